@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine with the build tree's own prefix.
+# HULL_WINEPREFIX overrides the prefix; without it the prefix sits beside
+# the build tree's CMakeCache.txt, found from the current directory upwards.
+set -u
+if [ -z "${HULL_WINEPREFIX:-}" ]; then
+  d=$PWD
+  while [ "$d" != / ] && [ ! -f "$d/CMakeCache.txt" ]; do d=$(dirname "$d"); done
+  [ "$d" = / ] && d=$PWD
+  HULL_WINEPREFIX=$d/wineprefix
+fi
+export WINEPREFIX=$HULL_WINEPREFIX
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="${HULL_WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export DISPLAY=
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  # Two callers may race to create the prefix; the lock makes one wait.
+  exec 9>"$WINEPREFIX.lock"
+  flock 9
+  [ -f "$WINEPREFIX/system.reg" ] || { wineboot -i >/dev/null 2>&1; wineserver -w; }
+  flock -u 9
+fi
+exec wine "$@"

@@ -1,0 +1,34 @@
+// The system call layer: thin wrappers that take UTF-16 texts and call the
+// UTF-16 or the 8-bit form of a system call, as `wide_mode` decides.
+#pragma once
+
+#include <cstdint>
+
+#include "base/platform.h"
+
+// Result buffers of the path wrappers; a length n counts only when
+// 0 < n < SYSCALL_BUFFER_UNITS.
+constexpr uint32_t SYSCALL_BUFFER_UNITS = 16384;
+constexpr uint32_t NO_ATTRIBUTES = 0xFFFFFFFF;
+constexpr uint32_t ATTRIBUTE_DIRECTORY = 0x10;
+constexpr uint32_t ATTRIBUTE_HIDDEN = 0x2;
+
+// Process-wide answer of `wide_mode`; tests may force it.
+enum WideMode { WIDE_UNDECIDED, WIDE_YES, WIDE_NO };
+extern WideMode wide_mode_cache;
+
+bool wide_mode();
+Handle load_library(const char16_t* path16);
+char16_t* temp_dir();
+char16_t* module_path(Handle module);
+char16_t* current_dir();
+int32_t set_current_dir(const char16_t* path16);
+int32_t create_dir(const char16_t* path16);
+int32_t set_attributes(const char16_t* path16, uint32_t attributes);
+uint32_t get_attributes(const char16_t* path16);
+bool path_exists(const char16_t* path16);
+bool is_directory(const char16_t* path16);
+Handle open_file(const char16_t* path16, uint32_t access, uint32_t share, void* security,
+                 uint32_t disposition, uint32_t flags, Handle template_file);
+Handle start_process(const char16_t* command_line16);
+char16_t* system_error_text();

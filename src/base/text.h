@@ -1,0 +1,37 @@
+// UTF-16 and 8-bit text primitives. Every result is a new TrackedBlock
+// owned by the caller; lengths count units or bytes, never the terminator.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+int32_t length_8(const char* s);
+int32_t length_16(const char16_t* s);
+
+char16_t* widen(const char* s8);
+char* narrow(const char16_t* s16);
+char16_t* copy_text(const char16_t* s16);
+char16_t* replace_unit(const char16_t* s16, char16_t from, char16_t to);
+
+bool equals_8_16(const char* s8, const char16_t* s16);
+bool equals_8(const char* a8, const char* b8);
+bool equals_16(const char16_t* a16, const char16_t* b16);
+
+int32_t find_8(const char* s8, const char* pattern8, int32_t start = 0);
+int32_t find_16(const char16_t* s16, const char16_t* pattern16, int32_t start = 0);
+int32_t find_last_16(const char16_t* s16, const char16_t* pattern16);
+bool ends_with_16(const char16_t* s16, const char16_t* suffix16);
+
+// Replaces every occurrence of the token in `text` exactly once; returns
+// `text` itself when the token does not occur.
+char16_t* expand_tokens(char16_t* text16, const char* token8, const char16_t* value16);
+int32_t leading_number(const char16_t* s16);
+
+// The launcher's own formatter: "%s" UTF-16, "%S" 8-bit, "%d", "%u", "%x",
+// "%08x", "%*.*s" and "%%". Output is bounded to FORMAT_BUFFER_UNITS - 1 units.
+constexpr int32_t FORMAT_BUFFER_UNITS = 32768;
+char16_t* format_text(const char* fmt8, ...);
+char16_t* format_text_v(const char* fmt8, va_list args);
+// Formats into `out` of `capacity` units (at least 1), always terminated;
+// returns the number of units written.
+int32_t format_into(char16_t* out, int32_t capacity, const char* fmt8, va_list args);

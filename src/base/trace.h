@@ -1,0 +1,18 @@
+// The trace: timed lines on standard output, written only while the trace
+// switch is on.
+#pragma once
+
+#include <cstdint>
+
+extern uint8_t trace_flag;
+extern int64_t trace_start;
+
+int64_t counter_now();
+int64_t counter_frequency();
+// Milliseconds between two counter readings; a frequency below 1000 per
+// second counts as one tick per millisecond.
+int64_t elapsed_ms(int64_t start, int64_t now, int64_t frequency);
+
+// "%s" takes an 8-bit text, "%S" a UTF-16 text, as the system's 8-bit
+// formatter reads them.
+void trace(const char* format8, ...);

@@ -1,0 +1,43 @@
+// Payload blocks: the chain appended to the executable, its checksums and
+// the scanner that finds it. Shared by the stub and the packager.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t BLOCK_HEADER_SIZE = 32;
+constexpr int32_t BLOCK_ALIGNMENT = 16;
+constexpr int32_t SIGNATURE_SIZE = 15;
+constexpr int32_t MAX_BLOCK_COUNT = 100000;
+// The number of the damaged-block message; `scan_blocks` returns its negation.
+constexpr int32_t DAMAGED_BLOCK = 91;
+
+// Byte i of the signature is 74 + floor(3i/2); it is computed, never stored,
+// so the launcher's own image carries no header.
+constexpr uint8_t signature_byte(int32_t i) { return static_cast<uint8_t>(74 + 3 * i / 2); }
+
+// The 32-byte header as it lies in the file (little-endian fields).
+struct PayloadBlock {
+  uint8_t signature[SIGNATURE_SIZE];
+  uint8_t type;
+  uint64_t payload_check;
+  int32_t length;
+  uint32_t header_check;
+};
+static_assert(sizeof(PayloadBlock) == BLOCK_HEADER_SIZE, "header layout");
+
+uint64_t payload_hash(const uint8_t* bytes, int32_t n);
+// The multiplicative inverse modulo 2^64 of an odd value.
+uint64_t inverse_mod_2_64(uint64_t odd);
+bool header_valid(const uint8_t* p);
+int32_t scan_blocks(const uint8_t* base, int32_t start, int32_t size);
+
+// Reads the header fields at p (any alignment).
+char block_type(const uint8_t* header);
+int32_t block_length(const uint8_t* header);
+// Fills a complete header for `length` stored payload bytes whose hash is
+// `hash`: signature, type, both checksums.
+void make_block_header(uint8_t* out, char type, uint64_t hash, int32_t length);
+
+// Mapping of the launcher's own executable, read-only.
+int32_t map_executable(const char16_t* path16, const uint8_t** base);
+int32_t unmap_executable();
