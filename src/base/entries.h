@@ -56,6 +56,10 @@ extern char* kept_texts[KEPT_TEXT_COUNT];
 // Exit code when a required entry is missing.
 constexpr int32_t MISSING_ENTRY_EXIT = 999;
 
+// The exit lock, created by the first start-up initializer; entered by the
+// exit procedure and never left.
+void enter_exit_lock();
+
 // The i-th entry of the table as a plain pointer slot, in table order.
 void** system_entry_slot(int32_t i);
 void bind_system_entries();

@@ -26,6 +26,10 @@ struct PayloadBlock {
 static_assert(sizeof(PayloadBlock) == BLOCK_HEADER_SIZE, "header layout");
 
 uint64_t payload_hash(const uint8_t* bytes, int32_t n);
+// The hash of a payload taken in pieces: `h` starts at 0, each piece adds
+// its n bytes found at `offset` within the payload; the result, OR 1, is
+// `payload_hash` of the whole.
+uint64_t payload_hash_add(uint64_t h, const uint8_t* bytes, int32_t n, int32_t offset);
 // The multiplicative inverse modulo 2^64 of an odd value.
 uint64_t inverse_mod_2_64(uint64_t odd);
 bool header_valid(const uint8_t* p);
