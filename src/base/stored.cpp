@@ -1,0 +1,23 @@
+// Stored texts come out of the binary scrambled; the reflection that
+// scrambled them at compile time turns them back.
+#include "base/stored.h"
+
+#include "base/memory.h"
+#include "base/text.h"
+
+char* unscramble_text(const char* stored8) {
+  int32_t length = length_8(stored8);
+  char* plain = static_cast<char*>(tracked_alloc(length + 1));
+  for (int32_t i = 0; i < length; ++i) plain[i] = reflect_char(stored8[i], length);
+  return plain;
+}
+
+// The map depends on the whole stored length, so a cut copy still reflects
+// with the full length.
+void unscramble_into(char* out, int32_t capacity, const char* stored8) {
+  if (capacity <= 0) return;
+  int32_t length = length_8(stored8);
+  int32_t kept = length < capacity - 1 ? length : capacity - 1;
+  for (int32_t i = 0; i < kept; ++i) out[i] = reflect_char(stored8[i], length);
+  out[kept] = 0;
+}
