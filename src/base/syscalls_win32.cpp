@@ -1,0 +1,190 @@
+// The system call layer on Windows. Every wrapper has a UTF-16 branch and an
+// 8-bit branch; the 8-bit one narrows its arguments (low byte of each unit,
+// no code page), calls the A form, frees the narrowed copies and widens the
+// result, so the rest of the launcher only ever sees UTF-16.
+#include <windows.h>
+
+#include "base/memory.h"
+#include "base/syscalls.h"
+#include "base/text.h"
+
+WideMode wide_mode_cache = WIDE_UNDECIDED;
+
+namespace {
+
+#if UINTPTR_MAX == 0xFFFFFFFF
+static_assert(sizeof(STARTUPINFOW) == 68, "the start-up record is 68 bytes on the target");
+static_assert(sizeof(STARTUPINFOA) == sizeof(STARTUPINFOW), "both forms share one layout");
+#endif
+static_assert(sizeof(OSVERSIONINFOW) == 276, "the version record is 276 bytes");
+
+// A reported length counts only when it is neither a failure (0) nor a
+// result that did not fit (at or above the capacity).
+bool length_fits(DWORD n) {
+  return n > 0 && n < SYSCALL_BUFFER_UNITS;
+}
+
+LPCWSTR w(const char16_t* s16) {
+  return reinterpret_cast<LPCWSTR>(s16);
+}
+
+const char16_t* u16(const wchar_t* s) {
+  return reinterpret_cast<const char16_t*>(s);
+}
+
+// The fallbacks are static texts, not TrackedBlocks; callers never free
+// what `temp_dir` and `current_dir` return, so handing them out is safe.
+char16_t* fallback(const char16_t* text16) {
+  return const_cast<char16_t*>(text16);
+}
+
+}  // namespace
+
+bool wide_mode() {
+  if (wide_mode_cache == WIDE_UNDECIDED) {
+    OSVERSIONINFOW info;
+    ZeroMemory(&info, sizeof(info));
+    info.dwOSVersionInfoSize = sizeof(info);
+    wide_mode_cache = GetVersionExW(&info) ? WIDE_YES : WIDE_NO;
+  }
+  return wide_mode_cache == WIDE_YES;
+}
+
+Handle load_library(const char16_t* path16) {
+  if (wide_mode()) return LoadLibraryW(w(path16));
+  char* path8 = narrow(path16);
+  HMODULE module = LoadLibraryA(path8);
+  tracked_free(path8, __LINE__);
+  return module;
+}
+
+char16_t* temp_dir() {
+  if (wide_mode()) {
+    wchar_t buffer[SYSCALL_BUFFER_UNITS];
+    DWORD n = GetTempPathW(SYSCALL_BUFFER_UNITS, buffer);
+    return length_fits(n) ? copy_text(u16(buffer)) : fallback(FALLBACK_TEMP_DIR);
+  }
+  char buffer[SYSCALL_BUFFER_UNITS];
+  DWORD n = GetTempPathA(SYSCALL_BUFFER_UNITS, buffer);
+  return length_fits(n) ? widen(buffer) : fallback(FALLBACK_TEMP_DIR);
+}
+
+// A path that filled the whole buffer was cut by the system: no path at
+// all is better than a wrong one.
+char16_t* module_path(Handle module) {
+  HMODULE m = static_cast<HMODULE>(module);
+  if (wide_mode()) {
+    wchar_t buffer[SYSCALL_BUFFER_UNITS];
+    DWORD n = GetModuleFileNameW(m, buffer, SYSCALL_BUFFER_UNITS);
+    return length_fits(n) ? copy_text(u16(buffer)) : nullptr;
+  }
+  char buffer[SYSCALL_BUFFER_UNITS];
+  DWORD n = GetModuleFileNameA(m, buffer, SYSCALL_BUFFER_UNITS);
+  return length_fits(n) ? widen(buffer) : nullptr;
+}
+
+char16_t* current_dir() {
+  if (wide_mode()) {
+    wchar_t buffer[SYSCALL_BUFFER_UNITS];
+    DWORD n = GetCurrentDirectoryW(SYSCALL_BUFFER_UNITS, buffer);
+    return length_fits(n) ? copy_text(u16(buffer)) : fallback(FALLBACK_CURRENT_DIR);
+  }
+  char buffer[SYSCALL_BUFFER_UNITS];
+  DWORD n = GetCurrentDirectoryA(SYSCALL_BUFFER_UNITS, buffer);
+  return length_fits(n) ? widen(buffer) : fallback(FALLBACK_CURRENT_DIR);
+}
+
+int32_t set_current_dir(const char16_t* path16) {
+  if (wide_mode()) return SetCurrentDirectoryW(w(path16));
+  char* path8 = narrow(path16);
+  BOOL ok = SetCurrentDirectoryA(path8);
+  tracked_free(path8, __LINE__);
+  return ok;
+}
+
+int32_t create_dir(const char16_t* path16) {
+  if (wide_mode()) return CreateDirectoryW(w(path16), nullptr);
+  char* path8 = narrow(path16);
+  BOOL ok = CreateDirectoryA(path8, nullptr);
+  tracked_free(path8, __LINE__);
+  return ok;
+}
+
+int32_t set_attributes(const char16_t* path16, uint32_t attributes) {
+  if (wide_mode()) return SetFileAttributesW(w(path16), attributes);
+  char* path8 = narrow(path16);
+  BOOL ok = SetFileAttributesA(path8, attributes);
+  tracked_free(path8, __LINE__);
+  return ok;
+}
+
+uint32_t get_attributes(const char16_t* path16) {
+  if (wide_mode()) return GetFileAttributesW(w(path16));
+  char* path8 = narrow(path16);
+  DWORD attributes = GetFileAttributesA(path8);
+  tracked_free(path8, __LINE__);
+  return attributes;
+}
+
+Handle open_file(const char16_t* path16, uint32_t access, uint32_t share, void* security,
+                 uint32_t disposition, uint32_t flags, Handle template_file) {
+  LPSECURITY_ATTRIBUTES sa = static_cast<LPSECURITY_ATTRIBUTES>(security);
+  if (wide_mode()) {
+    return CreateFileW(w(path16), access, share, sa, disposition, flags, template_file);
+  }
+  char* path8 = narrow(path16);
+  HANDLE file = CreateFileA(path8, access, share, sa, disposition, flags, template_file);
+  tracked_free(path8, __LINE__);
+  return file;
+}
+
+// The child shares our standard handles and inherits handles, so its output
+// lands where ours does. Only the process handle goes back to the caller;
+// the thread handle is closed here, since nobody uses it and keeping it
+// would leak one handle per start.
+Handle start_process(const char16_t* command_line16) {
+  STARTUPINFOW si;
+  ZeroMemory(&si, sizeof(si));
+  si.cb = sizeof(si);
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  si.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  si.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION pi;
+  ZeroMemory(&pi, sizeof(pi));
+  BOOL ok;
+  // CreateProcess may write into the command line, so it gets a copy.
+  if (wide_mode()) {
+    char16_t* command16 = copy_text(command_line16);
+    ok = CreateProcessW(nullptr, reinterpret_cast<LPWSTR>(command16), nullptr, nullptr, TRUE, 0,
+                        nullptr, nullptr, &si, &pi);
+    tracked_free(command16, __LINE__);
+  } else {
+    char* command8 = narrow(command_line16);
+    ok = CreateProcessA(nullptr, command8, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        reinterpret_cast<LPSTARTUPINFOA>(&si), &pi);
+    tracked_free(command8, __LINE__);
+  }
+  if (!ok) return nullptr;
+  CloseHandle(pi.hThread);
+  return pi.hProcess;
+}
+
+// A code the system has no text for still gets its number, followed by an
+// empty description.
+char16_t* system_error_text() {
+  DWORD code = GetLastError();
+  char* buffer = nullptr;
+  constexpr DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS |
+                          FORMAT_MESSAGE_FROM_SYSTEM;
+  static_assert(flags == 0x1300 && LANG_USER_DEFAULT == 1024, "the message lookup's arguments");
+  DWORD n = FormatMessageA(flags, nullptr, code, LANG_USER_DEFAULT,
+                           reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+  if (n == 0 || buffer == nullptr) return format_text("0x%08x: %s", unsigned(code), u"");
+  char16_t* description16 = widen(buffer);
+  LocalFree(buffer);
+  char16_t* text16 = format_text("0x%08x: %s", unsigned(code), description16);
+  tracked_free(description16, __LINE__);
+  return text16;
+}
