@@ -1,0 +1,85 @@
+// The portable half of the late-bound entries: the table itself, the start-up
+// check and the thin wrappers the rest of the launcher calls.
+#include "base/entries.h"
+
+#include <cstdlib>
+
+#include "base/base_texts.h"
+#include "base/memory.h"
+#include "base/stored.h"
+#include "base/text.h"
+#include "payload/build_constants.h"
+
+SystemEntries system_entries;
+char* kept_texts[KEPT_TEXT_COUNT];
+
+static_assert(sizeof(SystemEntries) == SYSTEM_ENTRY_COUNT * sizeof(void*),
+              "one pointer per entry, nothing between them");
+
+void** system_entry_slot(int32_t i) {
+  SystemEntries& e = system_entries;
+  void* slots[SYSTEM_ENTRY_COUNT] = {
+      &e.get_environment_8, &e.get_environment_16, &e.set_environment_8,
+      &e.set_environment_16, &e.query_counter, &e.query_frequency,
+      &e.create_thread, &e.sleep, &e.tick,
+      &e.set_dll_directory, &e.message_box, &e.reg_close_key,
+      &e.reg_query_value_8, &e.reg_open_key_8, &e.reg_enum_key_8,
+  };
+  if (i < 0 || i >= SYSTEM_ENTRY_COUNT) return nullptr;
+  return static_cast<void**>(slots[i]);
+}
+
+void unscramble_kept_texts() {
+  const char* stored[KEPT_TEXT_COUNT] = {
+      base_texts::kept_loader_class.bytes,   base_texts::kept_argument_class.bytes,
+      base_texts::kept_registry_class.bytes, base_texts::kept_entry_method.bytes,
+      base_texts::kept_loader_method.bytes,  base_texts::kept_registry_constructor.bytes,
+      base_texts::kept_registry_method.bytes,
+  };
+  for (int32_t i = 0; i < KEPT_TEXT_COUNT; ++i) kept_texts[i] = unscramble_text(stored[i]);
+}
+
+bool check_system_entries() {
+  for (int32_t i = 0; i < SYSTEM_ENTRY_COUNT; ++i) {
+    if (i == OPTIONAL_ENTRY) continue;
+    if (*system_entry_slot(i) == nullptr) return false;
+  }
+  return true;
+}
+
+// Runs before the exit procedure exists for this process: no exit trace and
+// no cleanup copy, just the box (if it can be shown) and the code.
+void require_system_entries() {
+  if (check_system_entries()) return;
+  show_message(nullptr, widen(unscramble_text(base_texts::missing_entry.bytes)), 16);
+  exit(MISSING_ENTRY_EXIT);
+}
+
+void sleep_ms(uint32_t milliseconds) { system_entries.sleep(milliseconds); }
+
+uint32_t tick_ms() { return system_entries.tick(); }
+
+Handle start_thread(ThreadRoutine routine, void* argument) {
+  uint32_t thread_id = 0;
+  return system_entries.create_thread(nullptr, 0, routine, argument, 0, &thread_id);
+}
+
+void set_dll_directory(const char16_t* directory16) {
+  if (system_entries.set_dll_directory != nullptr) system_entries.set_dll_directory(directory16);
+}
+
+// The fields themselves: the packager writes them into the file, so they are
+// never copied and never folded.
+const char16_t* display_name() {
+  return const_cast<const char16_t*>(build_constants.display_name);
+}
+
+const char16_t* built_in_exe_name() {
+  return const_cast<const char16_t*>(build_constants.built_in_exe_name);
+}
+
+int32_t show_message(Handle owner, const char16_t* text16, uint32_t style) {
+  char16_t* caption = format_text("%s (%s)", display_name(), built_in_exe_name());
+  if (system_entries.message_box == nullptr) return 0;
+  return system_entries.message_box(owner, text16, caption, style);
+}

@@ -1,0 +1,79 @@
+// Binds the late-bound entries by name before the entry function runs, so
+// none of these services shows up in the import table.
+#include <windows.h>
+
+#include "base/base_texts.h"
+#include "base/entries.h"
+#include "base/memory.h"
+#include "base/stored.h"
+
+namespace {
+
+CRITICAL_SECTION exit_lock;
+
+// Never released: the libraries stay loaded until the process ends.
+HMODULE libraries[3];
+
+enum { BASE_LIBRARY, USER_LIBRARY, ADVANCED_LIBRARY };
+
+struct EntryName {
+  const char* stored;
+  int32_t library;
+};
+
+// Table order; the slot of each entry is its index.
+const EntryName entry_names[SYSTEM_ENTRY_COUNT] = {
+    {base_texts::entry_get_environment_8.bytes, BASE_LIBRARY},
+    {base_texts::entry_get_environment_16.bytes, BASE_LIBRARY},
+    {base_texts::entry_set_environment_8.bytes, BASE_LIBRARY},
+    {base_texts::entry_set_environment_16.bytes, BASE_LIBRARY},
+    {base_texts::entry_query_counter.bytes, BASE_LIBRARY},
+    {base_texts::entry_query_frequency.bytes, BASE_LIBRARY},
+    {base_texts::entry_create_thread.bytes, BASE_LIBRARY},
+    {base_texts::entry_sleep.bytes, BASE_LIBRARY},
+    {base_texts::entry_tick.bytes, BASE_LIBRARY},
+    {base_texts::entry_set_dll_directory.bytes, BASE_LIBRARY},
+    {base_texts::entry_message_box.bytes, USER_LIBRARY},
+    {base_texts::entry_reg_close_key.bytes, ADVANCED_LIBRARY},
+    {base_texts::entry_reg_query_value.bytes, ADVANCED_LIBRARY},
+    {base_texts::entry_reg_open_key.bytes, ADVANCED_LIBRARY},
+    {base_texts::entry_reg_enum_key.bytes, ADVANCED_LIBRARY},
+};
+
+HMODULE load_named(const char* stored) {
+  char* name = unscramble_text(stored);
+  HMODULE module = LoadLibraryA(name);
+  tracked_free(name, __LINE__);
+  return module;
+}
+
+void* look_up(HMODULE module, const char* stored) {
+  if (module == nullptr) return nullptr;
+  char* name = unscramble_text(stored);
+  void* entry = reinterpret_cast<void*>(GetProcAddress(module, name));
+  tracked_free(name, __LINE__);
+  return entry;
+}
+
+// Priority 101 puts this ahead of every other initializer, so even other
+// start-up code finds the table bound.
+__attribute__((constructor(101))) void start_up() {
+  InitializeCriticalSection(&exit_lock);
+  bind_system_entries();
+  unscramble_kept_texts();
+}
+
+}  // namespace
+
+void enter_exit_lock() { EnterCriticalSection(&exit_lock); }
+
+// Failures are not reported here: the entry function's check does that once.
+void bind_system_entries() {
+  libraries[BASE_LIBRARY] = load_named(base_texts::library_base.bytes);
+  libraries[USER_LIBRARY] = load_named(base_texts::library_user.bytes);
+  libraries[ADVANCED_LIBRARY] = load_named(base_texts::library_advanced.bytes);
+  for (int32_t i = 0; i < SYSTEM_ENTRY_COUNT; ++i) {
+    const EntryName& e = entry_names[i];
+    *system_entry_slot(i) = look_up(libraries[e.library], e.stored);
+  }
+}

@@ -1,0 +1,29 @@
+// The portable half of the trace: its state, the counter readers and the
+// millisecond arithmetic.
+#include "base/trace.h"
+
+#include "base/entries.h"
+
+uint8_t trace_flag = 0;
+int64_t trace_start = 0;
+
+// An unbound counter reads as 0, so the entry function can take its start
+// time before the start-up check has said whether the entry exists.
+int64_t counter_now() {
+  int64_t value = 0;
+  if (system_entries.query_counter != nullptr) system_entries.query_counter(&value);
+  return value;
+}
+
+int64_t counter_frequency() {
+  int64_t value = 0;
+  if (system_entries.query_frequency != nullptr) system_entries.query_frequency(&value);
+  return value;
+}
+
+int64_t elapsed_ms(int64_t start, int64_t now, int64_t frequency) {
+  uint64_t elapsed = uint64_t(now) - uint64_t(start);
+  uint64_t divisor = uint64_t(frequency) / 1000;
+  if (divisor == 0) divisor = 1;
+  return int64_t(elapsed / divisor);
+}
