@@ -1,0 +1,137 @@
+// Block hash, header checks and the scanner. Everything here works on a
+// byte range in memory, so the packager and the tests share it with the stub.
+#include "payload/blocks.h"
+
+#include <cstddef>
+
+namespace {
+
+constexpr uint64_t HASH_MULTIPLIER = 0x65434531;
+constexpr int32_t HASH_PERIOD = 32;
+
+// The multiplier of byte i is HASH_MULTIPLIER << (7i mod 32). A left shift
+// distributes over XOR, so a run of bytes sharing one shift can be summed
+// with the bare multiplier and shifted once at the end. Each product
+// HASH_MULTIPLIER * d, d = i + byte < 2^32, is exact in 64 bits.
+constexpr int shift_of(uint32_t i) { return int((7 * i) % HASH_PERIOD); }
+
+uint64_t hash_term(uint32_t i, uint8_t byte) {
+  uint32_t d = i + byte;
+  return (HASH_MULTIPLIER * d) << shift_of(i);
+}
+
+// Whole 32-byte groups whose first byte has an index divisible by 32. The
+// inner loop has a fixed trip count and one accumulator per lane, which
+// the compiler turns into vector multiplies.
+uint64_t hash_groups(const uint8_t* bytes, uint32_t groups, uint32_t first_index) {
+  uint64_t lane[HASH_PERIOD] = {};
+  uint32_t index = first_index;
+  for (uint32_t g = 0; g < groups; ++g) {
+    const uint8_t* p = bytes + size_t(g) * HASH_PERIOD;
+    for (int k = 0; k < HASH_PERIOD; ++k) {
+      uint32_t d = index + uint32_t(k) + p[k];
+      lane[k] ^= HASH_MULTIPLIER * d;
+    }
+    index += HASH_PERIOD;
+  }
+  uint64_t h = 0;
+  for (int k = 0; k < HASH_PERIOD; ++k) h ^= lane[k] << shift_of(uint32_t(k));
+  return h;
+}
+
+uint32_t read_u32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint64_t read_u64(const uint8_t* p) { return uint64_t(read_u32(p)) | uint64_t(read_u32(p + 4)) << 32; }
+
+void write_u32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+void write_u64(uint8_t* p, uint64_t v) {
+  write_u32(p, uint32_t(v));
+  write_u32(p + 4, uint32_t(v >> 32));
+}
+
+constexpr int32_t TYPE_OFFSET = 15;
+constexpr int32_t PAYLOAD_CHECK_OFFSET = 16;
+constexpr int32_t LENGTH_OFFSET = 24;
+constexpr int32_t HEADER_CHECK_OFFSET = 28;
+
+uint32_t header_check_of(const uint8_t* header) {
+  return uint32_t(payload_hash(header, HEADER_CHECK_OFFSET) >> 16);
+}
+
+bool signature_matches(const uint8_t* p) {
+  for (int32_t i = 0; i < SIGNATURE_SIZE; ++i) {
+    if (p[i] != signature_byte(i)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint64_t payload_hash_add(uint64_t h, const uint8_t* bytes, int32_t n, int32_t offset) {
+  if (n <= 0) return h;
+  uint32_t i = uint32_t(offset);
+  uint32_t end = i + uint32_t(n);
+  while (i < end && i % HASH_PERIOD != 0) {
+    h ^= hash_term(i, *bytes++);
+    ++i;
+  }
+  uint32_t groups = (end - i) / HASH_PERIOD;
+  if (groups > 0) {
+    h ^= hash_groups(bytes, groups, i);
+    bytes += size_t(groups) * HASH_PERIOD;
+    i += groups * HASH_PERIOD;
+  }
+  while (i < end) {
+    h ^= hash_term(i, *bytes++);
+    ++i;
+  }
+  return h;
+}
+
+uint64_t payload_hash(const uint8_t* bytes, int32_t n) { return payload_hash_add(0, bytes, n, 0) | 1; }
+
+// Newton's step x' = x(2 - ax) doubles the correct low bits; any odd a is
+// its own inverse modulo 8, so five steps reach 96 bits.
+uint64_t inverse_mod_2_64(uint64_t odd) {
+  uint64_t x = odd;
+  for (int step = 0; step < 5; ++step) x *= 2 - odd * x;
+  return x;
+}
+
+bool header_valid(const uint8_t* p) {
+  return signature_matches(p) && read_u32(p + HEADER_CHECK_OFFSET) == header_check_of(p);
+}
+
+char block_type(const uint8_t* header) { return char(header[TYPE_OFFSET]); }
+
+int32_t block_length(const uint8_t* header) { return int32_t(read_u32(header + LENGTH_OFFSET)); }
+
+int32_t scan_blocks(const uint8_t* base, int32_t start, int32_t size) {
+  // 64-bit positions: pos + 32 + length must not wrap for any length field.
+  int64_t pos = start > 0 ? int64_t(start / BLOCK_ALIGNMENT) * BLOCK_ALIGNMENT : 0;
+  const uint8_t first = signature_byte(0);
+  for (; pos + BLOCK_HEADER_SIZE < size; pos += BLOCK_ALIGNMENT) {
+    const uint8_t* header = base + pos;
+    if (header[0] != first || !header_valid(header)) continue;
+    int32_t length = block_length(header);
+    // A negative length is never written; treat it like any other data.
+    if (length < 0 || pos + BLOCK_HEADER_SIZE + length > size) continue;
+    uint64_t check = read_u64(header + PAYLOAD_CHECK_OFFSET);
+    if (payload_hash(header + BLOCK_HEADER_SIZE, length) * check != 1) return -DAMAGED_BLOCK;
+    return int32_t(pos);
+  }
+  return 0;
+}
+
+void make_block_header(uint8_t* out, char type, uint64_t hash, int32_t length) {
+  for (int32_t i = 0; i < SIGNATURE_SIZE; ++i) out[i] = signature_byte(i);
+  out[TYPE_OFFSET] = uint8_t(type);
+  write_u64(out + PAYLOAD_CHECK_OFFSET, inverse_mod_2_64(hash | 1));
+  write_u32(out + LENGTH_OFFSET, uint32_t(length));
+  write_u32(out + HEADER_CHECK_OFFSET, header_check_of(out));
+}
