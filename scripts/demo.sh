@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The main job: set up, build the stub and the packager, package the demo
+# application and run it under Wine, showing its trace and exit code.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+out="$root/build/demo"
+rm -rf "$out" && mkdir -p "$out/classes"
+if command -v javac >/dev/null; then
+  javac -d "$out/classes" "$root"/demo/src/demo/*.java
+else
+  echo "javac not found: packaging the demo without its classes"
+fi
+"$root/build/host/tools/pack/hullpack" --stub "$root/build/win32/hull.exe" --out "$out/Demo.exe" \
+  --name "Hull Demo" --settings "$root/demo/settings.txt" --classes "$out/classes" \
+  --files "$root/demo/files"
+"$root/build/host/tools/pack/hullpack" --inspect "$out/Demo.exe"
+echo "--- running Demo.exe under Wine"
+set +e
+(cd "$out" && HULL_WINEPREFIX="$root/build/win32/wineprefix" "$root/cmake/wine-run.sh" \
+  "$root/build/win32/exitcode.exe" Demo.exe --hull-trace hello "from Hull")

@@ -1,0 +1,117 @@
+// Tokenizer and launcher switches. Everything from the first token that is
+// not a switch on belongs to the application.
+#include "launch/command_line.h"
+
+#include <cstdlib>
+
+#include "base/memory.h"
+#include "base/text.h"
+#include "base/trace.h"
+#include "launch/launch_texts.h"
+
+uint8_t quiet_flag;
+uint8_t merged_error_stream_flag;
+uint8_t forwarded_flag;
+char16_t* jvm_path_switch;
+char16_t* heap_size_text;
+
+int32_t tokenize(const char16_t* text16, char16_t** slots) {
+  char16_t* p = copy_text(text16);
+  int32_t count = 0;
+  while (*p != 0 && count < MAX_TOKENS) {
+    while (*p == u' ') ++p;
+    if (*p == 0) break;
+    slots[count++] = p;
+    char16_t* out = p;
+    bool in_quotes = false;
+    while (*p != 0) {
+      if (*p == u' ' && !in_quotes) {
+        ++p;
+        break;
+      }
+      if (*p == u'\\' && p[1] == u'"') {
+        *out++ = u'"';
+        p += 2;
+      } else if (*p == u'"') {
+        in_quotes = !in_quotes;
+        ++p;
+      } else {
+        *out++ = *p++;
+      }
+    }
+    // The write position never passes the read position, so this NUL never
+    // lands on a unit still to be read.
+    *out = 0;
+  }
+  slots[count] = nullptr;
+  return count;
+}
+
+// Answers whether `token` equals, or with `prefix` begins with, the word.
+static bool matches_word(const char16_t* token, const char* stored, bool prefix) {
+  char* plain = unscramble_text(stored);
+  char16_t* word = widen(plain);
+  bool hit = prefix ? find_16(token, word) == 0 : equals_16(token, word);
+  tracked_free(word, __LINE__);
+  tracked_free(plain, __LINE__);
+  return hit;
+}
+
+// The rest of `token` behind the unscrambled word's length.
+static const char16_t* after_word(const char16_t* token, const char* stored) {
+  return token + length_8(stored);
+}
+
+bool handle_switch(int32_t remaining, char16_t** tokens) {
+  const char16_t* t = tokens[0];
+  if (matches_word(t, launch_texts::switch_cleanup.bytes, false)) cleanup_mode(remaining, tokens);
+  if (matches_word(t, launch_texts::switch_jvm_path.bytes, true)) {
+    jvm_path_switch = copy_text(after_word(t, launch_texts::switch_jvm_path.bytes));
+    return true;
+  }
+  if (matches_word(t, launch_texts::switch_heap.bytes, true)) {
+    int32_t mb = leading_number(after_word(t, launch_texts::switch_heap.bytes));
+    heap_size_text = format_text("%d", mb > MIN_HEAP_MB ? mb : MIN_HEAP_MB);
+    return true;
+  }
+  struct FlagWord {
+    const char* stored;
+    uint8_t* flag;
+  };
+  const FlagWord flags[] = {
+      {launch_texts::switch_trace.bytes, &trace_flag},
+      {launch_texts::switch_quiet.bytes, &quiet_flag},
+      {launch_texts::switch_merge_stderr.bytes, &merged_error_stream_flag},
+      {launch_texts::switch_forward.bytes, &forwarded_flag},
+  };
+  for (const FlagWord& f : flags) {
+    if (matches_word(t, f.stored, false)) {
+      *f.flag = 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t consume_switches(int32_t count, char16_t** tokens, char16_t*** first) {
+  if (count < 1) {
+    *first = tokens;
+    return 0;
+  }
+  int32_t remaining = count - 1;
+  char16_t** current = tokens + 1;
+  while (remaining > 0 && handle_switch(remaining, current)) {
+    --remaining;
+    ++current;
+  }
+  *first = current;
+  return remaining;
+}
+
+void cleanup_mode(int32_t remaining, char16_t** tokens) {
+  // The pass over the run's files comes with the exit procedure; until then
+  // the cleanup copy only ends, as it must whatever follows the switch.
+  (void)remaining;
+  (void)tokens;
+  exit(0);
+}

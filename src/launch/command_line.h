@@ -1,0 +1,30 @@
+// The launcher's command line: its tokenizer and the launcher switches.
+#pragma once
+
+#include <cstdint>
+
+// 99 tokens at most, then a terminating NULL slot.
+constexpr int32_t TOKEN_SLOTS = 100;
+constexpr int32_t MAX_TOKENS = TOKEN_SLOTS - 1;
+// The heap switch never asks for less than this many megabytes.
+constexpr int32_t MIN_HEAP_MB = 128;
+
+// Switch state, set only while the command line is read.
+extern uint8_t quiet_flag;
+extern uint8_t merged_error_stream_flag;
+extern uint8_t forwarded_flag;
+extern char16_t* jvm_path_switch;
+extern char16_t* heap_size_text;
+
+// Splits a copy of `text` into `slots` (room for TOKEN_SLOTS pointers).
+int32_t tokenize(const char16_t* text16, char16_t** slots);
+// Applies tokens[0] when it is a launcher switch. Does not return for the
+// cleanup switch.
+bool handle_switch(int32_t remaining, char16_t** tokens);
+// Consumes the switches from `tokens` (after the program slot) and returns
+// the number of tokens left; `first` points at the first of them.
+int32_t consume_switches(int32_t count, char16_t** tokens, char16_t*** first);
+void read_command_line();
+
+// Ends the process in cleanup mode; `remaining` counts the cleanup switch.
+void cleanup_mode(int32_t remaining, char16_t** tokens);

@@ -1,0 +1,143 @@
+#include "launch/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/trace.h"
+
+namespace {
+
+std::vector<std::u16string> split(const char16_t* text) {
+  char16_t* slots[TOKEN_SLOTS];
+  int32_t n = tokenize(text, slots);
+  std::vector<std::u16string> tokens;
+  for (int32_t i = 0; i < n; ++i) tokens.push_back(slots[i]);
+  EXPECT_EQ(slots[n], nullptr);
+  return tokens;
+}
+
+struct TokenCase {
+  const char16_t* text;
+  std::vector<std::u16string> tokens;
+};
+
+}  // namespace
+
+TEST(Tokenize, SplitsAsTheLauncherReadsIt) {
+  const TokenCase cases[] = {
+      {u"", {}},
+      {u"   ", {}},
+      {u"prog", {u"prog"}},
+      {u"  a   b  ", {u"a", u"b"}},
+      {u"a\tb c", {u"a\tb", u"c"}},                   // a tab is an ordinary character
+      {u"\"a b\"", {u"a b"}},                          // quotes keep the space
+      {u"a\"b c\"d", {u"ab cd"}},                      // quotes toggle anywhere in a token
+      {u"\\\"x", {u"\"x"}},                            // backslash-quote outside quotes
+      {u"\"a\\\"b\"", {u"a\"b"}},                      // and inside them
+      {u"a\\\\\"b c", {u"a\\\"b", u"c"}},              // two backslashes: one, then a quote
+      {u"a\\b", {u"a\\b"}},                            // a lone backslash stays
+      {u"\"\" x", {u"", u"x"}},                        // an empty quoted token counts
+      {u"x \"\"", {u"x", u""}},
+      {u"\"open quote rest", {u"open quote rest"}},    // an unclosed quote runs to the end
+  };
+  for (const TokenCase& c : cases) EXPECT_EQ(split(c.text), c.tokens) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+}
+
+TEST(Tokenize, KeepsNinetyNineTokensAtMost) {
+  std::u16string text;
+  for (int i = 0; i < 120; ++i) text += u"t ";
+  char16_t* slots[TOKEN_SLOTS];
+  EXPECT_EQ(tokenize(text.c_str(), slots), MAX_TOKENS);
+  EXPECT_EQ(slots[MAX_TOKENS], nullptr);
+}
+
+TEST(Tokenize, LeavesTheInputAlone) {
+  char16_t text[] = u"\"a b\" c";
+  char16_t* slots[TOKEN_SLOTS];
+  tokenize(text, slots);
+  EXPECT_EQ(std::u16string(text), u"\"a b\" c");
+}
+
+namespace {
+
+int32_t consume(const char16_t* text, std::vector<std::u16string>* rest) {
+  char16_t* slots[TOKEN_SLOTS];
+  int32_t n = tokenize(text, slots);
+  char16_t** first;
+  int32_t argc = consume_switches(n, slots, &first);
+  rest->clear();
+  for (int32_t i = 0; i < argc; ++i) rest->push_back(first[i]);
+  return argc;
+}
+
+void reset_switches() {
+  trace_flag = quiet_flag = merged_error_stream_flag = forwarded_flag = 0;
+  jvm_path_switch = nullptr;
+  heap_size_text = nullptr;
+}
+
+}  // namespace
+
+TEST(Switches, HeapSizeIsRaisedTo128) {
+  const struct {
+    const char16_t* line;
+    const char16_t* heap;
+  } cases[] = {
+      {u"p --hull-heap=64", u"128"},   {u"p --hull-heap=128", u"128"}, {u"p --hull-heap=129", u"129"},
+      {u"p --hull-heap=512", u"512"},  {u"p --hull-heap=", u"128"},    {u"p --hull-heap=x9", u"128"},
+      {u"p --hull-heap=300mb", u"300"}, {u"p --hull-heap=200 --hull-heap=700", u"700"},
+  };
+  std::vector<std::u16string> rest;
+  for (const auto& c : cases) {
+    reset_switches();
+    EXPECT_EQ(consume(c.line, &rest), 0);
+    ASSERT_NE(heap_size_text, nullptr);
+    EXPECT_EQ(std::u16string(heap_size_text), c.heap);
+  }
+}
+
+TEST(Switches, AreConsumedOnlyBeforeTheFirstArgument) {
+  reset_switches();
+  std::vector<std::u16string> rest;
+  EXPECT_EQ(consume(u"prog --hull-trace --hull-quiet --hull-jvm=C:\\j\\jvm.dll app --hull-verbose x", &rest), 3);
+  EXPECT_EQ(rest, (std::vector<std::u16string>{u"app", u"--hull-verbose", u"x"}));
+  EXPECT_EQ(trace_flag, 1);
+  EXPECT_EQ(quiet_flag, 1);
+  EXPECT_EQ(forwarded_flag, 0);
+  ASSERT_NE(jvm_path_switch, nullptr);
+  EXPECT_EQ(std::u16string(jvm_path_switch), u"C:\\j\\jvm.dll");
+  reset_switches();
+}
+
+TEST(Switches, FlagsAndValuesTable) {
+  std::vector<std::u16string> rest;
+  reset_switches();
+  EXPECT_EQ(consume(u"prog --hull-merge-stderr --hull-verbose --hull-jvm=", &rest), 0);
+  EXPECT_EQ(merged_error_stream_flag, 1);
+  EXPECT_EQ(forwarded_flag, 1);
+  ASSERT_NE(jvm_path_switch, nullptr);
+  EXPECT_EQ(std::u16string(jvm_path_switch), u"");  // present but empty
+  // Whole-token words do not match a longer token; case matters.
+  reset_switches();
+  EXPECT_EQ(consume(u"prog --hull-tracex --HULL-TRACE", &rest), 2);
+  EXPECT_EQ(trace_flag, 0);
+  reset_switches();
+}
+
+TEST(Switches, OnlyTheProgramGivesNoArguments) {
+  std::vector<std::u16string> rest;
+  reset_switches();
+  EXPECT_EQ(consume(u"prog", &rest), 0);
+  EXPECT_EQ(consume(u"", &rest), 0);
+  EXPECT_EQ(consume(u"\"C:\\Program Files\\App.exe\" \"\"", &rest), 1);
+  EXPECT_EQ(rest, std::vector<std::u16string>{u""});
+}
+
+TEST(SwitchesDeathTest, CleanupEndsTheProcessWithZero) {
+  for (const char16_t* line : {u"p --hull-cleanup", u"p --hull-cleanup d r", u"p --hull-trace --hull-cleanup d r x"}) {
+    std::vector<std::u16string> rest;
+    EXPECT_EXIT(consume(line, &rest), testing::ExitedWithCode(0), "");
+  }
+}

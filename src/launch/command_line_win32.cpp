@@ -1,0 +1,38 @@
+// Reads the process's own command line and applies the merged error stream.
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <windows.h>
+
+#include "base/entries.h"
+#include "base/memory.h"
+#include "base/stored.h"
+#include "base/trace.h"
+#include "launch/command_line.h"
+#include "launch/launch.h"
+#include "launch/launch_texts.h"
+
+// Lives for the run: the user arguments handed to the launch point into it.
+static char16_t* command_tokens[TOKEN_SLOTS];
+
+static void merge_error_stream() {
+  SetStdHandle(STD_ERROR_HANDLE, GetStdHandle(STD_OUTPUT_HANDLE));
+  int out = _fileno(stdout);
+  int err = _fileno(stderr);
+  if (err < 0 && out == 1) {
+    char* line = unscramble_text(launch_texts::trace_no_stderr.bytes);
+    trace(line);
+    tracked_free(line, __LINE__);
+    err = 2;
+  }
+  if (out > 0 && err > 0) _dup2(out, err);
+}
+
+void read_command_line() {
+  sleep_ms(0);
+  int32_t n = tokenize(reinterpret_cast<const char16_t*>(GetCommandLineW()), command_tokens);
+  char16_t** first;
+  int32_t argc = consume_switches(n, command_tokens, &first);
+  if (merged_error_stream_flag) merge_error_stream();
+  launch(argc, first);
+}

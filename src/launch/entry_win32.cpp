@@ -1,0 +1,29 @@
+// The stub's entry point. The start-up initializers have bound the system
+// entries before this runs.
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <windows.h>
+
+#include "base/entries.h"
+#include "base/trace.h"
+#include "launch/command_line.h"
+#include "launch/launch.h"
+
+int launcher_entry(void* instance, void* previous_instance, char* command_tail, int show) {
+  (void)instance;
+  (void)previous_instance;
+  (void)command_tail;
+  (void)show;
+  // Read only when bound, so a missing counter still ends in the orderly 999.
+  if (system_entries.query_counter) trace_start = counter_now();
+  require_system_entries();
+  if (_fileno(stdout) > 0) _setmode(_fileno(stdout), _O_BINARY);
+  if (_fileno(stderr) > 0) _setmode(_fileno(stderr), _O_BINARY);
+  read_command_line();
+  return 0;
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR tail, int show) {
+  return launcher_entry(instance, previous, tail, show);
+}

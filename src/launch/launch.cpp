@@ -1,0 +1,166 @@
+// The launch sequence. Each stage that can fail runs only while `error` is
+// empty, so the first failure wins; the stages marked "always" also run
+// after one, so the trace shows the state and the mapping is released.
+#include "launch/launch.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/entries.h"
+#include "base/memory.h"
+#include "base/stored.h"
+#include "base/syscalls.h"
+#include "base/text.h"
+#include "base/trace.h"
+#include "errors/report.h"
+#include "launch/command_line.h"
+#include "launch/launch_texts.h"
+#include "launch/stages.h"
+#include "payload/blocks.h"
+#include "payload/payload_texts.h"
+#include "payload/records.h"
+
+char16_t* module_path_text;
+char16_t* exe_dir = const_cast<char16_t*>(FALLBACK_CURRENT_DIR);
+char16_t* run_name = const_cast<char16_t*>(u"");
+char16_t* resource_dir;
+char16_t* installer_path;
+uint8_t abort_quiet_flag;
+
+// Unscrambles a stored trace format only when the trace is on.
+#define TRACE_STORED(stored, ...)                       \
+  do {                                                  \
+    if (trace_flag) {                                   \
+      char* format_ = unscramble_text(stored);          \
+      trace(format_, __VA_ARGS__);                      \
+      tracked_free(format_, __LINE__);                  \
+    }                                                   \
+  } while (0)
+
+static char16_t* error;
+
+// Values of the sequence, kept here so each stage is a short function.
+static char16_t* exe_name;
+static const uint8_t* image;
+static int32_t image_size;
+static const uint8_t** block_table;
+static int32_t found;
+static char* settings;
+static char16_t* z_list;
+
+static void trace_start_facts(int32_t argc, char16_t** argv) {
+  TRACE_STORED(launch_texts::trace_display_name.bytes, display_name());
+  TRACE_STORED(launch_texts::trace_built_in_name.bytes, built_in_exe_name());
+  for (int32_t i = 0; i < argc; ++i) TRACE_STORED(launch_texts::trace_argument.bytes, i, argv[i]);
+}
+
+static void find_module_path() {
+  module_path_text = module_path(nullptr);
+  TRACE_STORED(launch_texts::trace_module_path.bytes, module_path_text ? module_path_text : u"");
+  if (!module_path_text) error = format_stored(launch_texts::module_path_failure.bytes, system_error_text());
+}
+
+static void name_executable() {
+  exe_name = const_cast<char16_t*>(built_in_exe_name());
+  if (!error) split_module_path(module_path_text, &exe_dir, &exe_name);
+  TRACE_STORED(launch_texts::trace_exe_dir.bytes, exe_dir);
+  TRACE_STORED(launch_texts::trace_exe_name.bytes, exe_name);
+}
+
+static void map_image() {
+  image_size = map_executable(module_path_text, &image);
+  TRACE_STORED(payload_texts::trace_file_size.bytes, image_size);
+  if (image_size < 0) {
+    error = format_stored(payload_texts::open_failure.bytes, exe_name, system_error_text());
+  } else {
+    error = check_file_size(image_size, exe_name);
+  }
+}
+
+static void read_launch_settings() {
+  char16_t* traced = nullptr;
+  if (trace_flag) {
+    char* key = unscramble_text(payload_texts::key_traced.bytes);
+    traced = settings_get(settings, key, "");
+    tracked_free(key, __LINE__);
+  }
+  TRACE_STORED(launch_texts::trace_traced_key.bytes, traced);
+  if (!heap_size_text) {
+    char* key = unscramble_text(payload_texts::key_heap.bytes);
+    char* fallback = unscramble_text(payload_texts::default_heap.bytes);
+    heap_size_text = settings_get(settings, key, fallback);
+    tracked_free(fallback, __LINE__);
+    tracked_free(key, __LINE__);
+  }
+}
+
+// Texts of the settings that only need to be present.
+static bool setting_present(const char* stored_key) {
+  char* key = unscramble_text(stored_key);
+  char16_t* value = settings_get(settings, key, nullptr);
+  tracked_free(key, __LINE__);
+  bool present = value != nullptr;
+  tracked_free(value, __LINE__);
+  return present;
+}
+
+static void apply_abort_quiet() {
+  if (!setting_present(payload_texts::key_abort_quiet.bytes)) return;
+  abort_quiet_flag = 1;
+  if (trace_flag) {
+    char* line = unscramble_text(launch_texts::trace_abort_quiet.bytes);
+    trace(line);
+    tracked_free(line, __LINE__);
+  }
+}
+
+static void apply_working_dir() {
+  if (setting_present(payload_texts::key_working_dir.bytes)) set_current_dir(exe_dir);
+}
+
+static void trace_current_dir() {
+  TRACE_STORED(launch_texts::trace_current_dir.bytes, current_dir());
+  z_list = copy_text(u"");
+}
+
+static void prepare_payload_files() {
+  z_list = build_z_list(block_table, found, image);
+  // Writing the files out comes with the resource directory; their records
+  // are checked now so a damaged one is refused before anything runs.
+  error = check_file_records(block_table, found, exe_name);
+}
+
+static void release_image() {
+  tracked_free(block_table, __LINE__);
+  block_table = nullptr;
+  unmap_executable();
+}
+
+[[noreturn]] static void finish(int32_t status) {
+  // The full exit procedure (cleanup copy, hooks) comes later; until then
+  // the streams are flushed so nothing written is lost.
+  fflush(stdout);
+  fflush(stderr);
+  exit(status);
+}
+
+void launch(int32_t argc, char16_t** argv) {
+  trace_start_facts(argc, argv);                      // 1 always
+  find_module_path();                                 // 2 always
+  name_executable();                                  // 3
+  if (!error) map_image();                            // 4
+  if (!error) error = make_block_table(&block_table); // 5
+  if (!error) error = collect_blocks(image, image_size, block_table, &found, exe_name);  // 6
+  if (!error) error = read_settings(block_table, found, &settings);                     // 7
+  if (settings) read_launch_settings();               // 8
+  // 9-12: run name, resource directory and environment: not built yet.
+  apply_abort_quiet();                                // 13 always
+  if (!error) apply_working_dir();                    // 14
+  trace_current_dir();                                // 15 always
+  if (!error) prepare_payload_files();                // 16
+  // 17-18: runtime search, VM creation and payload classes: not built yet.
+  release_image();                                    // 19 always
+  // 20: the Java entry call: not built yet.
+  if (error) present_error(error);                    // 21
+  finish(leading_number(error));                      // 22 always
+}

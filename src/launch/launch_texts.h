@@ -1,0 +1,33 @@
+// Stored texts of launch control: switch words, messages and trace formats.
+#pragma once
+
+#include "base/stored.h"
+
+namespace launch_texts {
+
+// Launcher switches, tested in this order. The value switches take the rest
+// of their token; the flag words must not begin with either value word.
+STORED_TEXT(switch_cleanup, "--hull-cleanup");
+STORED_TEXT(switch_jvm_path, "--hull-jvm=");
+STORED_TEXT(switch_heap, "--hull-heap=");
+STORED_TEXT(switch_trace, "--hull-trace");
+STORED_TEXT(switch_quiet, "--hull-quiet");
+STORED_TEXT(switch_merge_stderr, "--hull-merge-stderr");
+STORED_TEXT(switch_forward, "--hull-verbose");
+
+// Messages, formatted with format_text ("%s" UTF-16, "%S" 8-bit).
+STORED_TEXT(module_path_failure, "81 The launcher cannot find the path of its own file: %s");
+
+// Trace formats, for trace() ("%s" 8-bit, "%S" UTF-16).
+STORED_TEXT(trace_display_name, "name=%S");
+STORED_TEXT(trace_built_in_name, "built-in exe name=%S");
+STORED_TEXT(trace_argument, "arg[%d]=%S");
+STORED_TEXT(trace_module_path, "module path=%S");
+STORED_TEXT(trace_exe_dir, "exe dir=%S");
+STORED_TEXT(trace_exe_name, "exe name=%S");
+STORED_TEXT(trace_traced_key, "app.tag=%S");
+STORED_TEXT(trace_abort_quiet, "abort box off");
+STORED_TEXT(trace_current_dir, "cwd=%S");
+STORED_TEXT(trace_no_stderr, "no stderr");
+
+}  // namespace launch_texts

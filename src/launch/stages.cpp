@@ -1,0 +1,83 @@
+#include "launch/stages.h"
+
+#include <cstdarg>
+
+#include "base/memory.h"
+#include "base/platform.h"
+#include "base/stored.h"
+#include "base/text.h"
+#include "payload/blocks.h"
+#include "payload/build_constants.h"
+#include "payload/payload_texts.h"
+#include "payload/records.h"
+
+char16_t* format_stored(const char* stored8, ...) {
+  char* format = unscramble_text(stored8);
+  va_list args;
+  va_start(args, stored8);
+  char16_t* text = format_text_v(format, args);
+  va_end(args);
+  tracked_free(format, __LINE__);
+  return text;
+}
+
+void split_module_path(const char16_t* path16, char16_t** exe_dir, char16_t** exe_name) {
+  int32_t w = find_last_16(path16, PATH_SEPARATOR_TEXT);
+  // A separator at index 0 would leave an empty directory: keep the defaults.
+  if (w <= 0) return;
+  *exe_name = copy_text(path16 + w + 1);
+  *exe_dir = format_text("%*.*s", w, w, path16);
+}
+
+char16_t* check_file_size(int32_t size, const char16_t* exe_name) {
+  if (size < expected_file_size()) return format_stored(payload_texts::incomplete_file.bytes, exe_name);
+  return nullptr;
+}
+
+char16_t* make_block_table(const uint8_t*** block_table) {
+  int32_t count = expected_block_count();
+  if (count < 1 || count > MAX_BLOCK_COUNT) return format_stored(payload_texts::block_count.bytes, count);
+  *block_table = static_cast<const uint8_t**>(tracked_alloc(int32_t(sizeof(void*)) * count));
+  return nullptr;
+}
+
+char16_t* collect_blocks(const uint8_t* base, int32_t size, const uint8_t** block_table,
+                         int32_t* found, const char16_t* exe_name) {
+  int32_t count = expected_block_count();
+  *found = 0;
+  int32_t pos = scan_blocks(base, 0, size);
+  while (pos != 0) {
+    if (pos < 0) return format_stored(payload_texts::damaged_block.bytes, -pos);
+    const uint8_t* header = base + pos;
+    if (*found < count) block_table[*found] = header;
+    *found += 1;
+    // A valid header's payload lies inside the file, so this cannot wrap.
+    pos = scan_blocks(base, pos + block_length(header) + BLOCK_HEADER_SIZE, size);
+  }
+  if (*found != count) return format_stored(payload_texts::count_mismatch.bytes, count, exe_name, *found);
+  return nullptr;
+}
+
+char16_t* read_settings(const uint8_t* const* block_table, int32_t found, char** settings) {
+  for (int32_t i = 0; i < found; ++i) {
+    if (block_type(block_table[i]) == 'V') {
+      *settings = reinterpret_cast<char*>(unscramble_payload(block_table[i]));
+      return nullptr;
+    }
+  }
+  return format_stored(payload_texts::missing_settings.bytes);
+}
+
+char16_t* check_file_records(const uint8_t* const* block_table, int32_t found,
+                             const char16_t* exe_name) {
+  for (int32_t i = 0; i < found; ++i) {
+    char type = block_type(block_table[i]);
+    if (type != 'F' && type != 'J') continue;
+    uint8_t* payload = unscramble_payload(block_table[i]);
+    PayloadRecord record;
+    bool fits = read_record(payload, block_length(block_table[i]), &record);
+    tracked_free(payload, __LINE__);
+    if (!fits) return format_stored(payload_texts::damaged_record.bytes, exe_name);
+  }
+  return nullptr;
+}

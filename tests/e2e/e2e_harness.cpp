@@ -1,0 +1,131 @@
+#include "e2e_harness.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "payload/blocks.h"
+#include "payload/build_constants.h"
+#include "payload/records.h"
+
+static std::string shell_quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string make_work_dir(const std::string& name) {
+  const char* tmp = getenv("TMPDIR");
+  std::string base = std::string(tmp ? tmp : "/tmp") + "/hull e2e " + std::to_string(getpid());
+  std::string dir = base + "/" + name;
+  std::system(("rm -rf " + shell_quote(dir) + " && mkdir -p " + shell_quote(dir)).c_str());
+  return dir;
+}
+
+std::string stub_path() { return std::string(HULL_WIN32_DIR) + "/hull.exe"; }
+
+Bytes read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  write_file(path, Bytes(text.begin(), text.end()));
+}
+
+static int exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+
+int run_hullpack(const std::string& args, std::string* err) {
+  std::string err_file = std::string("/tmp/hullpack-err-") + std::to_string(getpid());
+  int rc = exit_status(std::system((std::string(HULLPACK_PATH) + " " + args + " >/dev/null 2>" + err_file).c_str()));
+  if (err) {
+    Bytes b = read_file(err_file);
+    err->assign(b.begin(), b.end());
+  }
+  unlink(err_file.c_str());
+  return rc;
+}
+
+// Wine sees the Linux root as drive Z.
+static std::string windows_path(const std::string& path) {
+  std::string w = "Z:" + path;
+  for (char& c : w) if (c == '/') c = '\\';
+  return w;
+}
+
+RunResult run_exe(const std::string& exe, const std::string& args, const std::string& overrides) {
+  std::string dir = exe.substr(0, exe.rfind('/'));
+  std::string out_file = dir + "/.stdout", err_file = dir + "/.stderr";
+  std::string env = "HULL_WINEPREFIX=" + shell_quote(std::string(HULL_WIN32_DIR) + "/wineprefix");
+  if (!overrides.empty()) env += " HULL_WINEDLLOVERRIDES=" + shell_quote(overrides);
+  std::string command = "cd " + shell_quote(dir) + " && " + env + " " WINE_RUN_PATH " " +
+                        shell_quote(std::string(HULL_WIN32_DIR) + "/exitcode.exe") + " " +
+                        shell_quote("\"" + windows_path(exe) + "\"" + (args.empty() ? "" : " " + args)) +
+                        " </dev/null >" + shell_quote(out_file) + " 2>" + shell_quote(err_file);
+  std::system(command.c_str());
+  RunResult r;
+  Bytes out = read_file(out_file), err = read_file(err_file);
+  r.out.assign(out.begin(), out.end());
+  std::string e(err.begin(), err.end());
+  size_t at = e.rfind("exit code=");
+  if (at != std::string::npos) r.exit_code = std::strtoll(e.c_str() + at + 10, nullptr, 10);
+  return r;
+}
+
+size_t constants_offset(const Bytes& image) {
+  const uint8_t* m = reinterpret_cast<const uint8_t*>(BUILD_MARKER);
+  for (size_t i = 0; i + BUILD_MARKER_SIZE <= image.size(); ++i)
+    if (std::memcmp(image.data() + i, m, BUILD_MARKER_SIZE) == 0) return i;
+  throw std::runtime_error("no marker");
+}
+
+void set_expected_count(Bytes& image, int32_t count) {
+  std::memcpy(image.data() + constants_offset(image) + offsetof(BuildConstants, expected_block_count), &count, 4);
+}
+
+void set_expected_size(Bytes& image, int32_t size) {
+  std::memcpy(image.data() + constants_offset(image) + offsetof(BuildConstants, expected_file_size), &size, 4);
+}
+
+std::vector<size_t> block_offsets(const Bytes& image) {
+  std::vector<size_t> offsets;
+  int32_t size = int32_t(image.size());
+  int32_t pos = scan_blocks(image.data(), 0, size);
+  while (pos > 0) {
+    offsets.push_back(size_t(pos));
+    pos = scan_blocks(image.data(), pos + block_length(image.data() + pos) + BLOCK_HEADER_SIZE, size);
+  }
+  return offsets;
+}
+
+static bool scrambled_type(char type) {
+  return type == 'V' || type == 'F' || type == 'J' || type == 'B' || type == 'b';
+}
+
+Bytes plain_payload(const Bytes& image, size_t offset) {
+  const uint8_t* header = image.data() + offset;
+  Bytes p(header + BLOCK_HEADER_SIZE, header + BLOCK_HEADER_SIZE + block_length(header));
+  uint32_t state = PAYLOAD_SEED;
+  if (scrambled_type(block_type(header))) unscramble_bytes(p.data(), int32_t(p.size()), &state);
+  return p;
+}
+
+void rewrite_block(Bytes& image, size_t offset, char type, Bytes plain) {
+  uint32_t state = PAYLOAD_SEED;
+  if (scrambled_type(type)) scramble_bytes(plain.data(), int32_t(plain.size()), &state);
+  uint8_t* header = image.data() + offset;
+  std::memcpy(header + BLOCK_HEADER_SIZE, plain.data(), plain.size());
+  make_block_header(header, type, payload_hash(plain.data(), int32_t(plain.size())), int32_t(plain.size()));
+}

@@ -1,0 +1,40 @@
+// Helpers of the end-to-end tests: package with hullpack, alter the result,
+// run it under Wine and read what it printed and its full exit code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RunResult {
+  int64_t exit_code = -1;
+  std::string out;
+};
+
+typedef std::vector<uint8_t> Bytes;
+
+// A fresh directory whose path contains a space.
+std::string make_work_dir(const std::string& name);
+std::string stub_path();
+Bytes read_file(const std::string& path);
+void write_file(const std::string& path, const Bytes& bytes);
+void write_text(const std::string& path, const std::string& text);
+
+// Runs hullpack with the arguments (already quoted where needed); returns
+// its exit code, with its standard error in `err`.
+int run_hullpack(const std::string& args, std::string* err = nullptr);
+// Runs a Windows program under Wine from its own directory.
+RunResult run_exe(const std::string& exe, const std::string& args = "",
+                  const std::string& overrides = "");
+
+// The BuildConstants of a packaged image, found behind the marker.
+size_t constants_offset(const Bytes& image);
+void set_expected_count(Bytes& image, int32_t count);
+void set_expected_size(Bytes& image, int32_t size);
+// File offsets of the block headers, in file order.
+std::vector<size_t> block_offsets(const Bytes& image);
+// Replaces the block at `offset` by one of `type` with the plain payload
+// (scrambled for the types the launcher reads) and fresh checksums. The
+// payload must keep its length.
+void rewrite_block(Bytes& image, size_t offset, char type, Bytes plain);
+Bytes plain_payload(const Bytes& image, size_t offset);

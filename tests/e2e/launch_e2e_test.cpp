@@ -1,0 +1,178 @@
+// Packaged executables run for real under Wine: what a user sees when a
+// package is good, damaged, cut short or miscounted.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "e2e_harness.h"
+#include "payload/blocks.h"
+
+namespace {
+
+// Packages a small application into `dir`/App.exe and returns its path.
+std::string package(const std::string& dir, const std::string& extra = "") {
+  write_text(dir + "/readme.txt", "hello from the package\n");
+  std::string exe = dir + "/App.exe";
+  std::string err;
+  int rc = run_hullpack("--stub '" + stub_path() + "' --out '" + exe + "' --name 'Demo App'" +
+                            " --set app.tag=e2e-tag --file docs/readme.txt='" + dir + "/readme.txt' " + extra,
+                        &err);
+  EXPECT_EQ(rc, 0) << err;
+  return exe;
+}
+
+std::string altered(const std::string& dir, void (*alter)(Bytes&)) {
+  std::string exe = package(dir);
+  Bytes image = read_file(exe);
+  alter(image);
+  write_file(exe, image);
+  return exe;
+}
+
+size_t count_lines_starting(const std::string& out, const std::string& prefix) {
+  size_t n = 0, at = 0;
+  while ((at = out.find("\r\n" + prefix, at)) != std::string::npos) ++n, at += 2;
+  return n + (out.compare(0, prefix.size(), prefix) == 0 ? 1 : 0);
+}
+
+}  // namespace
+
+TEST(Launch, GoodPackageFromADirectoryWithASpaceExitsZero) {
+  std::string exe = package(make_work_dir("good"));
+  RunResult r = run_exe(exe);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(Launch, TraceLinesCarryNonDecreasingTimes) {
+  std::string exe = package(make_work_dir("trace"));
+  RunResult r = run_exe(exe, "--hull-trace first \"se cond\"");
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("!name=Demo App ["), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("!arg[0]=first ["), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("!arg[1]=se cond ["), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("!exe name=App.exe ["), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("!app.tag=e2e-tag ["), std::string::npos) << r.out;
+  long last = -1;
+  size_t lines = 0;
+  for (size_t at = 0; (at = r.out.find(" [", at)) != std::string::npos; ++at) {
+    long ms = std::strtol(r.out.c_str() + at + 2, nullptr, 10);
+    EXPECT_GE(ms, last);
+    last = ms;
+    ++lines;
+  }
+  EXPECT_GE(lines, 8u);
+  EXPECT_EQ(count_lines_starting(r.out, "!"), lines);
+}
+
+TEST(Launch, SwitchesAfterTheFirstArgumentBelongToTheApplication) {
+  std::string exe = package(make_work_dir("switches"));
+  RunResult r = run_exe(exe, "--hull-trace app --hull-quiet");
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("!arg[1]=--hull-quiet ["), std::string::npos) << r.out;
+}
+
+TEST(Launch, CleanupSwitchEndsAtOnceWithZero) {
+  std::string exe = package(make_work_dir("cleanup"));
+  for (const char* args : {"--hull-cleanup", "--hull-trace --hull-cleanup a b", "--hull-cleanup a b c"}) {
+    RunResult r = run_exe(exe, args);
+    EXPECT_EQ(r.exit_code, 0) << args;
+    EXPECT_EQ(r.out.find("name="), std::string::npos) << args;
+  }
+}
+
+struct DamageCase {
+  const char* name;
+  void (*alter)(Bytes&);
+  int64_t exit_code;
+  const char* message;
+};
+
+const DamageCase damage_cases[] = {
+    {"one byte short", [](Bytes& b) { b.pop_back(); }, 90, "90 App.exe is incomplete"},
+    {"count zero", [](Bytes& b) { set_expected_count(b, 0); }, 94, "94 "},
+    {"count above the limit", [](Bytes& b) { set_expected_count(b, 100001); }, 94, "block count 100001"},
+    {"payload byte flipped",
+     [](Bytes& b) { b[block_offsets(b)[0] + BLOCK_HEADER_SIZE + 3] ^= 0x40; }, 91, "91 "},
+    {"no blocks",
+     [](Bytes& b) {
+       b.resize(block_offsets(b)[0]);
+       set_expected_size(b, int32_t(b.size()));
+     },
+     92, "hold 2 data blocks, but App.exe holds 0"},
+    {"one block more than expected", [](Bytes& b) { set_expected_count(b, 1); }, 92,
+     "hold 1 data blocks, but App.exe holds 2"},
+    {"no settings block",
+     [](Bytes& b) {
+       size_t v = block_offsets(b).back();
+       rewrite_block(b, v, 'Z', plain_payload(b, v));
+     },
+     93, "93 "},
+    {"record that does not fit its payload",
+     [](Bytes& b) {
+       size_t f = block_offsets(b)[0];
+       Bytes p = plain_payload(b, f);
+       int32_t huge = 0x7FFFFFF0;
+       std::memcpy(p.data(), &huge, 4);
+       rewrite_block(b, f, 'F', p);
+     },
+     95, "95 "},
+};
+
+class Damage : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(Damage, IsRefusedWithItsNumberedMessage) {
+  const DamageCase& c = GetParam();
+  std::string exe = altered(make_work_dir(std::string("damage ") + c.name), c.alter);
+  RunResult r = run_exe(exe);
+  EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
+  EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+  // Quiet: the same exit code, nothing printed.
+  RunResult q = run_exe(exe, "--hull-quiet");
+  EXPECT_EQ(q.exit_code, c.exit_code);
+  EXPECT_EQ(q.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Launch, Damage, testing::ValuesIn(damage_cases),
+                         [](const testing::TestParamInfo<DamageCase>& i) {
+                           std::string n = i.param.name;
+                           for (char& c : n) if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
+
+TEST(Launch, LongerFileAndSingleBlockPass) {
+  std::string dir = make_work_dir("longer");
+  std::string exe = altered(dir, [](Bytes& b) { b.insert(b.end(), 100, 0x00); });
+  EXPECT_EQ(run_exe(exe).exit_code, 0);
+  // A package of settings only holds exactly one block.
+  std::string single = dir + "/Single.exe";
+  ASSERT_EQ(run_hullpack("--stub '" + stub_path() + "' --out '" + single + "' --name One"), 0);
+  Bytes image = read_file(single);
+  ASSERT_EQ(block_offsets(image).size(), 1u);
+  EXPECT_EQ(run_exe(single).exit_code, 0);
+}
+
+TEST(Stub, IsA32BitGuiExecutable) {
+  Bytes b = read_file(stub_path());
+  ASSERT_GT(b.size(), 0x200u);
+  uint32_t pe = 0;
+  std::memcpy(&pe, &b[0x3C], 4);
+  ASSERT_EQ(std::memcmp(&b[pe], "PE\0\0", 4), 0);
+  uint16_t machine = uint16_t(b[pe + 4] | b[pe + 5] << 8);
+  uint16_t magic = uint16_t(b[pe + 24] | b[pe + 25] << 8);
+  uint16_t subsystem = uint16_t(b[pe + 24 + 68] | b[pe + 24 + 69] << 8);
+  EXPECT_EQ(machine, 0x14C);   // Intel 386
+  EXPECT_EQ(magic, 0x10B);     // PE32
+  EXPECT_EQ(subsystem, 2);     // GUI
+}
+
+TEST(Stub, HoldsNoStoredTextInPlainForm) {
+  Bytes b = read_file(stub_path());
+  std::string image(b.begin(), b.end());
+  for (const char* plain : {"carries no launch settings", "is incomplete", "class.path", "abort.quiet",
+                            "--hull-trace", "--hull-cleanup", "GetEnvironmentVariableW",
+                            "QueryPerformanceFrequency", "RegEnumKeyExA", "MessageBoxW", "advapi32",
+                            "java/lang/String", "required system function"}) {
+    EXPECT_EQ(image.find(plain), std::string::npos) << plain;
+  }
+}
