@@ -10,7 +10,8 @@
 #include "base/text.h"
 #include "payload/build_constants.h"
 
-SystemEntries system_entries;
+// `system_entries` itself lives in the platform file: every user of the
+// table then pulls that file, start-up initializer included, into the link.
 char* kept_texts[KEPT_TEXT_COUNT];
 
 static_assert(sizeof(SystemEntries) == SYSTEM_ENTRY_COUNT * sizeof(void*),

@@ -7,6 +7,10 @@
 #include "base/memory.h"
 #include "base/stored.h"
 
+// Defined here rather than beside the portable wrappers: whoever uses the
+// table links this file, and with it the initializer that fills the table.
+SystemEntries system_entries;
+
 namespace {
 
 CRITICAL_SECTION exit_lock;

@@ -3,8 +3,8 @@
 // this one does the few conversions the trace formats use by hand.
 #if !defined(_WIN32)
 
-#include <cstdarg>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 
 #include "base/trace.h"

@@ -1,0 +1,23 @@
+// The host's side of the late-bound entries. The host has none of the
+// target's libraries, so nothing is bound: the table starts empty and tests
+// bind their own fakes into it.
+#if !defined(_WIN32)
+
+#include <mutex>
+
+#include "base/entries.h"
+
+SystemEntries system_entries;
+
+namespace {
+
+std::mutex exit_lock;
+
+}  // namespace
+
+// Entered once and never left, as on the target.
+void enter_exit_lock() { exit_lock.lock(); }
+
+void bind_system_entries() {}
+
+#endif

@@ -1,0 +1,163 @@
+#include "base/entries.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/base_texts.h"
+#include "base/stored.h"
+#include "base/text.h"
+#include "base/trace.h"
+#include "payload/build_constants.h"
+
+namespace {
+
+std::u16string box_text;
+std::u16string box_caption;
+Handle box_owner;
+uint32_t box_style;
+
+int32_t HULL_STDCALL fake_message_box(Handle owner, const char16_t* text, const char16_t* caption,
+                                      uint32_t style) {
+  box_owner = owner;
+  box_text = text;
+  box_caption = caption;
+  box_style = style;
+  return 6;
+}
+
+// In a death test the box runs in the child, so it reports on the error
+// stream, which the parent matches.
+int32_t HULL_STDCALL reporting_message_box(Handle owner, const char16_t* text,
+                                           const char16_t* caption, uint32_t style) {
+  fake_message_box(owner, text, caption, style);
+  char16_t* expected = widen(unscramble_text(base_texts::missing_entry.bytes));
+  bool ok = owner == nullptr && style == 16 && box_text == expected;
+  fprintf(stderr, ok ? "box text ok\n" : "box text wrong\n");
+  return 1;
+}
+
+void HULL_STDCALL fake_sleep(uint32_t) {}
+
+void set_name(volatile char16_t* field, const char16_t* value) {
+  int32_t i = 0;
+  for (; value[i] != 0; ++i) field[i] = value[i];
+  for (; i < NAME_FIELD_UNITS; ++i) field[i] = 0;
+}
+
+// Every test starts from a table where each slot holds some non-null
+// pointer, and gets the real table and names back afterwards.
+class EntriesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_entries = system_entries;
+    saved_constants = const_cast<const BuildConstants&>(build_constants);
+    for (int32_t i = 0; i < SYSTEM_ENTRY_COUNT; ++i)
+      *system_entry_slot(i) = reinterpret_cast<void*>(&fake_sleep);
+    system_entries.message_box = &fake_message_box;
+    set_name(build_constants.display_name, u"Display");
+    set_name(build_constants.built_in_exe_name, u"name.exe");
+    box_text.clear();
+    box_caption.clear();
+  }
+  void TearDown() override {
+    system_entries = saved_entries;
+    const_cast<BuildConstants&>(build_constants) = saved_constants;
+  }
+  SystemEntries saved_entries;
+  BuildConstants saved_constants;
+};
+
+TEST_F(EntriesTest, SlotsFollowTableOrder) {
+  void** first = system_entry_slot(0);
+  for (int32_t i = 0; i < SYSTEM_ENTRY_COUNT; ++i) EXPECT_EQ(system_entry_slot(i), first + i);
+  EXPECT_EQ(system_entry_slot(9), reinterpret_cast<void**>(&system_entries.set_dll_directory));
+  EXPECT_EQ(system_entry_slot(10), reinterpret_cast<void**>(&system_entries.message_box));
+  EXPECT_EQ(system_entry_slot(14), reinterpret_cast<void**>(&system_entries.reg_enum_key_8));
+}
+
+TEST_F(EntriesTest, CheckRequiresAllButTheDllDirectoryEntry) {
+  EXPECT_TRUE(check_system_entries());
+  for (int32_t missing = 0; missing < SYSTEM_ENTRY_COUNT; ++missing) {
+    void* kept = *system_entry_slot(missing);
+    *system_entry_slot(missing) = nullptr;
+    EXPECT_EQ(check_system_entries(), missing == OPTIONAL_ENTRY) << "entry " << missing;
+    *system_entry_slot(missing) = kept;
+  }
+  // A present entry does not stand in for an earlier missing one.
+  system_entries.get_environment_8 = nullptr;
+  system_entries.set_dll_directory = nullptr;
+  EXPECT_FALSE(check_system_entries());
+}
+
+TEST_F(EntriesTest, ShowMessageUsesTheStandardCaption) {
+  Handle owner = reinterpret_cast<Handle>(intptr_t(0x1234));
+  EXPECT_EQ(show_message(owner, u"some text", 48), 6);
+  EXPECT_EQ(box_caption, u"Display (name.exe)");
+  EXPECT_EQ(box_text, u"some text");
+  EXPECT_EQ(box_owner, owner);
+  EXPECT_EQ(box_style, 48u);
+  // The names are the fields themselves, so the packager's values show.
+  EXPECT_EQ(display_name(), const_cast<const char16_t*>(build_constants.display_name));
+  EXPECT_EQ(built_in_exe_name(), const_cast<const char16_t*>(build_constants.built_in_exe_name));
+}
+
+TEST_F(EntriesTest, ShowMessageWithoutMessageBoxShowsNothing) {
+  system_entries.message_box = nullptr;
+  EXPECT_EQ(show_message(nullptr, u"text", 16), 0);
+  EXPECT_TRUE(box_text.empty());
+}
+
+TEST_F(EntriesTest, RequireReturnsWhenOnlyOptionalEntryIsMissing) {
+  system_entries.set_dll_directory = nullptr;
+  require_system_entries();
+  EXPECT_TRUE(box_text.empty());
+}
+
+// A POSIX host keeps only the low eight bits of an exit code.
+#if defined(_WIN32)
+constexpr int MISSING_ENTRY_STATUS = MISSING_ENTRY_EXIT;
+#else
+constexpr int MISSING_ENTRY_STATUS = MISSING_ENTRY_EXIT & 0xFF;
+#endif
+
+TEST_F(EntriesTest, RequireShowsTheMessageAndExitsWith999) {
+  EXPECT_EXIT(
+      {
+        system_entries.message_box = &reporting_message_box;
+        system_entries.reg_enum_key_8 = nullptr;
+        require_system_entries();
+      },
+      testing::ExitedWithCode(MISSING_ENTRY_STATUS), "box text ok");
+  // The message box itself missing: nothing can be shown, the code stays.
+  EXPECT_EXIT(
+      {
+        system_entries.message_box = nullptr;
+        require_system_entries();
+      },
+      testing::ExitedWithCode(MISSING_ENTRY_STATUS), "");
+}
+
+TEST(ElapsedMs, DividesByTicksPerMillisecond) {
+  struct Case {
+    int64_t start, now, frequency, expected;
+  } cases[] = {
+      {0, 0, 1000000, 0},
+      {1000, 6000, 1000000, 5},
+      {0, 999, 1000000, 0},
+      {0, 3579545 * 2, 3579545, 2000},
+      // Beyond 32 bits on both sides.
+      {int64_t(1) << 40, (int64_t(1) << 40) + 30000000000, 10000000, 3000000},
+      // Below 1000 ticks per second the divisor would be 0: one tick per ms.
+      {0, 1234, 999, 1234},
+      {10, 1234, 0, 1224},
+      {0, 1234, 1000, 1234},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(elapsed_ms(c.start, c.now, c.frequency), c.expected)
+        << c.start << " " << c.now << " " << c.frequency;
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/base_texts.h"
+#include "base/entries.h"
+#include "base/stored.h"
+
+namespace {
+
+TEST(StartUp, BindsEveryEntryAndKeepsTheTexts) {
+  // Each slot must hold the very service its callers expect.
+  const struct {
+    const char* library;
+    const char* name;
+  } expected[SYSTEM_ENTRY_COUNT] = {
+      {"kernel32.dll", "GetEnvironmentVariableA"}, {"kernel32.dll", "GetEnvironmentVariableW"},
+      {"kernel32.dll", "SetEnvironmentVariableA"}, {"kernel32.dll", "SetEnvironmentVariableW"},
+      {"kernel32.dll", "QueryPerformanceCounter"}, {"kernel32.dll", "QueryPerformanceFrequency"},
+      {"kernel32.dll", "CreateThread"},            {"kernel32.dll", "Sleep"},
+      {"kernel32.dll", "GetTickCount"},            {"kernel32.dll", "SetDllDirectoryW"},
+      {"user32.dll", "MessageBoxW"},               {"advapi32.dll", "RegCloseKey"},
+      {"advapi32.dll", "RegQueryValueExA"},        {"advapi32.dll", "RegOpenKeyExA"},
+      {"advapi32.dll", "RegEnumKeyExA"},
+  };
+  for (int32_t i = 0; i < SYSTEM_ENTRY_COUNT; ++i) {
+    void* real = reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA(expected[i].library), expected[i].name));
+    EXPECT_NE(*system_entry_slot(i), nullptr) << expected[i].name;
+    EXPECT_EQ(*system_entry_slot(i), real) << expected[i].name;
+  }
+  EXPECT_TRUE(check_system_entries());
+
+  const char* stored[KEPT_TEXT_COUNT] = {
+      base_texts::kept_loader_class.bytes,   base_texts::kept_argument_class.bytes,
+      base_texts::kept_registry_class.bytes, base_texts::kept_entry_method.bytes,
+      base_texts::kept_loader_method.bytes,  base_texts::kept_registry_constructor.bytes,
+      base_texts::kept_registry_method.bytes,
+  };
+  for (int32_t i = 0; i < KEPT_TEXT_COUNT; ++i)
+    EXPECT_STREQ(kept_texts[i], unscramble_text(stored[i])) << "kept text " << i;
+  // Names the Java side fixes, not ours to choose.
+  EXPECT_STREQ(kept_texts[KEPT_ARGUMENT_CLASS], "java/lang/String");
+  EXPECT_STREQ(kept_texts[KEPT_REGISTRY_CONSTRUCTOR], "<init>");
+}
+
+TEST(StartUp, BindingAgainGivesTheSameEntries) {
+  SystemEntries before = system_entries;
+  bind_system_entries();
+  EXPECT_EQ(memcmp(&before, &system_entries, sizeof(before)), 0);
+}
+
+uint32_t HULL_STDCALL thread_routine(void* argument) {
+  *static_cast<int32_t*>(argument) = 42;
+  return 7;
+}
+
+TEST(Wrappers, CallTheBoundEntries) {
+  EXPECT_NE(tick_ms(), 0u);
+  sleep_ms(0);
+  set_dll_directory(nullptr);
+
+  int32_t seen = 0;
+  Handle thread = start_thread(&thread_routine, &seen);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(static_cast<HANDLE>(thread), 10000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(static_cast<HANDLE>(thread), &code));
+  EXPECT_EQ(code, 7u);
+  EXPECT_EQ(seen, 42);
+  CloseHandle(static_cast<HANDLE>(thread));
+}
+
+}  // namespace
