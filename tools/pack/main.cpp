@@ -1,0 +1,180 @@
+// hullpack's command line.
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pack.h"
+
+namespace {
+
+constexpr const char* VERSION = "hullpack 1.0";
+
+constexpr const char* HELP =
+    "Usage:\n"
+    "  hullpack --stub HULL.EXE --out APP.EXE --name \"Display Name\" [options]\n"
+    "  hullpack --inspect APP.EXE\n"
+    "  hullpack --help | --version\n"
+    "\n"
+    "Packages a Java application into a copy of the launcher stub.\n"
+    "\n"
+    "Required:\n"
+    "  --stub FILE          the launcher stub to start from (not modified)\n"
+    "  --out FILE           the executable to write; replaced only on success\n"
+    "  --name TEXT          display name shown in captions and messages\n"
+    "                       (UTF-8, at most 65 UTF-16 units)\n"
+    "\n"
+    "Options:\n"
+    "  --exe-name NAME      built-in executable name (default: the file name of --out)\n"
+    "  --settings FILE      launch settings: key=value lines; blank lines and lines\n"
+    "                       starting with # are skipped, a trailing CR is dropped\n"
+    "  --set KEY=VALUE      one more setting, after those of --settings (repeatable)\n"
+    "  --classes DIR        classes and resources: *.class files become class records,\n"
+    "                       every other file a resource, named by relative path\n"
+    "  --files DIR          files to extract at start, named by relative path\n"
+    "  --file NAME=PATH     one more file to extract, under NAME (repeatable)\n"
+    "  --installer PATH     a Java runtime installer, extracted under its file name\n"
+    "  --data PATH          raw data for the Java side, stored as is (repeatable)\n"
+    "  --inspect FILE       list the blocks of a packaged executable and check them\n"
+    "                       the way the launcher does at start\n"
+    "\n"
+    "Settings keys: 1 to 97 characters, no \"=\" or line feed. Keys and values are\n"
+    "read as UTF-8 and stored as Latin-1: characters above U+00FF are refused.\n"
+    "A key given twice is a warning: the launcher reads the first value.\n"
+    "The same inputs always give the same bytes.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  success (--inspect: the launcher accepts the file)\n"
+    "  1  unexpected internal failure\n"
+    "  2  usage error: unknown option, missing value, repeated single option\n"
+    "  3  an input is missing, unreadable or not a regular file\n"
+    "  4  a name is empty, too long, not UTF-8 or not allowed\n"
+    "  5  a settings key or value the launcher cannot use\n"
+    "  6  the stub holds the build constants marker not exactly once,\n"
+    "     or already carries payload blocks\n"
+    "  7  the output could not be written\n"
+    "  8  the package would reach 2 GiB or more than 100000 blocks\n"
+    "  9  --inspect: the launcher would refuse the file\n";
+
+struct Usage {
+  std::string what;
+};
+
+void usage_error(const std::string& what) { throw Usage{what}; }
+
+struct Args {
+  std::map<std::string, std::string> single;
+  std::vector<std::string> sets;
+  std::vector<std::string> files;
+  std::vector<std::string> data;
+};
+
+const char* const SINGLE[] = {"--stub", "--out", "--name", "--exe-name", "--settings",
+                              "--classes", "--files", "--installer", "--inspect"};
+
+Args parse(int argc, char** argv) {
+  Args args;
+  for (int i = 1; i < argc; ++i) {
+    std::string opt = argv[i];
+    bool single = false;
+    for (const char* s : SINGLE) single = single || opt == s;
+    bool repeated = opt == "--set" || opt == "--file" || opt == "--data";
+    if (!single && !repeated) {
+      if (opt.rfind("-", 0) == 0) usage_error("unknown option " + opt);
+      usage_error("unexpected argument \"" + opt + "\"");
+    }
+    // A value that looks like an option is a forgotten value, not a name.
+    if (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0) usage_error(opt + " needs a value");
+    std::string value = argv[++i];
+    if (single) {
+      if (!args.single.emplace(opt, value).second) usage_error(opt + " given twice");
+    } else if (opt == "--set") {
+      args.sets.push_back(value);
+    } else if (opt == "--file") {
+      args.files.push_back(value);
+    } else {
+      args.data.push_back(value);
+    }
+  }
+  return args;
+}
+
+std::string take(Args& args, const std::string& opt) {
+  auto it = args.single.find(opt);
+  if (it == args.single.end()) return "";
+  std::string v = it->second;
+  args.single.erase(it);
+  return v;
+}
+
+int run(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      if (argc != 2) usage_error(a + " takes no other arguments");
+      std::cout << HELP;
+      return 0;
+    }
+    if (a == "--version") {
+      if (argc != 2) usage_error(a + " takes no other arguments");
+      std::cout << VERSION << "\n";
+      return 0;
+    }
+  }
+  if (argc < 2) usage_error("nothing to do");
+  Args args = parse(argc, argv);
+
+  std::string inspect = take(args, "--inspect");
+  if (!inspect.empty()) {
+    if (!args.single.empty() || !args.sets.empty() || !args.files.empty() || !args.data.empty())
+      usage_error("--inspect takes no other options");
+    return hullpack::inspect(inspect, std::cout);
+  }
+
+  bool named = args.single.count("--name") != 0;
+  hullpack::PackOptions o;
+  o.stub = take(args, "--stub");
+  o.out = take(args, "--out");
+  o.display_name = take(args, "--name");
+  if (o.stub.empty()) usage_error("--stub is required");
+  if (o.out.empty()) usage_error("--out is required");
+  if (!named) usage_error("--name is required");
+  o.exe_name = take(args, "--exe-name");
+  std::string settings_file = take(args, "--settings");
+  o.classes_dir = take(args, "--classes");
+  o.files_dir = take(args, "--files");
+  o.installer = take(args, "--installer");
+
+  if (!settings_file.empty()) o.settings = hullpack::read_settings_file(settings_file);
+  for (const std::string& s : args.sets) o.settings.push_back(hullpack::parse_setting(s, "--set"));
+  for (const std::string& f : args.files) {
+    size_t eq = f.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == f.size()) usage_error("--file needs NAME=PATH, not \"" + f + "\"");
+    o.files.push_back({f.substr(0, eq), f.substr(eq + 1)});
+  }
+  o.data = args.data;
+
+  hullpack::PackResult r = hullpack::pack(o);
+  for (const std::string& w : r.warnings) std::cerr << "hullpack: warning: " << w << "\n";
+  std::cout << "hullpack: wrote " << o.out << ": " << r.block_count << " blocks, " << r.file_size << " bytes\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const Usage& u) {
+    std::cerr << "hullpack: error " << hullpack::EXIT_USAGE << ": " << u.what << "\n"
+              << "Run hullpack --help for the options.\n";
+    return hullpack::EXIT_USAGE;
+  } catch (const hullpack::Failure& f) {
+    std::cerr << "hullpack: error " << f.code << ": " << f.what() << "\n";
+    return f.code;
+  } catch (const std::exception& e) {
+    std::cerr << "hullpack: error 1: " << e.what() << "\n";
+    return 1;
+  }
+}

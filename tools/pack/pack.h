@@ -1,0 +1,96 @@
+// hullpack: turns a launcher stub and an application into one executable,
+// and inspects what it made. The block format itself lives in
+// src/payload; this side only assembles and explains it.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace hullpack {
+
+// Exit codes, one per class of failure, so that scripts can tell them apart.
+enum ExitCode : int {
+  EXIT_OK = 0,
+  EXIT_USAGE = 2,       // bad command line
+  EXIT_INPUT = 3,       // an input is missing, unreadable or not a file
+  EXIT_NAME = 4,        // a name is too long, empty or not allowed
+  EXIT_SETTINGS = 5,    // a settings key or value the launcher cannot use
+  EXIT_STUB = 6,        // the stub has no single marker, or already carries blocks
+  EXIT_WRITE = 7,       // the output could not be written
+  EXIT_TOO_LARGE = 8,   // the package would pass the 32-bit size or the block limit
+  EXIT_INSPECT = 9,     // --inspect: the launcher would refuse the file
+};
+
+struct Failure : std::runtime_error {
+  Failure(int code, const std::string& what) : std::runtime_error(what), code(code) {}
+  int code;
+};
+
+// Text conversions. UTF-8 that is malformed, or holds a character the
+// target cannot carry, throws Failure with `code`.
+std::u16string utf8_to_utf16(const std::string& s, int code);
+std::string utf16_to_utf8(const std::u16string& s);
+std::string utf8_to_latin1(const std::string& s, int code);
+
+// One launch setting, already in the launcher's 8-bit (Latin-1) form.
+struct Setting {
+  std::string key;
+  std::string value;
+};
+
+// Checks a key and value given in UTF-8 and converts them; `where` names
+// the origin in the message ("--set", "app.cfg:3").
+Setting make_setting(const std::string& key, const std::string& value, const std::string& where);
+// "key=value" split at the first "=".
+Setting parse_setting(const std::string& line, const std::string& where);
+// A settings file: key=value lines, blank lines and '#' comments ignored,
+// a trailing CR dropped, a leading UTF-8 byte order mark skipped.
+std::vector<Setting> read_settings_file(const std::string& path);
+// The V payload: LF, then "key=value" LF per setting, then NUL.
+std::string settings_text(const std::vector<Setting>& settings);
+// Keys given more than once (the launcher reads the first), in order of
+// their second appearance.
+std::vector<std::string> duplicate_keys(const std::vector<Setting>& settings);
+
+struct NamedFile {
+  std::string name;  // UTF-8, '/' separated
+  std::string path;
+};
+
+struct PackOptions {
+  std::string stub;
+  std::string out;
+  std::string display_name;     // UTF-8
+  std::string exe_name;         // UTF-8; empty: the output's file name
+  std::vector<Setting> settings;
+  std::string classes_dir;      // empty: none
+  std::string files_dir;        // empty: none
+  std::vector<NamedFile> files; // --file NAME=PATH
+  std::string installer;        // empty: none
+  std::vector<std::string> data;
+};
+
+struct PackResult {
+  int32_t block_count;
+  int64_t file_size;
+  std::vector<std::string> warnings;
+};
+
+// Writes the package; throws Failure. On failure no output file is left
+// behind and an existing one is untouched.
+PackResult pack(const PackOptions& options);
+
+// Lists a packaged executable on `out` and explains on `out` what the
+// launcher would refuse. Returns EXIT_OK when it would accept the file,
+// EXIT_INSPECT when not, EXIT_INPUT when the file cannot be read.
+int inspect(const std::string& path, std::ostream& out);
+
+// Exposed for the tests and the inspector.
+std::string record_header(const std::u16string& name, int32_t data_length);
+// The position of every occurrence of the marker in a file.
+std::vector<int64_t> find_marker(const std::string& path);
+
+}  // namespace hullpack

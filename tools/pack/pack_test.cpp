@@ -1,0 +1,295 @@
+// The packager is checked with the launcher's own readers: whatever they
+// find in a package is what the launcher will find at start.
+#include "pack.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "base/memory.h"
+#include "payload/blocks.h"
+#include "payload/build_constants.h"
+#include "payload/records.h"
+
+namespace fs = std::filesystem;
+using namespace hullpack;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string bytes_of(const uint8_t* p, int32_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
+
+int32_t le32(const uint8_t* p) { return int32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
+
+std::u16string name_field(const uint8_t* p) {
+  std::u16string s;
+  for (int i = 0; i < NAME_FIELD_UNITS && (p[2 * i] | p[2 * i + 1]); ++i) s.push_back(char16_t(p[2 * i] | p[2 * i + 1] << 8));
+  return s;
+}
+
+std::u16string take_text(char16_t* t) {
+  std::u16string s = t == nullptr ? u"(null)" : std::u16string(t);
+  if (t != nullptr) tracked_free(t, __LINE__);
+  return s;
+}
+
+// A stand-in for the launcher: some image bytes, the marker with its
+// zeroed constants, more image bytes; 403 bytes, so the first header
+// needs filler.
+std::string fake_stub(int markers = 1) {
+  std::string s = "MZ" + std::string(101, '\x01');
+  for (int i = 0; i < markers; ++i) s += BUILD_MARKER + std::string(sizeof(BuildConstants) - BUILD_MARKER_SIZE, '\0');
+  s.resize(std::max<size_t>(403, s.size() + 5), 'i');
+  return s;
+}
+
+class PackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/hullpack_test_XXXXXX";
+    dir = mkdtemp(pattern);
+    write_file(dir / "hull.exe", fake_stub());
+    write_file(dir / "files/lib/x.dll", "native");
+    write_file(dir / "files/a.txt", "alpha");
+    write_file(dir / "extra.bin", std::string(100, '\x7f'));
+    write_file(dir / "setup.exe", "installer");
+    write_file(dir / "classes/demo/Main.class", "\xCA\xFE\xBA\xBE");
+    write_file(dir / "classes/demo/logo.png", "png");
+    write_file(dir / "z1", "first data");
+    write_file(dir / "z2", std::string(16, 'z'));  // ends on a boundary: no filler before V
+    options.stub = (dir / "hull.exe").string();
+    options.out = (dir / "out/Kelmora.exe").string();
+    fs::create_directories(dir / "out");
+    options.display_name = "Kelmöra";
+    options.files_dir = (dir / "files").string();
+    options.files = {{"docs/extra.bin", (dir / "extra.bin").string()}};
+    options.installer = (dir / "setup.exe").string();
+    options.classes_dir = (dir / "classes").string();
+    options.data = {(dir / "z2").string(), (dir / "z1").string()};
+    options.settings = {make_setting("heap.mb", "512", "t"), make_setting("app.tag", "Grüße", "t"),
+                        make_setting("heap.mb", "64", "t")};
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path dir;
+  PackOptions options;
+};
+
+TEST_F(PackTest, LauncherReadersFindEverythingInOrder) {
+  PackResult result = pack(options);
+  ASSERT_EQ(result.warnings.size(), 1u);  // heap.mb twice
+  Bytes file = read_file(options.out);
+  const uint8_t* base = file.data();
+  const int32_t size = int32_t(file.size());
+
+  std::string stub = fake_stub();
+  const uint8_t* constants = base + stub.find(BUILD_MARKER) + BUILD_MARKER_SIZE;
+  EXPECT_EQ(bytes_of(base, 103), stub.substr(0, 103));
+  EXPECT_EQ(le32(constants + 4), size);
+  EXPECT_EQ(name_field(constants + 8), u"Kelmöra");
+  EXPECT_EQ(name_field(constants + 8 + 2 * NAME_FIELD_UNITS), u"Kelmora.exe");
+
+  std::string types;
+  std::vector<std::pair<std::u16string, std::string>> records;
+  std::vector<std::string> data;
+  char16_t* heap = nullptr;
+  char16_t* tag = nullptr;
+  int32_t expected_header = 416;  // first boundary after the 403-byte stub
+  int32_t end = int32_t(stub.size());
+  for (int32_t pos = scan_blocks(base, 0, size); pos != 0; pos = scan_blocks(base, end, size)) {
+    ASSERT_GT(pos, 0) << "damaged block";
+    EXPECT_EQ(pos, expected_header);
+    for (int32_t i = end; i < pos; ++i) EXPECT_EQ(base[i], 0xFF) << "filler at " << i;
+    const uint8_t* header = base + pos;
+    char type = block_type(header);
+    types += type;
+    uint8_t* plain = unscramble_payload(header);
+    if (type == 'Z') {
+      data.push_back(bytes_of(header + BLOCK_HEADER_SIZE, block_length(header)));
+    } else if (type == 'V') {
+      EXPECT_GT(block_length(header), 0);
+      heap = settings_get(reinterpret_cast<char*>(plain), "heap.mb", nullptr);
+      tag = settings_get(reinterpret_cast<char*>(plain), "app.tag", nullptr);
+    } else {
+      PayloadRecord r;
+      ASSERT_TRUE(read_record(plain, block_length(header), &r));
+      EXPECT_EQ(14 + 2 * r.name_units + r.data_length, block_length(header));
+      records.emplace_back(r.name, bytes_of(r.data, r.data_length));
+    }
+    tracked_free(plain, __LINE__);
+    end = pos + BLOCK_HEADER_SIZE + block_length(header);
+    expected_header = (end + 15) / 16 * 16;
+  }
+  EXPECT_EQ(end, size) << "the last payload ends the file";
+  EXPECT_EQ(types, "FFFJBbZZV");  // names in byte order: "M" before "l"
+  EXPECT_EQ(le32(constants), int32_t(types.size()));
+  EXPECT_EQ(result.block_count, int32_t(types.size()));
+  std::vector<std::pair<std::u16string, std::string>> want = {
+      {u"a.txt", "alpha"},          {u"docs/extra.bin", std::string(100, '\x7f')},
+      {u"lib/x.dll", "native"},     {u"setup.exe", "installer"},
+      {u"demo/Main.class", "\xCA\xFE\xBA\xBE"}, {u"demo/logo.png", "png"}};
+  EXPECT_EQ(records, want);
+  EXPECT_EQ(data, (std::vector<std::string>{std::string(16, 'z'), "first data"}));
+  EXPECT_EQ(take_text(heap), u"512");  // the first of two
+  EXPECT_EQ(take_text(tag), u"Gr\u00fc\u00dfe");
+}
+
+TEST_F(PackTest, SameInputGivesSameBytes) {
+  pack(options);
+  Bytes first = read_file(options.out);
+  options.out = (dir / "out/again/Kelmora.exe").string();
+  fs::create_directories(dir / "out/again");
+  pack(options);
+  EXPECT_EQ(read_file(options.out), first);
+}
+
+TEST(SettingsTest, FileAndTextFormat) {
+  char pattern[] = "/tmp/hullpack_settings_XXXXXX";
+  fs::path dir = mkdtemp(pattern);
+  write_file(dir / "app.cfg", "\xEF\xBB\xBF# comment\r\nheap.mb=512\r\n\r\nclass.path=a=b;c\n#x=1\nchdir=\n");
+  std::vector<Setting> s = read_settings_file((dir / "app.cfg").string());
+  s.push_back(parse_setting("app.tag=caf\xC3\xA9\r", "--set"));  // a CR given on the command line stays
+  const char want[] = "\nheap.mb=512\nclass.path=a=b;c\nchdir=\napp.tag=caf\xE9\r\n";
+  EXPECT_EQ(settings_text(s), std::string(want, sizeof want));  // with its NUL
+  s.push_back(parse_setting("chdir=1", "--set"));
+  EXPECT_EQ(duplicate_keys(s), std::vector<std::string>{"chdir"});
+  fs::remove_all(dir);
+}
+
+// Every refusal leaves the previous output untouched and no temporary
+// file behind.
+TEST_F(PackTest, Refusals) {
+  const std::string k97(97, 'k');
+  struct Case {
+    const char* what;
+    std::function<void(PackOptions&)> change;
+    int code;
+  } cases[] = {
+      {"accepted as is", [](PackOptions&) {}, EXIT_OK},
+      {"missing stub", [&](PackOptions& o) { o.stub = (dir / "nope.exe").string(); }, EXIT_INPUT},
+      {"missing data", [&](PackOptions& o) { o.data.push_back((dir / "nope").string()); }, EXIT_INPUT},
+      {"missing classes dir", [&](PackOptions& o) { o.classes_dir = (dir / "nope").string(); }, EXIT_INPUT},
+      {"stub without marker", [&](PackOptions& o) { write_file(o.stub, fake_stub(0)); }, EXIT_STUB},
+      {"stub with two markers", [&](PackOptions& o) { write_file(o.stub, fake_stub(2)); }, EXIT_STUB},
+      {"stub already packaged", [&](PackOptions& o) {
+         PackOptions first = o;
+         first.out = (dir / "packed.exe").string();
+         pack(first);
+         o.stub = first.out;
+       }, EXIT_STUB},
+      {"name of 359 units fits", [&](PackOptions& o) { o.files.push_back({std::string(359, 'n'), o.stub}); }, EXIT_OK},
+      {"name of 360 units", [&](PackOptions& o) { o.files.push_back({std::string(360, 'n'), o.stub}); }, EXIT_NAME},
+      {"name with ..", [&](PackOptions& o) { o.files.push_back({"a/../../b", o.stub}); }, EXIT_NAME},
+      {"absolute name", [&](PackOptions& o) { o.files.push_back({"/etc/b", o.stub}); }, EXIT_NAME},
+      {"same file twice", [&](PackOptions& o) { o.files.push_back({"A.TXT", o.stub}); }, EXIT_NAME},
+      {"name not UTF-8", [&](PackOptions& o) { o.files.push_back({"\xC3(", o.stub}); }, EXIT_NAME},
+      {"display name of 65 units fits", [](PackOptions& o) { o.display_name = std::string(65, 'd'); }, EXIT_OK},
+      {"display name of 66 units with a surrogate pair",
+       [](PackOptions& o) { o.display_name = std::string(64, 'd') + "\xF0\x9F\x98\x80"; }, EXIT_NAME},
+      {"display name of 66 units", [](PackOptions& o) { o.display_name = std::string(66, 'd'); }, EXIT_NAME},
+      {"display name empty", [](PackOptions& o) { o.display_name = ""; }, EXIT_NAME},
+      {"key of 97 fits", [&](PackOptions& o) { o.settings.push_back(make_setting(k97, "v", "t")); }, EXIT_OK},
+      {"key of 98", [&](PackOptions& o) { o.settings.push_back(make_setting(k97 + "k", "v", "t")); }, EXIT_SETTINGS},
+      {"empty key", [](PackOptions& o) { o.settings.push_back(parse_setting("=v", "t")); }, EXIT_SETTINGS},
+      {"key with =", [](PackOptions& o) { o.settings.push_back(make_setting("a=b", "v", "t")); }, EXIT_SETTINGS},
+      {"value with LF", [](PackOptions& o) { o.settings.push_back(make_setting("k", "a\nb", "t")); }, EXIT_SETTINGS},
+      {"value beyond Latin-1", [](PackOptions& o) { o.settings.push_back(make_setting("k", "\xE2\x82\xAC", "t")); },
+       EXIT_SETTINGS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(dir / "hull.exe", fake_stub());
+    write_file(options.out, "old");
+    PackOptions o = options;
+    int code = EXIT_OK;
+    try {
+      c.change(o);
+      pack(o);
+    } catch (const Failure& f) {
+      code = f.code;
+    }
+    EXPECT_EQ(code, c.code);
+    if (code != EXIT_OK) {
+      EXPECT_EQ(read_file(options.out), Bytes({'o', 'l', 'd'}));
+      for (const auto& e : fs::directory_iterator(dir / "out"))
+        EXPECT_EQ(e.path().filename().string().find(".hullpack-"), std::string::npos) << e.path();
+    }
+  }
+}
+
+TEST_F(PackTest, InspectSaysWhatTheLauncherWould) {
+  pack(options);
+  const Bytes good = read_file(options.out);
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+    int code;
+    const char* says;
+  } cases[] = {
+      {"good", [](Bytes&) {}, EXIT_OK, "ok: the launcher accepts"},
+      {"flipped payload byte", [](Bytes& b) { b[416 + 32 + 3] ^= 1; }, EXIT_INSPECT, "problem: 91 "},
+      {"truncated", [](Bytes& b) { b.resize(b.size() - 1); }, EXIT_INSPECT, "problem: 90 "},
+      {"block lost", [](Bytes& b) { b[416] = 0; }, EXIT_INSPECT, "problem: 92 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes b = good;
+    c.damage(b);
+    write_file(dir / "check.exe", std::string(b.begin(), b.end()));
+    std::ostringstream out;
+    EXPECT_EQ(inspect((dir / "check.exe").string(), out), c.code);
+    EXPECT_NE(out.str().find(c.says), std::string::npos) << out.str();
+  }
+}
+
+// The command line: strict parsing and one exit code per kind of failure.
+TEST_F(PackTest, CommandLineExitCodes) {
+  pack(options);
+  const std::string base = std::string(HULLPACK_PATH) + " --stub " + options.stub + " --out " +
+                           (dir / "cli.exe").string() + " --name N";
+  struct Case {
+    std::string args;
+    int code;
+  } cases[] = {
+      {"", EXIT_USAGE},
+      {"--help", EXIT_OK},
+      {" --bogus", EXIT_USAGE},
+      {" --out", EXIT_USAGE},
+      {" --stub x", EXIT_USAGE},
+      {" --set =x", EXIT_SETTINGS},
+      {" --data " + (dir / "nope").string(), EXIT_INPUT},
+      {" --set k=v --file a=" + options.stub, EXIT_OK},
+  };
+  for (const Case& c : cases) {
+    std::string cmd = (c.args.empty() || c.args[0] != ' ' ? std::string(HULLPACK_PATH) + " " + c.args : base + c.args) +
+                      " >/dev/null 2>" + (dir / "err").string();
+    int status = std::system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << cmd;
+    Bytes err = read_file(dir / "err");
+    if (c.code != EXIT_OK) {
+      EXPECT_EQ(std::string(err.begin(), err.end()).rfind("hullpack: error " + std::to_string(c.code) + ": ", 0), 0u)
+          << cmd;
+    }
+  }
+  EXPECT_EQ(WEXITSTATUS(std::system((std::string(HULLPACK_PATH) + " --inspect " + options.out + " >/dev/null").c_str())),
+            EXIT_OK);
+}
+
+}  // namespace
