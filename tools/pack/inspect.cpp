@@ -92,7 +92,7 @@ bool describe_record(const uint8_t* header, std::string* text) {
   }
   std::u16string name;
   for (const uint8_t* p = plain.data() + 4; p[0] != 0 || p[1] != 0; p += 2) name.push_back(char16_t(p[0] | p[1] << 8));
-  *text = utf16_to_utf8(name) + " (" + std::to_string(record.data_length) + " bytes)";
+  *text = utf16_to_utf8(name) + " (" + std::to_string(record.data_length) + (record.data_length == 1 ? " byte)" : " bytes)");
   return true;
 }
 

@@ -473,14 +473,19 @@ Setting make_setting(const std::string& key, const std::string& value, const std
   if (key.find('=') != std::string::npos) fail(EXIT_SETTINGS, at + "the settings key " + in_quotes(key) + " holds \"=\"");
   if (key.find('\n') != std::string::npos || key.find('\0') != std::string::npos)
     fail(EXIT_SETTINGS, at + "the settings key " + in_quotes(key) + " holds a line feed or NUL");
-  Setting s{utf8_to_latin1(key, EXIT_SETTINGS), ""};
+  Setting s;
+  try {
+    s.key = utf8_to_latin1(key, EXIT_SETTINGS);
+    s.value = utf8_to_latin1(value, EXIT_SETTINGS);
+  } catch (const Failure& f) {
+    fail(EXIT_SETTINGS, at + "setting " + in_quotes(key) + ": " + f.what());
+  }
   if (s.key.size() > static_cast<size_t>(MAX_SETTINGS_KEY))
     fail(EXIT_SETTINGS, at + "the settings key " + in_quotes(key) + " is " + std::to_string(s.key.size()) +
                             " characters long; the launcher looks up keys of at most " +
                             std::to_string(MAX_SETTINGS_KEY));
   if (value.find('\n') != std::string::npos || value.find('\0') != std::string::npos)
     fail(EXIT_SETTINGS, at + "the value of " + in_quotes(key) + " holds a line feed or NUL");
-  s.value = utf8_to_latin1(value, EXIT_SETTINGS);
   return s;
 }
 

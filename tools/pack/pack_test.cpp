@@ -194,6 +194,13 @@ TEST_F(PackTest, Refusals) {
          pack(first);
          o.stub = first.out;
        }, EXIT_STUB},
+      {"2 GiB in total", [&](PackOptions& o) {
+         fs::path sparse = dir / "sparse.bin";  // no disk space used: refused before anything is read
+         write_file(sparse, "");
+         fs::resize_file(sparse, INT32_MAX - 100);
+         o.data.push_back(sparse.string());
+       },
+       EXIT_TOO_LARGE},
       {"name of 359 units fits", [&](PackOptions& o) { o.files.push_back({std::string(359, 'n'), o.stub}); }, EXIT_OK},
       {"name of 360 units", [&](PackOptions& o) { o.files.push_back({std::string(360, 'n'), o.stub}); }, EXIT_NAME},
       {"name with ..", [&](PackOptions& o) { o.files.push_back({"a/../../b", o.stub}); }, EXIT_NAME},
