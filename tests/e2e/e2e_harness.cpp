@@ -65,15 +65,15 @@ static std::string windows_path(const std::string& path) {
   return w;
 }
 
-RunResult run_exe(const std::string& exe, const std::string& args, const std::string& overrides) {
+RunResult run_exe(const std::string& exe, const std::vector<std::string>& args) {
   std::string dir = exe.substr(0, exe.rfind('/'));
   std::string out_file = dir + "/.stdout", err_file = dir + "/.stderr";
   std::string env = "HULL_WINEPREFIX=" + shell_quote(std::string(HULL_WIN32_DIR) + "/wineprefix");
-  if (!overrides.empty()) env += " HULL_WINEDLLOVERRIDES=" + shell_quote(overrides);
   std::string command = "cd " + shell_quote(dir) + " && " + env + " " WINE_RUN_PATH " " +
                         shell_quote(std::string(HULL_WIN32_DIR) + "/exitcode.exe") + " " +
-                        shell_quote("\"" + windows_path(exe) + "\"" + (args.empty() ? "" : " " + args)) +
-                        " </dev/null >" + shell_quote(out_file) + " 2>" + shell_quote(err_file);
+                        shell_quote(windows_path(exe));
+  for (const std::string& a : args) command += " " + shell_quote(a);
+  command += " </dev/null >" + shell_quote(out_file) + " 2>" + shell_quote(err_file);
   std::system(command.c_str());
   RunResult r;
   Bytes out = read_file(out_file), err = read_file(err_file);

@@ -23,9 +23,9 @@ void write_text(const std::string& path, const std::string& text);
 // Runs hullpack with the arguments (already quoted where needed); returns
 // its exit code, with its standard error in `err`.
 int run_hullpack(const std::string& args, std::string* err = nullptr);
-// Runs a Windows program under Wine from its own directory.
-RunResult run_exe(const std::string& exe, const std::string& args = "",
-                  const std::string& overrides = "");
+// Runs a Windows program under Wine from its own directory. Each argument
+// is one argv element; Wine quotes it into the command line as needed.
+RunResult run_exe(const std::string& exe, const std::vector<std::string>& args = {});
 
 // The BuildConstants of a packaged image, found behind the marker.
 size_t constants_offset(const Bytes& image);

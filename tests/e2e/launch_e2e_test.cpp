@@ -46,7 +46,7 @@ TEST(Launch, GoodPackageFromADirectoryWithASpaceExitsZero) {
 
 TEST(Launch, TraceLinesCarryNonDecreasingTimes) {
   std::string exe = package(make_work_dir("trace"));
-  RunResult r = run_exe(exe, "--hull-trace first \"se cond\"");
+  RunResult r = run_exe(exe, {"--hull-trace", "first", "se cond"});
   ASSERT_EQ(r.exit_code, 0) << r.out;
   EXPECT_NE(r.out.find("!name=Demo App ["), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("!arg[0]=first ["), std::string::npos) << r.out;
@@ -67,17 +67,19 @@ TEST(Launch, TraceLinesCarryNonDecreasingTimes) {
 
 TEST(Launch, SwitchesAfterTheFirstArgumentBelongToTheApplication) {
   std::string exe = package(make_work_dir("switches"));
-  RunResult r = run_exe(exe, "--hull-trace app --hull-quiet");
+  RunResult r = run_exe(exe, {"--hull-trace", "app", "--hull-quiet"});
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("!arg[1]=--hull-quiet ["), std::string::npos) << r.out;
 }
 
 TEST(Launch, CleanupSwitchEndsAtOnceWithZero) {
   std::string exe = package(make_work_dir("cleanup"));
-  for (const char* args : {"--hull-cleanup", "--hull-trace --hull-cleanup a b", "--hull-cleanup a b c"}) {
+  const std::vector<std::string> lines[] = {
+      {"--hull-cleanup"}, {"--hull-trace", "--hull-cleanup", "a", "b"}, {"--hull-cleanup", "a", "b", "c"}};
+  for (const std::vector<std::string>& args : lines) {
     RunResult r = run_exe(exe, args);
-    EXPECT_EQ(r.exit_code, 0) << args;
-    EXPECT_EQ(r.out.find("name="), std::string::npos) << args;
+    EXPECT_EQ(r.exit_code, 0) << args.size();
+    EXPECT_EQ(r.out.find("name="), std::string::npos) << args.size();
   }
 }
 
@@ -119,6 +121,8 @@ const DamageCase damage_cases[] = {
      95, "95 "},
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
 class Damage : public testing::TestWithParam<DamageCase> {};
 
 TEST_P(Damage, IsRefusedWithItsNumberedMessage) {
@@ -128,7 +132,7 @@ TEST_P(Damage, IsRefusedWithItsNumberedMessage) {
   EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
   EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
   // Quiet: the same exit code, nothing printed.
-  RunResult q = run_exe(exe, "--hull-quiet");
+  RunResult q = run_exe(exe, {"--hull-quiet"});
   EXPECT_EQ(q.exit_code, c.exit_code);
   EXPECT_EQ(q.out, "");
 }
