@@ -1,6 +1,9 @@
-// The portable half of the trace: its state, the counter readers and the
-// millisecond arithmetic.
+// The trace: its state, the counter readers, the millisecond arithmetic and
+// the line itself; only the message formatter is the platform's.
 #include "base/trace.h"
+
+#include <cinttypes>
+#include <cstdio>
 
 #include "base/entries.h"
 
@@ -26,4 +29,18 @@ int64_t elapsed_ms(int64_t start, int64_t now, int64_t frequency) {
   uint64_t divisor = uint64_t(frequency) / 1000;
   if (divisor == 0) divisor = 1;
   return int64_t(elapsed / divisor);
+}
+
+void trace(const char* format8, ...) {
+  if (trace_flag == 0) return;
+  char message[TRACE_BUFFER_BYTES];
+  va_list args;
+  va_start(args, format8);
+  format_trace(message, format8, args);
+  va_end(args);
+  int64_t ms = elapsed_ms(trace_start, counter_now(), counter_frequency());
+  // One call per line: the run time's stream lock keeps lines from
+  // different threads whole.
+  printf("!%s [%" PRId64 "]\r\n", message, ms);
+  fflush(stdout);
 }

@@ -2,6 +2,7 @@
 // switch is on.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 extern uint8_t trace_flag;
@@ -16,3 +17,8 @@ int64_t elapsed_ms(int64_t start, int64_t now, int64_t frequency);
 // "%s" takes an 8-bit text, "%S" a UTF-16 text, as the system's 8-bit
 // formatter reads them.
 void trace(const char* format8, ...);
+
+// Room for one formatted trace message; the system formatter stops at 1024.
+constexpr int32_t TRACE_BUFFER_BYTES = 32768;
+// The platform's 8-bit formatter, into `out` of TRACE_BUFFER_BYTES.
+void format_trace(char* out, const char* format8, va_list args);

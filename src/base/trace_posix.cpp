@@ -1,5 +1,5 @@
-// The host's trace, so portable code and its tests link and can switch the
-// trace on. The host has no 8-bit formatter that reads "%S" as UTF-16, so
+// The host's trace formatter, so portable code and its tests link and can
+// switch the trace on. The host has no 8-bit formatter that reads "%S" as UTF-16, so
 // this one does the few conversions the trace formats use by hand.
 #if !defined(_WIN32)
 
@@ -13,6 +13,7 @@ namespace {
 
 // The same cut as the system formatter's on the target.
 constexpr int32_t TRACE_MESSAGE_BYTES = 1024;
+static_assert(TRACE_MESSAGE_BYTES <= TRACE_BUFFER_BYTES, "message room");
 
 struct Output {
   char* at;
@@ -37,6 +38,8 @@ void put_number(Output& out, uint32_t value, uint32_t base, bool negative) {
   if (negative) put(out, '-');
   while (n > 0) put(out, digits[--n]);
 }
+
+}  // namespace
 
 void format_trace(char* buffer, const char* format8, va_list args) {
   Output out{buffer, buffer + TRACE_MESSAGE_BYTES - 1};
@@ -65,20 +68,6 @@ void format_trace(char* buffer, const char* format8, va_list args) {
     }
   }
   *out.at = 0;
-}
-
-}  // namespace
-
-void trace(const char* format8, ...) {
-  if (trace_flag == 0) return;
-  char message[TRACE_MESSAGE_BYTES];
-  va_list args;
-  va_start(args, format8);
-  format_trace(message, format8, args);
-  va_end(args);
-  int64_t ms = elapsed_ms(trace_start, counter_now(), counter_frequency());
-  printf("!%s [%" PRId64 "]\r\n", message, ms);
-  fflush(stdout);
 }
 
 #endif
