@@ -23,7 +23,8 @@ uint64_t hash_term(uint32_t i, uint8_t byte) {
 // Whole 32-byte groups whose first byte has an index divisible by 32. The
 // inner loop has a fixed trip count and one accumulator per lane, which
 // the compiler turns into vector multiplies.
-uint64_t hash_groups(const uint8_t* bytes, uint32_t groups, uint32_t first_index) {
+inline __attribute__((always_inline)) uint64_t hash_groups_body(const uint8_t* bytes, uint32_t groups,
+                                                               uint32_t first_index) {
   uint64_t lane[HASH_PERIOD] = {};
   uint32_t index = first_index;
   for (uint32_t g = 0; g < groups; ++g) {
@@ -38,6 +39,29 @@ uint64_t hash_groups(const uint8_t* bytes, uint32_t groups, uint32_t first_index
   for (int k = 0; k < HASH_PERIOD; ++k) h ^= lane[k] << shift_of(uint32_t(k));
   return h;
 }
+
+uint64_t hash_groups_plain(const uint8_t* bytes, uint32_t groups, uint32_t first_index) {
+  return hash_groups_body(bytes, groups, first_index);
+}
+
+// The same loop built for wider vectors doubles the hash rate on processors
+// that have them; the payload scan is most of the start-up's reading.
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+__attribute__((target("avx2"))) uint64_t hash_groups_avx2(const uint8_t* bytes, uint32_t groups,
+                                                          uint32_t first_index) {
+  return hash_groups_body(bytes, groups, first_index);
+}
+
+uint64_t hash_groups(const uint8_t* bytes, uint32_t groups, uint32_t first_index) {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return hash_groups_avx2(bytes, groups, first_index);
+  return hash_groups_plain(bytes, groups, first_index);
+}
+#else
+uint64_t hash_groups(const uint8_t* bytes, uint32_t groups, uint32_t first_index) {
+  return hash_groups_plain(bytes, groups, first_index);
+}
+#endif
 
 uint32_t read_u32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
