@@ -1,0 +1,62 @@
+// Arbitrary bytes as a mapped executable: the chain walk must stay inside
+// the buffer, always move forward and end.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "payload/blocks.h"
+
+namespace {
+
+// Random bytes almost never hold a header, so every 16-byte position that
+// starts with the first signature byte is made one: its signature and
+// header check are written, and when the type's low bit is set its payload
+// check too. Later positions first, so an earlier payload hashes the final
+// bytes.
+void plant_headers(std::vector<uint8_t>& image) {
+  int64_t n = int64_t(image.size());
+  if (n < BLOCK_HEADER_SIZE) return;
+  for (int64_t pos = (n - BLOCK_HEADER_SIZE) / BLOCK_ALIGNMENT * BLOCK_ALIGNMENT; pos >= 0; pos -= BLOCK_ALIGNMENT) {
+    uint8_t* header = &image[size_t(pos)];
+    if (header[0] != signature_byte(0)) continue;
+    int32_t length = block_length(header);
+    uint64_t hash = 1;
+    bool fits = length >= 0 && pos + BLOCK_HEADER_SIZE + length <= n;
+    if ((header[15] & 1) != 0 && fits) hash = payload_hash(header + BLOCK_HEADER_SIZE, length);
+    uint64_t stored_check;
+    memcpy(&stored_check, header + 16, 8);
+    make_block_header(header, char(header[15]), hash, length);
+    if ((header[15] & 1) == 0) {
+      // Keep the random payload check, but let the header itself pass.
+      memcpy(header + 16, &stored_check, 8);
+      uint32_t check = uint32_t(payload_hash(header, 28) >> 16);
+      memcpy(header + 28, &check, 4);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 1 << 20) return 0;
+  std::vector<uint8_t> image(data, data + size);
+  plant_headers(image);
+  const uint8_t* base = image.data();
+  int32_t n = int32_t(size);
+  int32_t r = scan_blocks(base, 0, n);
+  while (r > 0) {
+    int32_t length = block_length(base + r);
+    if (r % BLOCK_ALIGNMENT != 0 || length < 0 || int64_t(r) + BLOCK_HEADER_SIZE + length > n) abort();
+    int32_t again = scan_blocks(base, r + BLOCK_HEADER_SIZE + length, n);
+    if (again > 0 && again <= r) abort();
+    r = again;
+  }
+  if (r < 0 && r != -DAMAGED_BLOCK) abort();
+
+  // Piecewise hashing agrees with the whole, wherever the cut falls.
+  int32_t cut = n > 0 ? data[0] % (n + 1) : 0;
+  uint64_t h = payload_hash_add(0, data, cut, 0);
+  h = payload_hash_add(h, data + cut, n - cut, cut);
+  if ((h | 1) != payload_hash(data, n)) abort();
+  return 0;
+}
