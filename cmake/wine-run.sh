@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine with the build tree's own prefix.
 # HULL_WINEPREFIX overrides the prefix; without it the prefix sits beside
-# the build tree's CMakeCache.txt, found from the current directory upwards.
+# the build tree's CMakeCache.txt, found from the current directory upwards,
+# and outside any build tree in the user's cache directory.
 set -u
 if [ -z "${HULL_WINEPREFIX:-}" ]; then
   d=$PWD
   while [ "$d" != / ] && [ ! -f "$d/CMakeCache.txt" ]; do d=$(dirname "$d"); done
-  [ "$d" = / ] && d=$PWD
-  HULL_WINEPREFIX=$d/wineprefix
+  if [ "$d" = / ]; then
+    HULL_WINEPREFIX=${XDG_CACHE_HOME:-$HOME/.cache}/hull/wineprefix
+  else
+    HULL_WINEPREFIX=$d/wineprefix
+  fi
 fi
 export WINEPREFIX=$HULL_WINEPREFIX
 export WINEDEBUG=-all
