@@ -1,6 +1,8 @@
 // Payload scrambling, records, the settings text and the Z list.
 #include "payload/records.h"
 
+#include <cstring>
+
 #include "base/memory.h"
 #include "base/text.h"
 #include "payload/blocks.h"
@@ -49,6 +51,164 @@ char* append_offset(char* out, int64_t value) {
   return out;
 }
 
+// The whole generator, one byte after the other.
+void unscramble_serial(uint8_t* bytes, int32_t n, uint32_t* state) {
+  uint32_t k = *state;
+  for (int32_t i = 0; i < n; ++i) {
+    uint8_t plain = uint8_t(bytes[i] ^ next_key(&k));
+    bytes[i] = plain;
+    feed_back(&k, plain);
+  }
+  *state = k;
+}
+
+// Only the generator's low byte reaches the output, and it steps on its own:
+// products and sums never carry into lower bits. Better still, bit j of the
+// low byte after a step depends only on the stored byte and on bits below j
+// before it, so after 8 stored bytes the low byte has forgotten where it
+// started. Each byte from the ninth on is therefore unscrambled from the 8
+// stored bytes before it alone, and vectors of neighbouring bytes run
+// independently, many times faster than the chain.
+constexpr int32_t WINDOW = 8;
+constexpr uint8_t LOW_M = uint8_t(PAYLOAD_M);
+constexpr uint8_t LOW_C = uint8_t(PAYLOAD_C);
+static_assert(LOW_M == 13, "the vector step multiplies by 13 with adds");
+
+// The generator run n steps at once, without feedback: k -> k mul + add.
+struct Jump {
+  uint32_t mul;
+  uint32_t add;
+};
+
+Jump jump(uint32_t n) {
+  Jump r = {1, 0};
+  Jump square = {PAYLOAD_M, PAYLOAD_C};
+  for (; n > 0; n >>= 1) {
+    if (n & 1) r = {r.mul * square.mul, r.add * square.mul + square.add};
+    square = {square.mul * square.mul, square.add * square.mul + square.add};
+  }
+  return r;
+}
+
+// What the feedback of plain bytes p[0..n), n a multiple of 32, adds to the
+// full state: the sum of p_i, as signed, times M^(n-1-i). Each lane sums its
+// bytes by Horner's rule in steps of M^32; the lanes are weighed at the end.
+inline __attribute__((always_inline)) uint32_t feedback_sum(const uint8_t* p, int32_t n) {
+  constexpr int32_t LANES = 32;
+  const uint32_t step = jump(LANES).mul;
+  uint32_t lane[LANES] = {};
+  for (int32_t at = 0; at < n; at += LANES) {
+    for (int32_t j = 0; j < LANES; ++j) lane[j] = lane[j] * step + uint32_t(int32_t(int8_t(p[at + j])));
+  }
+  uint32_t sum = 0;
+  uint32_t weight = 1;
+  for (int32_t j = LANES - 1; j >= 0; --j) {
+    sum += lane[j] * weight;
+    weight *= PAYLOAD_M;
+  }
+  return sum;
+}
+
+// One step of the low byte: the key 13 x + C, then the plain byte fed back.
+template <typename V>
+inline __attribute__((always_inline)) void low_key(const V& x, V* key) {
+  V x4 = (x + x) + (x + x);
+  *key = (x4 + x4) + (x4 + (x + LOW_C));
+}
+
+// Bytes [from, to), a vector of width W at a time, from the top down so
+// that, in place, every window still reads stored bytes.
+template <typename V>
+inline __attribute__((always_inline)) void unscramble_windows(uint8_t* bytes, int32_t from, int32_t to) {
+  constexpr int32_t W = int32_t(sizeof(V));
+  for (int32_t at = to - W; at >= from; at -= W) {
+    V stored;
+    memcpy(&stored, bytes + at - WINDOW, W);
+    // Any start will do; from 0 the first key is C.
+    V low = LOW_C + (stored ^ LOW_C);
+#pragma GCC unroll 8
+    for (int32_t t = WINDOW - 1; t > 0; --t) {
+      V key;
+      low_key(low, &key);
+      memcpy(&stored, bytes + at - t, W);
+      low = key + (key ^ stored);
+    }
+    V key;
+    low_key(low, &key);
+    memcpy(&stored, bytes + at, W);
+    V plain = stored ^ key;
+    memcpy(bytes + at, &plain, W);
+  }
+}
+
+// The first bytes of a call continue the caller's stream, whose last stored
+// bytes this call never sees: they take the chain. The rest goes in chunks
+// from the top down; when the caller keeps the state, the feedback is summed
+// over each chunk while it is still in the cache. A caller that drops the
+// state saves that time.
+template <typename V>
+inline __attribute__((always_inline)) void unscramble_body(uint8_t* bytes, int32_t n, uint32_t* state,
+                                                           bool full_state) {
+  constexpr int32_t W = int32_t(sizeof(V));
+  constexpr int32_t CHUNK = 1 << 14;
+  int32_t head = WINDOW + (n - WINDOW) % W;
+  uint32_t above = 0;
+  uint32_t weight = 1;
+  for (int32_t end = n; end > head;) {
+    int32_t start = end - head > CHUNK ? end - CHUNK : head;
+    unscramble_windows<V>(bytes, start, end);
+    if (full_state) {
+      Jump chunk = jump(uint32_t(end - start));
+      above += weight * (chunk.add + feedback_sum(bytes + start, end - start));
+      weight *= chunk.mul;
+    }
+    end = start;
+  }
+  unscramble_serial(bytes, head, state);
+  *state = *state * weight + above;
+}
+
+int32_t widest_vectors = 2;
+
+// Several registers per vector: the 8 steps of one register are a chain,
+// and neighbouring registers fill its gaps.
+typedef uint8_t Bytes64 __attribute__((vector_size(64)));
+typedef uint8_t Bytes128 __attribute__((vector_size(128)));
+
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+__attribute__((target("avx2"))) void unscramble_avx2(uint8_t* bytes, int32_t n, uint32_t* state, bool full_state) {
+  unscramble_body<Bytes128>(bytes, n, state, full_state);
+}
+
+__attribute__((target("sse2"))) void unscramble_sse2(uint8_t* bytes, int32_t n, uint32_t* state, bool full_state) {
+  unscramble_body<Bytes64>(bytes, n, state, full_state);
+}
+
+// Every 32-bit x86 processor that runs a current Windows has SSE2.
+void unscramble_vectors(uint8_t* bytes, int32_t n, uint32_t* state, bool full_state) {
+  __builtin_cpu_init();
+  if (widest_vectors >= 2 && __builtin_cpu_supports("avx2")) return unscramble_avx2(bytes, n, state, full_state);
+  if (widest_vectors >= 1 && __builtin_cpu_supports("sse2")) return unscramble_sse2(bytes, n, state, full_state);
+  unscramble_serial(bytes, n, state);
+}
+#else
+void unscramble_vectors(uint8_t* bytes, int32_t n, uint32_t* state, bool full_state) {
+  unscramble_body<Bytes64>(bytes, n, state, full_state);
+}
+#endif
+
+// Below this the chain is as quick as setting up the vectors.
+constexpr int32_t VECTOR_MINIMUM = 2 * 128 + WINDOW;
+
+// With `full_state` false the state left behind is of no use.
+void unscramble(uint8_t* bytes, int32_t n, uint32_t* state, bool full_state) {
+  if (n < VECTOR_MINIMUM) {
+    if (n > 0) unscramble_serial(bytes, n, state);
+    return;
+  }
+  unscramble_vectors(bytes, n, state, full_state);
+}
+
 }  // namespace
 
 void scramble_bytes(uint8_t* bytes, int32_t n, uint32_t* state) {
@@ -61,15 +221,9 @@ void scramble_bytes(uint8_t* bytes, int32_t n, uint32_t* state) {
   *state = k;
 }
 
-void unscramble_bytes(uint8_t* bytes, int32_t n, uint32_t* state) {
-  uint32_t k = *state;
-  for (int32_t i = 0; i < n; ++i) {
-    uint8_t plain = uint8_t(bytes[i] ^ next_key(&k));
-    bytes[i] = plain;
-    feed_back(&k, plain);
-  }
-  *state = k;
-}
+void unscramble_bytes(uint8_t* bytes, int32_t n, uint32_t* state) { unscramble(bytes, n, state, true); }
+
+void limit_unscramble_vectors(int32_t widest) { widest_vectors = widest; }
 
 uint8_t* unscramble_payload(const uint8_t* header) {
   int32_t length = block_length(header);
@@ -79,7 +233,7 @@ uint8_t* unscramble_payload(const uint8_t* header) {
   uint8_t* copy = static_cast<uint8_t*>(tracked_alloc(length + 1));
   copy_bytes(copy, header + BLOCK_HEADER_SIZE, length);
   uint32_t state = PAYLOAD_SEED;
-  unscramble_bytes(copy, length, &state);
+  unscramble(copy, length, &state, false);
   return copy;
 }
 

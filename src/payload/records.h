@@ -13,6 +13,9 @@ constexpr uint32_t PAYLOAD_C = 1013904223;
 // PAYLOAD_SEED and carries the feedback from one call to the next.
 void scramble_bytes(uint8_t* bytes, int32_t n, uint32_t* state);
 void unscramble_bytes(uint8_t* bytes, int32_t n, uint32_t* state);
+// The widest vectors the unscrambler may use where the processor has them:
+// 2 AVX2 (the default), 1 SSE2, 0 none; lets the tests reach every path.
+void limit_unscramble_vectors(int32_t widest);
 
 // A new TrackedBlock with the plain payload of the block at `header`. It is
 // one byte longer than the payload and that byte is 0, so a payload read as

@@ -13,13 +13,14 @@ namespace {
 
 using namespace std::string_literals;
 
-// The payload sequence as defined, byte by byte.
-void reference_unscramble(std::vector<uint8_t>& bytes, uint32_t k) {
+// The payload sequence as defined, byte by byte; returns the final state.
+uint32_t reference_unscramble(std::vector<uint8_t>& bytes, uint32_t k) {
   for (auto& b : bytes) {
     k = k * PAYLOAD_M + PAYLOAD_C;
     b = uint8_t(b ^ (k & 0xFF));
     k += uint32_t(int32_t(int8_t(b)));
   }
+  return k;
 }
 
 std::vector<uint8_t> random_bytes(std::mt19937& rng, size_t n) {
@@ -72,6 +73,44 @@ TEST(Scrambling, RoundTripsAndStreamsInPieces) {
   }
 }
 
+// The vector paths unscramble from a window of stored bytes and sum the
+// state separately: every length around the vector widths and chunks, any
+// incoming state, and streams split anywhere must match the chain.
+TEST(Scrambling, EveryVectorPathMatchesTheChain) {
+  std::mt19937 rng(23);
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+  for (size_t n : {1000, 4096 + 13, 3 * 16384 + 77, 100000}) lengths.push_back(n);
+  for (int32_t widest : {0, 1, 2}) {
+    limit_unscramble_vectors(widest);
+    for (size_t n : lengths) {
+      std::vector<uint8_t> data = random_bytes(rng, n);
+      uint32_t start = n % 2 ? uint32_t(rng()) : PAYLOAD_SEED;
+      std::vector<uint8_t> expected = data;
+      uint32_t expected_state = reference_unscramble(expected, start);
+      uint32_t state = start;
+      unscramble_bytes(data.data(), int32_t(n), &state);
+      ASSERT_EQ(expected, data) << "vectors " << widest << ", n " << n;
+      ASSERT_EQ(expected_state, state) << "vectors " << widest << ", n " << n;
+    }
+    // Pieces of every size class, so that calls start in the middle of
+    // another call's window.
+    std::vector<uint8_t> data = random_bytes(rng, 200000);
+    std::vector<uint8_t> expected = data;
+    uint32_t expected_state = reference_unscramble(expected, PAYLOAD_SEED);
+    uint32_t state = PAYLOAD_SEED;
+    for (size_t at = 0; at < data.size();) {
+      size_t limit = rng() % 4 == 0 ? 20000 : 600;
+      size_t piece = std::min(data.size() - at, size_t(rng() % limit));
+      unscramble_bytes(data.data() + at, int32_t(piece), &state);
+      at += piece;
+    }
+    ASSERT_EQ(expected, data) << "vectors " << widest;
+    EXPECT_EQ(expected_state, state) << "vectors " << widest;
+  }
+  limit_unscramble_vectors(2);
+}
+
 TEST(Scrambling, OnlyTheStartOfAPayloadUnscramblesWithTheSeed) {
   std::string text = "\nkey=value\nother=a longer value with some text in it\n";
   std::vector<uint8_t> data(text.begin(), text.end());
@@ -107,6 +146,14 @@ TEST(UnscramblePayload, CopiesThePlainPayloadWithOneSpareZero) {
   EXPECT_EQ(0, copy[plain.size()]);
   EXPECT_EQ(int32_t(plain.size()) + 1, tracked_size(copy));
   tracked_free(copy, __LINE__);
+
+  std::mt19937 rng(5);
+  std::vector<uint8_t> large = random_bytes(rng, 70001);
+  std::vector<uint8_t> large_block = scrambled_block('F', large);
+  uint8_t* large_copy = unscramble_payload(large_block.data());
+  EXPECT_EQ(large, std::vector<uint8_t>(large_copy, large_copy + large.size()));
+  EXPECT_EQ(0, large_copy[large.size()]);
+  tracked_free(large_copy, __LINE__);
 
   std::vector<uint8_t> empty = scrambled_block('V', {});
   uint8_t* nothing = unscramble_payload(empty.data());
