@@ -4,6 +4,10 @@
 
 #include <cstddef>
 
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr uint64_t HASH_MULTIPLIER = 0x65434531;
@@ -20,11 +24,16 @@ uint64_t hash_term(uint32_t i, uint8_t byte) {
   return (HASH_MULTIPLIER * d) << shift_of(i);
 }
 
-// Whole 32-byte groups whose first byte has an index divisible by 32. The
-// inner loop has a fixed trip count and one accumulator per lane, which
-// the compiler turns into vector multiplies.
-inline __attribute__((always_inline)) uint64_t hash_groups_body(const uint8_t* bytes, uint32_t groups,
-                                                               uint32_t first_index) {
+// Each lane holds the XOR of the bare products of one position in the group.
+uint64_t fold_lanes(const uint64_t* lane) {
+  uint64_t h = 0;
+  for (int k = 0; k < HASH_PERIOD; ++k) h ^= lane[k] << shift_of(uint32_t(k));
+  return h;
+}
+
+// Whole 32-byte groups whose first byte has an index divisible by 32, with
+// one accumulator per lane.
+uint64_t hash_groups_plain(const uint8_t* bytes, uint32_t groups, uint32_t first_index) {
   uint64_t lane[HASH_PERIOD] = {};
   uint32_t index = first_index;
   for (uint32_t g = 0; g < groups; ++g) {
@@ -35,26 +44,104 @@ inline __attribute__((always_inline)) uint64_t hash_groups_body(const uint8_t* b
     }
     index += HASH_PERIOD;
   }
-  uint64_t h = 0;
-  for (int k = 0; k < HASH_PERIOD; ++k) h ^= lane[k] << shift_of(uint32_t(k));
-  return h;
+  return fold_lanes(lane);
 }
 
-uint64_t hash_groups_plain(const uint8_t* bytes, uint32_t groups, uint32_t first_index) {
-  return hash_groups_body(bytes, groups, first_index);
-}
+int32_t widest_vectors = 2;
 
-// The same loop built for wider vectors doubles the hash rate on processors
-// that have them; the payload scan is most of the start-up's reading.
 #if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+// The lanes of the plain loop by hand, which the compiler does not find:
+// 8 bytes become 8 dwords i + byte, multiplied in two halves (the multiply
+// takes the low dword of each qword), so each 64-bit lane keeps one byte
+// position of the group. The payload scan is most of the start-up's
+// reading; this runs near the speed of a plain read.
 __attribute__((target("avx2"))) uint64_t hash_groups_avx2(const uint8_t* bytes, uint32_t groups,
                                                           uint32_t first_index) {
-  return hash_groups_body(bytes, groups, first_index);
+  const __m256i m = _mm256_set1_epi64x(int64_t(HASH_MULTIPLIER));
+  const __m256i next = _mm256_set1_epi32(HASH_PERIOD);
+  __m256i index[4];
+  __m256i even[4];
+  __m256i odd[4];
+  for (int c = 0; c < 4; ++c) {
+    uint32_t i = first_index + uint32_t(8 * c);
+    index[c] = _mm256_setr_epi32(int32_t(i), int32_t(i + 1), int32_t(i + 2), int32_t(i + 3), int32_t(i + 4),
+                                 int32_t(i + 5), int32_t(i + 6), int32_t(i + 7));
+    even[c] = _mm256_setzero_si256();
+    odd[c] = _mm256_setzero_si256();
+  }
+  for (uint32_t g = 0; g < groups; ++g) {
+    const uint8_t* p = bytes + size_t(g) * HASH_PERIOD;
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) {
+      __m256i d = _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8 * c))),
+                                   index[c]);
+      even[c] = _mm256_xor_si256(even[c], _mm256_mul_epu32(d, m));
+      odd[c] = _mm256_xor_si256(odd[c], _mm256_mul_epu32(_mm256_srli_epi64(d, 32), m));
+      index[c] = _mm256_add_epi32(index[c], next);
+    }
+  }
+  uint64_t lane[HASH_PERIOD];
+  for (int c = 0; c < 4; ++c) {
+    uint64_t e[4];
+    uint64_t o[4];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(e), even[c]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), odd[c]);
+    for (int q = 0; q < 4; ++q) {
+      lane[8 * c + 2 * q] = e[q];
+      lane[8 * c + 2 * q + 1] = o[q];
+    }
+  }
+  return fold_lanes(lane);
 }
 
+// The same with 16-byte vectors for processors without AVX2: bytes widen
+// to dwords by interleaving with zeros.
+__attribute__((target("sse2"))) uint64_t hash_groups_sse2(const uint8_t* bytes, uint32_t groups,
+                                                          uint32_t first_index) {
+  const __m128i m = _mm_set1_epi64x(int64_t(HASH_MULTIPLIER));
+  const __m128i next = _mm_set1_epi32(HASH_PERIOD);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i index[8];
+  __m128i even[8];
+  __m128i odd[8];
+  for (int c = 0; c < 8; ++c) {
+    uint32_t i = first_index + uint32_t(4 * c);
+    index[c] = _mm_setr_epi32(int32_t(i), int32_t(i + 1), int32_t(i + 2), int32_t(i + 3));
+    even[c] = zero;
+    odd[c] = zero;
+  }
+  for (uint32_t g = 0; g < groups; ++g) {
+    const uint8_t* p = bytes + size_t(g) * HASH_PERIOD;
+#pragma GCC unroll 8
+    for (int c = 0; c < 8; ++c) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * (c / 4)));
+      __m128i words = c % 4 < 2 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero);
+      __m128i dwords = c % 2 == 0 ? _mm_unpacklo_epi16(words, zero) : _mm_unpackhi_epi16(words, zero);
+      __m128i d = _mm_add_epi32(dwords, index[c]);
+      even[c] = _mm_xor_si128(even[c], _mm_mul_epu32(d, m));
+      odd[c] = _mm_xor_si128(odd[c], _mm_mul_epu32(_mm_srli_epi64(d, 32), m));
+      index[c] = _mm_add_epi32(index[c], next);
+    }
+  }
+  uint64_t lane[HASH_PERIOD];
+  for (int c = 0; c < 8; ++c) {
+    uint64_t e[2];
+    uint64_t o[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(e), even[c]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), odd[c]);
+    for (int q = 0; q < 2; ++q) {
+      lane[4 * c + 2 * q] = e[q];
+      lane[4 * c + 2 * q + 1] = o[q];
+    }
+  }
+  return fold_lanes(lane);
+}
+
+// Every 32-bit x86 processor that runs a current Windows has SSE2.
 uint64_t hash_groups(const uint8_t* bytes, uint32_t groups, uint32_t first_index) {
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return hash_groups_avx2(bytes, groups, first_index);
+  if (widest_vectors >= 2 && __builtin_cpu_supports("avx2")) return hash_groups_avx2(bytes, groups, first_index);
+  if (widest_vectors >= 1 && __builtin_cpu_supports("sse2")) return hash_groups_sse2(bytes, groups, first_index);
   return hash_groups_plain(bytes, groups, first_index);
 }
 #else
@@ -118,6 +205,8 @@ uint64_t payload_hash_add(uint64_t h, const uint8_t* bytes, int32_t n, int32_t o
 }
 
 uint64_t payload_hash(const uint8_t* bytes, int32_t n) { return payload_hash_add(0, bytes, n, 0) | 1; }
+
+void limit_hash_vectors(int32_t widest) { widest_vectors = widest; }
 
 // Newton's step x' = x(2 - ax) doubles the correct low bits; any odd a is
 // its own inverse modulo 8, so five steps reach 96 bits.

@@ -64,27 +64,31 @@ TEST(PayloadHash, ShiftsRunInStepsOfSevenModulo32) {
 }
 
 TEST(PayloadHash, FastAndPiecewiseAgreeWithTheReference) {
-  std::mt19937 rng(7);
-  std::vector<uint8_t> data = random_bytes(rng, 5000);
-  for (int32_t n = 0; n < 300; ++n) {
-    for (int32_t offset : {0, 1, 5, 31, 32, 33, 100000, 0x7FFFF000}) {
-      ASSERT_EQ(reference_hash_add(0, data.data(), n, offset), payload_hash_add(0, data.data(), n, offset))
-          << "n " << n << " offset " << offset;
+  for (int32_t widest : {0, 1, 2}) {
+    limit_hash_vectors(widest);
+    std::mt19937 rng(7);
+    std::vector<uint8_t> data = random_bytes(rng, 5000);
+    for (int32_t n = 0; n < 300; ++n) {
+      for (int32_t offset : {0, 1, 5, 31, 32, 33, 100000, 0x7FFFF000}) {
+        ASSERT_EQ(reference_hash_add(0, data.data(), n, offset), payload_hash_add(0, data.data(), n, offset))
+            << "vectors " << widest << " n " << n << " offset " << offset;
+      }
+      ASSERT_EQ(reference_hash_add(0, data.data(), n, 0) | 1, payload_hash(data.data(), n)) << "vectors " << widest;
     }
-    ASSERT_EQ(reference_hash_add(0, data.data(), n, 0) | 1, payload_hash(data.data(), n));
-  }
-  // Hashing in arbitrary pieces gives the hash of the whole.
-  for (int round = 0; round < 50; ++round) {
-    int32_t n = int32_t(rng() % data.size());
-    uint64_t h = 0;
-    int32_t at = 0;
-    while (at < n) {
-      int32_t piece = std::min<int32_t>(n - at, int32_t(rng() % 200));
-      h = payload_hash_add(h, data.data() + at, piece, at);
-      at += piece;
+    // Hashing in arbitrary pieces gives the hash of the whole.
+    for (int round = 0; round < 50; ++round) {
+      int32_t n = int32_t(rng() % data.size());
+      uint64_t h = 0;
+      int32_t at = 0;
+      while (at < n) {
+        int32_t piece = std::min<int32_t>(n - at, int32_t(rng() % 200));
+        h = payload_hash_add(h, data.data() + at, piece, at);
+        at += piece;
+      }
+      ASSERT_EQ(reference_hash_add(0, data.data(), n, 0) | 1, h | 1) << "vectors " << widest << " n " << n;
     }
-    ASSERT_EQ(payload_hash(data.data(), n), h | 1) << "n " << n;
   }
+  limit_hash_vectors(2);
 }
 
 TEST(PayloadHash, InverseOfAnyOddValue) {
