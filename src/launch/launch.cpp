@@ -32,7 +32,7 @@ uint8_t abort_quiet_flag;
   do {                                                  \
     if (trace_flag) {                                   \
       char* format_ = unscramble_text(stored);          \
-      trace(format_, __VA_ARGS__);                      \
+      trace(format_, ##__VA_ARGS__);                    \
       tracked_free(format_, __LINE__);                  \
     }                                                   \
   } while (0)
@@ -79,26 +79,15 @@ static void map_image() {
 
 static void read_launch_settings() {
   char16_t* traced = nullptr;
-  if (trace_flag) {
-    char* key = unscramble_text(payload_texts::key_traced.bytes);
-    traced = settings_get(settings, key, "");
-    tracked_free(key, __LINE__);
-  }
+  if (trace_flag) traced = stored_setting(settings, payload_texts::key_traced.bytes, "");
   TRACE_STORED(launch_texts::trace_traced_key.bytes, traced);
-  if (!heap_size_text) {
-    char* key = unscramble_text(payload_texts::key_heap.bytes);
-    char* fallback = unscramble_text(payload_texts::default_heap.bytes);
-    heap_size_text = settings_get(settings, key, fallback);
-    tracked_free(fallback, __LINE__);
-    tracked_free(key, __LINE__);
-  }
+  if (!heap_size_text)
+    heap_size_text = stored_setting(settings, payload_texts::key_heap.bytes, payload_texts::default_heap.bytes);
 }
 
-// Texts of the settings that only need to be present.
+// Settings that only need to be present.
 static bool setting_present(const char* stored_key) {
-  char* key = unscramble_text(stored_key);
-  char16_t* value = settings_get(settings, key, nullptr);
-  tracked_free(key, __LINE__);
+  char16_t* value = stored_setting(settings, stored_key, nullptr);
   bool present = value != nullptr;
   tracked_free(value, __LINE__);
   return present;
@@ -107,11 +96,7 @@ static bool setting_present(const char* stored_key) {
 static void apply_abort_quiet() {
   if (!setting_present(payload_texts::key_abort_quiet.bytes)) return;
   abort_quiet_flag = 1;
-  if (trace_flag) {
-    char* line = unscramble_text(launch_texts::trace_abort_quiet.bytes);
-    trace(line);
-    tracked_free(line, __LINE__);
-  }
+  TRACE_STORED(launch_texts::trace_abort_quiet.bytes);
 }
 
 static void apply_working_dir() {
