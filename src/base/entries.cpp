@@ -69,15 +69,29 @@ void set_dll_directory(const char16_t* directory16) {
   if (system_entries.set_dll_directory != nullptr) system_entries.set_dll_directory(directory16);
 }
 
-// The fields themselves: the packager writes them into the file, so they are
-// never copied and never folded.
-const char16_t* display_name() {
-  return const_cast<const char16_t*>(build_constants.display_name);
+namespace {
+
+// A field may hold all its units without a NUL (the packager never writes
+// one so, a hand-made package can), so the names are read through copies
+// one unit longer that always end in a NUL of their own.
+char16_t display_name_copy[NAME_FIELD_UNITS + 1];
+char16_t built_in_exe_name_copy[NAME_FIELD_UNITS + 1];
+
+void copy_field(char16_t* copy, const volatile char16_t* field) {
+  for (int32_t i = 0; i < NAME_FIELD_UNITS; ++i) copy[i] = field[i];
+  copy[NAME_FIELD_UNITS] = 0;
 }
 
-const char16_t* built_in_exe_name() {
-  return const_cast<const char16_t*>(build_constants.built_in_exe_name);
+}  // namespace
+
+void copy_build_names() {
+  copy_field(display_name_copy, build_constants.display_name);
+  copy_field(built_in_exe_name_copy, build_constants.built_in_exe_name);
 }
+
+const char16_t* display_name() { return display_name_copy; }
+
+const char16_t* built_in_exe_name() { return built_in_exe_name_copy; }
 
 int32_t show_message(Handle owner, const char16_t* text16, uint32_t style) {
   char16_t* caption = format_text("%s (%s)", display_name(), built_in_exe_name());

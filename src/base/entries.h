@@ -72,6 +72,11 @@ uint32_t tick_ms();
 Handle start_thread(ThreadRoutine routine, void* argument = nullptr);
 void set_dll_directory(const char16_t* directory16);
 
+// Copies the two name fields of the build constants, each cut to its 66
+// units and ended by a NUL. The start-up initializer calls it before any
+// other thread exists; tests call it again after changing the fields.
+void copy_build_names();
+// The copied names: process-wide texts, never freed.
 const char16_t* display_name();
 const char16_t* built_in_exe_name();
 int32_t show_message(Handle owner, const char16_t* text16, uint32_t style);

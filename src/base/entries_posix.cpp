@@ -13,6 +13,9 @@ namespace {
 
 std::mutex exit_lock;
 
+// As on the target, the names are copied before any other code runs.
+__attribute__((constructor(101))) void start_up() { copy_build_names(); }
+
 }  // namespace
 
 // Entered once and never left, as on the target.

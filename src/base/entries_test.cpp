@@ -59,12 +59,14 @@ class EntriesTest : public testing::Test {
     system_entries.message_box = &fake_message_box;
     set_name(build_constants.display_name, u"Display");
     set_name(build_constants.built_in_exe_name, u"name.exe");
+    copy_build_names();
     box_text.clear();
     box_caption.clear();
   }
   void TearDown() override {
     system_entries = saved_entries;
     const_cast<BuildConstants&>(build_constants) = saved_constants;
+    copy_build_names();
   }
   SystemEntries saved_entries;
   BuildConstants saved_constants;
@@ -99,9 +101,26 @@ TEST_F(EntriesTest, ShowMessageUsesTheStandardCaption) {
   EXPECT_EQ(box_text, u"some text");
   EXPECT_EQ(box_owner, owner);
   EXPECT_EQ(box_style, 48u);
-  // The names are the fields themselves, so the packager's values show.
-  EXPECT_EQ(display_name(), const_cast<const char16_t*>(build_constants.display_name));
-  EXPECT_EQ(built_in_exe_name(), const_cast<const char16_t*>(build_constants.built_in_exe_name));
+  // Process-wide texts: every call gives the same one, nothing to free.
+  EXPECT_EQ(display_name(), display_name());
+  EXPECT_EQ(built_in_exe_name(), built_in_exe_name());
+}
+
+// A hand-made package may fill a field to its last unit and leave no NUL:
+// each name still ends with its own 66 units, not in the next field.
+TEST_F(EntriesTest, FullNameFieldsEndAtTheirLastUnit) {
+  for (int32_t i = 0; i < NAME_FIELD_UNITS; ++i) {
+    build_constants.display_name[i] = u'D';
+    build_constants.built_in_exe_name[i] = char16_t(u'\u0100' + i);
+  }
+  copy_build_names();
+  std::u16string display(NAME_FIELD_UNITS, u'D');
+  std::u16string exe;
+  for (int32_t i = 0; i < NAME_FIELD_UNITS; ++i) exe += char16_t(u'\u0100' + i);
+  EXPECT_EQ(display, display_name());
+  EXPECT_EQ(exe, built_in_exe_name());
+  show_message(nullptr, u"text", 16);
+  EXPECT_EQ(display + u" (" + exe + u")", box_caption);
 }
 
 TEST_F(EntriesTest, ShowMessageWithoutMessageBoxShowsNothing) {

@@ -65,6 +65,7 @@ __attribute__((constructor(101))) void start_up() {
   InitializeCriticalSection(&exit_lock);
   bind_system_entries();
   unscramble_kept_texts();
+  copy_build_names();
 }
 
 }  // namespace
