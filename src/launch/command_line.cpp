@@ -62,6 +62,18 @@ static const char16_t* after_word(const char16_t* token, const char* stored) {
   return token + length_8(stored);
 }
 
+// leading_number wraps at 32 bits, so 4294967808 would read as 512. A
+// number beyond 31 bits is no heap the launcher can ask for: like any
+// unreadable value it gets the minimum.
+static int32_t heap_megabytes(const char16_t* digits) {
+  int64_t mb = 0;
+  for (int32_t i = 0; digits[i] >= u'0' && digits[i] <= u'9'; ++i) {
+    mb = mb * 10 + (digits[i] - u'0');
+    if (mb > INT32_MAX) return MIN_HEAP_MB;
+  }
+  return mb > MIN_HEAP_MB ? int32_t(mb) : MIN_HEAP_MB;
+}
+
 bool handle_switch(int32_t remaining, char16_t** tokens) {
   const char16_t* t = tokens[0];
   if (matches_word(t, launch_texts::switch_cleanup.bytes, false)) cleanup_mode(remaining, tokens);
@@ -70,8 +82,7 @@ bool handle_switch(int32_t remaining, char16_t** tokens) {
     return true;
   }
   if (matches_word(t, launch_texts::switch_heap.bytes, true)) {
-    int32_t mb = leading_number(after_word(t, launch_texts::switch_heap.bytes));
-    heap_size_text = format_text("%d", mb > MIN_HEAP_MB ? mb : MIN_HEAP_MB);
+    heap_size_text = format_text("%d", heap_megabytes(after_word(t, launch_texts::switch_heap.bytes)));
     return true;
   }
   struct FlagWord {

@@ -88,14 +88,40 @@ TEST(Switches, HeapSizeIsRaisedTo128) {
       {u"p --hull-heap=64", u"128"},   {u"p --hull-heap=128", u"128"}, {u"p --hull-heap=129", u"129"},
       {u"p --hull-heap=512", u"512"},  {u"p --hull-heap=", u"128"},    {u"p --hull-heap=x9", u"128"},
       {u"p --hull-heap=300mb", u"300"}, {u"p --hull-heap=200 --hull-heap=700", u"700"},
+      // Beyond 31 bits the number is unreadable, whatever it wraps to.
+      {u"p --hull-heap=2147483647", u"2147483647"}, {u"p --hull-heap=2147483648", u"128"},
+      {u"p --hull-heap=4294967295", u"128"},        {u"p --hull-heap=4294967296", u"128"},
+      {u"p --hull-heap=4294967808", u"128"},        {u"p --hull-heap=99999999999", u"128"},
+      {u"p --hull-heap=0000000000000512", u"512"},
   };
   std::vector<std::u16string> rest;
   for (const auto& c : cases) {
     reset_switches();
     EXPECT_EQ(consume(c.line, &rest), 0);
     ASSERT_NE(heap_size_text, nullptr);
-    EXPECT_EQ(std::u16string(heap_size_text), c.heap);
+    EXPECT_EQ(std::u16string(heap_size_text), c.heap) << testing::PrintToString(std::u16string(c.line));
   }
+}
+
+// A switch is a whole token or, for the value switches, a token that begins
+// with the word; one that merely contains it is the application's.
+TEST(Switches, AWordInsideATokenIsNoSwitch) {
+  const char16_t* lines[] = {
+      u"p -Dx=--hull-heap=512 --hull-trace",
+      u"p -Dj=--hull-jvm=C:\\j\\jvm.dll --hull-trace",
+      u"p x--hull-trace --hull-trace",
+      u"p \"x --hull-quiet\" --hull-trace",
+  };
+  std::vector<std::u16string> rest;
+  for (const char16_t* line : lines) {
+    reset_switches();
+    EXPECT_EQ(consume(line, &rest), 2) << testing::PrintToString(std::u16string(line));
+    EXPECT_EQ(heap_size_text, nullptr);
+    EXPECT_EQ(jvm_path_switch, nullptr);
+    EXPECT_EQ(trace_flag, 0);
+    EXPECT_EQ(quiet_flag, 0);
+  }
+  reset_switches();
 }
 
 TEST(Switches, AreConsumedOnlyBeforeTheFirstArgument) {
