@@ -81,6 +81,10 @@ const FindCase find_cases[] = {
     {"a\\b\\c", "\\", 5, -1}, {"abcabc", "bc", 1, 1},  {"abcabc", "bc", 2, 4},
     {"abcab", "abc", 1, -1},  {"aaa", "aa", 1, 1},     {"abc", "abcd", 0, -1},
     {"", "a", 0, -1},
+    // The empty pattern is found at the start itself, up to and including
+    // the end of the text, and not past it.
+    {"abc", "", 0, 0},        {"abc", "", 3, 3},       {"abc", "", 4, -1},
+    {"", "", 0, 0},
 };
 
 TEST(Find, FromAStartOffset) {
@@ -107,7 +111,7 @@ TEST(FindLast, LastStartWinsAcrossOverlaps) {
     const char16_t* pattern;
     int32_t expected;
   } cases[] = {
-      {u"a\\b\\c", u"\\", 3}, {u"aaa", u"aa", 1}, {u"abab", u"ab", 2},
+      {u"a\\b\\c", u"\\", 3}, {u"aaa", u"aa", 1}, {u"abab", u"ab", 2}, {u"aaaa", u"aa", 2},
       {u"abc", u"x", -1},     {u"\\", u"\\", 0},  {u"", u"\\", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(c.expected, find_last_16(c.text, c.pattern));

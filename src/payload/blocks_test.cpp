@@ -43,6 +43,28 @@ TEST(PayloadHash, WorkedExampleGivesTheDocumentedHeader) {
   EXPECT_EQ(3, block_length(header));
 }
 
+// The header check covers the signature, the type, the payload check and
+// the length: a change to any one of these bytes makes the header invalid.
+TEST(HeaderValid, EveryByteBeforeTheCheckCounts) {
+  uint8_t good[BLOCK_HEADER_SIZE];
+  make_block_header(good, 'F', 0x123456789, 77);
+  ASSERT_TRUE(header_valid(good));
+  for (int32_t at = 0; at < 28; ++at) {
+    for (uint8_t flip : {0x01, 0x80, 0xFF}) {
+      uint8_t header[BLOCK_HEADER_SIZE];
+      memcpy(header, good, sizeof(header));
+      header[at] ^= flip;
+      EXPECT_FALSE(header_valid(header)) << "byte " << at << " ^ " << int(flip);
+    }
+  }
+  for (char type : {'V', 'J', 'Z', 'B', 'b', 'G', '\0'}) {
+    uint8_t header[BLOCK_HEADER_SIZE];
+    memcpy(header, good, sizeof(header));
+    header[15] = uint8_t(type);
+    EXPECT_FALSE(header_valid(header)) << "type " << int(type);
+  }
+}
+
 TEST(PayloadHash, EmptyPayloadHashesToOne) {
   const uint8_t none[1] = {0xAB};
   EXPECT_EQ(1u, payload_hash(none, 0));
@@ -182,6 +204,14 @@ TEST(ScanBlocks, FindsTheChainAndStopsWhereItMust) {
          image.bytes.push_back('F');
          // The real header overwrites the fake one's checksum fields.
          int32_t b = image.block('F', {1, 2, 3});
+         return std::vector<int32_t>{b, 0};
+       }},
+      {"header whose type byte alone was changed is skipped",
+       [](Image& image) {
+         image.bytes = stub_bytes(64);
+         int32_t changed = image.block('V', {1});
+         image.bytes[size_t(changed) + 15] = 'F';
+         int32_t b = image.block('Z', {2});
          return std::vector<int32_t>{b, 0};
        }},
       {"header with a wrong header check is skipped",

@@ -191,8 +191,15 @@ TEST(ReadRecord, ReadsTheFieldsOfAGoodRecord) {
   EXPECT_EQ(std::vector<uint8_t>({1, 2, 3, 4, 5}), std::vector<uint8_t>(record.data, record.data + 5));
 }
 
+// The first `n` bytes of a payload.
+std::vector<uint8_t> cut(const std::vector<uint8_t>& payload, size_t n) {
+  return std::vector<uint8_t>(payload.begin(), payload.begin() + std::ptrdiff_t(n));
+}
+
 TEST(ReadRecord, RefusesFieldsOutsideThePayload) {
   std::u16string longest(RECORD_NAME_UNITS - 1, u'x');
+  // N 2 puts L at offsets 14 to 17.
+  std::vector<uint8_t> two = record_bytes(2, u"ab\0"s, 0, 0);
   std::u16string too_long(RECORD_NAME_UNITS, u'x');
   struct Case {
     const char* what;
@@ -213,10 +220,17 @@ TEST(ReadRecord, RefusesFieldsOutsideThePayload) {
       {"NUL after offset 10 + 2N", record_bytes(1, u"abcd\0"s, 0, 0), false},
       {"name of 360 units", record_bytes(360, too_long + u'\0', 0, 0), false},
       {"payload shorter than the fixed fields", {1, 0, 0, 0, 0, 0}, false},
+      {"L ending the payload", two, true},
+      {"payload ending before L", cut(two, 14), false},
+      {"payload ending after the first byte of L", cut(two, 15), false},
+      {"payload ending one byte inside L", cut(two, 17), false},
   };
   for (const Case& c : cases) {
+    // A copy of exactly the payload's bytes, so that a sanitizer sees any
+    // read behind it.
+    std::vector<uint8_t> exact(c.payload);
     PayloadRecord record{};
-    EXPECT_EQ(c.accepted, read_record(c.payload.data(), int32_t(c.payload.size()), &record)) << c.what;
+    EXPECT_EQ(c.accepted, read_record(exact.data(), int32_t(exact.size()), &record)) << c.what;
   }
 }
 
