@@ -1,7 +1,9 @@
 // --inspect: lists a packaged executable and checks it the way the launcher
 // does at start, so that a refused package can be explained before anyone
-// runs it on Windows. The checks reuse the launcher's own scanner.
+// runs it on Windows. The file is read in pieces, never whole: a package
+// of 2 GiB is inspected in a few MiB of memory.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iomanip>
@@ -9,10 +11,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "names.h"
 #include "pack.h"
 #include "payload/blocks.h"
 #include "payload/build_constants.h"
@@ -25,18 +27,14 @@ namespace {
 // Record headers beyond this are not read into memory; the packager never
 // writes one anywhere near it.
 constexpr int64_t MAX_RECORD_HEADER = 16 << 20;
-constexpr int32_t CHUNK = 1 << 20;
-
-struct Mapping {
-  const uint8_t* base = nullptr;
-  int64_t size = 0;
-  ~Mapping() {
-    if (base != nullptr) ::munmap(const_cast<uint8_t*>(base), static_cast<size_t>(size));
-  }
-};
+constexpr size_t CHUNK = 1 << 20;
 
 int32_t read_i32(const uint8_t* p) {
   return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+uint64_t read_u64(const uint8_t* p) {
+  return uint64_t(uint32_t(read_i32(p))) | uint64_t(uint32_t(read_i32(p + 4))) << 32;
 }
 
 std::u16string read_name_field(const uint8_t* p) {
@@ -55,24 +53,91 @@ std::string hex(int64_t v) {
   return s.str();
 }
 
-// Unscrambles the first `n` bytes of the payload behind `header` into a
-// copy, a chunk at a time as the scrambling demands (from the start).
-std::vector<uint8_t> plain_prefix(const uint8_t* header, int64_t n) {
-  std::vector<uint8_t> out(header + BLOCK_HEADER_SIZE, header + BLOCK_HEADER_SIZE + n);
+// The file, read through a window that moves forward with the scan.
+struct Reader {
+  int fd = -1;
+  int64_t size = 0;
+  std::vector<uint8_t> window;
+  int64_t window_at = 0;
+  size_t window_len = 0;
+  std::vector<uint8_t> piece;  // for payloads, which must not move the window
+};
+
+// Reads exactly n bytes at pos into out; false on a short read.
+bool read_at(const Reader& r, int64_t pos, uint8_t* out, size_t n) {
+  while (n > 0) {
+    ssize_t got = ::pread(r.fd, out, n, static_cast<off_t>(pos));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    out += got, pos += got, n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+// The n bytes at pos (n at most the window's size), or null past the end.
+const uint8_t* bytes_at(Reader& r, int64_t pos, size_t n) {
+  if (pos < r.window_at || pos + static_cast<int64_t>(n) > r.window_at + static_cast<int64_t>(r.window_len)) {
+    size_t len = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(r.window.size()), r.size - pos));
+    if (len < n || !read_at(r, pos, r.window.data(), len)) return nullptr;
+    r.window_at = pos;
+    r.window_len = len;
+  }
+  return r.window.data() + (pos - r.window_at);
+}
+
+// Calls `use` on the stored payload of the block at `pos`, a piece at a
+// time, in order; false when the file cannot be read.
+template <typename Use>
+bool each_piece(Reader& r, int64_t pos, int32_t length, Use use) {
+  int64_t at = pos + BLOCK_HEADER_SIZE;
+  for (int64_t done = 0; done < length;) {
+    size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(r.piece.size()), length - done));
+    if (!read_at(r, at + done, r.piece.data(), n)) return false;
+    use(r.piece.data(), n, done);
+    done += static_cast<int64_t>(n);
+  }
+  return true;
+}
+
+// The launcher's scan rule over the file in pieces: the next valid header
+// at or after `start` whose payload lies inside the file. `damaged` tells
+// that its payload fails the check, where the launcher stops with 91.
+int64_t next_block(Reader& r, int64_t start, bool* damaged) {
+  for (int64_t pos = start / BLOCK_ALIGNMENT * BLOCK_ALIGNMENT; pos + BLOCK_HEADER_SIZE < r.size;
+       pos += BLOCK_ALIGNMENT) {
+    const uint8_t* h = bytes_at(r, pos, BLOCK_HEADER_SIZE);
+    if (h == nullptr) return 0;
+    if (h[0] != signature_byte(0) || !header_valid(h)) continue;
+    int32_t length = block_length(h);
+    if (length < 0 || pos + BLOCK_HEADER_SIZE + length > r.size) continue;
+    uint64_t check = read_u64(h + 16);
+    uint64_t hash = 0;
+    bool read = each_piece(r, pos, length, [&](const uint8_t* p, size_t n, int64_t offset) {
+      hash = payload_hash_add(hash, p, static_cast<int32_t>(n), static_cast<int32_t>(offset));
+    });
+    *damaged = !read || (hash | 1) * check != 1;
+    return pos;
+  }
+  return 0;
+}
+
+// The first n plain bytes of the scrambled payload at pos.
+std::vector<uint8_t> plain_prefix(Reader& r, int64_t pos, int64_t n) {
+  std::vector<uint8_t> out(static_cast<size_t>(n));
+  if (n > 0 && !read_at(r, pos + BLOCK_HEADER_SIZE, out.data(), out.size())) out.assign(out.size(), 0);
   uint32_t state = PAYLOAD_SEED;
-  for (int64_t at = 0; at < n; at += CHUNK)
+  for (int64_t at = 0; at < n; at += static_cast<int64_t>(CHUNK))
     unscramble_bytes(out.data() + at, static_cast<int32_t>(std::min<int64_t>(CHUNK, n - at)), &state);
   return out;
 }
 
 // Describes a record block; false when its fields do not fit the payload.
-bool describe_record(const uint8_t* header, std::string* text) {
-  int32_t length = block_length(header);
+bool describe_record(Reader& r, int64_t pos, int32_t length, std::string* text) {
   if (length < 4) {
     *text = "record too short to hold its fields";
     return false;
   }
-  int32_t n = read_i32(plain_prefix(header, 4).data());
+  int32_t n = read_i32(plain_prefix(r, pos, 4).data());
   int64_t fixed = 14 + 2 * static_cast<int64_t>(n);
   if (n < 0 || fixed > length) {
     *text = "record with a name length of " + std::to_string(n) + " units, which does not fit its payload";
@@ -84,7 +149,7 @@ bool describe_record(const uint8_t* header, std::string* text) {
   }
   // read_record looks only at the fields before the data, so the plain
   // record header is all it needs, checked against the full length.
-  std::vector<uint8_t> plain = plain_prefix(header, fixed);
+  std::vector<uint8_t> plain = plain_prefix(r, pos, fixed);
   PayloadRecord record;
   if (!read_record(plain.data(), length, &record)) {
     *text = "record whose name or data length does not fit its payload";
@@ -92,26 +157,36 @@ bool describe_record(const uint8_t* header, std::string* text) {
   }
   std::u16string name;
   for (const uint8_t* p = plain.data() + 4; p[0] != 0 || p[1] != 0; p += 2) name.push_back(char16_t(p[0] | p[1] << 8));
-  *text = utf16_to_utf8(name) + " (" + std::to_string(record.data_length) + (record.data_length == 1 ? " byte)" : " bytes)");
+  *text = printable(name) + " (" + std::to_string(record.data_length) + (record.data_length == 1 ? " byte)" : " bytes)");
   return true;
 }
 
 // Counts the settings lines before the text's NUL (the launcher adds one
-// behind a payload that lacks it).
-std::string describe_settings(const uint8_t* header, bool first) {
-  int32_t length = block_length(header);
-  std::vector<uint8_t> plain = plain_prefix(header, length);
+// behind a payload that lacks it), unscrambling a piece at a time.
+std::string describe_settings(Reader& r, int64_t pos, int32_t length, bool first) {
+  uint32_t state = PAYLOAD_SEED;
   int32_t lines = 0;
-  int32_t line_start = 0;
-  int32_t i = 0;
-  for (; i < length && plain[i] != 0; ++i) {
-    if (plain[i] == '\n') {
-      if (i > line_start) ++lines;
-      line_start = i + 1;
+  bool in_line = false;  // a line has begun since the last LF
+  bool ended = false;    // the NUL was met
+  bool leading_lf = false;
+  std::vector<uint8_t> plain;
+  each_piece(r, pos, length, [&](const uint8_t* p, size_t n, int64_t offset) {
+    plain.assign(p, p + n);
+    unscramble_bytes(plain.data(), static_cast<int32_t>(n), &state);
+    if (offset == 0) leading_lf = plain[0] == '\n';
+    for (size_t i = 0; i < n && !ended; ++i) {
+      if (plain[i] == 0) {
+        ended = true;
+      } else if (plain[i] == '\n') {
+        if (in_line) ++lines;
+        in_line = false;
+      } else {
+        in_line = true;
+      }
     }
-  }
+  });
   std::string text = "settings, " + std::to_string(lines) + (lines == 1 ? " line" : " lines");
-  if (length == 0 || plain[0] != '\n') text += "; the first line cannot be looked up (the text must start with LF)";
+  if (!leading_lf) text += "; the first line cannot be looked up (the text must start with LF)";
   if (!first) text += "; ignored, the launcher reads the first V block";
   return text;
 }
@@ -119,48 +194,55 @@ std::string describe_settings(const uint8_t* header, bool first) {
 }  // namespace
 
 int inspect(const std::string& path, std::ostream& out) {
-  int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) {
-    out << "hullpack: error " << EXIT_INPUT << ": cannot open \"" << path << "\": " << std::strerror(errno) << "\n";
-    return EXIT_INPUT;
-  }
+  Reader r;
   struct stat st {};
-  Mapping map;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-    void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (p != MAP_FAILED) {
-      map.base = static_cast<const uint8_t*>(p);
-      map.size = st.st_size;
-    }
-  }
-  ::close(fd);
-  if (map.base == nullptr && st.st_size > 0) {
-    out << "hullpack: error " << EXIT_INPUT << ": cannot read \"" << path << "\"\n";
-    return EXIT_INPUT;
-  }
+  r.fd = open_input_file(path, "the file", &st);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{r.fd};
+  r.size = st.st_size;
+  r.window.resize(CHUNK);
+  r.piece.resize(CHUNK);
 
   // In the order the launcher checks, so the first line is what it says.
   std::vector<std::string> problems;
   std::vector<std::string> record_problems;
-  out << path << ": " << map.size << " bytes\n";
-  if (map.size > INT32_MAX) {
+  out << path << ": " << r.size << " bytes\n";
+  if (r.size > INT32_MAX) {
     out << "problem: the file is larger than 2 GiB; the launcher reads only the low 32 bits of its size\n";
     return EXIT_INSPECT;
   }
-  const int32_t size = static_cast<int32_t>(map.size);
+  const int32_t size = static_cast<int32_t>(r.size);
+
+  uint8_t head[4096] = {};
+  size_t head_size = static_cast<size_t>(std::min<int64_t>(sizeof head, r.size));
+  const uint16_t machine = read_at(r, 0, head, head_size) ? pe_machine(head, head_size) : 0;
+  out << "stub: "
+      << (machine == PE_MACHINE_I386  ? "32-bit Windows (PE32, i386)"
+          : machine == PE_MACHINE_X64 ? "64-bit Windows (PE32+, x86-64)"
+                                      : "not a Windows executable")
+      << "\n";
+  const int64_t limit = package_limit(machine);
+  if (r.size > limit)
+    problems.push_back("82 too large to start: the launcher maps its whole file into a 32-bit address space, which "
+                       "holds at most " + std::to_string(limit >> 20) + " MiB of it; this file is " +
+                       std::to_string(r.size >> 20) + " MiB");
 
   std::vector<int64_t> markers = find_marker(path);
   int32_t count = 0;
   int32_t expected_size = 0;
-  if (markers.empty() || markers[0] + static_cast<int64_t>(sizeof(BuildConstants)) > size) {
+  uint8_t constants[sizeof(BuildConstants)];
+  if (markers.empty() || markers[0] + static_cast<int64_t>(sizeof(BuildConstants)) > size ||
+      !read_at(r, markers[0], constants, sizeof constants)) {
     problems.push_back("no build constants found: this is not a packaged launcher");
   } else {
-    const uint8_t* c = map.base + markers[0] + BUILD_MARKER_SIZE;
+    const uint8_t* c = constants + BUILD_MARKER_SIZE;
     count = read_i32(c);
     expected_size = read_i32(c + 4);
     out << "build constants at " << hex(markers[0]) << "\n"
-        << "  display name     \"" << utf16_to_utf8(read_name_field(c + 8)) << "\"\n"
-        << "  executable name  \"" << utf16_to_utf8(read_name_field(c + 8 + 2 * NAME_FIELD_UNITS)) << "\"\n"
+        << "  display name     \"" << printable(read_name_field(c + 8)) << "\"\n"
+        << "  executable name  \"" << printable(read_name_field(c + 8 + 2 * NAME_FIELD_UNITS)) << "\"\n"
         << "  expected blocks  " << count << "\n"
         << "  expected size    " << expected_size << " bytes\n"
         << "  actual size      " << size << " bytes\n";
@@ -177,43 +259,35 @@ int inspect(const std::string& path, std::ostream& out) {
   int32_t found = 0;
   bool damaged = false;
   bool have_settings = false;
-  int32_t end_of_blocks = 0;
-  int32_t start = 0;
-  for (;;) {
-    int32_t r = map.base == nullptr ? 0 : scan_blocks(map.base, start, size);
-    if (r == 0) break;
-    int32_t pos = r;
-    if (r < 0) {
-      // The scanner stops at a damaged payload without saying where; find
-      // the header it stopped at by the same rule, then go on behind it so
-      // the rest of the chain is still listed.
-      pos = start / BLOCK_ALIGNMENT * BLOCK_ALIGNMENT;
-      while (!(header_valid(map.base + pos) && block_length(map.base + pos) >= 0 &&
-               int64_t(pos) + BLOCK_HEADER_SIZE + block_length(map.base + pos) <= size))
-        pos += BLOCK_ALIGNMENT;
-    }
-    const uint8_t* header = map.base + pos;
+  int64_t end_of_blocks = 0;
+  for (int64_t pos = 0;;) {
+    bool bad = false;
+    pos = next_block(r, end_of_blocks, &bad);
+    if (pos == 0) break;
+    const uint8_t* header = bytes_at(r, pos, BLOCK_HEADER_SIZE);
     char type = block_type(header);
     int32_t length = block_length(header);
     std::string content;
-    if (r < 0) {
+    // A damaged payload is listed and the walk goes on behind it, so the
+    // rest of the chain is still shown; the launcher stops at the first.
+    if (bad) {
       if (!damaged)
-        problems.push_back("91 damaged payload: the " + std::string(1, type) + " block at " + hex(pos) +
-                           " fails its checksum");
+        problems.push_back("91 damaged payload: the " + printable(std::u16string(1, char16_t(uint8_t(type)))) +
+                           " block at " + hex(pos) + " fails its checksum");
       damaged = true;
       content = "DAMAGED: payload checksum fails";
     } else if (type == 'F' || type == 'J' || type == 'B' || type == 'b') {
-      if (!describe_record(header, &content)) {
+      if (!describe_record(r, pos, length, &content)) {
         if (type == 'F' || type == 'J')
-          record_problems.push_back("95 damaged record: the " + std::string(1, type) + " block at " + hex(pos) + " holds a " +
-                             content);
+          record_problems.push_back("95 damaged record: the " + std::string(1, type) + " block at " + hex(pos) +
+                                    " holds a " + content);
         else
           record_problems.push_back("the " + std::string(1, type) + " block at " + hex(pos) + " holds a " + content +
-                             "; its class or resource would be lost");
+                                    "; its class or resource would be lost");
         content = "BAD: " + content;
       }
     } else if (type == 'V') {
-      content = describe_settings(header, !have_settings);
+      content = describe_settings(r, pos, length, !have_settings);
       have_settings = true;
     } else if (type == 'Z') {
       content = "data for the Java side";
@@ -221,11 +295,11 @@ int inspect(const std::string& path, std::ostream& out) {
       content = "unknown type, ignored by the launcher";
     }
     std::ostringstream line;
-    line << "  " << hex(pos) << "  " << type << "     " << std::left << std::setw(10) << length << "  " << content;
+    line << "  " << hex(pos) << "  " << printable(std::u16string(1, char16_t(uint8_t(type)))) << "     " << std::left
+         << std::setw(10) << length << "  " << content;
     out << line.str() << "\n";
     ++found;
     end_of_blocks = pos + BLOCK_HEADER_SIZE + length;
-    start = end_of_blocks;
   }
   if (found == 0) out << "  (none)\n";
   if (end_of_blocks > 0 && end_of_blocks < size)

@@ -77,6 +77,15 @@ Args parse(int argc, char** argv) {
   Args args;
   for (int i = 1; i < argc; ++i) {
     std::string opt = argv[i];
+    // "--opt=value" carries a value that may itself begin with "--".
+    std::string value;
+    bool joined = false;
+    size_t eq = opt.find('=');
+    if (opt.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = opt.substr(eq + 1);
+      opt.resize(eq);
+      joined = true;
+    }
     bool single = false;
     for (const char* s : SINGLE) single = single || opt == s;
     bool repeated = opt == "--set" || opt == "--file" || opt == "--data";
@@ -84,9 +93,16 @@ Args parse(int argc, char** argv) {
       if (opt.rfind("-", 0) == 0) usage_error("unknown option " + opt);
       usage_error("unexpected argument \"" + opt + "\"");
     }
-    // A value that looks like an option is a forgotten value, not a name.
-    if (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0) usage_error(opt + " needs a value");
-    std::string value = argv[++i];
+    if (!joined) {
+      // A value that looks like an option is a forgotten value, not a name.
+      if (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0)
+        usage_error(opt + " needs a value (write " + opt + "=VALUE for one that begins with --)");
+      value = argv[++i];
+    }
+    // Empty names are refused with their own message; an empty path is a
+    // missing value.
+    if (value.empty() && opt != "--name" && opt != "--exe-name" && opt != "--set")
+      usage_error(opt + " needs a value");
     if (single) {
       if (!args.single.emplace(opt, value).second) usage_error(opt + " given twice");
     } else if (opt == "--set") {
@@ -125,15 +141,17 @@ int run(int argc, char** argv) {
   if (argc < 2) usage_error("nothing to do");
   Args args = parse(argc, argv);
 
+  bool inspecting = args.single.count("--inspect") != 0;
   std::string inspect = take(args, "--inspect");
-  if (!inspect.empty()) {
+  if (inspecting) {
     if (!args.single.empty() || !args.sets.empty() || !args.files.empty() || !args.data.empty())
       usage_error("--inspect takes no other options");
     return hullpack::inspect(inspect, std::cout);
   }
 
-  bool named = args.single.count("--name") != 0;
   hullpack::PackOptions o;
+  bool named = args.single.count("--name") != 0;
+  o.exe_name_given = args.single.count("--exe-name") != 0;
   o.stub = take(args, "--stub");
   o.out = take(args, "--out");
   o.display_name = take(args, "--name");
@@ -141,12 +159,16 @@ int run(int argc, char** argv) {
   if (o.out.empty()) usage_error("--out is required");
   if (!named) usage_error("--name is required");
   o.exe_name = take(args, "--exe-name");
+  bool args_had_settings = args.single.count("--settings") != 0;
   std::string settings_file = take(args, "--settings");
   o.classes_dir = take(args, "--classes");
   o.files_dir = take(args, "--files");
   o.installer = take(args, "--installer");
 
-  if (!settings_file.empty()) o.settings = hullpack::read_settings_file(settings_file);
+  if (args_had_settings) {
+    o.settings = hullpack::read_settings_file(settings_file);
+    o.settings_file = settings_file;
+  }
   for (const std::string& s : args.sets) o.settings.push_back(hullpack::parse_setting(s, "--set"));
   for (const std::string& f : args.files) {
     size_t eq = f.find('=');

@@ -2,20 +2,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/stored.h"
+#include "launch/command_line.h"
+#include "names.h"
 #include "payload/blocks.h"
 #include "payload/build_constants.h"
+#include "payload/payload_texts.h"
 #include "payload/records.h"
 
 namespace fs = std::filesystem;
@@ -79,6 +87,8 @@ std::u16string display_field(const std::string& name, const char* what) {
   return u;
 }
 
+// Class and resource names only travel to the VM, never to the disk: the
+// launcher's name buffer is their only limit.
 std::u16string record_name(const std::string& name, const std::string& origin) {
   if (name.empty()) fail(EXIT_NAME, "an empty record name (" + origin + ")");
   std::u16string u = utf8_to_utf16(name, EXIT_NAME);
@@ -89,41 +99,238 @@ std::u16string record_name(const std::string& name, const std::string& origin) {
   return u;
 }
 
-// Extracted files land below the run's directory on Windows: the name must
-// stay inside it and be a name Windows can create.
-void check_extract_name(const std::string& name, const std::string& origin) {
-  const std::string where = " (" + origin + ")";
-  if (name.empty()) fail(EXIT_NAME, "an empty file name" + where);
-  if (name[0] == '/' || name[0] == '\\') fail(EXIT_NAME, "the file name " + in_quotes(name) + " is absolute" + where);
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of("/\\", start);
-    if (end == std::string::npos) end = name.size();
-    std::string part = name.substr(start, end - start);
-    if (part.empty()) fail(EXIT_NAME, "the file name " + in_quotes(name) + " has an empty path component" + where);
-    if (part == "." || part == "..")
-      fail(EXIT_NAME, "the file name " + in_quotes(name) + " contains \"" + part + "\"" + where);
-    start = end + 1;
+// --- input files --------------------------------------------------------
+
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino; }
+};
+
+FileId id_of(const struct stat& st) { return FileId{st.st_dev, st.st_ino}; }
+
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "not a regular file";
+}
+
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
   }
-  for (unsigned char c : name) {
-    if (c < 0x20 || std::strchr("<>:\"|?*", c) != nullptr)
-      fail(EXIT_NAME, "the file name " + in_quotes(name) + " holds a character Windows does not allow in file names" +
-                          where);
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int release() {
+    int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+// Opens an input for reading, only once it is known to be a regular file:
+// a FIFO would be read forever and a device may act on being opened. The
+// open itself does not wait (O_NONBLOCK), and the opened file is checked
+// again in case the path changed in between.
+int open_input(const std::string& path, const std::string& what, struct stat* st) {
+  const std::string named = what + " " + in_quotes(path);
+  if (::stat(path.c_str(), st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) fail(EXIT_INPUT, "cannot find " + named);
+    fail(EXIT_INPUT, "cannot read " + named + ": " + system_error());
+  }
+  if (!S_ISREG(st->st_mode)) fail(EXIT_INPUT, named + " is " + kind_of(st->st_mode) + ", not a regular file");
+  Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (f.fd < 0) fail(EXIT_INPUT, "cannot open " + named + ": " + system_error());
+  if (::fstat(f.fd, st) != 0) fail(EXIT_INPUT, "cannot read " + named + ": " + system_error());
+  if (!S_ISREG(st->st_mode)) fail(EXIT_INPUT, named + " is " + kind_of(st->st_mode) + ", not a regular file");
+  int flags = ::fcntl(f.fd, F_GETFL);
+  if (flags < 0 || ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    fail(EXIT_INPUT, "cannot read " + named + ": " + system_error());
+  return f.release();
+}
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+File open_stream(const std::string& path, const std::string& what, struct stat* st) {
+  Fd f(open_input(path, what, st));
+  std::FILE* s = ::fdopen(f.fd, "rb");
+  if (s == nullptr) fail(EXIT_INPUT, "cannot read " + what + " " + in_quotes(path) + ": " + system_error());
+  f.release();
+  return File(s, std::fclose);
+}
+
+struct InputFile {
+  int64_t size;
+  FileId id;
+};
+
+InputFile input_file(const std::string& path, const std::string& what) {
+  struct stat st {};
+  Fd f(open_input(path, what, &st));
+  if (st.st_size > MAX_FILE_SIZE)
+    fail(EXIT_TOO_LARGE, what + " " + in_quotes(path) + " is larger than 2 GiB, which a package cannot hold");
+  return InputFile{static_cast<int64_t>(st.st_size), id_of(st)};
+}
+
+// The output as it stands before the run: it may only be a regular file,
+// and its identity keeps it out of the inputs.
+struct OutputTarget {
+  bool exists = false;
+  FileId id;
+  std::string dir;          // where the temporary file goes
+  std::string temp_prefix;  // the temporary file's name up to its random part
+};
+
+OutputTarget check_output(const std::string& path) {
+  OutputTarget t;
+  fs::path p(path);
+  t.dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
+  t.temp_prefix = "." + p.filename().string() + ".hullpack-";
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return t;
+    fail(EXIT_WRITE, "cannot look at the output " + in_quotes(path) + ": " + system_error());
+  }
+  if (!S_ISREG(st.st_mode))
+    fail(EXIT_WRITE, "the output " + in_quotes(path) + " exists and is " + kind_of(st.st_mode) +
+                         "; hullpack replaces only a regular file");
+  t.exists = true;
+  t.id = id_of(st);
+  return t;
+}
+
+// --- walking a tree -----------------------------------------------------
+
+// Walks one directory tree into '/'-separated relative names in byte
+// order, so that the same tree always gives the same package. A symbolic
+// link is packaged under its own name with its target's content when the
+// target lies inside the tree. Each directory is read whole and closed
+// before its children are visited: the walk holds one directory open at a
+// time and memory in proportion to the entries, not to depth squared.
+struct Walk {
+  std::string option;
+  std::string root;       // as given
+  std::string root_real;  // canonical, to tell where link targets lie
+  size_t name_limit;      // UTF-16 units a name below the root may take
+  const OutputTarget* out;
+  std::vector<FileId> open_dirs;  // the directories on the current path, for loops
+  std::vector<NamedFile> found;
+  std::vector<std::string> skipped;
+};
+
+size_t units_of(const std::string& utf8) {
+  size_t n = 0;
+  for (unsigned char c : utf8) {
+    if ((c & 0xC0) != 0x80) ++n;  // a lead byte starts a code point
+    if ((c & 0xF8) == 0xF0) ++n;  // beyond the BMP: a surrogate pair
+  }
+  return n;
+}
+
+std::string shown(const Walk& w, const std::string& rel) { return in_quotes(w.root + "/" + rel); }
+
+bool inside_root(const Walk& w, const std::string& real) {
+  return real == w.root_real || real.compare(0, w.root_real.size() + 1, w.root_real + "/") == 0;
+}
+
+// An output left inside the tree by an earlier run, or this run's own
+// temporary file, is never packaged into the next.
+bool is_output(const Walk& w, const std::string& full, const std::string& entry, const struct stat& st) {
+  if (w.out->exists && id_of(st) == w.out->id) return true;
+  return entry.compare(0, w.out->temp_prefix.size(), w.out->temp_prefix) == 0 &&
+         fs::path(full).parent_path() == fs::path(w.out->dir);
+}
+
+void walk_dir(Walk& w, const std::string& full, const std::string& rel);
+
+void walk_entry(Walk& w, const std::string& full, const std::string& rel, const std::string& entry) {
+  struct stat st {};
+  if (::lstat(full.c_str(), &st) != 0)
+    fail(EXIT_INPUT, w.option + ": cannot read " + shown(w, rel) + ": " + system_error());
+  if (S_ISLNK(st.st_mode)) {
+    char real[PATH_MAX];
+    if (::realpath(full.c_str(), real) == nullptr) {
+      if (errno == ENOENT || errno == ENOTDIR)
+        fail(EXIT_INPUT, w.option + ": " + shown(w, rel) + " is a symbolic link whose target does not exist");
+      if (errno == ELOOP) fail(EXIT_INPUT, w.option + ": " + shown(w, rel) + " is a symbolic link that loops");
+      fail(EXIT_INPUT, w.option + ": cannot follow the link " + shown(w, rel) + ": " + system_error());
+    }
+    if (!inside_root(w, real))
+      fail(EXIT_INPUT, w.option + ": " + shown(w, rel) + " is a symbolic link to " + in_quotes(real) +
+                           ", outside " + in_quotes(w.root) + "; copy the file into the tree instead");
+    if (::stat(real, &st) != 0) fail(EXIT_INPUT, w.option + ": cannot read " + in_quotes(real) + ": " + system_error());
+  }
+  if (S_ISDIR(st.st_mode)) {
+    if (std::find(w.open_dirs.begin(), w.open_dirs.end(), id_of(st)) != w.open_dirs.end())
+      fail(EXIT_INPUT, w.option + ": " + shown(w, rel) + " links back to a directory that contains it");
+    w.open_dirs.push_back(id_of(st));
+    walk_dir(w, full, rel);
+    w.open_dirs.pop_back();
+    return;
+  }
+  if (!S_ISREG(st.st_mode))
+    fail(EXIT_INPUT, w.option + ": " + shown(w, rel) + " is " + kind_of(st.st_mode) + ", not a regular file");
+  if (is_output(w, full, entry, st)) {
+    w.skipped.push_back(full);
+    return;
+  }
+  w.found.push_back({rel, full});
+}
+
+void walk_dir(Walk& w, const std::string& full, const std::string& rel) {
+  DIR* d = ::opendir(full.c_str());
+  if (d == nullptr) {
+    if (errno == ENAMETOOLONG)
+      fail(EXIT_INPUT, w.option + ": the path of " + shown(w, rel) + " is longer than this system can open");
+    fail(EXIT_INPUT, w.option + ": cannot read " + in_quotes(full) + ": " + system_error());
+  }
+  std::vector<std::string> entries;
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) entries.emplace_back(e->d_name);
+  }
+  int read_error = errno;
+  ::closedir(d);
+  if (read_error != 0)
+    fail(EXIT_INPUT, w.option + ": cannot read " + in_quotes(full) + ": " + std::strerror(read_error));
+  if (entries.empty()) return;
+  // Anything below this point would have a name longer than the launcher
+  // takes, so the walk goes no deeper.
+  if (!rel.empty() && units_of(rel) + 2 > w.name_limit)
+    fail(EXIT_NAME, w.option + ": " + shown(w, rel) + " is nested too deep: the names below it would pass " +
+                        std::to_string(w.name_limit) + " UTF-16 units");
+  std::sort(entries.begin(), entries.end());
+  for (const std::string& entry : entries) {
+    std::string child = rel.empty() ? entry : rel + "/" + entry;
+    walk_entry(w, full + "/" + entry, child, entry);
   }
 }
 
-// Two extracted files must not land on the same path; Windows compares
-// names without regard to ASCII case and takes both separators.
-std::string collision_key(const std::string& name) {
-  std::string k = name;
-  for (char& c : k) {
-    if (c == '\\') c = '/';
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return k;
+std::vector<NamedFile> walk(const std::string& dir, const char* option, size_t name_limit, const OutputTarget& out,
+                            std::vector<std::string>* warnings) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    fail(EXIT_INPUT, std::string(option) + ": " + in_quotes(dir) + " is not a directory");
+  char real[PATH_MAX];
+  if (::realpath(dir.c_str(), real) == nullptr)
+    fail(EXIT_INPUT, std::string(option) + ": cannot read " + in_quotes(dir) + ": " + system_error());
+  Walk w{option, dir, real, name_limit, &out, {id_of(st)}, {}, {}};
+  while (w.root.size() > 1 && w.root.back() == '/') w.root.pop_back();
+  walk_dir(w, dir, "");
+  for (const std::string& s : w.skipped)
+    warnings->push_back(std::string(option) + ": skipped " + in_quotes(s) + ", the output of this packager");
+  // Byte order of the whole name, as the tree always had.
+  std::sort(w.found.begin(), w.found.end(), [](const NamedFile& a, const NamedFile& b) { return a.name < b.name; });
+  return w.found;
 }
 
-// --- inputs -------------------------------------------------------------
+// --- the plan -----------------------------------------------------------
 
 struct Block {
   char type;
@@ -134,41 +341,18 @@ struct Block {
   int64_t payload_size() const { return static_cast<int64_t>(prefix.size()) + data_size; }
 };
 
-int64_t input_size(const std::string& path) {
-  std::error_code ec;
-  fs::file_status st = fs::status(path, ec);
-  if (ec || !fs::exists(st)) fail(EXIT_INPUT, "cannot find " + in_quotes(path));
-  if (!fs::is_regular_file(st)) fail(EXIT_INPUT, in_quotes(path) + " is not a regular file");
-  uintmax_t size = fs::file_size(path, ec);
-  if (ec) fail(EXIT_INPUT, "cannot read the size of " + in_quotes(path) + ": " + ec.message());
-  if (::access(path.c_str(), R_OK) != 0) fail(EXIT_INPUT, "cannot read " + in_quotes(path) + ": " + system_error());
-  if (size > static_cast<uintmax_t>(MAX_FILE_SIZE))
-    fail(EXIT_TOO_LARGE, in_quotes(path) + " is larger than 2 GiB, which a package cannot hold");
-  return static_cast<int64_t>(size);
-}
+struct Plan {
+  std::vector<Block> blocks;
+  std::vector<std::pair<FileId, std::string>> inputs;  // every file read: identity and path
+  std::vector<std::string> warnings;
+};
 
-// Every regular file below `dir`, as '/'-separated relative paths in byte
-// order, so that the same tree always gives the same package.
-std::vector<NamedFile> walk(const std::string& dir, const char* option) {
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) fail(EXIT_INPUT, std::string(option) + ": " + in_quotes(dir) + " is not a directory");
-  std::vector<NamedFile> found;
-  fs::recursive_directory_iterator it(dir, fs::directory_options::follow_directory_symlink, ec);
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    std::error_code sec;
-    if (it->is_directory(sec)) continue;
-    if (!it->is_regular_file(sec)) fail(EXIT_INPUT, in_quotes(it->path().string()) + " is not a regular file");
-    found.push_back({fs::relative(it->path(), dir).generic_string(), it->path().string()});
-  }
-  if (ec) fail(EXIT_INPUT, std::string(option) + ": cannot read " + in_quotes(dir) + ": " + ec.message());
-  std::sort(found.begin(), found.end(), [](const NamedFile& a, const NamedFile& b) { return a.name < b.name; });
-  return found;
-}
-
-Block record_block(char type, const std::u16string& name, const std::string& path) {
-  int64_t size = input_size(path);
-  Block b{type, true, "", path, size};
-  b.prefix = record_header(name, static_cast<int32_t>(size));
+Block file_block(Plan& plan, char type, const std::u16string& name, const std::string& path,
+                 const std::string& what) {
+  InputFile in = input_file(path, what);
+  plan.inputs.emplace_back(in.id, path);
+  Block b{type, true, "", path, in.size};
+  b.prefix = record_header(name, static_cast<int32_t>(in.size));
   return b;
 }
 
@@ -178,40 +362,41 @@ bool has_suffix(const std::string& s, const std::string& suffix) {
 
 // The blocks in the order the launcher's stages should meet them. V goes
 // last: it is never empty, so the file never ends with an empty block.
-std::vector<Block> plan_blocks(const PackOptions& o) {
-  std::vector<Block> blocks;
+Plan plan_blocks(const PackOptions& o, const OutputTarget& out) {
+  Plan plan;
 
   std::vector<NamedFile> files;
-  if (!o.files_dir.empty()) files = walk(o.files_dir, "--files");
+  if (!o.files_dir.empty()) files = walk(o.files_dir, "--files", EXTRACT_NAME_UNITS, out, &plan.warnings);
   for (const NamedFile& f : o.files) files.push_back(f);
   std::stable_sort(files.begin(), files.end(), [](const NamedFile& a, const NamedFile& b) { return a.name < b.name; });
-  std::map<std::string, std::string> seen;
+  NameSet names;
   for (const NamedFile& f : files) {
-    check_extract_name(f.name, f.path);
-    auto [at, fresh] = seen.emplace(collision_key(f.name), f.name);
-    if (!fresh)
-      fail(EXIT_NAME, "two files would be extracted to the same place: " + in_quotes(at->second) + " and " +
-                          in_quotes(f.name));
-    blocks.push_back(record_block('F', record_name(f.name, f.path), f.path));
+    std::u16string name = add_extract_name(names, f.name, f.path);
+    plan.blocks.push_back(file_block(plan, 'F', name, f.path, "the file"));
   }
 
   if (!o.installer.empty()) {
-    std::string name = fs::path(o.installer).filename().string();
-    check_extract_name(name, "--installer");
-    blocks.push_back(record_block('J', record_name(name, o.installer), o.installer));
+    std::string base = fs::path(o.installer).filename().string();
+    check_file_name(base, "the installer's name", EXTRACT_NAME_UNITS);
+    std::u16string name = add_extract_name(names, base, "--installer");
+    plan.blocks.push_back(file_block(plan, 'J', name, o.installer, "the installer"));
   }
 
   if (!o.classes_dir.empty()) {
-    for (const NamedFile& f : walk(o.classes_dir, "--classes")) {
+    for (const NamedFile& f : walk(o.classes_dir, "--classes", RECORD_NAME_UNITS - 1, out, &plan.warnings)) {
       char type = has_suffix(f.name, ".class") ? 'B' : 'b';
-      blocks.push_back(record_block(type, record_name(f.name, f.path), f.path));
+      plan.blocks.push_back(file_block(plan, type, record_name(f.name, f.path), f.path, "the class file"));
     }
   }
 
-  for (const std::string& path : o.data) blocks.push_back(Block{'Z', false, "", path, input_size(path)});
+  for (const std::string& path : o.data) {
+    InputFile in = input_file(path, "the data file");
+    plan.inputs.emplace_back(in.id, path);
+    plan.blocks.push_back(Block{'Z', false, "", path, in.size});
+  }
 
-  blocks.push_back(Block{'V', true, settings_text(o.settings), "", 0});
-  return blocks;
+  plan.blocks.push_back(Block{'V', true, settings_text(o.settings), "", 0});
+  return plan;
 }
 
 int64_t align(int64_t pos) { return (pos + BLOCK_ALIGNMENT - 1) / BLOCK_ALIGNMENT * BLOCK_ALIGNMENT; }
@@ -226,10 +411,7 @@ struct StubScan {
 
 // One pass over the file in chunks; the tail of each chunk is carried over
 // so that a marker or header across a chunk border is still seen.
-StubScan scan_stub(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) fail(EXIT_INPUT, "cannot open " + in_quotes(path) + ": " + system_error());
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(f, std::fclose);
+StubScan scan_stub(std::FILE* f, const std::string& path) {
   StubScan scan;
   std::vector<uint8_t> buf(CHUNK + BLOCK_HEADER_SIZE);
   size_t kept = 0;       // carried bytes at the front of buf
@@ -271,29 +453,69 @@ void put_le32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// The temporary file beside the output; removed unless committed, so a
-// failed run leaves nothing half-written behind.
+// The temporary output, for the signal handler: it may only make
+// async-signal-safe calls, so the path waits in a fixed buffer.
+char pending_temp[PATH_MAX];
+volatile sig_atomic_t have_pending_temp = 0;
+
+const int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void remove_pending_temp(int sig) {
+  if (have_pending_temp) ::unlink(pending_temp);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+// Holds the cleanup signals back while the temporary file and the record
+// of it change together.
+struct SignalsHeld {
+  sigset_t old;
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : CLEANUP_SIGNALS) sigaddset(&set, s);
+    ::sigprocmask(SIG_BLOCK, &set, &old);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
+// The temporary file beside the output; removed unless committed, also
+// when the run is interrupted or terminated, so a failed run leaves nothing
+// half-written behind. Only SIGKILL can leave it.
 class Output {
  public:
-  explicit Output(const std::string& final_path) : final_(final_path) {
-    fs::path p(final_path);
-    fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-    std::string pattern = (dir / ("." + p.filename().string() + ".hullpack-XXXXXX")).string();
+  explicit Output(const OutputTarget& target, const std::string& final_path) : final_(final_path) {
+    std::string pattern = (fs::path(target.dir) / (target.temp_prefix + "XXXXXX")).string();
+    if (pattern.size() >= sizeof pending_temp) fail(EXIT_WRITE, "the output path " + in_quotes(final_) + " is too long");
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) fail(EXIT_WRITE, "cannot create a file in " + in_quotes(dir.string()) + ": " + system_error());
+    install_handlers();
+    int fd;
+    {
+      SignalsHeld held;
+      fd = ::mkstemp(name.data());
+      if (fd >= 0) {
+        std::memcpy(pending_temp, name.data(), name.size());
+        have_pending_temp = 1;
+      }
+    }
+    if (fd < 0) {
+      restore_handlers();
+      fail(EXIT_WRITE, "cannot create a file in " + in_quotes(target.dir) + ": " + system_error());
+    }
     temp_ = name.data();
     file_ = ::fdopen(fd, "wb");
     if (file_ == nullptr) {
       ::close(fd);
-      ::unlink(temp_.c_str());
+      forget_temp(true);
+      restore_handlers();
       fail(EXIT_WRITE, "cannot write " + in_quotes(temp_) + ": " + system_error());
     }
   }
   ~Output() {
     if (file_ != nullptr) std::fclose(file_);
-    if (!committed_) ::unlink(temp_.c_str());
+    if (!committed_) forget_temp(true);
+    restore_handlers();
   }
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -308,36 +530,61 @@ class Output {
     if (::fseeko(file_, static_cast<off_t>(pos), SEEK_SET) != 0) broken();
     pos_ = pos;
   }
+  // The output is checked once more right before it is replaced: what
+  // stands there now must still be a regular file.
   void commit(mode_t mode) {
     if (std::fflush(file_) != 0 || ::fchmod(::fileno(file_), mode) != 0) broken();
     int rc = std::fclose(file_);
     file_ = nullptr;
     if (rc != 0) broken();
+    check_output(final_);
+    SignalsHeld held;
     if (std::rename(temp_.c_str(), final_.c_str()) != 0)
       fail(EXIT_WRITE, "cannot move the package to " + in_quotes(final_) + ": " + system_error());
+    have_pending_temp = 0;
     committed_ = true;
   }
 
  private:
   [[noreturn]] void broken() { fail(EXIT_WRITE, "cannot write " + in_quotes(final_) + ": " + system_error()); }
 
+  void forget_temp(bool remove) {
+    SignalsHeld held;
+    if (remove) ::unlink(temp_.empty() ? pending_temp : temp_.c_str());
+    have_pending_temp = 0;
+  }
+
+  // A signal the caller ignores (nohup) stays ignored.
+  void install_handlers() {
+    for (size_t i = 0; i < std::size(CLEANUP_SIGNALS); ++i) {
+      struct sigaction act {};
+      act.sa_handler = remove_pending_temp;
+      sigemptyset(&act.sa_mask);
+      ::sigaction(CLEANUP_SIGNALS[i], nullptr, &old_[i]);
+      if (old_[i].sa_handler != SIG_IGN) ::sigaction(CLEANUP_SIGNALS[i], &act, nullptr);
+    }
+  }
+  void restore_handlers() {
+    for (size_t i = 0; i < std::size(CLEANUP_SIGNALS); ++i) ::sigaction(CLEANUP_SIGNALS[i], &old_[i], nullptr);
+  }
+
   std::string final_;
   std::string temp_;
   std::FILE* file_ = nullptr;
   int64_t pos_ = 0;
   bool committed_ = false;
+  struct sigaction old_[std::size(CLEANUP_SIGNALS)] = {};
 };
 
-void copy_stub(Output& out, const std::string& path, int64_t size, std::vector<uint8_t>& buf) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) fail(EXIT_INPUT, "cannot open " + in_quotes(path) + ": " + system_error());
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(f, std::fclose);
+void copy_bytes(Output& out, std::FILE* f, const std::string& path, int64_t size, std::vector<uint8_t>& buf,
+                const std::function<void(uint8_t*, size_t)>& feed) {
   int64_t left = size;
   while (left > 0) {
     size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buf.size())));
     size_t got = std::fread(buf.data(), 1, want, f);
     if (got != want) fail(EXIT_INPUT, in_quotes(path) + " changed or could not be read while packaging");
-    out.write(buf.data(), got);
+    if (feed) feed(buf.data(), got);
+    else out.write(buf.data(), got);
     left -= static_cast<int64_t>(got);
   }
 }
@@ -387,17 +634,9 @@ void write_block(Output& out, const Block& b, std::vector<uint8_t>& buf) {
     feed(buf.data(), n);
   }
   if (!b.path.empty()) {
-    std::FILE* f = std::fopen(b.path.c_str(), "rb");
-    if (f == nullptr) fail(EXIT_INPUT, "cannot open " + in_quotes(b.path) + ": " + system_error());
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(f, std::fclose);
-    int64_t left = b.data_size;
-    while (left > 0) {
-      size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buf.size())));
-      size_t got = std::fread(buf.data(), 1, want, f);
-      if (got != want) fail(EXIT_INPUT, in_quotes(b.path) + " changed or could not be read while packaging");
-      feed(buf.data(), got);
-      left -= static_cast<int64_t>(got);
-    }
+    struct stat st {};
+    File f = open_stream(b.path, "the input", &st);
+    copy_bytes(out, f.get(), b.path, b.data_size, buf, feed);
   }
 
   make_block_header(header, b.type, hash | 1, static_cast<int32_t>(b.payload_size()));
@@ -496,17 +735,26 @@ Setting parse_setting(const std::string& line, const std::string& where) {
 }
 
 std::vector<Setting> read_settings_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail(EXIT_INPUT, "cannot open the settings file " + in_quotes(path) + ": " + system_error());
+  struct stat st {};
+  File f = open_stream(path, "the settings file", &st);
   std::vector<Setting> settings;
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+  std::string text;
+  std::vector<char> buf(CHUNK);
+  size_t got;
+  while ((got = std::fread(buf.data(), 1, buf.size(), f.get())) > 0) text.append(buf.data(), got);
+  if (std::ferror(f.get())) fail(EXIT_INPUT, "cannot read the settings file " + in_quotes(path) + ": " + system_error());
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  size_t at = 0;
+  for (int number = 1; at < text.size(); ++number) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
+    // A line of nothing but blanks is a blank line too.
+    if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
     settings.push_back(parse_setting(line, path + ":" + std::to_string(number)));
   }
-  if (in.bad()) fail(EXIT_INPUT, "cannot read the settings file " + in_quotes(path));
   return settings;
 }
 
@@ -518,12 +766,35 @@ std::string settings_text(const std::vector<Setting>& settings) {
 }
 
 std::vector<std::string> duplicate_keys(const std::vector<Setting>& settings) {
-  std::set<std::string> seen;
+  std::map<std::string, int> seen;
   std::vector<std::string> dups;
   for (const Setting& s : settings) {
-    if (!seen.insert(s.key).second) dups.push_back(s.key);
+    if (++seen[s.key] == 2) dups.push_back(s.key);
   }
   return dups;
+}
+
+std::vector<std::string> settings_warnings(const std::vector<Setting>& settings) {
+  std::vector<std::string> warnings;
+  for (const std::string& key : duplicate_keys(settings))
+    warnings.push_back("the settings key " + in_quotes(key) + " is given more than once; the launcher reads the first value");
+  char heap_key[MAX_SETTINGS_KEY + 1];
+  unscramble_into(heap_key, sizeof heap_key, payload_texts::key_heap.bytes);
+  std::set<std::string> warned;
+  for (const Setting& s : settings) {
+    if (!warned.insert(s.key).second) continue;  // the launcher never reads a repetition
+    if (s.value.empty()) {
+      warnings.push_back("the value of " + in_quotes(s.key) + " is empty; the launcher treats the key as absent");
+    } else if (s.key == heap_key) {
+      bool digits = s.value.find_first_not_of("0123456789") == std::string::npos;
+      if (!digits || s.value.size() > 9)
+        warnings.push_back(s.key + "=" + s.value + " is not a number of MiB; the VM will not take it as its heap size");
+      else if (std::stol(s.value) < MIN_HEAP_MB)
+        warnings.push_back(s.key + "=" + s.value + " is below " + std::to_string(MIN_HEAP_MB) +
+                           " MiB, the least heap the launcher gives; the application may not start");
+    }
+  }
+  return warnings;
 }
 
 std::string record_header(const std::u16string& name, int32_t data_length) {
@@ -541,21 +812,39 @@ std::string record_header(const std::u16string& name, int32_t data_length) {
   return h;
 }
 
-std::vector<int64_t> find_marker(const std::string& path) { return scan_stub(path).markers; }
+int open_input_file(const std::string& path, const std::string& what, struct stat* st) {
+  return open_input(path, what, st);
+}
+
+std::vector<int64_t> find_marker(const std::string& path) {
+  struct stat st {};
+  File f = open_stream(path, "the file", &st);
+  return scan_stub(f.get(), path).markers;
+}
+
+uint16_t pe_machine(const uint8_t* head, size_t n) {
+  if (n < 0x40 || head[0] != 'M' || head[1] != 'Z') return 0;
+  uint32_t pe = uint32_t(head[0x3C]) | uint32_t(head[0x3D]) << 8 | uint32_t(head[0x3E]) << 16 | uint32_t(head[0x3F]) << 24;
+  if (pe > n - 6 || std::memcmp(head + pe, "PE\0\0", 4) != 0) return 0;
+  return static_cast<uint16_t>(head[pe + 4] | head[pe + 5] << 8);
+}
+
+int64_t package_limit(uint16_t machine) { return machine == PE_MACHINE_X64 ? MAX_FILE_SIZE : WIN32_PACKAGE_LIMIT; }
+
+std::string size_in_mib(int64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 PackResult pack(const PackOptions& o) {
-  PackResult result{0, 0, {}};
-  for (const std::string& key : duplicate_keys(o.settings))
-    result.warnings.push_back("the settings key " + in_quotes(key) +
-                              " is given more than once; the launcher reads the first value");
+  PackResult result{0, 0, settings_warnings(o.settings)};
 
   std::u16string display = display_field(o.display_name, "display name");
-  std::string exe_name = o.exe_name.empty() ? fs::path(o.out).filename().string() : o.exe_name;
-  if (exe_name.find_first_of("/\\") != std::string::npos)
-    fail(EXIT_NAME, "the executable name " + in_quotes(exe_name) + " must be a file name, not a path");
-  std::u16string exe = display_field(exe_name, "executable name");
+  std::string exe_name = o.exe_name_given ? o.exe_name : fs::path(o.out).filename().string();
+  std::u16string exe = check_file_name(exe_name, "the executable name", NAME_FIELD_UNITS - 1);
 
-  StubScan stub = scan_stub(o.stub);
+  const OutputTarget target = check_output(o.out);
+
+  struct stat stub_st {};
+  File stub_file = open_stream(o.stub, "the stub", &stub_st);
+  StubScan stub = scan_stub(stub_file.get(), o.stub);
   if (stub.markers.empty())
     fail(EXIT_STUB, in_quotes(o.stub) + " holds no build constants marker; is it a launcher stub?");
   if (stub.markers.size() > 1)
@@ -566,28 +855,47 @@ PackResult pack(const PackOptions& o) {
   if (stub.header >= 0)
     fail(EXIT_STUB, in_quotes(o.stub) + " already carries payload blocks (at offset " + std::to_string(stub.header) +
                         "); package a bare stub");
+  uint8_t head[4096];
+  size_t head_size = static_cast<size_t>(::pread(::fileno(stub_file.get()), head, sizeof head, 0));
+  const int64_t limit = package_limit(pe_machine(head, head_size > sizeof head ? 0 : head_size));
 
-  std::vector<Block> blocks = plan_blocks(o);
+  Plan plan = plan_blocks(o, target);
+  plan.inputs.emplace_back(id_of(stub_st), o.stub);
+  if (!o.settings_file.empty()) {
+    struct stat st {};
+    if (::stat(o.settings_file.c_str(), &st) == 0) plan.inputs.emplace_back(id_of(st), o.settings_file);
+  }
+  if (target.exists) {
+    for (const auto& [id, path] : plan.inputs) {
+      if (id == target.id)
+        fail(EXIT_USAGE, "the output " + in_quotes(o.out) + " is the input " + in_quotes(path) +
+                             "; hullpack never writes over what it reads");
+    }
+  }
+  result.warnings.insert(result.warnings.end(), plan.warnings.begin(), plan.warnings.end());
+
+  const std::vector<Block>& blocks = plan.blocks;
   if (blocks.size() > static_cast<size_t>(MAX_BLOCK_COUNT))
     fail(EXIT_TOO_LARGE, "the package would hold " + std::to_string(blocks.size()) + " blocks; the launcher takes at most " +
                              std::to_string(MAX_BLOCK_COUNT));
   int64_t size = stub.size;
-  for (const Block& b : blocks) {
-    size = align(size) + BLOCK_HEADER_SIZE + b.payload_size();
-    if (size > MAX_FILE_SIZE)
-      fail(EXIT_TOO_LARGE, "the package would be larger than 2 GiB, which its 32-bit size fields cannot describe");
-  }
+  for (const Block& b : blocks) size = align(size) + BLOCK_HEADER_SIZE + b.payload_size();
+  if (size > MAX_FILE_SIZE)
+    fail(EXIT_TOO_LARGE, "the package would be larger than 2 GiB, which its 32-bit size fields cannot describe");
+  if (size > limit)
+    fail(EXIT_TOO_LARGE, "the package would be " + std::to_string(size) + " bytes; the 32-bit launcher maps its whole file " +
+                             "into memory and can start packages of at most " + size_in_mib(limit));
 
-  struct stat st {};
-  mode_t mode = ::stat(o.stub.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644;
   std::vector<uint8_t> buf(CHUNK);
-  Output out(o.out);
-  copy_stub(out, o.stub, stub.size, buf);
+  Output out(target, o.out);
+  std::rewind(stub_file.get());
+  copy_bytes(out, stub_file.get(), o.stub, stub.size, buf, nullptr);
+  stub_file.reset();
   write_constants(out, stub.markers[0], static_cast<int32_t>(blocks.size()), static_cast<int32_t>(size), display, exe);
   for (const Block& b : blocks) write_block(out, b, buf);
   if (out.position() != size) fail(EXIT_WRITE, "internal: wrote " + std::to_string(out.position()) + " bytes, planned " +
                                                   std::to_string(size));
-  out.commit(mode);
+  out.commit(stub_st.st_mode & 0777);
 
   result.block_count = static_cast<int32_t>(blocks.size());
   result.file_size = size;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace hullpack {
 
 // Exit codes, one per class of failure, so that scripts can tell them apart.
@@ -51,9 +53,12 @@ Setting parse_setting(const std::string& line, const std::string& where);
 std::vector<Setting> read_settings_file(const std::string& path);
 // The V payload: LF, then "key=value" LF per setting, then NUL.
 std::string settings_text(const std::vector<Setting>& settings);
-// Keys given more than once (the launcher reads the first), in order of
-// their second appearance.
+// Keys given more than once (the launcher reads the first), each once, in
+// order of their second appearance.
 std::vector<std::string> duplicate_keys(const std::vector<Setting>& settings);
+// What the launcher will make of the settings that a user may not expect:
+// repeated keys, empty values (taken as absent), a heap size it cannot use.
+std::vector<std::string> settings_warnings(const std::vector<Setting>& settings);
 
 struct NamedFile {
   std::string name;  // UTF-8, '/' separated
@@ -64,8 +69,10 @@ struct PackOptions {
   std::string stub;
   std::string out;
   std::string display_name;     // UTF-8
-  std::string exe_name;         // UTF-8; empty: the output's file name
+  std::string exe_name;         // UTF-8
+  bool exe_name_given = false;  // otherwise the output's file name
   std::vector<Setting> settings;
+  std::string settings_file;    // where `settings` came from, if a file: never the output
   std::string classes_dir;      // empty: none
   std::string files_dir;        // empty: none
   std::vector<NamedFile> files; // --file NAME=PATH
@@ -85,8 +92,27 @@ PackResult pack(const PackOptions& options);
 
 // Lists a packaged executable on `out` and explains on `out` what the
 // launcher would refuse. Returns EXIT_OK when it would accept the file,
-// EXIT_INSPECT when not, EXIT_INPUT when the file cannot be read.
+// EXIT_INSPECT when not; throws Failure (EXIT_INPUT) when the file is not a
+// regular file or cannot be read.
 int inspect(const std::string& path, std::ostream& out);
+
+// The 32-bit launcher maps its whole file into its address space at start;
+// under Wine a mapping of PLACEHOLDER fails. Packages for it stay below
+// this size.
+constexpr int64_t WIN32_PACKAGE_LIMIT = int64_t(640) << 20;
+constexpr uint16_t PE_MACHINE_I386 = 0x014C;
+constexpr uint16_t PE_MACHINE_X64 = 0x8664;
+// The machine field of a PE image's first bytes; 0 when it is none.
+uint16_t pe_machine(const uint8_t* head, size_t n);
+// The largest package the stub of this machine can start: only a 64-bit
+// stub reaches the 2 GiB of the size fields; a stub that is not a known
+// PE image is held to the 32-bit limit.
+int64_t package_limit(uint16_t machine);
+
+// Opens a file for reading once it is known to be a regular file (never a
+// FIFO or a device, which would be read forever); throws Failure with
+// EXIT_INPUT. `what` names it in the message ("the stub").
+int open_input_file(const std::string& path, const std::string& what, struct stat* st);
 
 // Exposed for the tests and the inspector.
 std::string record_header(const std::u16string& name, int32_t data_length);

@@ -16,23 +16,13 @@
 #include "payload/blocks.h"
 #include "payload/build_constants.h"
 #include "payload/records.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 using namespace hullpack;
+using namespace hullpack_test;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
 
 std::string bytes_of(const uint8_t* p, int32_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
 
@@ -47,16 +37,6 @@ std::u16string name_field(const uint8_t* p) {
 std::u16string take_text(char16_t* t) {
   std::u16string s = t == nullptr ? u"(null)" : std::u16string(t);
   if (t != nullptr) tracked_free(t, __LINE__);
-  return s;
-}
-
-// A stand-in for the launcher: some image bytes, the marker with its
-// zeroed constants, more image bytes; 403 bytes, so the first header
-// needs filler.
-std::string fake_stub(int markers = 1) {
-  std::string s = "MZ" + std::string(101, '\x01');
-  for (int i = 0; i < markers; ++i) s += BUILD_MARKER + std::string(sizeof(BuildConstants) - BUILD_MARKER_SIZE, '\0');
-  s.resize(std::max<size_t>(403, s.size() + 5), 'i');
   return s;
 }
 
@@ -163,12 +143,13 @@ TEST_F(PackTest, SameInputGivesSameBytes) {
 TEST(SettingsTest, FileAndTextFormat) {
   char pattern[] = "/tmp/hullpack_settings_XXXXXX";
   fs::path dir = mkdtemp(pattern);
-  write_file(dir / "app.cfg", "\xEF\xBB\xBF# comment\r\nheap.mb=512\r\n\r\nclass.path=a=b;c\n#x=1\nchdir=\n");
+  write_file(dir / "app.cfg", "\xEF\xBB\xBF# comment\r\nheap.mb=512\r\n\r\n \t \r\nclass.path=a=b;c\n#x=1\nchdir=\n");
   std::vector<Setting> s = read_settings_file((dir / "app.cfg").string());
   s.push_back(parse_setting("app.tag=caf\xC3\xA9\r", "--set"));  // a CR given on the command line stays
   const char want[] = "\nheap.mb=512\nclass.path=a=b;c\nchdir=\napp.tag=caf\xE9\r\n";
   EXPECT_EQ(settings_text(s), std::string(want, sizeof want));  // with its NUL
   s.push_back(parse_setting("chdir=1", "--set"));
+  s.push_back(parse_setting("chdir=2", "--set"));
   EXPECT_EQ(duplicate_keys(s), std::vector<std::string>{"chdir"});
   fs::remove_all(dir);
 }
@@ -201,8 +182,22 @@ TEST_F(PackTest, Refusals) {
          o.data.push_back(sparse.string());
        },
        EXIT_TOO_LARGE},
-      {"name of 359 units fits", [&](PackOptions& o) { o.files.push_back({std::string(359, 'n'), o.stub}); }, EXIT_OK},
-      {"name of 360 units", [&](PackOptions& o) { o.files.push_back({std::string(360, 'n'), o.stub}); }, EXIT_NAME},
+      {"file name of 160 units fits", [&](PackOptions& o) { o.files.push_back({std::string(160, 'n'), o.stub}); },
+       EXIT_OK},
+      {"file name of 161 units", [&](PackOptions& o) { o.files.push_back({std::string(161, 'n'), o.stub}); },
+       EXIT_NAME},
+      {"Z.txt beside z.txt", [&](PackOptions&) {
+         write_file(dir / "files/Z.txt", "upper");
+         write_file(dir / "files/z.txt", "lower");
+       },
+       EXIT_NAME},
+      {"installer named like a file", [&](PackOptions& o) { o.files.push_back({"SETUP.exe", o.stub}); }, EXIT_NAME},
+      {"reserved device name", [&](PackOptions& o) { o.files.push_back({"lib/aux.dll", o.stub}); }, EXIT_NAME},
+      {"empty executable name", [](PackOptions& o) { o.exe_name_given = true; }, EXIT_NAME},
+      {"executable name CON.exe", [](PackOptions& o) { o.exe_name_given = true, o.exe_name = "CON.exe"; },
+       EXIT_NAME},
+      {"executable name with a separator", [](PackOptions& o) { o.exe_name_given = true, o.exe_name = "a/b.exe"; },
+       EXIT_NAME},
       {"name with ..", [&](PackOptions& o) { o.files.push_back({"a/../../b", o.stub}); }, EXIT_NAME},
       {"absolute name", [&](PackOptions& o) { o.files.push_back({"/etc/b", o.stub}); }, EXIT_NAME},
       {"same file twice", [&](PackOptions& o) { o.files.push_back({"A.TXT", o.stub}); }, EXIT_NAME},
@@ -224,6 +219,8 @@ TEST_F(PackTest, Refusals) {
     SCOPED_TRACE(c.what);
     write_file(dir / "hull.exe", fake_stub());
     write_file(options.out, "old");
+    fs::remove(dir / "files/Z.txt");
+    fs::remove(dir / "files/z.txt");
     PackOptions o = options;
     int code = EXIT_OK;
     try {
@@ -269,8 +266,7 @@ TEST_F(PackTest, InspectSaysWhatTheLauncherWould) {
 // The command line: strict parsing and one exit code per kind of failure.
 TEST_F(PackTest, CommandLineExitCodes) {
   pack(options);
-  const std::string base = std::string(HULLPACK_PATH) + " --stub " + options.stub + " --out " +
-                           (dir / "cli.exe").string() + " --name N";
+  const std::string base = "--stub " + q(options.stub) + " --out " + q(dir / "cli.exe") + " --name N";
   struct Case {
     std::string args;
     int code;
@@ -281,22 +277,52 @@ TEST_F(PackTest, CommandLineExitCodes) {
       {" --out", EXIT_USAGE},
       {" --stub x", EXIT_USAGE},
       {" --set =x", EXIT_SETTINGS},
-      {" --data " + (dir / "nope").string(), EXIT_INPUT},
-      {" --set k=v --file a=" + options.stub, EXIT_OK},
+      {" --data " + q(dir / "nope"), EXIT_INPUT},
+      {" --set k=v --file a=" + q(options.stub), EXIT_OK},
+      {" --files=", EXIT_USAGE},
+      {" --exe-name ''", EXIT_NAME},
+      {"--stub=" + q(options.stub) + " --out=" + q(dir / "cli.exe") + " --name=--N-- --set=k=--v", EXIT_OK},
   };
   for (const Case& c : cases) {
-    std::string cmd = (c.args.empty() || c.args[0] != ' ' ? std::string(HULLPACK_PATH) + " " + c.args : base + c.args) +
-                      " >/dev/null 2>" + (dir / "err").string();
-    int status = std::system(cmd.c_str());
-    EXPECT_EQ(WEXITSTATUS(status), c.code) << cmd;
-    Bytes err = read_file(dir / "err");
+    std::string args = c.args.empty() || c.args[0] != ' ' ? c.args : base + c.args;
+    CliResult r = run_hullpack(dir, args);
+    EXPECT_EQ(r.code, c.code) << args;
     if (c.code != EXIT_OK) {
-      EXPECT_EQ(std::string(err.begin(), err.end()).rfind("hullpack: error " + std::to_string(c.code) + ": ", 0), 0u)
-          << cmd;
+      EXPECT_EQ(r.err.rfind("hullpack: error " + std::to_string(c.code) + ": ", 0), 0u) << args;
     }
   }
-  EXPECT_EQ(WEXITSTATUS(std::system((std::string(HULLPACK_PATH) + " --inspect " + options.out + " >/dev/null").c_str())),
-            EXIT_OK);
+  EXPECT_EQ(run_hullpack(dir, "--inspect " + q(options.out)).code, EXIT_OK);
+  CliResult named = run_hullpack(dir, "--inspect " + q(dir / "cli.exe"));
+  EXPECT_NE(named.out.find("display name     \"--N--\""), std::string::npos) << named.out;
+}
+
+// What the launcher will make of the settings, told before it runs.
+TEST(SettingsTest, Warnings) {
+  auto warnings_of = [](std::vector<std::string> lines) {
+    std::vector<Setting> s;
+    for (const std::string& l : lines) s.push_back(parse_setting(l, "t"));
+    return settings_warnings(s);
+  };
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<std::string> says;  // one fragment per warning, in order
+  } cases[] = {
+      {{"heap.mb=512", "app.tag=x"}, {}},
+      {{"heap.mb=128"}, {}},
+      {{"heap.mb=127"}, {"below 128"}},
+      {{"heap.mb=512m"}, {"not a number"}},
+      {{"heap.mb=99999999999"}, {"not a number"}},
+      {{"heap.mb="}, {"empty"}},
+      {{"chdir="}, {"empty"}},
+      {{"k=1", "k=2", "k=3", "k=4"}, {"more than once"}},
+      {{"heap.mb=512", "heap.mb=1"}, {"more than once"}},  // the launcher never reads the second
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines[0]);
+    std::vector<std::string> w = warnings_of(c.lines);
+    ASSERT_EQ(w.size(), c.says.size());
+    for (size_t i = 0; i < w.size(); ++i) EXPECT_NE(w[i].find(c.says[i]), std::string::npos) << w[i];
+  }
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+// Fixtures shared by the packager's tests: files in a temporary directory,
+// a stand-in stub, and runs of the real hullpack binary.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "payload/build_constants.h"
+
+namespace hullpack_test {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string read_text(const fs::path& p) {
+  Bytes b = read_file(p);
+  return std::string(b.begin(), b.end());
+}
+
+inline void write_file(const fs::path& p, const std::string& bytes) {
+  if (p.has_parent_path()) fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// A stand-in for the launcher: some image bytes, the marker with its
+// zeroed constants, more image bytes; 403 bytes, so the first header
+// needs filler.
+inline std::string fake_stub(int markers = 1) {
+  std::string s = "MZ" + std::string(101, '\x01');
+  for (int i = 0; i < markers; ++i) s += BUILD_MARKER + std::string(sizeof(BuildConstants) - BUILD_MARKER_SIZE, '\0');
+  s.resize(std::max<size_t>(403, s.size() + 5), 'i');
+  return s;
+}
+
+inline fs::path make_temp_dir(const char* name) {
+  std::string pattern = (fs::temp_directory_path() / (std::string(name) + "_XXXXXX")).string();
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  return fs::path(::mkdtemp(buf.data()));
+}
+
+struct CliResult {
+  int code;  // the exit code, or 128 + the signal
+  std::string out;
+  std::string err;
+};
+
+// Runs hullpack with `args` (quoted by the caller) under a time limit, so
+// a run that would hang fails the test instead; output goes to files in
+// `dir`.
+inline CliResult run_hullpack(const fs::path& dir, const std::string& args) {
+  const fs::path out = dir / "cli.stdout";
+  const fs::path err = dir / "cli.stderr";
+  std::string cmd = "timeout -s KILL 60 " + std::string(HULLPACK_PATH) + " " + args + " >'" + out.string() + "' 2>'" +
+                    err.string() + "'";
+  int status = std::system(cmd.c_str());
+  CliResult r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_text(out), read_text(err)};
+  fs::remove(out);
+  fs::remove(err);
+  return r;
+}
+
+inline std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+}  // namespace hullpack_test
