@@ -26,18 +26,36 @@ constexpr const char* HELP =
     "                       (UTF-8, at most 65 UTF-16 units)\n"
     "\n"
     "Options:\n"
-    "  --exe-name NAME      built-in executable name (default: the file name of --out)\n"
+    "  --exe-name NAME      built-in executable name (default: the file name of --out;\n"
+    "                       at most 65 UTF-16 units, a name Windows can create)\n"
     "  --settings FILE      launch settings: key=value lines; blank lines and lines\n"
     "                       starting with # are skipped, a trailing CR is dropped\n"
     "  --set KEY=VALUE      one more setting, after those of --settings (repeatable)\n"
     "  --classes DIR        classes and resources: *.class files become class records,\n"
     "                       every other file a resource, named by relative path\n"
-    "  --files DIR          files to extract at start, named by relative path\n"
+    "  --files DIR          files to extract at start, named by relative path;\n"
+    "                       symbolic links are followed only inside DIR\n"
     "  --file NAME=PATH     one more file to extract, under NAME (repeatable)\n"
     "  --installer PATH     a Java runtime installer, extracted under its file name\n"
     "  --data PATH          raw data for the Java side, stored as is (repeatable)\n"
     "  --inspect FILE       list the blocks of a packaged executable and check them\n"
     "                       the way the launcher does at start\n"
+    "\n"
+    "Every option also takes the form --option=VALUE, for a value that begins\n"
+    "with --. Inputs must be regular files; --out must not exist, or be a\n"
+    "regular file that is none of the inputs. It is written beside itself and\n"
+    "renamed when complete; an interrupted run removes the temporary file.\n"
+    "\n"
+    "Extracted names (--files, --file, the installer) must be names Windows can\n"
+    "create below a directory: relative, no \"..\", no reserved device name\n"
+    "(CON, NUL, COM1, LPT1, ... with or without an extension), no component\n"
+    "ending in a dot or a space, no two names that Windows takes for one file\n"
+    "(case is ignored, beyond ASCII too; \"d\" and \"d/x\" clash). They take at\n"
+    "most 160 UTF-16 units: the launcher writes ResourceDir\\name, Windows opens\n"
+    "plain paths of up to 259 units, and the ResourceDir under the user's local\n"
+    "application data takes up to about 90. Class and resource names take 359.\n"
+    "A package for the 32-bit stub is at most WIN32_LIMIT_TEXT: the stub maps its\n"
+    "whole file at start.\n"
     "\n"
     "Settings keys: 1 to 97 characters, no \"=\" or line feed. Keys and values are\n"
     "read as UTF-8 and stored as Latin-1: characters above U+00FF are refused.\n"
@@ -47,14 +65,16 @@ constexpr const char* HELP =
     "Exit codes:\n"
     "  0  success (--inspect: the launcher accepts the file)\n"
     "  1  unexpected internal failure\n"
-    "  2  usage error: unknown option, missing value, repeated single option\n"
+    "  2  usage error: unknown option, missing value, repeated single option,\n"
+    "     --out the same file as an input\n"
     "  3  an input is missing, unreadable or not a regular file\n"
     "  4  a name is empty, too long, not UTF-8 or not allowed\n"
     "  5  a settings key or value the launcher cannot use\n"
     "  6  the stub holds the build constants marker not exactly once,\n"
     "     or already carries payload blocks\n"
-    "  7  the output could not be written\n"
-    "  8  the package would reach 2 GiB or more than 100000 blocks\n"
+    "  7  the output could not be written, or is not a regular file\n"
+    "  8  the package would be larger than the stub can start, or hold more\n"
+    "     than 100000 blocks\n"
     "  9  --inspect: the launcher would refuse the file\n";
 
 struct Usage {
@@ -129,7 +149,10 @@ int run(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       if (argc != 2) usage_error(a + " takes no other arguments");
-      std::cout << HELP;
+      std::string help = HELP;
+      const std::string limit = std::to_string(hullpack::WIN32_PACKAGE_LIMIT >> 20) + " MiB";
+      help.replace(help.find("WIN32_LIMIT_TEXT"), 16, limit);
+      std::cout << help;
       return 0;
     }
     if (a == "--version") {

@@ -263,6 +263,19 @@ TEST_F(PackTest, InspectSaysWhatTheLauncherWould) {
   }
 }
 
+// Packaged names reach the terminal with their control characters escaped.
+TEST_F(PackTest, InspectEscapesControlCharacters) {
+  options.display_name = "Red\x1b[31mAlert";
+  write_file(dir / "classes/title\x1b]0;owned\x07.txt", "t");
+  pack(options);
+  std::ostringstream out;
+  ASSERT_EQ(inspect(options.out, out), EXIT_OK) << out.str();
+  EXPECT_EQ(out.str().find('\x1b'), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find('\x07'), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("Red\\x1B[31mAlert"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("title\\x1B]0;owned\\x07.txt (1 byte)"), std::string::npos) << out.str();
+}
+
 // The command line: strict parsing and one exit code per kind of failure.
 TEST_F(PackTest, CommandLineExitCodes) {
   pack(options);
