@@ -184,6 +184,7 @@ struct OutputTarget {
   bool exists = false;
   FileId id;
   std::string dir;          // where the temporary file goes
+  FileId dir_id;            // that directory, when it exists
   std::string temp_prefix;  // the temporary file's name up to its random part
 };
 
@@ -193,6 +194,7 @@ OutputTarget check_output(const std::string& path) {
   t.dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
   t.temp_prefix = "." + p.filename().string() + ".hullpack-";
   struct stat st {};
+  if (::stat(t.dir.c_str(), &st) == 0) t.dir_id = id_of(st);
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return t;
     fail(EXIT_WRITE, "cannot look at the output " + in_quotes(path) + ": " + system_error());
@@ -241,10 +243,9 @@ bool inside_root(const Walk& w, const std::string& real) {
 
 // An output left inside the tree by an earlier run, or this run's own
 // temporary file, is never packaged into the next.
-bool is_output(const Walk& w, const std::string& full, const std::string& entry, const struct stat& st) {
+bool is_output(const Walk& w, const std::string& entry, const struct stat& st) {
   if (w.out->exists && id_of(st) == w.out->id) return true;
-  return entry.compare(0, w.out->temp_prefix.size(), w.out->temp_prefix) == 0 &&
-         fs::path(full).parent_path() == fs::path(w.out->dir);
+  return entry.compare(0, w.out->temp_prefix.size(), w.out->temp_prefix) == 0 && w.open_dirs.back() == w.out->dir_id;
 }
 
 void walk_dir(Walk& w, const std::string& full, const std::string& rel);
@@ -276,7 +277,7 @@ void walk_entry(Walk& w, const std::string& full, const std::string& rel, const 
   }
   if (!S_ISREG(st.st_mode))
     fail(EXIT_INPUT, w.option + ": " + shown(w, rel) + " is " + kind_of(st.st_mode) + ", not a regular file");
-  if (is_output(w, full, entry, st)) {
+  if (is_output(w, entry, st)) {
     w.skipped.push_back(full);
     return;
   }
