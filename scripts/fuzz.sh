@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the payload fuzz targets with libFuzzer and the address and
 # undefined-behaviour sanitizers, runs each for a bounded time and prints
-# the executions and findings of each.
+# the executions and findings of each. Each target runs the hash or the
+# unscrambler with every vector width against a plain byte loop, whatever
+# the processor offers, and picks the width its other checks run with from
+# the input.
 #   scripts/fuzz.sh [seconds per target]   (default 60, or FUZZ_SECONDS)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,5 +1,6 @@
 // Arbitrary bytes as a mapped executable: the chain walk must stay inside
-// the buffer, always move forward and end.
+// the buffer, always move forward and end; and the hash, with every vector
+// width, must agree with the plain loop wherever the bytes lie in a payload.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -35,10 +36,7 @@ void plant_headers(std::vector<uint8_t>& image) {
   }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 1 << 20) return 0;
+void walk_chain(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(data, data + size);
   plant_headers(image);
   const uint8_t* base = image.data();
@@ -52,11 +50,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r = again;
   }
   if (r < 0 && r != -DAMAGED_BLOCK) abort();
+}
 
-  // Piecewise hashing agrees with the whole, wherever the cut falls.
-  int32_t cut = n > 0 ? data[0] % (n + 1) : 0;
-  uint64_t h = payload_hash_add(0, data, cut, 0);
-  h = payload_hash_add(h, data + cut, n - cut, cut);
-  if ((h | 1) != payload_hash(data, n)) abort();
+// The hash as defined: one byte at a time, the full multiplier shifted by
+// 7i mod 32, nothing summed ahead.
+uint64_t plain_hash_add(uint64_t h, const uint8_t* bytes, int32_t n, uint32_t offset) {
+  for (int32_t j = 0; j < n; ++j) {
+    uint64_t i = uint64_t(offset) + uint64_t(j);
+    h ^= (uint64_t(0x65434531) << ((7 * i) % 32)) * (i + bytes[j]);
+  }
+  return h;
+}
+
+// The bytes as a payload piece at an offset the input chooses: small ones
+// reach every position within a 32-byte group, large ones the top of the
+// index range. Cut anywhere, the pieces must add up to the whole.
+void compare_widths(const uint8_t* data, int32_t n) {
+  uint32_t offset = 0;
+  if (n >= 5) {
+    uint32_t word;
+    memcpy(&word, data + 1, 4);
+    offset = (data[0] & 0x80) != 0 ? word % (uint32_t(INT32_MAX) - uint32_t(n)) : data[1];
+  }
+  int32_t cut = n > 0 ? data[n - 1] % (n + 1) : 0;
+  uint64_t expected = plain_hash_add(0, data, n, offset);
+  uint64_t whole = plain_hash_add(0, data, n, 0) | 1;
+  for (int32_t widest = 0; widest <= 2; ++widest) {
+    limit_hash_vectors(widest);
+    if (payload_hash_add(0, data, n, int32_t(offset)) != expected) abort();
+    if (payload_hash(data, n) != whole) abort();
+    uint64_t h = payload_hash_add(0, data, cut, 0);
+    h = payload_hash_add(h, data + cut, n - cut, cut);
+    if ((h | 1) != whole) abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 1 << 20) return 0;
+  // The first byte picks the vectors the walk hashes with.
+  limit_hash_vectors(size > 0 ? data[0] % 3 : 2);
+  walk_chain(data, size);
+  compare_widths(data, int32_t(size));
+  limit_hash_vectors(2);
   return 0;
 }
