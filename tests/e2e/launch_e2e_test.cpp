@@ -6,6 +6,7 @@
 
 #include "e2e_harness.h"
 #include "payload/blocks.h"
+#include "payload/build_constants.h"
 
 namespace {
 
@@ -63,6 +64,25 @@ TEST(Launch, TraceLinesCarryNonDecreasingTimes) {
   }
   EXPECT_GE(lines, 8u);
   EXPECT_EQ(count_lines_starting(r.out, "!"), lines);
+}
+
+// The packager leaves a NUL in each name field; a hand-made package may
+// fill all 66 units. The names must end there, not run into what follows.
+TEST(Launch, FullNameFieldsAreReadWithinTheirUnits) {
+  std::string exe = altered(make_work_dir("full names"), [](Bytes& b) {
+    size_t at = constants_offset(b);
+    for (size_t i = 0; i < size_t(NAME_FIELD_UNITS); ++i) {
+      uint8_t* display = &b[at + offsetof(BuildConstants, display_name) + 2 * i];
+      uint8_t* exe_name = &b[at + offsetof(BuildConstants, built_in_exe_name) + 2 * i];
+      display[0] = 'd', display[1] = 0;
+      exe_name[0] = 'e', exe_name[1] = 0;
+    }
+  });
+  RunResult r = run_exe(exe, {"--hull-trace"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out.find("!name=" + std::string(NAME_FIELD_UNITS, 'd') + " ["), 0u) << r.out;
+  EXPECT_NE(r.out.find("\r\n!built-in exe name=" + std::string(NAME_FIELD_UNITS, 'e') + " ["), std::string::npos)
+      << r.out;
 }
 
 TEST(Launch, SwitchesAfterTheFirstArgumentBelongToTheApplication) {
