@@ -1,5 +1,6 @@
 #include "e2e_harness.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,10 +21,21 @@ static std::string shell_quote(const std::string& s) {
   return q + "'";
 }
 
-std::string make_work_dir(const std::string& name) {
+static std::string work_base() {
   const char* tmp = getenv("TMPDIR");
-  std::string base = std::string(tmp ? tmp : "/tmp") + "/hull e2e " + std::to_string(getpid());
-  std::string dir = base + "/" + name;
+  return std::string(tmp ? tmp : "/tmp") + "/hull e2e " + std::to_string(getpid());
+}
+
+// Every test process removes its work directories when its tests end.
+namespace {
+struct RemoveWorkDirs : ::testing::Environment {
+  void TearDown() override { std::system(("rm -rf " + shell_quote(work_base())).c_str()); }
+};
+const ::testing::Environment* const remove_work_dirs = ::testing::AddGlobalTestEnvironment(new RemoveWorkDirs);
+}  // namespace
+
+std::string make_work_dir(const std::string& name) {
+  std::string dir = work_base() + "/" + name;
   std::system(("rm -rf " + shell_quote(dir) + " && mkdir -p " + shell_quote(dir)).c_str());
   return dir;
 }
