@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "payload/blocks.h"
 #include "payload/records.h"
+#include "payload/reference_unscramble.h"
 
 namespace {
 
@@ -57,17 +58,6 @@ void fuzz_scrambling(const uint8_t* data, int32_t n) {
   if (there != back || (n > 0 && memcmp(copy.data(), data, size_t(n)) != 0)) abort();
 }
 
-// The payload sequence as defined, one byte after the other; returns the
-// final state.
-uint32_t plain_unscramble(std::vector<uint8_t>& bytes, uint32_t k) {
-  for (uint8_t& b : bytes) {
-    k = k * PAYLOAD_M + PAYLOAD_C;
-    b = uint8_t(b ^ (k & 0xFF));
-    k += uint32_t(int32_t(int8_t(b)));
-  }
-  return k;
-}
-
 uint32_t read_u32(const uint8_t* p) {
   uint32_t v;
   memcpy(&v, p, 4);
@@ -94,7 +84,7 @@ void fuzz_unscrambling(const std::vector<uint8_t>& stored, const uint8_t* data, 
   uint32_t start = size >= 8 && (data[3] & 1) != 0 ? read_u32(data + 4) : PAYLOAD_SEED;
   size_t cut = size >= 9 ? stored.size() * data[8] / 255 : 0;
   std::vector<uint8_t> expected = stored;
-  uint32_t expected_state = plain_unscramble(expected, start);
+  uint32_t expected_state = reference_unscramble(expected, start);
   for (int32_t widest = 0; widest <= 2; ++widest) {
     limit_unscramble_vectors(widest);
     std::vector<uint8_t> bytes = stored;
@@ -115,7 +105,7 @@ void fuzz_payload(const std::vector<uint8_t>& stored) {
   if (n > 0) memcpy(block.data() + BLOCK_HEADER_SIZE, stored.data(), stored.size());
   make_block_header(block.data(), 'V', payload_hash(stored.data(), n), n);
   std::vector<uint8_t> expected = stored;
-  plain_unscramble(expected, PAYLOAD_SEED);
+  reference_unscramble(expected, PAYLOAD_SEED);
   for (int32_t widest = 0; widest <= 2; ++widest) {
     limit_unscramble_vectors(widest);
     uint8_t* copy = unscramble_payload(block.data());

@@ -8,20 +8,11 @@
 
 #include "base/memory.h"
 #include "payload/blocks.h"
+#include "payload/reference_unscramble.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-// The payload sequence as defined, byte by byte; returns the final state.
-uint32_t reference_unscramble(std::vector<uint8_t>& bytes, uint32_t k) {
-  for (auto& b : bytes) {
-    k = k * PAYLOAD_M + PAYLOAD_C;
-    b = uint8_t(b ^ (k & 0xFF));
-    k += uint32_t(int32_t(int8_t(b)));
-  }
-  return k;
-}
 
 std::vector<uint8_t> random_bytes(std::mt19937& rng, size_t n) {
   std::vector<uint8_t> v(n);
