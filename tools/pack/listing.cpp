@@ -223,11 +223,11 @@ int inspect(const std::string& path, std::ostream& out) {
           : machine == PE_MACHINE_X64 ? "64-bit Windows (PE32+, x86-64)"
                                       : "not a Windows executable")
       << "\n";
-  const int64_t limit = package_limit(machine);
-  if (r.size > limit)
-    problems.push_back("82 too large to start: the launcher maps its whole file into a 32-bit address space, which "
-                       "holds at most " + std::to_string(limit >> 20) + " MiB of it; this file is " +
-                       std::to_string(r.size >> 20) + " MiB");
+  const bool small_stub = stub_is_32bit(machine);
+  if (small_stub && r.size > WIN32_PACKAGE_LIMIT)
+    problems.push_back("82 too large to start: the 32-bit launcher maps its whole file into its address space, "
+                       "which holds at most " + size_in_mib(WIN32_PACKAGE_LIMIT) + " of it; this file is " +
+                       size_in_mib(r.size));
 
   std::vector<int64_t> markers = find_marker(path);
   int32_t count = 0;
@@ -259,6 +259,7 @@ int inspect(const std::string& path, std::ostream& out) {
   int32_t found = 0;
   bool damaged = false;
   bool have_settings = false;
+  int64_t largest_copy = 0;
   int64_t end_of_blocks = 0;
   for (int64_t pos = 0;;) {
     bool bad = false;
@@ -268,6 +269,7 @@ int inspect(const std::string& path, std::ostream& out) {
     char type = block_type(header);
     int32_t length = block_length(header);
     std::string content;
+    if (copied_at_start(type)) largest_copy = std::max<int64_t>(largest_copy, length);
     // A damaged payload is listed and the walk goes on behind it, so the
     // rest of the chain is still shown; the launcher stops at the first.
     if (bad) {
@@ -310,6 +312,10 @@ int inspect(const std::string& path, std::ostream& out) {
                        std::to_string(found) + " found");
   if (!have_settings) problems.push_back("93 no V block: the package carries no launch settings");
   problems.insert(problems.end(), record_problems.begin(), record_problems.end());
+  if (small_stub && r.size <= WIN32_PACKAGE_LIMIT && r.size + largest_copy > WIN32_PACKAGE_LIMIT)
+    problems.push_back("998 out of memory at start: the 32-bit launcher holds its whole file (" + size_in_mib(r.size) +
+                       ") and a copy of its largest record (" + size_in_mib(largest_copy) + ") in one address space, " +
+                       "at most " + size_in_mib(WIN32_PACKAGE_LIMIT) + " of the two together");
 
   if (problems.empty()) {
     out << "ok: the launcher accepts this file\n";

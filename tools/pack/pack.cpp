@@ -830,9 +830,13 @@ uint16_t pe_machine(const uint8_t* head, size_t n) {
   return static_cast<uint16_t>(head[pe + 4] | head[pe + 5] << 8);
 }
 
-int64_t package_limit(uint16_t machine) { return machine == PE_MACHINE_X64 ? MAX_FILE_SIZE : WIN32_PACKAGE_LIMIT; }
+bool stub_is_32bit(uint16_t machine) { return machine != PE_MACHINE_X64; }
 
-std::string size_in_mib(int64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+bool copied_at_start(char type) { return type == 'F' || type == 'J' || type == 'B' || type == 'b' || type == 'V'; }
+
+std::string size_in_mib(int64_t bytes) {
+  return std::to_string(bytes >> 20) + "." + std::to_string(((bytes & 0xFFFFF) * 10) >> 20) + " MiB";
+}
 
 PackResult pack(const PackOptions& o) {
   PackResult result{0, 0, settings_warnings(o.settings)};
@@ -858,7 +862,7 @@ PackResult pack(const PackOptions& o) {
                         "); package a bare stub");
   uint8_t head[4096];
   size_t head_size = static_cast<size_t>(::pread(::fileno(stub_file.get()), head, sizeof head, 0));
-  const int64_t limit = package_limit(pe_machine(head, head_size > sizeof head ? 0 : head_size));
+  const bool small_stub = stub_is_32bit(pe_machine(head, head_size > sizeof head ? 0 : head_size));
 
   Plan plan = plan_blocks(o, target);
   plan.inputs.emplace_back(id_of(stub_st), o.stub);
@@ -883,10 +887,15 @@ PackResult pack(const PackOptions& o) {
   for (const Block& b : blocks) size = align(size) + BLOCK_HEADER_SIZE + b.payload_size();
   if (size > MAX_FILE_SIZE)
     fail(EXIT_TOO_LARGE, "the package would be larger than 2 GiB, which its 32-bit size fields cannot describe");
-  if (size > limit)
-    fail(EXIT_TOO_LARGE, "the package would be " + std::to_string(size) + " bytes; the 32-bit launcher maps its whole file " +
-                             "into memory and can start packages of at most " + size_in_mib(limit));
-
+  int64_t largest_copy = 0;
+  for (const Block& b : blocks) {
+    if (copied_at_start(b.type)) largest_copy = std::max(largest_copy, b.payload_size());
+  }
+  if (small_stub && size + largest_copy > WIN32_PACKAGE_LIMIT)
+    fail(EXIT_TOO_LARGE, "the package would be " + size_in_mib(size) + ", its largest record " + size_in_mib(largest_copy) +
+                             "; the 32-bit launcher holds its whole file and a copy of each record it reads in one " +
+                             "address space, and can start at most " + size_in_mib(WIN32_PACKAGE_LIMIT) +
+                             " of the two together");
   std::vector<uint8_t> buf(CHUNK);
   Output out(target, o.out);
   std::rewind(stub_file.get());

@@ -96,18 +96,25 @@ PackResult pack(const PackOptions& options);
 // regular file or cannot be read.
 int inspect(const std::string& path, std::ostream& out);
 
-// The 32-bit launcher maps its whole file into its address space at start;
-// under Wine a mapping of PLACEHOLDER fails. Packages for it stay below
-// this size.
-constexpr int64_t WIN32_PACKAGE_LIMIT = int64_t(640) << 20;
+// The 32-bit launcher maps its whole file into its address space at start
+// and copies each record it reads (files, classes, the settings) whole
+// beside the mapping. Under Wine, with the stub large-address-aware, the
+// mapping alone reaches 1883 MiB; this limit, on the file and its largest
+// copied record together, leaves room for a JVM's default heap and its
+// libraries in the same address space.
+constexpr int64_t WIN32_PACKAGE_LIMIT = int64_t(1536) << 20;
 constexpr uint16_t PE_MACHINE_I386 = 0x014C;
 constexpr uint16_t PE_MACHINE_X64 = 0x8664;
 // The machine field of a PE image's first bytes; 0 when it is none.
 uint16_t pe_machine(const uint8_t* head, size_t n);
-// The largest package the stub of this machine can start: only a 64-bit
-// stub reaches the 2 GiB of the size fields; a stub that is not a known
-// PE image is held to the 32-bit limit.
-int64_t package_limit(uint16_t machine);
+// Only a known 64-bit stub escapes the 32-bit limit; a stub that is not a
+// PE image at all is held to it.
+bool stub_is_32bit(uint16_t machine);
+// What the launcher holds at once: the whole file, plus a copy of its
+// largest record of a type it copies.
+bool copied_at_start(char type);
+// "12.3 MiB", rounded down.
+std::string size_in_mib(int64_t bytes);
 
 // Opens a file for reading once it is known to be a regular file (never a
 // FIFO or a device, which would be read forever); throws Failure with

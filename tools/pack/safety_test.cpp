@@ -251,17 +251,32 @@ TEST_F(SafetyTest, DeepTreeIsRefusedWithItsNumber) {
   }
 }
 
-// The 32-bit launcher maps its whole file: a package it could not map is
-// refused before anything is written, and --inspect says so of one made
-// by hand.
-TEST_F(SafetyTest, PackageAboveWhatThe32BitStubMapsIsRefused) {
+// The 32-bit launcher maps its whole file and copies each record it reads
+// beside it: a package it could not hold is refused before anything is
+// written, and --inspect says so of one made by hand.
+TEST_F(SafetyTest, PackageAboveWhatThe32BitStubHoldsIsRefused) {
   fs::path big = dir / "big.bin";
   write_file(big, "");
-  fs::resize_file(big, WIN32_PACKAGE_LIMIT);
-  CliResult r = run_hullpack(dir, args(dir / "out/Big.exe", "--data " + q(big)));
-  EXPECT_EQ(r.code, EXIT_TOO_LARGE) << r.err;
-  EXPECT_NE(r.err.find("32-bit"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(dir / "out/Big.exe"));
+  struct Case {
+    const char* what;
+    int64_t size;
+    std::string option;
+  } cases[] = {
+      {"data beyond the limit", WIN32_PACKAGE_LIMIT, "--data "},
+      {"a file whose copy passes the limit", WIN32_PACKAGE_LIMIT / 2, "--file big.bin="},
+      {"a class whose copy passes the limit", WIN32_PACKAGE_LIMIT / 2, "--classes "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path input = c.option == "--classes " ? dir / "classes/Big.class" : big;
+    write_file(input, "");
+    fs::resize_file(input, c.size);  // sparse: refused before anything is read
+    CliResult r = run_hullpack(dir, args(dir / "out/Big.exe", c.option + q(input == big ? big : dir / "classes")));
+    EXPECT_EQ(r.code, EXIT_TOO_LARGE) << r.err;
+    EXPECT_NE(r.err.find("32-bit"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out/Big.exe"));
+    fs::remove(input);
+  }
 
   fs::path out = dir / "out/App.exe";
   ASSERT_EQ(run_hullpack(dir, args(out)).code, EXIT_OK);
