@@ -47,4 +47,4 @@ echo "output:  $(($(stat -c %s "$work/App.exe") / 1048576)) MiB"
 echo "package: wall $wall, peak memory $((rss / 1024)) MiB ($rss KiB)"
 
 measure "$hullpack" --inspect "$work/App.exe"
-echo "inspect: wall $wall, peak memory $((rss / 1024)) MiB ($rss KiB) (maps the file; resident pages are the file's)"
+echo "inspect: wall $wall, peak memory $((rss / 1024)) MiB ($rss KiB)"
