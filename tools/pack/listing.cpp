@@ -208,6 +208,7 @@ int inspect(const std::string& path, std::ostream& out) {
   // In the order the launcher checks, so the first line is what it says.
   std::vector<std::string> problems;
   std::vector<std::string> record_problems;
+  std::vector<std::string> notes;  // what a later launcher will read, this one does not
   out << path << ": " << r.size << " bytes\n";
   if (r.size > INT32_MAX) {
     out << "problem: the file is larger than 2 GiB; the launcher reads only the low 32 bits of its size\n";
@@ -284,8 +285,8 @@ int inspect(const std::string& path, std::ostream& out) {
           record_problems.push_back("95 damaged record: the " + std::string(1, type) + " block at " + hex(pos) +
                                     " holds a " + content);
         else
-          record_problems.push_back("the " + std::string(1, type) + " block at " + hex(pos) + " holds a " + content +
-                                    "; its class or resource would be lost");
+          notes.push_back("the " + std::string(1, type) + " block at " + hex(pos) + " holds a " + content +
+                          "; this launcher does not read class records yet, one that defines classes will refuse it");
         content = "BAD: " + content;
       }
     } else if (type == 'V') {
@@ -317,6 +318,8 @@ int inspect(const std::string& path, std::ostream& out) {
                        ") and a copy of its largest record (" + size_in_mib(largest_copy) + ") in one address space, " +
                        "at most " + size_in_mib(WIN32_PACKAGE_LIMIT) + " of the two together");
 
+  // The listing says what this build's launcher does, no more.
+  for (const std::string& n : notes) out << "note: " << n << "\n";
   if (problems.empty()) {
     out << "ok: the launcher accepts this file\n";
     return EXIT_OK;

@@ -238,6 +238,29 @@ TEST_F(PackTest, Refusals) {
   }
 }
 
+// Gives the record block at `at` a name length that does not fit its
+// payload, with fresh checksums, as a hand-made package could.
+void break_record(Bytes& image, size_t at) {
+  uint8_t* header = image.data() + at;
+  const int32_t length = block_length(header);
+  uint8_t* payload = header + BLOCK_HEADER_SIZE;
+  uint32_t state = PAYLOAD_SEED;
+  unscramble_bytes(payload, length, &state);
+  payload[0] = payload[1] = payload[2] = 0x7F;
+  state = PAYLOAD_SEED;
+  scramble_bytes(payload, length, &state);
+  make_block_header(header, block_type(header), payload_hash(payload, length), length);
+}
+
+size_t first_block_of(const Bytes& image, char type) {
+  const int32_t size = int32_t(image.size());
+  for (int32_t pos = scan_blocks(image.data(), 0, size); pos > 0;
+       pos = scan_blocks(image.data(), pos + BLOCK_HEADER_SIZE + block_length(image.data() + pos), size)) {
+    if (block_type(image.data() + pos) == type) return size_t(pos);
+  }
+  return 0;
+}
+
 TEST_F(PackTest, InspectSaysWhatTheLauncherWould) {
   pack(options);
   const Bytes good = read_file(options.out);
@@ -251,6 +274,9 @@ TEST_F(PackTest, InspectSaysWhatTheLauncherWould) {
       {"flipped payload byte", [](Bytes& b) { b[416 + 32 + 3] ^= 1; }, EXIT_INSPECT, "problem: 91 "},
       {"truncated", [](Bytes& b) { b.resize(b.size() - 1); }, EXIT_INSPECT, "problem: 90 "},
       {"block lost", [](Bytes& b) { b[416] = 0; }, EXIT_INSPECT, "problem: 92 "},
+      {"damaged file record", [](Bytes& b) { break_record(b, first_block_of(b, 'F')); }, EXIT_INSPECT, "problem: 95 "},
+      // This launcher does not read class records yet: it starts the file.
+      {"damaged class record", [](Bytes& b) { break_record(b, first_block_of(b, 'B')); }, EXIT_OK, "note: the B block"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
