@@ -11,7 +11,9 @@ SystemEntries system_entries;
 
 namespace {
 
-std::mutex exit_lock;
+// Recursive, as a critical section is: the thread inside the exit may
+// still reach the out-of-memory exit, which takes the lock too.
+std::recursive_mutex exit_lock;
 
 // As on the target, the names are copied before any other code runs.
 __attribute__((constructor(101))) void start_up() { copy_build_names(); }

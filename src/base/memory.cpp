@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/base_texts.h"
+#include "base/entries.h"
 #include "base/stored.h"
 
 #if UINTPTR_MAX == 0xFFFFFFFF
@@ -18,8 +19,12 @@ namespace {
 
 constexpr int32_t HEADER_BYTES = int32_t(sizeof(TrackedBlock));
 
-// The heap is gone: say so without allocating and end the process.
+// The heap is gone: say so without allocating and end the process. Like
+// every other way out it holds the exit lock, so it cannot run into an
+// exit already under way on another thread; the lock lets the thread that
+// holds it in, should the exit procedure itself run out of memory.
 [[noreturn]] void out_of_memory() {
+  enter_exit_lock();
   char message[sizeof(base_texts::out_of_memory.bytes) + 1];
   unscramble_into(message, int32_t(sizeof(message)), base_texts::out_of_memory.bytes);
   fputs(message, stdout);

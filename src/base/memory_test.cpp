@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
+
+#include "base/entries.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -148,6 +153,19 @@ TEST(TrackedAllocDeathTest, ExhaustionEndsWithTheNumberedMessage) {
     EXPECT_EXIT(exhaust(n), testing::ExitedWithCode(EXPECTED_EXIT),
                 "^998 Out of memory");
   }
+}
+
+// An exit under way on another thread holds the exit lock: running out of
+// memory waits behind it instead of ending the process with its own code.
+TEST(TrackedAllocDeathTest, ExhaustionWaitsForAnExitUnderWay) {
+  EXPECT_EXIT(
+      {
+        enter_exit_lock();
+        std::thread([] { tracked_alloc(-1); }).detach();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        exit(7);
+      },
+      testing::ExitedWithCode(7), "");
 }
 #endif
 

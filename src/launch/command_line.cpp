@@ -118,11 +118,3 @@ int32_t consume_switches(int32_t count, char16_t** tokens, char16_t*** first) {
   *first = current;
   return remaining;
 }
-
-void cleanup_mode(int32_t remaining, char16_t** tokens) {
-  // The pass over the run's files comes with the exit procedure; until then
-  // the cleanup copy only ends, as it must whatever follows the switch.
-  (void)remaining;
-  (void)tokens;
-  exit(0);
-}

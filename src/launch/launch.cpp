@@ -15,6 +15,7 @@
 #include "errors/report.h"
 #include "launch/command_line.h"
 #include "launch/launch_texts.h"
+#include "launch/shutdown.h"
 #include "launch/stages.h"
 #include "payload/blocks.h"
 #include "payload/payload_texts.h"
@@ -121,14 +122,6 @@ static void release_image() {
   unmap_executable();
 }
 
-[[noreturn]] static void finish(int32_t status) {
-  // The full exit procedure (cleanup copy, hooks) comes later; until then
-  // the streams are flushed so nothing written is lost.
-  fflush(stdout);
-  fflush(stderr);
-  exit(status);
-}
-
 void launch(int32_t argc, char16_t** argv) {
   trace_start_facts(argc, argv);                      // 1 always
   find_module_path();                                 // 2 always
@@ -147,5 +140,5 @@ void launch(int32_t argc, char16_t** argv) {
   release_image();                                    // 19 always
   // 20: the Java entry call: not built yet.
   if (error) present_error(error);                    // 21
-  finish(leading_number(error));                      // 22 always
+  exit_procedure(leading_number(error));              // 22 always
 }

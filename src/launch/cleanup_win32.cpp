@@ -1,0 +1,99 @@
+// Cleanup mode on Windows: the 8-bit directory calls of the pass, and the
+// check that keeps the pass to a directory this launcher made.
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "base/entries.h"
+#include "base/memory.h"
+#include "base/syscalls.h"
+#include "base/text.h"
+#include "environment/run_dir.h"
+#include "launch/cleanup.h"
+#include "launch/command_line.h"
+
+namespace {
+
+bool is_dot_entry(const char* name8) {
+  return equals_8(name8, ".") || equals_8(name8, "..");
+}
+
+// The budget is shared: once the pass has waited 30 s in all, every later
+// file gets exactly one attempt.
+bool delete_with_retries(const char* path8) {
+  bool deleted = DeleteFileA(path8) != 0;
+  while (!deleted && retry_budget < RETRY_BUDGET_MS) {
+    sleep_ms(RETRY_PAUSE_MS);
+    retry_budget += RETRY_PAUSE_MS;
+    deleted = DeleteFileA(path8) != 0;
+  }
+  return deleted;
+}
+
+int32_t clean_entry(const char* dir8, const WIN32_FIND_DATAA& entry, const char* pattern8) {
+  if (is_dot_entry(entry.cFileName)) return 0;
+  char full[CLEANUP_PATH_BYTES];
+  if (!join_path_8(full, dir8, entry.cFileName)) return 0;
+  if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    // A link to a directory elsewhere goes as a link: its target is not
+    // the run's to delete.
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return RemoveDirectoryA(full) ? 1 : 0;
+    return cleanup_pass(full, pattern8);
+  }
+  if (find_8(full, pattern8) < 0) return 0;
+  return delete_with_retries(full) ? 1 : 0;
+}
+
+char* narrow_or_null(char16_t* text16) {
+  return text16 ? narrow(text16) : nullptr;
+}
+
+}  // namespace
+
+int32_t cleanup_pass(const char* dir8, const char* pattern8) {
+  int32_t count = 0;
+  char search[CLEANUP_PATH_BYTES];
+  if (join_path_8(search, dir8, "*")) {
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(search, &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        count += clean_entry(dir8, entry, pattern8);
+      } while (FindNextFileA(find, &entry));
+      FindClose(find);
+    }
+  }
+  if (RemoveDirectoryA(dir8)) count += 1;
+  return count;
+}
+
+bool is_resource_dir(const char* dir8, const char* name8) {
+  char16_t* name16 = widen(name8);
+  bool shaped = is_run_name(name16);
+  tracked_free(name16, __LINE__);
+  if (!shaped) return false;
+  char* base8 = narrow_or_null(base_directory());
+  // temp_dir may hand out a static fallback: never freed.
+  char* temp8 = narrow(temp_dir());
+  return names_run_dir(dir8, base8, name8) || names_run_dir(dir8, temp8, name8);
+}
+
+void remove_base_directory() {
+  char* base8 = narrow_or_null(base_directory());
+  if (base8) RemoveDirectoryA(base8);
+}
+
+// Ends with 0 whatever it found, and never through the exit procedure, so
+// a cleanup copy never starts another. A directory this launcher did not
+// make for a run is left exactly as it is.
+void cleanup_mode(int32_t remaining, char16_t** tokens) {
+  if (remaining == 3) {
+    char* dir8 = narrow(tokens[1]);
+    char* name8 = narrow(tokens[2]);
+    if (is_resource_dir(dir8, name8)) {
+      cleanup_pass(dir8, name8);
+      remove_base_directory();
+    }
+  }
+  exit(0);
+}

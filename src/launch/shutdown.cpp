@@ -1,0 +1,115 @@
+// The exit procedure and the JNI hooks. Every way out of a launch ends in
+// exit_procedure, on whichever thread gets there first.
+#include "launch/shutdown.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/entries.h"
+#include "base/memory.h"
+#include "base/stored.h"
+#include "base/syscalls.h"
+#include "base/text.h"
+#include "base/trace.h"
+#include "launch/command_line.h"
+#include "launch/launch.h"
+#include "launch/launch_texts.h"
+#include "launch/shutdown_texts.h"
+#include "launch/stages.h"
+
+Handle dump_output_handle = HULL_INVALID_HANDLE;
+
+namespace {
+
+// Error icon with one OK button.
+constexpr uint32_t BOX_ERROR = 16;
+
+// Every format here takes at most two numbers; spare ones are never read.
+void trace_stored(const char* stored8, int32_t a = 0, int32_t b = 0) {
+  if (!trace_flag) return;
+  char* format = unscramble_text(stored8);
+  trace(format, a, b);
+  tracked_free(format, __LINE__);
+}
+
+// Neither waited for nor closed, and a failed start is not reported: this
+// process is about to end, and the copy has to outlive it.
+void start_cleanup_copy() {
+  char16_t* line = cleanup_command_line(module_path_text, resource_dir, run_name);
+  start_process(line);
+  tracked_free(line, __LINE__);
+}
+
+}  // namespace
+
+char16_t* cleanup_command_line(const char16_t* program16, const char16_t* dir16,
+                               const char16_t* name16) {
+  // The trace word is the trace switch itself, unscrambled: the copy must
+  // read it as that switch, and the image holds no switch word in plain form.
+  char16_t* word = copy_text(u"");
+  if (trace_flag) {
+    char* plain = unscramble_text(launch_texts::switch_trace.bytes);
+    tracked_free(word, __LINE__);
+    word = widen(plain);
+    tracked_free(plain, __LINE__);
+  }
+  char16_t* line = format_stored(shutdown_texts::cleanup_format.bytes, program16, word, dir16, name16);
+  tracked_free(word, __LINE__);
+  return line;
+}
+
+void exit_procedure(int32_t status) {
+  enter_exit_lock();
+  trace_stored(shutdown_texts::trace_exit.bytes);
+  trace_stored(shutdown_texts::trace_exit_status.bytes, status, live_bytes.load());
+  fflush(stdout);
+  fflush(stderr);
+  fclose(stdout);
+  fclose(stderr);
+  if (resource_dir != nullptr && module_path_text != nullptr) start_cleanup_copy();
+  sleep_ms(0);
+  exit(status);
+}
+
+void HULL_STDCALL exit_hook(int32_t status) {
+  trace_stored(shutdown_texts::trace_exit_hook.bytes, status);
+  exit_procedure(status);
+}
+
+void HULL_STDCALL abort_hook() {
+  printf("\r\n");
+  trace_stored(shutdown_texts::trace_abort_hook.bytes);
+  if (!quiet_flag && !abort_quiet_flag) {
+    char* message = unscramble_text(shutdown_texts::abort_message.bytes);
+    show_message(nullptr, widen(message), BOX_ERROR);
+  }
+  exit_procedure(ABORT_EXIT);
+}
+
+// The VM's messages have no length limit of their own: what does not fit
+// the stack buffer is formatted a second time into a block that fits it.
+int32_t HULL_STDCALL vfprintf_hook(void* stream, const char* format8, va_list args) {
+  (void)stream;
+  char buffer[HOOK_BUFFER_BYTES];
+  va_list again;
+  va_copy(again, args);
+  int n = vsnprintf(buffer, sizeof(buffer), format8, args);
+  char* text = buffer;
+  if (n >= HOOK_BUFFER_BYTES) {
+    // A text of 2 GiB cannot be held: that is the out-of-memory exit.
+    text = static_cast<char*>(tracked_alloc(n < INT32_MAX ? n + 1 : -1));
+    vsnprintf(text, size_t(n) + 1, format8, again);
+  }
+  va_end(again);
+  if (n > 0) {
+    // Read once: the control channel may reset it while this runs.
+    Handle dump = dump_output_handle;
+    if (dump != HULL_INVALID_HANDLE) {
+      write_to_handle(dump, text, n);
+    } else {
+      fwrite(text, 1, size_t(n), stdout);
+    }
+  }
+  if (text != buffer) tracked_free(text, __LINE__);
+  return n < 0 ? 0 : n;
+}

@@ -1,0 +1,36 @@
+// The one way out of a launch, and the JVM hooks that lead there.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "base/platform.h"
+
+// Exit code after the VM aborted.
+constexpr int32_t ABORT_EXIT = 666;
+// The hook formats into this much stack; longer text gets a block of its own.
+constexpr int32_t HOOK_BUFFER_BYTES = 16384;
+
+// While a thread dump is written, the vfprintf hook writes into this file
+// instead of standard output; HULL_INVALID_HANDLE otherwise.
+extern Handle dump_output_handle;
+
+// Enters the exit lock and never leaves it: the last trace lines, the
+// standard streams flushed and closed, the cleanup copy started when the
+// run made a ResourceDir, then the process ends with `status`. A second
+// caller blocks until the process has gone.
+[[noreturn]] void exit_procedure(int32_t status);
+
+// The JNI hooks, in the JNI calling convention, for VM creation to register.
+void HULL_STDCALL exit_hook(int32_t status);
+void HULL_STDCALL abort_hook();
+// Writes the whole formatted text, however long; returns its length in bytes.
+int32_t HULL_STDCALL vfprintf_hook(void* stream, const char* format8, va_list args);
+
+// The cleanup copy's command line: `program` run with the cleanup switch,
+// `dir` and `name`, and the trace switch first while the trace is on.
+char16_t* cleanup_command_line(const char16_t* program16, const char16_t* dir16,
+                               const char16_t* name16);
+
+// Writes `n` bytes to a file handle in one call.
+void write_to_handle(Handle file, const char* bytes, int32_t n);

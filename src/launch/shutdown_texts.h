@@ -1,0 +1,25 @@
+// Stored texts of the way out: the exit trace, the cleanup command line,
+// the hooks' trace lines and the abort message.
+#pragma once
+
+#include "base/stored.h"
+
+namespace shutdown_texts {
+
+// Trace formats, for trace() ("%s" 8-bit, "%S" UTF-16).
+STORED_TEXT(trace_exit, "shut down");
+STORED_TEXT(trace_exit_status, "status=%d live=%d");
+STORED_TEXT(trace_exit_hook, "exit hook %d");
+STORED_TEXT(trace_abort_hook, "VM abort hook");
+
+// The cleanup copy's command line, for format_text: program, trace word,
+// ResourceDir, RunName. The copy's tokenizer must find the program, the
+// trace word when there is one, the cleanup switch word, the directory and
+// the name: the paths are quoted, and an empty trace word leaves only a
+// second blank, which the tokenizer skips.
+STORED_TEXT(cleanup_format, "\"%s\" %s --hull-cleanup \"%s\" %s");
+
+// Shown in a box when the VM aborts; the exit code is its number.
+STORED_TEXT(abort_message, "666 The Java VM has aborted.");
+
+}  // namespace shutdown_texts
