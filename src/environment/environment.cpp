@@ -2,8 +2,14 @@
 
 #include "base/entries.h"
 #include "base/memory.h"
+#include "base/platform.h"
 #include "base/syscalls.h"
+#include "base/stored.h"
 #include "base/text.h"
+#include "base/trace.h"
+#include "environment/environment_texts.h"
+#include "launch/stages.h"
+#include "payload/payload_texts.h"
 
 char16_t* env_get(const char* name8) {
   if (wide_mode()) {
@@ -29,4 +35,100 @@ int32_t env_set(const char* name8, const char16_t* value16) {
   int32_t ok = system_entries.set_environment_8(name8, value8);
   tracked_free(value8, __LINE__);
   return ok;
+}
+
+const char* const removed_variables[REMOVED_VARIABLE_COUNT] = {
+    environment_texts::variable_class_path.bytes,  environment_texts::variable_tool_options.bytes,
+    environment_texts::variable_vm_options.bytes,  environment_texts::variable_jdk_options.bytes,
+    environment_texts::variable_ibm_options.bytes, environment_texts::variable_openj9_options.bytes,
+    environment_texts::variable_java_home.bytes,
+};
+
+namespace {
+
+char16_t* env_get_stored(const char* stored_name8) {
+  char* name = unscramble_text(stored_name8);
+  char16_t* value = env_get(name);
+  tracked_free(name, __LINE__);
+  return value;
+}
+
+int32_t env_set_stored(const char* stored_name8, const char16_t* value16) {
+  char* name = unscramble_text(stored_name8);
+  int32_t ok = env_set(name, value16);
+  tracked_free(name, __LINE__);
+  return ok;
+}
+
+char16_t* expand_stored(char16_t* text16, const char* stored_token8, const char16_t* value16) {
+  char* token = unscramble_text(stored_token8);
+  char16_t* out = expand_tokens(text16, token, value16 ? value16 : u"");
+  if (out != text16) tracked_free(text16, __LINE__);
+  tracked_free(token, __LINE__);
+  return out;
+}
+
+// The setting with the two directory tokens replaced.
+char16_t* option_text(const char* settings8, const char* stored_key8, const char16_t* resource_dir16,
+                      const char16_t* exe_dir16) {
+  char16_t* text = stored_setting(settings8, stored_key8, "");
+  text = expand_stored(text, environment_texts::token_resource_dir.bytes, resource_dir16);
+  return expand_stored(text, environment_texts::token_exe_dir.bytes, exe_dir16);
+}
+
+bool setting_present(const char* settings8, const char* stored_key8) {
+  char16_t* value = stored_setting(settings8, stored_key8, nullptr);
+  tracked_free(value, __LINE__);
+  return value != nullptr;
+}
+
+void trace_stored(const char* stored_format8, const char16_t* value16) {
+  if (!trace_flag) return;
+  char* format = unscramble_text(stored_format8);
+  trace(format, value16);
+  tracked_free(format, __LINE__);
+}
+
+// Rebuilds the search path with the run's two directories in front; the
+// old value also feeds option text B.
+void rebuild_search_path(const char* settings8, const char16_t* resource_dir16,
+                         const char16_t* exe_dir16, char16_t** error, PreparedEnvironment* out) {
+  char16_t* old = env_get_stored(environment_texts::variable_search_path.bytes);
+  if (trace_flag) trace("PATH=%S", old ? old : u"");
+  char16_t* b = option_text(settings8, payload_texts::key_option_b.bytes, resource_dir16, exe_dir16);
+  out->option_b = expand_stored(b, environment_texts::token_old_path.bytes, old);
+  const char16_t separator[] = {SEARCH_PATH_SEPARATOR, 0};
+  char16_t* updated = format_text("%s%s%s%s%s", resource_dir16, separator, exe_dir16, separator,
+                                  old ? old : u"");
+  if (env_set_stored(environment_texts::variable_search_path.bytes, updated)) {
+    trace_stored(environment_texts::trace_new_path.bytes, updated);
+  } else {
+    *error = format_stored(environment_texts::path_failure.bytes, system_error_text());
+  }
+  tracked_free(updated, __LINE__);
+  tracked_free(old, __LINE__);
+}
+
+}  // namespace
+
+void prepare_environment(const char* settings8, const char16_t* resource_dir16,
+                         const char16_t* exe_dir16, char16_t** error, PreparedEnvironment* out) {
+  *out = PreparedEnvironment{};
+  // The first variable is read before it is removed: its value lives on
+  // only inside option text A.
+  if (!*error) {
+    char16_t* a = option_text(settings8, payload_texts::key_option_a.bytes, resource_dir16, exe_dir16);
+    char16_t* first = env_get_stored(removed_variables[0]);
+    out->option_a = expand_stored(a, environment_texts::token_environment.bytes, first);
+    tracked_free(first, __LINE__);
+  }
+  for (const char* name : removed_variables) env_set_stored(name, nullptr);
+  if (!*error) rebuild_search_path(settings8, resource_dir16, exe_dir16, error, out);
+  if (settings8 && setting_present(settings8, payload_texts::key_abort_quiet.bytes)) {
+    out->abort_quiet = true;
+    trace_stored(environment_texts::trace_abort_quiet.bytes, nullptr);
+  }
+  if (!*error && setting_present(settings8, payload_texts::key_working_dir.bytes))
+    set_current_dir(exe_dir16);
+  trace_stored(environment_texts::trace_current_dir.bytes, current_dir());
 }

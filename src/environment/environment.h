@@ -12,3 +12,20 @@ constexpr uint32_t ENV_BUFFER_UNITS = 0x4000;
 char16_t* env_get(const char* name8);
 // Sets the variable; a NULL value removes it. Nonzero on success.
 int32_t env_set(const char* name8, const char16_t* value16);
+
+// The removed variables, in the order they are removed.
+constexpr int32_t REMOVED_VARIABLE_COUNT = 7;
+extern const char* const removed_variables[REMOVED_VARIABLE_COUNT];
+
+// What the environment steps hand on to VM creation and the hooks.
+struct PreparedEnvironment {
+  char16_t* option_a;  // NULL when its step did not run
+  char16_t* option_b;
+  bool abort_quiet;
+};
+
+// The environment steps of the launch, each under its own condition: the
+// steps marked "if no error" run only while `*error` is NULL; a search path
+// that cannot be set puts the path message there. `settings8` may be NULL.
+void prepare_environment(const char* settings8, const char16_t* resource_dir16,
+                         const char16_t* exe_dir16, char16_t** error, PreparedEnvironment* out);

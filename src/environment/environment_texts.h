@@ -14,4 +14,39 @@ STORED_TEXT(base_leaf, "HullRuns");
 // RunName: "r", the uptime second (16 bits), "-", the process id.
 STORED_TEXT(run_name_format, "r%u-%u");
 
+// The removed variables, the first one first: its value, read before it
+// goes, feeds option text A. Each would change how the hosted VM behaves or
+// carry the user's own Java set-up into the application.
+STORED_TEXT(variable_class_path, "CLASSPATH");             // the VM's class path when none is given
+STORED_TEXT(variable_tool_options, "JAVA_TOOL_OPTIONS");   // options and agents the VM library reads
+STORED_TEXT(variable_vm_options, "_JAVA_OPTIONS");         // options the HotSpot VM library reads
+STORED_TEXT(variable_jdk_options, "JDK_JAVA_OPTIONS");     // options of any java the application starts
+STORED_TEXT(variable_ibm_options, "IBM_JAVA_OPTIONS");     // options the J9 VM library reads
+STORED_TEXT(variable_openj9_options, "OPENJ9_JAVA_OPTIONS");
+STORED_TEXT(variable_java_home, "JAVA_HOME");              // points started tools at another runtime
+// The library search path, rebuilt as ResourceDir;exe_dir;old value.
+STORED_TEXT(variable_search_path, "PATH");
+
+// Tokens of the option texts; the first two also serve the extra options.
+STORED_TEXT(token_resource_dir, "%RESDIR%");
+STORED_TEXT(token_exe_dir, "%EXEDIR%");
+STORED_TEXT(token_environment, "%CLASSPATH%");
+STORED_TEXT(token_old_path, "%PATH%");
+
+// Messages ("%s" UTF-16). Class 2: the run's files could not be prepared;
+// class 9: the package is damaged or badly assembled.
+STORED_TEXT(resource_dir_failure, "20 The folder for the program's files could not be made:\r\n%s\r\n");
+STORED_TEXT(path_failure, "21 The search path for the program's libraries could not be set:\r\n%s\r\n");
+STORED_TEXT(write_failure, "22 A file of the program could not be written:\r\n%s\r\n");
+STORED_TEXT(path_too_long,
+            "23 The file %s cannot be written: its path below\r\n%s\r\nis longer than 359 characters.");
+STORED_TEXT(name_outside,
+            "96 The package holds a file named \"%s\" that would be written outside its directory.");
+
+// Trace formats ("%S" UTF-16).
+STORED_TEXT(trace_extracted, "file %S len=%d");
+STORED_TEXT(trace_new_path, "new PATH=%S");
+STORED_TEXT(trace_abort_quiet, "abort box off");
+STORED_TEXT(trace_current_dir, "cwd=%S");
+
 }  // namespace environment_texts

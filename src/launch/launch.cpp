@@ -12,6 +12,10 @@
 #include "base/syscalls.h"
 #include "base/text.h"
 #include "base/trace.h"
+#include "environment/environment.h"
+#include "environment/environment_texts.h"
+#include "environment/extract.h"
+#include "environment/run_dir.h"
 #include "errors/report.h"
 #include "launch/command_line.h"
 #include "launch/launch_texts.h"
@@ -48,6 +52,8 @@ static const uint8_t** block_table;
 static int32_t found;
 static char* settings;
 static char16_t* z_list;
+static char16_t* option_a;
+static char16_t* option_b;
 
 static void trace_start_facts(int32_t argc, char16_t** argv) {
   TRACE_STORED(launch_texts::trace_display_name.bytes, display_name());
@@ -86,34 +92,30 @@ static void read_launch_settings() {
     heap_size_text = stored_setting(settings, payload_texts::key_heap.bytes, payload_texts::default_heap.bytes);
 }
 
-// Settings that only need to be present.
-static bool setting_present(const char* stored_key) {
-  char16_t* value = stored_setting(settings, stored_key, nullptr);
-  bool present = value != nullptr;
-  tracked_free(value, __LINE__);
-  return present;
+// Stage 9.
+static void make_run_dir() {
+  run_name = make_run_name();
+  resource_dir = make_resource_dir(run_name);
+  if (trace_flag) trace("RESDIR=%S", resource_dir);
+  if (!is_directory(resource_dir))
+    error = format_stored(environment_texts::resource_dir_failure.bytes, resource_dir);
 }
 
-static void apply_abort_quiet() {
-  if (!setting_present(payload_texts::key_abort_quiet.bytes)) return;
-  abort_quiet_flag = 1;
-  TRACE_STORED(launch_texts::trace_abort_quiet.bytes);
-}
-
-static void apply_working_dir() {
-  if (setting_present(payload_texts::key_working_dir.bytes)) set_current_dir(exe_dir);
-}
-
-static void trace_current_dir() {
-  TRACE_STORED(launch_texts::trace_current_dir.bytes, current_dir());
+// Stages 10-15.
+static void shape_environment() {
+  PreparedEnvironment prepared;
+  prepare_environment(settings, resource_dir, exe_dir, &error, &prepared);
+  option_a = prepared.option_a;
+  option_b = prepared.option_b;
+  if (prepared.abort_quiet) abort_quiet_flag = 1;
   z_list = copy_text(u"");
 }
 
 static void prepare_payload_files() {
   z_list = build_z_list(block_table, found, image);
-  // Writing the files out comes with the resource directory; their records
-  // are checked now so a damaged one is refused before anything runs.
-  error = check_file_records(block_table, found, exe_name);
+  // Every record is checked before the first file is written.
+  error = check_file_records(block_table, found, exe_name, resource_dir);
+  if (!error) error = extract_files(block_table, found, resource_dir, &installer_path);
 }
 
 static void release_image() {
@@ -131,10 +133,8 @@ void launch(int32_t argc, char16_t** argv) {
   if (!error) error = collect_blocks(image, image_size, block_table, &found, exe_name);  // 6
   if (!error) error = read_settings(block_table, found, &settings);                     // 7
   if (settings) read_launch_settings();               // 8
-  // 9-12: run name, resource directory and environment: not built yet.
-  apply_abort_quiet();                                // 13 always
-  if (!error) apply_working_dir();                    // 14
-  trace_current_dir();                                // 15 always
+  if (settings) make_run_dir();                       // 9
+  shape_environment();                                // 10-15, each under its own condition
   if (!error) prepare_payload_files();                // 16
   // 17-18: runtime search, VM creation and payload classes: not built yet.
   release_image();                                    // 19 always

@@ -26,8 +26,6 @@ STORED_TEXT(trace_module_path, "module path=%S");
 STORED_TEXT(trace_exe_dir, "exe dir=%S");
 STORED_TEXT(trace_exe_name, "exe name=%S");
 STORED_TEXT(trace_traced_key, "app.tag=%S");
-STORED_TEXT(trace_abort_quiet, "abort box off");
-STORED_TEXT(trace_current_dir, "cwd=%S");
 STORED_TEXT(trace_no_stderr, "no stderr");
 
 }  // namespace launch_texts

@@ -6,6 +6,8 @@
 #include "base/platform.h"
 #include "base/stored.h"
 #include "base/text.h"
+#include "environment/environment_texts.h"
+#include "environment/target_path.h"
 #include "payload/blocks.h"
 #include "payload/build_constants.h"
 #include "payload/payload_texts.h"
@@ -77,16 +79,52 @@ char16_t* read_settings(const uint8_t* const* block_table, int32_t found, char**
   return format_stored(payload_texts::missing_settings.bytes);
 }
 
+namespace {
+
+int32_t read_le32(const uint8_t* p) {
+  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+// The leading 14 + 2N bytes of a block's record, unscrambled: its N, name
+// and L, without copying the data behind them. NULL when they do not fit
+// the payload.
+uint8_t* record_head(const uint8_t* header) {
+  int32_t length = block_length(header);
+  if (length < 14) return nullptr;
+  uint8_t n_bytes[4];
+  copy_bytes(n_bytes, header + BLOCK_HEADER_SIZE, 4);
+  uint32_t state = PAYLOAD_SEED;
+  unscramble_bytes(n_bytes, 4, &state);
+  int64_t head = 14 + 2 * int64_t(read_le32(n_bytes));
+  if (head < 14 || head > length) return nullptr;
+  uint8_t* bytes = static_cast<uint8_t*>(tracked_alloc(int32_t(head)));
+  copy_bytes(bytes, header + BLOCK_HEADER_SIZE, int32_t(head));
+  state = PAYLOAD_SEED;
+  unscramble_bytes(bytes, int32_t(head), &state);
+  return bytes;
+}
+
+}  // namespace
+
 char16_t* check_file_records(const uint8_t* const* block_table, int32_t found,
-                             const char16_t* exe_name) {
+                             const char16_t* exe_name, const char16_t* resource_dir) {
   for (int32_t i = 0; i < found; ++i) {
     char type = block_type(block_table[i]);
     if (type != 'F' && type != 'J') continue;
-    uint8_t* payload = unscramble_payload(block_table[i]);
+    uint8_t* head = record_head(block_table[i]);
     PayloadRecord record;
-    bool fits = read_record(payload, block_length(block_table[i]), &record);
-    tracked_free(payload, __LINE__);
-    if (!fits) return format_stored(payload_texts::damaged_record.bytes, exe_name);
+    // read_record reads no byte past the head; the data's extent is checked
+    // against the whole payload's length.
+    char16_t* refusal = nullptr;
+    if (!head || !read_record(head, block_length(block_table[i]), &record)) {
+      refusal = format_stored(payload_texts::damaged_record.bytes, exe_name);
+    } else if (!is_contained_name(record.name)) {
+      refusal = format_stored(environment_texts::name_outside.bytes, record.name);
+    } else if (!target_path_fits(resource_dir, record.name)) {
+      refusal = format_stored(environment_texts::path_too_long.bytes, record.name, resource_dir);
+    }
+    tracked_free(head, __LINE__);
+    if (refusal) return refusal;
   }
   return nullptr;
 }

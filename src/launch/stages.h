@@ -23,7 +23,8 @@ char16_t* collect_blocks(const uint8_t* base, int32_t size, const uint8_t** bloc
                          int32_t* found, const char16_t* exe_name);
 // Stage 7: the unscrambled text of the first V block.
 char16_t* read_settings(const uint8_t* const* block_table, int32_t found, char** settings);
-// The records of the F and J blocks must fit their payloads before any of
-// them is written out.
+// Before any file is written: every F and J record must fit its payload,
+// and its name must stay inside the ResourceDir and fit the target path.
+// Only each record's leading bytes are unscrambled.
 char16_t* check_file_records(const uint8_t* const* block_table, int32_t found,
-                             const char16_t* exe_name);
+                             const char16_t* exe_name, const char16_t* resource_dir);

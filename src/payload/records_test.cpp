@@ -244,6 +244,10 @@ TEST(SettingsGet, FindsKeysOnlyAfterALineFeed) {
       {"\nK=caf\xE9\n", "K", nullptr, u"caf\u00E9"},
       {"\nK=0\n", "K", nullptr, u"0"},
       {"\nK=\n", "K", nullptr, u"<null>"},
+      // A key whose value's first line is empty is absent, though the key
+      // comes again: the first occurrence decides.
+      {"\nK=\nK=second\n", "K", "d", u"d"},
+      {"\n\nK=after a blank line\n", "K", nullptr, u"after a blank line"},
       {"\nK=1\n", "k", nullptr, u"<null>"},
       {nullptr, "K", "dflt\xE9", u"dflt\u00E9"},
       {nullptr, "K", nullptr, u"<null>"},

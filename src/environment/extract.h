@@ -1,0 +1,25 @@
+// Extraction: the F and J records written into the ResourceDir.
+#pragma once
+
+#include <cstdint>
+
+#include "environment/target_path.h"
+#include "payload/records.h"
+
+// True when all n bytes were written to the created or truncated file.
+bool write_whole_file(const char16_t* path16, const uint8_t* bytes, int32_t n);
+// Creates each directory from `base` down to the last component of
+// `relative` ('/' or '\' separated); the last component is the file's own.
+void make_parent_dirs(const char16_t* base16, const char16_t* relative16);
+
+// Writes the record below `dir`, making its directories when the first
+// write fails. Returns the written file's path, or NULL; then `*failure`
+// holds the system error text, read right after the failed write. A name
+// that is not contained or does not fit is refused without any write.
+char16_t* extract_file(const char16_t* dir16, const PayloadRecord* record, char16_t** failure);
+
+// The extraction stage over the first `found` blocks: every F and J block
+// is tried; returns the message of the last failure, or NULL. After each J
+// block `*installer_path` is that block's result.
+char16_t* extract_files(const uint8_t* const* block_table, int32_t found, const char16_t* dir16,
+                        char16_t** installer_path);

@@ -1,0 +1,134 @@
+#include "environment/extract.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "base/syscalls.h"
+#include "environment/file_blocks_for_tests.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const wchar_t* w(const std::u16string& s) {
+  return reinterpret_cast<const wchar_t*>(s.c_str());
+}
+
+std::u16string text(const char16_t* s) {
+  return s ? s : u"<none>";
+}
+
+// Each test extracts into a fresh directory of its own, removed after it.
+class Extract : public testing::Test {
+ protected:
+  void SetUp() override {
+    static int serial = 0;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::string leaf = "hull_extract_" + std::to_string(GetCurrentProcessId()) + "_" +
+                       std::to_string(++serial);
+    dir_ = reinterpret_cast<const char16_t*>(temp);
+    dir_ += std::u16string(leaf.begin(), leaf.end());
+    ASSERT_TRUE(CreateDirectoryW(w(dir_), nullptr));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(fs::path(w(dir_)), ignored);
+  }
+
+  std::u16string in_dir(const std::u16string& name) const { return dir_ + u"\\" + name; }
+  bool exists(const std::u16string& name) const {
+    return GetFileAttributesW(w(in_dir(name))) != INVALID_FILE_ATTRIBUTES;
+  }
+  std::vector<uint8_t> content(const std::u16string& name) const {
+    std::ifstream in(fs::path(w(in_dir(name))), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  // Extracts one record; returns the written path or "<none>".
+  std::u16string extract(const std::u16string& name, const std::vector<uint8_t>& data,
+                         std::u16string* failure = nullptr) {
+    std::vector<uint8_t> payload = record_of(name, data);
+    PayloadRecord record;
+    EXPECT_TRUE(read_record(payload.data(), int32_t(payload.size()), &record));
+    char16_t* error = nullptr;
+    std::u16string written = text(extract_file(dir_.c_str(), &record, &error));
+    if (failure) *failure = text(error);
+    return written;
+  }
+
+  std::u16string dir_;
+};
+
+TEST_F(Extract, MakesTheDirectoriesOfNestedNames) {
+  EXPECT_EQ(in_dir(u"lib/x/a.dll"), extract(u"lib/x/a.dll", {1, 2, 3}));
+  EXPECT_EQ(std::vector<uint8_t>({1, 2, 3}), content(u"lib\\x\\a.dll"));
+  // The second file of the directory: written by the first attempt.
+  EXPECT_EQ(in_dir(u"lib\\x\\b.dll"), extract(u"lib\\x\\b.dll", {4}));
+  EXPECT_EQ(std::vector<uint8_t>({4}), content(u"lib\\x\\b.dll"));
+  // An empty file, and a later record replacing an earlier one.
+  EXPECT_EQ(in_dir(u"empty"), extract(u"empty", {}));
+  EXPECT_TRUE(exists(u"empty"));
+  EXPECT_TRUE(content(u"empty").empty());
+  extract(u"lib/x/a.dll", {9});
+  EXPECT_EQ(std::vector<uint8_t>({9}), content(u"lib\\x\\a.dll"));
+}
+
+TEST_F(Extract, FailsWithTheSystemsReasonAndMakesNothing) {
+  // A name without separators whose file cannot be written: a directory
+  // stands there. The retry makes no directory.
+  ASSERT_TRUE(CreateDirectoryW(w(in_dir(u"taken")), nullptr));
+  std::u16string failure;
+  EXPECT_EQ(u"<none>", extract(u"taken", {1}, &failure));
+  EXPECT_EQ(0u, failure.find(u"0x00000005: ")) << std::string(failure.begin(), failure.end());
+  // A file where a directory of the name must go.
+  EXPECT_EQ(in_dir(u"plain"), extract(u"plain", {1}));
+  EXPECT_EQ(u"<none>", extract(u"plain/inner", {1}, &failure));
+  EXPECT_EQ(0u, failure.find(u"0x00000003: ")) << std::string(failure.begin(), failure.end());
+}
+
+TEST_F(Extract, RefusesWithoutWritingWhatWouldLeaveTheDirectory) {
+  for (const char16_t* name : {u"../escaped.txt", u"a/../../escaped.txt", u"C:escaped.txt"}) {
+    EXPECT_EQ(u"<none>", extract(name, {1})) << std::string(name, name + 3);
+  }
+  EXPECT_FALSE(GetFileAttributesW(w(dir_ + u"\\..\\escaped.txt")) != INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(fs::is_empty(fs::path(w(dir_))));
+  // One unit more than the target path holds.
+  std::u16string name(TARGET_PATH_UNITS - dir_.size() - 1, u'n');
+  EXPECT_EQ(u"<none>", extract(name, {1}));
+  EXPECT_TRUE(fs::is_empty(fs::path(w(dir_))));
+}
+
+TEST_F(Extract, LastFailureAndLastInstallerStand) {
+  ASSERT_TRUE(CreateDirectoryW(w(in_dir(u"denied")), nullptr));
+  std::vector<std::vector<uint8_t>> blocks = {
+      file_block('J', u"setup1.exe", {1}),
+      file_block('F', u"denied", {1}),               // access denied
+      file_block('Z', u"not a file", {1}),
+      file_block('F', u"setup1.exe/missing", {1}),   // path not found
+      file_block('J', u"denied", {2}),               // the last installer fails
+  };
+  std::vector<const uint8_t*> table = table_of(blocks);
+  char16_t* installer = const_cast<char16_t*>(u"before");
+  std::u16string error = text(extract_files(table.data(), int32_t(table.size()), dir_.c_str(), &installer));
+  EXPECT_EQ(0u, error.find(u"22 ")) << std::string(error.begin(), error.end());
+  EXPECT_NE(std::u16string::npos, error.find(u"0x00000005: "))
+      << "the last failure is the installer's";
+  EXPECT_EQ(u"<none>", text(installer));
+  EXPECT_FALSE(exists(u"not a file"));
+
+  blocks.pop_back();
+  table = table_of(blocks);
+  error = text(extract_files(table.data(), int32_t(table.size()), dir_.c_str(), &installer));
+  EXPECT_NE(std::u16string::npos, error.find(u"0x00000003: ")) << "the second F failure stands";
+  EXPECT_EQ(in_dir(u"setup1.exe"), text(installer));
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#include "environment/target_path.h"
+
+#include "base/platform.h"
+#include "base/text.h"
+
+namespace {
+
+bool is_separator(char16_t c) {
+  return c == PATH_SEPARATOR || c == u'/';
+}
+
+// "..", "...", ". ." and the like: Windows trims trailing dots and spaces
+// from path components, so any such run may resolve to a step up.
+bool is_dots_and_spaces(const char16_t* component16, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (component16[i] != u'.' && component16[i] != u' ') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_contained_name(const char16_t* name16) {
+  if (name16[0] == 0 || is_separator(name16[0])) return false;
+  int32_t start = 0;
+  for (int32_t i = 0;; ++i) {
+    char16_t c = name16[i];
+    if (c == u':') return false;
+    if (c == 0 || is_separator(c)) {
+      if (i > start && is_dots_and_spaces(name16 + start, i - start)) return false;
+      if (c == 0) return true;
+      start = i + 1;
+    }
+  }
+}
+
+bool target_path_fits(const char16_t* dir16, const char16_t* name16) {
+  return int64_t(length_16(dir16)) + 1 + length_16(name16) + 1 <= TARGET_PATH_UNITS;
+}

@@ -1,0 +1,17 @@
+// Where an extracted record may go: below the ResourceDir, within the
+// target path's buffer.
+#pragma once
+
+#include <cstdint>
+
+// The target path "<dir>\<name>" is formed in a buffer of this many units,
+// its NUL included.
+constexpr int32_t TARGET_PATH_UNITS = 360;
+
+// A record name that stays inside the directory it is written to: not
+// empty, no leading separator, no ':' (drive letters, streams), and no
+// component of dots and spaces alone, which Windows may take for a step up.
+// '/' and '\' both separate.
+bool is_contained_name(const char16_t* name16);
+// True when "<dir>\<name>" with its NUL fits TARGET_PATH_UNITS.
+bool target_path_fits(const char16_t* dir16, const char16_t* name16);
