@@ -41,6 +41,27 @@ HANDLE hold(const std::string& path) {
 
 std::wstring long_form(const std::string& path);
 
+// std::filesystem under MinGW does not take the long form, which the
+// deepest test paths need; this goes through the W calls.
+void remove_tree(const std::wstring& path) {
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &entry);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::wstring full = path + L"\\" + name;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        remove_tree(full);
+      } else {
+        DeleteFileW(full.c_str());
+      }
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
 bool exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -53,6 +74,8 @@ class Cleanup : public testing::Test {
   // a process of its own and must find the same directories.
   void SetUp() override {
     root_ = temp_path() + "hull_cleanup_" + testing::UnitTest::GetInstance()->current_test_info()->name();
+    // A run that crashed may have left its tree behind.
+    if (!testing::internal::InDeathTestChild()) remove_tree(long_form(root_));
     CreateDirectoryA(root_.c_str(), nullptr);
     ASSERT_TRUE(exists(root_));
     DWORD n = GetEnvironmentVariableA("LOCALAPPDATA", saved_, MAX_PATH);
@@ -63,8 +86,7 @@ class Cleanup : public testing::Test {
   }
   void TearDown() override {
     SetEnvironmentVariableA("LOCALAPPDATA", had_ ? saved_ : nullptr);
-    std::error_code ignored;
-    fs::remove_all(fs::path(long_form(root_)), ignored);
+    remove_tree(long_form(root_));
     retry_budget = 0;
   }
   // A directory tree: each path ending in a separator is a directory.

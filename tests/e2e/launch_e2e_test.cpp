@@ -196,7 +196,8 @@ TEST(Stub, HoldsNoStoredTextInPlainForm) {
   for (const char* plain : {"carries no launch settings", "is incomplete", "class.path", "abort.quiet",
                             "--hull-trace", "--hull-cleanup", "GetEnvironmentVariableW",
                             "QueryPerformanceFrequency", "RegEnumKeyExA", "MessageBoxW", "advapi32",
-                            "java/lang/String", "required system function"}) {
+                            "java/lang/String", "required system function",
+                            "The Java VM has aborted", "VM abort hook", "status=%d live=%d"}) {
     EXPECT_EQ(image.find(plain), std::string::npos) << plain;
   }
 }
