@@ -197,7 +197,9 @@ TEST(Stub, HoldsNoStoredTextInPlainForm) {
                             "--hull-trace", "--hull-cleanup", "GetEnvironmentVariableW",
                             "QueryPerformanceFrequency", "RegEnumKeyExA", "MessageBoxW", "advapi32",
                             "java/lang/String", "required system function",
-                            "The Java VM has aborted", "VM abort hook", "status=%d live=%d"}) {
+                            "The Java VM has aborted", "VM abort hook", "status=%d live=%d",
+                            "LOCALAPPDATA", "HullRuns", "JAVA_TOOL_OPTIONS", "%CLASSPATH%",
+                            "written outside its directory", "longer than 359"}) {
     EXPECT_EQ(image.find(plain), std::string::npos) << plain;
   }
 }

@@ -1,0 +1,199 @@
+// A package's files, written into the run's ResourceDir under Wine, and the
+// environment the launcher shapes, seen through its trace.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e_harness.h"
+#include "payload/blocks.h"
+
+namespace {
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string windows_path(const std::string& path) {
+  std::string w = "Z:" + path;
+  for (char& c : w) c = c == '/' ? '\\' : c;
+  return w;
+}
+
+std::string wine_env() {
+  return "HULL_WINEPREFIX=" + quote(std::string(HULL_WIN32_DIR) + "/wineprefix") + " " WINE_RUN_PATH;
+}
+
+// The Linux path of a Windows path in the test prefix.
+std::string unix_path(const std::string& windows) {
+  std::string command = wine_env() + " winepath -u " + quote(windows) + " 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  while (p && fgets(buffer, sizeof(buffer), p)) out += buffer;
+  if (p) pclose(p);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+bool wait_for(const std::string& path, int seconds) {
+  for (int i = 0; i < seconds * 100; ++i) {
+    if (access(path.c_str(), F_OK) == 0) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// The value of the trace line "!<prefix>...", without its time.
+std::string traced(const std::string& out, const std::string& prefix) {
+  size_t at = out.find("!" + prefix);
+  if (at == std::string::npos) return "<no line " + prefix + ">";
+  size_t end = out.find(" [", at);
+  return out.substr(at + 1 + prefix.size(), end - at - 1 - prefix.size());
+}
+
+Bytes pattern(size_t n, uint32_t seed) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    b[i] = uint8_t(seed >> 16);
+  }
+  return b;
+}
+
+}  // namespace
+
+// Nested names, two files in one directory, an empty file and one of
+// several MiB land byte for byte in the ResourceDir. A watcher holds them
+// open from the moment they appear, so a cleanup copy cannot take them
+// before they are compared; what is left is removed here.
+TEST(Extraction, FilesLandByteIdenticalInTheResourceDir) {
+  std::string dir = make_work_dir("extract");
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"lib/x/a.dll", pattern(3000, 1)}, {"sub/one.txt", pattern(10, 2)},
+      {"sub/two.txt", pattern(20, 3)},   {"empty.txt", {}},
+      {"big.bin", pattern(5 << 20, 4)},
+  };
+  std::string names;
+  for (const auto& [name, bytes] : files) {
+    std::string path = dir + "/files/" + name;
+    std::system(("mkdir -p " + quote(path.substr(0, path.rfind('/')))).c_str());
+    write_file(path, bytes);
+    names += " " + quote(name);
+  }
+  std::string exe = dir + "/App.exe", err;
+  ASSERT_EQ(0, run_hullpack("--stub " + quote(stub_path()) + " --out " + quote(exe) +
+                                " --name Extract --files " + quote(dir + "/files"),
+                            &err))
+      << err;
+
+  std::string ready = dir + "/ready", found = dir + "/found", release = dir + "/release";
+  std::string watcher = "cd " + quote(dir) + " && " + wine_env() + " " +
+                        quote(std::string(HULL_WIN32_DIR) + "/resdir_watch.exe") + " " +
+                        quote(windows_path(ready)) + " " + quote(windows_path(found)) + " " +
+                        quote(windows_path(release)) + names + " >/dev/null 2>&1 &";
+  std::system(watcher.c_str());
+  ASSERT_TRUE(wait_for(ready, 60)) << "the watcher did not start";
+
+  // The watcher lets go when this test ends, however it ends.
+  struct Release {
+    std::string path;
+    ~Release() { write_text(path, ""); }
+  } let_go{release};
+  RunResult r = run_exe(exe, {"--hull-trace"});
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  ASSERT_TRUE(wait_for(found, 60)) << "the watcher never held the run's files\n" << r.out;
+  Bytes where = read_file(found);
+  std::string resdir(where.begin(), where.end());
+  EXPECT_EQ(resdir, traced(r.out, "RESDIR="));
+  std::string unix_resdir = unix_path(resdir);
+  ASSERT_FALSE(unix_resdir.empty());
+  for (const auto& [name, bytes] : files) {
+    EXPECT_TRUE(read_file(unix_resdir + "/" + name) == bytes) << name;
+    EXPECT_NE(std::string::npos, r.out.find("!file " + name + " len=" + std::to_string(bytes.size())))
+        << name;
+  }
+  write_text(release, "");
+  // Released, the files go with the cleanup copy's next attempt.
+  for (int i = 0; i < 200 && access(unix_resdir.c_str(), F_OK) == 0; ++i) usleep(50000);
+  EXPECT_NE(0, access(unix_resdir.c_str(), F_OK)) << "the cleanup copy left the ResourceDir";
+  std::system(("rm -rf " + quote(unix_resdir)).c_str());
+}
+
+namespace {
+
+// A package whose one file record is renamed to `name` (of the same length
+// as "zz/evil.txt"), as no packager would write it.
+std::string with_record_name(const std::string& dir, const std::u16string& name) {
+  write_text(dir + "/evil.txt", "must not be written\n");
+  write_text(dir + "/good.txt", "written first if at all\n");
+  std::string exe = dir + "/App.exe", err;
+  EXPECT_EQ(0, run_hullpack("--stub " + quote(stub_path()) + " --out " + quote(exe) +
+                                " --name Evil --file aa.txt=" + quote(dir + "/good.txt") +
+                                " --file zz/evil.txt=" + quote(dir + "/evil.txt"),
+                            &err))
+      << err;
+  Bytes image = read_file(exe);
+  for (size_t offset : block_offsets(image)) {
+    if (block_type(image.data() + offset) != 'F') continue;
+    Bytes plain = plain_payload(image, offset);
+    if (plain[4] != 'z') continue;
+    for (size_t i = 0; i < name.size(); ++i) {
+      plain[4 + 2 * i] = uint8_t(name[i]);
+      plain[5 + 2 * i] = uint8_t(name[i] >> 8);
+    }
+    rewrite_block(image, offset, 'F', plain);
+  }
+  write_file(exe, image);
+  return exe;
+}
+
+}  // namespace
+
+TEST(Extraction, NamesOutsideTheResourceDirAreRefusedBeforeAnyWrite) {
+  const struct {
+    const char* what;
+    std::u16string name;
+    const char* escape;  // where the file would land, relative to the ResourceDir
+  } cases[] = {
+      {"step up", u"../evil.txt", "../evil.txt"},
+      {"leading separator", u"\\zz\\evil.tx", nullptr},
+      {"drive", u"C:\\evil.txt", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string exe = with_record_name(make_work_dir(std::string("evil ") + c.what), c.name);
+    RunResult r = run_exe(exe, {"--hull-trace"});
+    EXPECT_EQ(96, r.exit_code) << c.what << "\n" << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("96 The package holds a file named")) << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("!file ")) << c.what << ": nothing is written\n" << r.out;
+    std::string resdir = unix_path(traced(r.out, "RESDIR="));
+    ASSERT_FALSE(resdir.empty());
+    if (c.escape) EXPECT_NE(0, access((resdir + "/" + c.escape).c_str(), F_OK)) << c.what;
+    EXPECT_NE(0, access(unix_path("C:\\evil.txt").c_str(), F_OK)) << c.what;
+    std::system(("rm -rf " + quote(resdir)).c_str());
+  }
+}
+
+// The seven variables are gone and the search path starts with the run's
+// two directories, after the old value the trace shows.
+TEST(Environment, SearchPathIsRebuiltInFrontOfTheOldOne) {
+  std::string dir = make_work_dir("environment");
+  write_text(dir + "/a.txt", "a\n");
+  std::string exe = dir + "/App.exe", err;
+  ASSERT_EQ(0, run_hullpack("--stub " + quote(stub_path()) + " --out " + quote(exe) +
+                                " --name Env --file a.txt=" + quote(dir + "/a.txt"),
+                            &err))
+      << err;
+  RunResult r = run_exe(exe, {"--hull-trace"});
+  ASSERT_EQ(0, r.exit_code) << r.out;
+  std::string resdir = traced(r.out, "RESDIR=");
+  std::string old_path = traced(r.out, "PATH=");
+  EXPECT_NE(std::string::npos, resdir.find("\\HullRuns\\r")) << resdir;
+  EXPECT_EQ(resdir + ";" + windows_path(dir) + ";" + old_path, traced(r.out, "new PATH="));
+  std::system(("rm -rf " + quote(unix_path(resdir))).c_str());
+}
