@@ -176,3 +176,34 @@ TEST(CleanupCopy, LeavesEveryDirectoryThatIsNotAResourceDir) {
   remove_tree(linux_path(temp + run_name_for(8)));
   remove_tree(linux_path(temp + "r1-" + pid));
 }
+
+// A whole run: the files it extracted, in nested directories, are gone once
+// the process and its cleanup copy have ended, and so is the base directory
+// it left empty. The run gets a base directory of its own, as other tests
+// make and remove theirs in the shared one at the same time.
+TEST(CleanupCopy, AGoodRunLeavesNoResourceDirAndNoEmptyBase) {
+  std::string dir = make_work_dir("cleanup good run");
+  std::string probe = copy_in(dir, "exit_probe.exe");
+  write_text(dir + "/a.dll", "a");
+  write_text(dir + "/b.txt", std::string(300000, 'b'));
+  write_text(dir + "/empty", "");
+  std::string exe = dir + "/App.exe";
+  std::string err;
+  ASSERT_EQ(run_hullpack("--stub '" + stub_path() + "' --out '" + exe + "' --name Clean --file lib/x/a.dll='" +
+                             dir + "/a.dll' --file lib/x/b.txt='" + dir + "/b.txt' --file empty='" + dir + "/empty'",
+                         &err),
+            0)
+      << err;
+  std::string appdata = dir + "/appdata";
+  std::system(("mkdir -p '" + appdata + "'").c_str());
+  RunResult r = run_exe(probe, {"appdata", windows_path(appdata), windows_path(exe), "--hull-trace"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  std::string base = windows_path(appdata) + "\\HullRuns\\";
+  size_t at = r.out.find("!RESDIR=" + base);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  std::string resource_dir = r.out.substr(at + 8, r.out.find(" [", at) - at - 8);
+  EXPECT_EQ(count_of(r.out, "\r\n!file "), 3u) << r.out;  // written, so there was something to remove
+  EXPECT_TRUE(wait_for([&] { return !exists(linux_path(resource_dir)); }, 40)) << resource_dir;
+  EXPECT_TRUE(wait_for([&] { return !exists(appdata + "/HullRuns"); }, 5));
+  EXPECT_TRUE(exists(appdata));
+}
