@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "environment/target_path.h"
 #include "names.h"
 #include "pack.h"
 #include "payload/blocks.h"
@@ -132,7 +133,7 @@ std::vector<uint8_t> plain_prefix(Reader& r, int64_t pos, int64_t n) {
 }
 
 // Describes a record block; false when its fields do not fit the payload.
-bool describe_record(Reader& r, int64_t pos, int32_t length, std::string* text) {
+bool describe_record(Reader& r, int64_t pos, int32_t length, std::string* text, std::u16string* name_out) {
   if (length < 4) {
     *text = "record too short to hold its fields";
     return false;
@@ -157,6 +158,7 @@ bool describe_record(Reader& r, int64_t pos, int32_t length, std::string* text) 
   }
   std::u16string name;
   for (const uint8_t* p = plain.data() + 4; p[0] != 0 || p[1] != 0; p += 2) name.push_back(char16_t(p[0] | p[1] << 8));
+  *name_out = name;
   *text = printable(name) + " (" + std::to_string(record.data_length) + (record.data_length == 1 ? " byte)" : " bytes)");
   return true;
 }
@@ -280,14 +282,25 @@ int inspect(const std::string& path, std::ostream& out) {
       damaged = true;
       content = "DAMAGED: payload checksum fails";
     } else if (type == 'F' || type == 'J' || type == 'B' || type == 'b') {
-      if (!describe_record(r, pos, length, &content)) {
-        if (type == 'F' || type == 'J')
+      std::u16string name;
+      bool extracted = type == 'F' || type == 'J';
+      if (!describe_record(r, pos, length, &content, &name)) {
+        if (extracted)
           record_problems.push_back("95 damaged record: the " + std::string(1, type) + " block at " + hex(pos) +
                                     " holds a " + content);
         else
           notes.push_back("the " + std::string(1, type) + " block at " + hex(pos) + " holds a " + content +
                           "; this launcher does not read class records yet, one that defines classes will refuse it");
         content = "BAD: " + content;
+      } else if (extracted && !is_contained_name(name.c_str())) {
+        // The launcher checks every extracted name before it writes a file.
+        record_problems.push_back("96 file outside the ResourceDir: the " + std::string(1, type) + " block at " +
+                                  hex(pos) + " names " + printable(name));
+        content = "BAD: " + content;
+      } else if (extracted && int32_t(name.size()) > EXTRACT_NAME_UNITS) {
+        notes.push_back("the " + std::string(1, type) + " block at " + hex(pos) + " names a file of " +
+                        std::to_string(name.size()) + " units; the launcher refuses it (23) where " +
+                        "ResourceDir\\name exceeds 359 units");
       }
     } else if (type == 'V') {
       content = describe_settings(r, pos, length, !have_settings);

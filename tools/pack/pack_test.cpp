@@ -252,6 +252,23 @@ void break_record(Bytes& image, size_t at) {
   make_block_header(header, block_type(header), payload_hash(payload, length), length);
 }
 
+// Overwrites the first units of the record's name at `at`, as a hand-made
+// package could; the name must be at least as long.
+void rename_record(Bytes& image, size_t at, const std::u16string& start) {
+  uint8_t* header = image.data() + at;
+  const int32_t length = block_length(header);
+  uint8_t* payload = header + BLOCK_HEADER_SIZE;
+  uint32_t state = PAYLOAD_SEED;
+  unscramble_bytes(payload, length, &state);
+  for (size_t i = 0; i < start.size(); ++i) {
+    payload[4 + 2 * i] = uint8_t(start[i]);
+    payload[5 + 2 * i] = uint8_t(start[i] >> 8);
+  }
+  state = PAYLOAD_SEED;
+  scramble_bytes(payload, length, &state);
+  make_block_header(header, block_type(header), payload_hash(payload, length), length);
+}
+
 size_t first_block_of(const Bytes& image, char type) {
   const int32_t size = int32_t(image.size());
   for (int32_t pos = scan_blocks(image.data(), 0, size); pos > 0;
@@ -275,6 +292,10 @@ TEST_F(PackTest, InspectSaysWhatTheLauncherWould) {
       {"truncated", [](Bytes& b) { b.resize(b.size() - 1); }, EXIT_INSPECT, "problem: 90 "},
       {"block lost", [](Bytes& b) { b[416] = 0; }, EXIT_INSPECT, "problem: 92 "},
       {"damaged file record", [](Bytes& b) { break_record(b, first_block_of(b, 'F')); }, EXIT_INSPECT, "problem: 95 "},
+      {"file name with a step up", [](Bytes& b) { rename_record(b, first_block_of(b, 'F'), u"../"); }, EXIT_INSPECT,
+       "problem: 96 "},
+      {"file name with a drive", [](Bytes& b) { rename_record(b, first_block_of(b, 'F'), u"C:\\"); }, EXIT_INSPECT,
+       "problem: 96 "},
       // This launcher does not read class records yet: it starts the file.
       {"damaged class record", [](Bytes& b) { break_record(b, first_block_of(b, 'B')); }, EXIT_OK, "note: the B block"},
   };
