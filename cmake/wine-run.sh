@@ -16,7 +16,9 @@ fi
 export WINEPREFIX=$HULL_WINEPREFIX
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="${HULL_WINEDLLOVERRIDES:-mscoree,mshtml=}"
-export DISPLAY=
+# Without a display a message box returns at once; HULL_KEEP_DISPLAY keeps
+# the caller's, for the tests that read and press real boxes.
+[ -n "${HULL_KEEP_DISPLAY:-}" ] || export DISPLAY=
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   # Two callers may race to create the prefix; the lock makes one wait.

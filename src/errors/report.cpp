@@ -4,17 +4,124 @@
 
 #include "base/entries.h"
 #include "base/memory.h"
+#include "base/stored.h"
+#include "base/syscalls.h"
 #include "base/text.h"
+#include "base/trace.h"
+#include "errors/errors_texts.h"
+#include "errors/remedy.h"
 #include "launch/command_line.h"
+#include "launch/launch.h"
 
-// Error style of the message box: the error icon with one OK button.
-constexpr uint32_t BOX_ERROR = 16;
+// Unscrambles a stored trace format only when the trace is on.
+#ifndef TRACE_STORED
+#define TRACE_STORED(stored, ...)              \
+  do {                                         \
+    if (trace_flag) {                          \
+      char* format_ = unscramble_text(stored); \
+      trace(format_, ##__VA_ARGS__);           \
+      tracked_free(format_, __LINE__);         \
+    }                                          \
+  } while (0)
+#endif
+
+namespace {
+
+char16_t* format_stored_text(const char* stored8, ...) {
+  char* format8 = unscramble_text(stored8);
+  va_list args;
+  va_start(args, stored8);
+  char16_t* text16 = format_text_v(format8, args);
+  va_end(args);
+  tracked_free(format8, __LINE__);
+  return text16;
+}
+
+// Classes 1 and 3 stand for a missing or unsuitable Java runtime.
+bool runtime_class(int32_t n) {
+  int32_t error_class = n / 10;
+  return error_class == 1 || error_class == 3;
+}
+
+// Prints a stored text as a printf format, as it holds no conversion.
+void print_stored(const char* stored8) {
+  char* text8 = unscramble_text(stored8);
+  printf(text8);
+  tracked_free(text8, __LINE__);
+}
+
+void open_download_page() {
+  char* verb8 = unscramble_text(errors_texts::shell_verb.bytes);
+  char* address8 = unscramble_text(errors_texts::download_address.bytes);
+  shell_open(verb8, address8);
+  tracked_free(verb8, __LINE__);
+  tracked_free(address8, __LINE__);
+}
+
+}  // namespace
+
+bool installer_available() { return installer_path != nullptr; }
+
+char16_t* explanation(int32_t n) {
+  // Made in every case, as the runtime explanations' last argument.
+  char* availability8 = unscramble_text(installer_available() ? errors_texts::installer_present.bytes
+                                                               : errors_texts::installer_absent.bytes);
+  char16_t* availability = widen(availability8);
+  tracked_free(availability8, __LINE__);
+  char16_t* text = nullptr;
+  if (n == 10) {
+    text = format_stored_text(errors_texts::explain_10.bytes, display_name(), availability);
+  } else if (runtime_class(n)) {
+    text = format_stored_text(errors_texts::explain_runtime.bytes, display_name(), availability);
+  } else if (n / 10 == 2) {
+    text = format_stored_text(errors_texts::explain_class_2.bytes);
+  } else if (n / 10 == 4) {
+    text = format_stored_text(errors_texts::explain_class_4.bytes);
+  } else if (n / 10 == 5) {
+    text = format_stored_text(errors_texts::explain_class_5.bytes, display_name());
+  } else if (n / 10 == 9) {
+    text = format_stored_text(errors_texts::explain_class_9.bytes, built_in_exe_name(), display_name());
+  }
+  tracked_free(availability, __LINE__);
+  return text;
+}
 
 void present_error(const char16_t* error16) {
+  int32_t n = leading_number(error16);
+  char16_t* explained = explanation(n);
+  char16_t* tail = explained ? format_text("\r\n\r\n%s", explained) : copy_text(u"");
+  char16_t* report = format_stored_text(errors_texts::report_format.bytes, error16, tail);
+  tracked_free(explained, __LINE__);
+  tracked_free(tail, __LINE__);
   if (quiet_flag) return;
-  char* line = narrow(error16);
-  printf("%s\r\n\r\n", line);
+  print_stored(errors_texts::separator_line.bytes);
+  char* report8 = narrow(report);
+  printf("%s\r\n\r\n", report8);
   fflush(stdout);
-  tracked_free(line, __LINE__);
-  show_message(nullptr, error16, BOX_ERROR);
+  tracked_free(report8, __LINE__);
+  show_message(nullptr, report, BOX_ERROR);
+  if (!runtime_class(n)) return;
+  if (installer_available()) {
+    run_installer(false);
+  } else {
+    open_download_page();
+  }
+}
+
+bool run_installer(bool ask) {
+  const char16_t* path = installer_path;
+  if (path == nullptr || !path_exists(path)) return false;
+  TRACE_STORED(errors_texts::trace_installer_path.bytes, path);
+  if (ask) {
+    char16_t* notice = format_stored_text(errors_texts::installer_notice.bytes, display_name());
+    show_message(nullptr, notice, BOX_INFORMATION);
+    tracked_free(notice, __LINE__);
+  }
+  char16_t* command = format_text("\"%s\"", path);
+  Handle process = start_process(command);
+  tracked_free(command, __LINE__);
+  TRACE_STORED(errors_texts::trace_installer_process.bytes, unsigned(uintptr_t(process)));
+  if (process != nullptr) wait_and_close(process);
+  TRACE_STORED(errors_texts::trace_installer_finished.bytes);
+  return true;
 }

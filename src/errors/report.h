@@ -1,5 +1,21 @@
-// Presentation of a numbered message.
+// Presentation of a numbered message: the report, its box and the remedy
+// for a missing or unsuitable Java runtime.
 #pragma once
 
-// Prints the message and shows it in a box, unless the quiet switch is on.
+#include <cstdint>
+
+// Box styles: the error icon, and the information icon, each with one OK.
+constexpr uint32_t BOX_ERROR = 16;
+constexpr uint32_t BOX_INFORMATION = 64;
+
+// The installer path is set.
+bool installer_available();
+// The explanation of number `n`, or NULL when its class has none.
+char16_t* explanation(int32_t n);
+// Prints the report and shows it in a box, then runs the remedy of classes
+// 1 and 3; does nothing under the quiet switch. Returns to the caller.
 void present_error(const char16_t* error16);
+// Runs the installer and waits for it; `ask` shows the notice box first.
+// False when there is no installer file, true otherwise, also when its
+// process could not be started.
+bool run_installer(bool ask);
