@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "base/entries.h"
+#include "base/syscalls.h"
 #include "base/trace.h"
 #include "launch/command_line.h"
 #include "launch/launch.h"
@@ -18,6 +19,9 @@ int launcher_entry(void* instance, void* previous_instance, char* command_tail, 
   // Read only when bound, so a missing counter still ends in the orderly 999.
   if (system_entries.query_counter) trace_start = counter_now();
   require_system_entries();
+  // Decided here, while this is the only thread: later readers, the VM's
+  // hook threads among them, find a settled answer and never race to set it.
+  wide_mode();
   if (_fileno(stdout) > 0) _setmode(_fileno(stdout), _O_BINARY);
   if (_fileno(stderr) > 0) _setmode(_fileno(stderr), _O_BINARY);
   read_command_line();

@@ -61,10 +61,12 @@ static void trace_start_facts(int32_t argc, char16_t** argv) {
   for (int32_t i = 0; i < argc; ++i) TRACE_STORED(launch_texts::trace_argument.bytes, i, argv[i]);
 }
 
+// The system's error text is read before the trace line, whose own calls
+// would replace the failed call's error code.
 static void find_module_path() {
   module_path_text = module_path(nullptr);
-  TRACE_STORED(launch_texts::trace_module_path.bytes, module_path_text ? module_path_text : u"");
   if (!module_path_text) error = format_stored(launch_texts::module_path_failure.bytes, system_error_text());
+  TRACE_STORED(launch_texts::trace_module_path.bytes, module_path_text ? module_path_text : u"");
 }
 
 static void name_executable() {
@@ -76,12 +78,9 @@ static void name_executable() {
 
 static void map_image() {
   image_size = map_executable(module_path_text, &image);
+  if (image_size < 0) error = format_stored(payload_texts::open_failure.bytes, exe_name, system_error_text());
   TRACE_STORED(payload_texts::trace_file_size.bytes, image_size);
-  if (image_size < 0) {
-    error = format_stored(payload_texts::open_failure.bytes, exe_name, system_error_text());
-  } else {
-    error = check_file_size(image_size, exe_name);
-  }
+  if (image_size >= 0) error = check_file_size(image_size, exe_name);
 }
 
 static void read_launch_settings() {
