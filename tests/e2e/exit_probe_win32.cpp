@@ -4,6 +4,9 @@
 //   exit_probe race N DIR|- NAME TRACE    N threads call exit_procedure(100+i)
 //                                         at once; the cleanup copy it starts
 //                                         is this program again
+//   exit_probe abort QUIET ABORT_QUIET    calls the abort hook with the quiet
+//                                         switch and the abort.quiet flag as
+//                                         given (0 or 1), the trace on
 //   exit_probe appdata DIR EXE ARGS...    runs EXE with LOCALAPPDATA = DIR, so
 //                                         its base directory is the caller's
 //                                         own, and ends with its exit code
@@ -16,6 +19,8 @@
 // Started as a cleanup copy (its command line holds the cleanup switch), it
 // appends its tokens, joined by '|', as one line to the file named by
 // HULL_PROBE_RECORD.
+#include <fcntl.h>
+#include <io.h>
 #include <stdio.h>
 #include <windows.h>
 
@@ -124,6 +129,15 @@ int hold() {
   return 0;
 }
 
+int abort_now() {
+  quiet_flag = arg(2) == "1";
+  abort_quiet_flag = arg(3) == "1";
+  trace_flag = 1;
+  trace_start = counter_now();
+  abort_hook();
+  return 1;
+}
+
 // EXE and ARGS are quoted again one by one; none may hold a double quote.
 int appdata() {
   SetEnvironmentVariableW(L"LOCALAPPDATA", reinterpret_cast<const wchar_t*>(tokens[2]));
@@ -140,6 +154,8 @@ int appdata() {
 }  // namespace
 
 int main() {
+  // As the launcher's entry does: CR LF reaches the file unchanged.
+  _setmode(_fileno(stdout), _O_BINARY);
   count = tokenize(reinterpret_cast<const char16_t*>(GetCommandLineW()), tokens);
   if (is_cleanup_copy()) return record();
   std::string mode = count > 1 ? arg(1) : "";
@@ -150,6 +166,7 @@ int main() {
   if (mode == "race" && count == 6) return race();
   if (mode == "hold" && count == 5) return hold();
   if (mode == "appdata" && count >= 4) return appdata();
+  if (mode == "abort" && count == 4) return abort_now();
   fprintf(stderr, "exit_probe: bad arguments\n");
   return 2;
 }

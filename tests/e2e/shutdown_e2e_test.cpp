@@ -116,6 +116,21 @@ TEST(ExitRace, OneExitOneCleanupCopyAndTheFirstCode) {
   unsetenv("HULL_PROBE_RECORD");
 }
 
+// Without a display the box returns at once, so every case ends; the box
+// itself is seen in the unit tests.
+TEST(AbortHook, EndsWith666AfterItsLineAndTheExitTrace) {
+  std::string dir = make_work_dir("abort hook");
+  std::string probe = copy_in(dir, "exit_probe.exe");
+  for (const char* quiet : {"0", "1"}) {
+    RunResult r = run_exe(probe, {"abort", quiet, "0"});
+    EXPECT_EQ(r.exit_code, 666) << r.out;
+    EXPECT_EQ(r.out.find("\r\n!VM abort hook ["), 0u) << r.out;
+    size_t shut = r.out.find("\r\n!shut down [");
+    EXPECT_NE(shut, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\r\n!status=666 live=", shut), std::string::npos) << r.out;
+  }
+}
+
 // A run that ends before it made its ResourceDir has nothing to clean.
 TEST(ExitRace, NoResourceDirStartsNoCleanupCopy) {
   std::string dir = make_work_dir("exit no dir");
