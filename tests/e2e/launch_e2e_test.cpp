@@ -2,7 +2,11 @@
 // package is good, damaged, cut short or miscounted.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "e2e_harness.h"
 #include "payload/blocks.h"
@@ -199,7 +203,44 @@ TEST(Stub, HoldsNoStoredTextInPlainForm) {
                             "java/lang/String", "required system function",
                             "The Java VM has aborted", "VM abort hook", "status=%d live=%d",
                             "LOCALAPPDATA", "HullRuns", "JAVA_TOOL_OPTIONS", "%CLASSPATH%",
-                            "written outside its directory", "longer than 359"}) {
+                            "written outside its directory", "longer than 359",
+                            "is damaged or incomplete", "java.com/download", "set up the Java runtime",
+                            "installer ended", "==========", "needs a Java runtime"}) {
     EXPECT_EQ(image.find(plain), std::string::npos) << plain;
   }
+}
+
+// The import list, pinned: the services bound by name at start-up must not
+// show up here, and any new import is a decision to make on purpose. Sleep
+// is imported by the run time's own start-up code, not by the launcher,
+// which binds it by name like the rest.
+TEST(Stub, ImportsExactlyThePinnedList) {
+  std::string command = "i686-w64-mingw32-objdump -p '" + stub_path() + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::map<std::string, std::vector<std::string>> imports;
+  std::string dll;
+  char line[512];
+  while (fgets(line, sizeof line, pipe)) {
+    char name[256];
+    unsigned vma = 0, hint = 0;
+    if (std::sscanf(line, " DLL Name: %255s", name) == 1) {
+      dll = name;
+    // Entry lines begin with a tab: address, hint, name. The table rows do not.
+    } else if (!dll.empty() && line[0] == '\t' && std::sscanf(line, " %x %u %255s", &vma, &hint, name) == 3) {
+      imports[dll].push_back(name);
+    }
+  }
+  ASSERT_EQ(pclose(pipe), 0);
+  const std::map<std::string, std::vector<std::string>> pinned = {
+      {"KERNEL32.dll",
+       {"CloseHandle", "CreateDirectoryA", "CreateDirectoryW", "CreateFileA", "CreateFileMappingA", "CreateFileW", "CreateProcessA", "CreateProcessW", "DeleteCriticalSection", "DeleteFileA", "EnterCriticalSection", "FindClose", "FindFirstFileA", "FindNextFileA", "FormatMessageA", "FreeLibrary", "GetCommandLineW", "GetCurrentDirectoryA", "GetCurrentDirectoryW", "GetCurrentProcessId", "GetFileAttributesA", "GetFileAttributesW", "GetFileSize", "GetLastError", "GetModuleFileNameA", "GetModuleFileNameW", "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress", "GetStartupInfoA", "GetStdHandle", "GetTempPathA", "GetTempPathW", "GetVersionExW", "InitializeCriticalSection", "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryW", "LocalFree", "MapViewOfFile", "MultiByteToWideChar", "RemoveDirectoryA", "SetCurrentDirectoryA", "SetCurrentDirectoryW", "SetFileAttributesA", "SetFileAttributesW", "SetLastError", "SetStdHandle", "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "UnmapViewOfFile", "VirtualProtect", "VirtualQuery", "WaitForSingleObject", "WideCharToMultiByte", "WriteFile"}},
+      {"msvcrt.dll",
+       {"__getmainargs", "__initenv", "__mb_cur_max", "__p__acmdln", "__p__commode", "__p__fmode", "__set_app_type", "__setusermatherr", "_amsg_exit", "_cexit", "_dup2", "_errno", "_fileno", "_initterm", "_iob", "_lock", "_onexit", "_setmode", "_unlock", "abort", "atoi", "calloc", "exit", "fclose", "fflush", "fprintf", "fputc", "fputs", "free", "fwrite", "localeconv", "malloc", "memcpy", "memset", "setlocale", "signal", "strchr", "strerror", "strlen", "strncmp", "vfprintf", "wcslen"}},
+      {"SHELL32.dll",
+       {"ShellExecuteA"}},
+      {"USER32.dll",
+       {"wvsprintfA"}},
+  };
+  EXPECT_EQ(imports, pinned);
 }
