@@ -13,6 +13,7 @@
 
 #include "base/entries.h"
 #include "base/stored.h"
+#include "base/syscalls.h"
 #include "base/text.h"
 #include "base/trace.h"
 #include "launch/command_line.h"
@@ -157,6 +158,38 @@ TEST(AbortHookDeathTest, ShowsTheBoxUnlessTheRunIsQuiet) {
         << int(c.quiet) << int(c.abort_quiet);
   }
   system_entries = saved;
+}
+
+std::string plain_8(const char16_t* s) {
+  std::string out;
+  for (; *s; ++s) out += char(*s);
+  return out;
+}
+
+// A real box, under a display: the watcher finds it by the launcher's
+// caption, reads it and presses OK; only then does the process end, with
+// 666. The watcher starts inside the child, which alone shows the box.
+TEST(AbortBox, IsARealErrorBoxShownBeforeTheExit) {
+  // Named without a process id: the child must write where the parent reads.
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::string seen = std::string(temp) + "hull_abort_box.txt";
+  DeleteFileA(seen.c_str());
+  EXPECT_EXIT(
+      {
+        std::u16string own = module_path(nullptr);
+        std::u16string caption = std::u16string(display_name()) + u" (" + built_in_exe_name() + u")";
+        std::u16string watch = u"\"" + own.substr(0, own.rfind(u'\\')) + u"\\boxwatch.exe\" \"" + caption +
+                               u"\" \"" + std::u16string(seen.begin(), seen.end()) + u"\"";
+        if (start_process(watch.c_str()) == nullptr) _exit(56);
+        abort_hook();
+      },
+      testing::ExitedWithCode(ABORT_EXIT), "");
+  std::string message = plain_8(widen(unscramble_text(shutdown_texts::abort_message.bytes)));
+  std::string got;
+  for (int i = 0; i < 200 && (got = read_all(seen)).empty(); ++i) Sleep(50);
+  EXPECT_EQ("icon=error\nbuttons=ok\ntext=" + message, got);
+  DeleteFileA(seen.c_str());
 }
 
 }  // namespace
