@@ -18,6 +18,8 @@ enum WideMode { WIDE_UNDECIDED, WIDE_YES, WIDE_NO };
 extern WideMode wide_mode_cache;
 
 bool wide_mode();
+// A length a path call reported is a whole result in SYSCALL_BUFFER_UNITS.
+bool length_fits(uint32_t n);
 Handle load_library(const char16_t* path16);
 char16_t* temp_dir();
 char16_t* module_path(Handle module);

@@ -18,12 +18,6 @@ static_assert(sizeof(STARTUPINFOA) == sizeof(STARTUPINFOW), "both forms share on
 #endif
 static_assert(sizeof(OSVERSIONINFOW) == 276, "the version record is 276 bytes");
 
-// A reported length counts only when it is neither a failure (0) nor a
-// result that did not fit (at or above the capacity).
-bool length_fits(DWORD n) {
-  return n > 0 && n < SYSCALL_BUFFER_UNITS;
-}
-
 LPCWSTR w(const char16_t* s16) {
   return reinterpret_cast<LPCWSTR>(s16);
 }

@@ -190,6 +190,37 @@ TEST_F(Syscalls, EightBitCallsSeeOnlyTheLowByte) {
   EXPECT_TRUE(GetFileAttributesW(w(high)) != INVALID_FILE_ATTRIBUTES);
 }
 
+// 0 is a failed call; a length at or above the buffer is the size the
+// system asked for, the result then being cut or absent.
+TEST(LengthFits, OnlyAWholeResultInTheBuffer) {
+  const struct {
+    uint32_t n;
+    bool fits;
+  } cases[] = {{0, false}, {1, true}, {SYSCALL_BUFFER_UNITS - 1, true}, {SYSCALL_BUFFER_UNITS, false},
+               {SYSCALL_BUFFER_UNITS + 1, false}, {0xFFFFFFFF, false}};
+  for (const auto& c : cases) EXPECT_EQ(c.fits, length_fits(c.n)) << c.n;
+}
+
+// A temporary directory the system cannot name (every variable it reads
+// too long) gives the fallback, not an empty or cut path.
+TEST_P(BothModes, TemporaryDirectoryFallsBackToTheStaticText) {
+  const wchar_t* names[] = {L"TMP", L"TEMP", L"USERPROFILE"};
+  std::wstring saved[3];
+  bool had[3];
+  std::wstring long_path = L"C:\\" + std::wstring(1000, L'a');
+  for (int i = 0; i < 3; ++i) {
+    wchar_t value[4096];
+    DWORD n = GetEnvironmentVariableW(names[i], value, 4096);
+    had[i] = n > 0 && n < 4096;
+    if (had[i]) saved[i] = value;
+    SetEnvironmentVariableW(names[i], long_path.c_str());
+  }
+  char16_t* temp = temp_dir();
+  for (int i = 0; i < 3; ++i) SetEnvironmentVariableW(names[i], had[i] ? saved[i].c_str() : nullptr);
+  EXPECT_EQ(std::u16string(FALLBACK_TEMP_DIR), std::u16string(temp));
+  EXPECT_NE(std::u16string(FALLBACK_TEMP_DIR), std::u16string(temp_dir())) << "the variables are back";
+}
+
 TEST(WideMode, AsksOnceAndAnswersFromTheCache) {
   WideMode saved = wide_mode_cache;
   wide_mode_cache = WIDE_NO;

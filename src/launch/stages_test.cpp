@@ -54,6 +54,41 @@ std::vector<uint8_t> image_of(int32_t blocks, std::vector<int32_t>* headers) {
 
 // The table holds exactly the expected count: blocks beyond it are counted
 // for the message but never stored.
+// The count's range ends exactly at its limits: 1 and 100000 get a zeroed
+// table of that many slots, 0, a negative count and 100001 the message.
+TEST(MakeBlockTable, TakesCountsFromOneToTheLimitInclusive) {
+  int32_t saved_count = build_constants.expected_block_count;
+  const struct {
+    int32_t count;
+    const char16_t* message;
+  } cases[] = {
+      {1, nullptr},
+      {MAX_BLOCK_COUNT, nullptr},
+      {MAX_BLOCK_COUNT + 1, u"94 The package is badly assembled: its block count 100001 is out of range."},
+      {0, u"94 The package is badly assembled: its block count 0 is out of range."},
+      {-1, u"94 The package is badly assembled: its block count -1 is out of range."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    build_constants.expected_block_count = c.count;
+    const uint8_t** table = nullptr;
+    char16_t* message = make_block_table(&table);
+    if (c.message == nullptr) {
+      EXPECT_EQ(message, nullptr);
+      ASSERT_NE(table, nullptr);
+      EXPECT_EQ(table[0], nullptr);
+      EXPECT_EQ(table[c.count - 1], nullptr) << "the last slot is there and empty";
+    } else {
+      ASSERT_NE(message, nullptr);
+      EXPECT_EQ(std::u16string(message), c.message);
+      EXPECT_EQ(table, nullptr);
+    }
+    tracked_free(message, __LINE__);
+    tracked_free(table, __LINE__);
+  }
+  build_constants.expected_block_count = saved_count;
+}
+
 TEST(CollectBlocks, StoresAtMostTheExpectedCountAndCountsEveryBlock) {
   const struct {
     int32_t expected;

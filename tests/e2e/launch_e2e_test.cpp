@@ -221,12 +221,12 @@ TEST(Stub, ImportsExactlyThePinnedList) {
   std::map<std::string, std::vector<std::string>> imports;
   std::string dll;
   char line[512];
+  // Entry lines begin with a tab: address, hint, name. The table rows do not.
   while (fgets(line, sizeof line, pipe)) {
     char name[256];
     unsigned vma = 0, hint = 0;
     if (std::sscanf(line, " DLL Name: %255s", name) == 1) {
       dll = name;
-    // Entry lines begin with a tab: address, hint, name. The table rows do not.
     } else if (!dll.empty() && line[0] == '\t' && std::sscanf(line, " %x %u %255s", &vma, &hint, name) == 3) {
       imports[dll].push_back(name);
     }
