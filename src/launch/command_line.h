@@ -25,6 +25,9 @@ bool handle_switch(int32_t remaining, char16_t** tokens);
 // the number of tokens left; `first` points at the first of them.
 int32_t consume_switches(int32_t count, char16_t** tokens, char16_t*** first);
 void read_command_line();
+// Sends standard error, the handle and the run time's stream, to wherever
+// standard output goes.
+void merge_error_stream();
 
 // Ends the process in cleanup mode; `remaining` counts the cleanup switch.
 void cleanup_mode(int32_t remaining, char16_t** tokens);

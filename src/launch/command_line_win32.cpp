@@ -15,7 +15,7 @@
 // Lives for the run: the user arguments handed to the launch point into it.
 static char16_t* command_tokens[TOKEN_SLOTS];
 
-static void merge_error_stream() {
+void merge_error_stream() {
   SetStdHandle(STD_ERROR_HANDLE, GetStdHandle(STD_OUTPUT_HANDLE));
   int out = _fileno(stdout);
   int err = _fileno(stderr);
