@@ -16,6 +16,8 @@
 #include "base/stored.h"
 #include "base/syscalls.h"
 #include "base/text.h"
+#include "environment/extract.h"
+#include "environment/file_blocks_for_tests.h"
 #include "errors/errors_texts.h"
 #include "launch/command_line.h"
 #include "launch/launch.h"
@@ -190,11 +192,18 @@ TEST_F(Report, QuietSwitchSilencesAllOfIt) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(w(setup + u".log"))));
 }
 
-// A runtime error with an installer runs it, without the notice, and waits
-// for it: its record exists when present_error returns. Other classes do not.
+// A runtime error with an installer, written from a J block as a package
+// carries it, runs it without the notice and waits for it: its record
+// exists when present_error returns. Other classes do not run it.
 TEST_F(Report, RuntimeErrorRunsTheInstallerAndWaitsForIt) {
-  std::u16string setup = recorder_as(u"setup with space.exe");
-  installer_path = const_cast<char16_t*>(setup.c_str());
+  std::string program = read_all(helper_dir() + u"\\recorder.exe");
+  ASSERT_FALSE(program.empty());
+  std::vector<uint8_t> j = file_block('J', u"setup with space.exe", std::vector<uint8_t>(program.begin(), program.end()));
+  const uint8_t* table[] = {j.data()};
+  ASSERT_EQ(nullptr, extract_files(table, 1, dir_.c_str(), &installer_path));
+  std::u16string setup = dir_ + u"\\setup with space.exe";
+  ASSERT_NE(nullptr, installer_path);
+  ASSERT_EQ(setup, std::u16string(installer_path));
   const struct {
     const char16_t* error;
     size_t runs;
