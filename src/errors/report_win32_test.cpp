@@ -217,6 +217,10 @@ TEST_F(Report, RuntimeErrorRunsTheInstallerAndWaitsForIt) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(BOX_ERROR, boxes[0].style) << "the error box only, no notice";
   }
+  // No bound message box: nothing shown, the remedy still runs.
+  system_entries.message_box = nullptr;
+  report_printed(u"12 unbound");
+  EXPECT_EQ(std::string(4, '\n'), read_all(setup + u".log"));
 }
 
 TEST_F(Report, RunInstallerAsksOnlyWhenToldAndNeedsAFile) {
