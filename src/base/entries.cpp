@@ -8,7 +8,7 @@
 #include "base/memory.h"
 #include "base/stored.h"
 #include "base/text.h"
-#include "payload/build_constants.h"
+#include "base/build_constants.h"
 
 // `system_entries` itself lives in the platform file: every user of the
 // table then pulls that file, start-up initializer included, into the link.

@@ -10,7 +10,7 @@
 #include "base/stored.h"
 #include "base/text.h"
 #include "base/trace.h"
-#include "payload/build_constants.h"
+#include "base/build_constants.h"
 
 namespace {
 

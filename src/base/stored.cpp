@@ -2,6 +2,8 @@
 // scrambled them at compile time turns them back.
 #include "base/stored.h"
 
+#include <cstdarg>
+
 #include "base/memory.h"
 #include "base/text.h"
 
@@ -20,4 +22,14 @@ void unscramble_into(char* out, int32_t capacity, const char* stored8) {
   int32_t kept = length < capacity - 1 ? length : capacity - 1;
   for (int32_t i = 0; i < kept; ++i) out[i] = reflect_char(stored8[i], length);
   out[kept] = 0;
+}
+
+char16_t* format_stored(const char* stored8, ...) {
+  char* format = unscramble_text(stored8);
+  va_list args;
+  va_start(args, stored8);
+  char16_t* text = format_text_v(format, args);
+  va_end(args);
+  tracked_free(format, __LINE__);
+  return text;
 }

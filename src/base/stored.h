@@ -36,3 +36,7 @@ char* unscramble_text(const char* stored8);
 // The same into a caller's buffer, cut to `capacity` - 1 bytes; for the
 // paths that must not allocate.
 void unscramble_into(char* out, int32_t capacity, const char* stored8);
+
+// A stored format unscrambled and formatted with format_text ("%s" UTF-16,
+// "%S" 8-bit): how every numbered message is made.
+char16_t* format_stored(const char* stored8, ...);

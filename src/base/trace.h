@@ -5,6 +5,9 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "base/memory.h"
+#include "base/stored.h"
+
 extern uint8_t trace_flag;
 extern int64_t trace_start;
 
@@ -22,3 +25,14 @@ void trace(const char* format8, ...);
 constexpr int32_t TRACE_BUFFER_BYTES = 32768;
 // The platform's 8-bit formatter, into `out` of TRACE_BUFFER_BYTES.
 void format_trace(char* out, const char* format8, va_list args);
+
+// Traces a line whose format is a stored text, unscrambled only while the
+// trace is on.
+#define TRACE_STORED(stored, ...)              \
+  do {                                         \
+    if (trace_flag) {                          \
+      char* format_ = unscramble_text(stored); \
+      trace(format_, ##__VA_ARGS__);           \
+      tracked_free(format_, __LINE__);         \
+    }                                          \
+  } while (0)

@@ -3,13 +3,13 @@
 #include "base/entries.h"
 #include "base/memory.h"
 #include "base/platform.h"
-#include "base/syscalls.h"
 #include "base/stored.h"
+#include "base/syscalls.h"
 #include "base/text.h"
 #include "base/trace.h"
 #include "environment/environment_texts.h"
-#include "launch/stages.h"
 #include "payload/payload_texts.h"
+#include "payload/records.h"
 
 char16_t* env_get(const char* name8) {
   if (wide_mode()) {

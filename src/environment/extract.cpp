@@ -7,8 +7,10 @@
 #include "base/text.h"
 #include "base/trace.h"
 #include "environment/environment_texts.h"
-#include "launch/stages.h"
 #include "payload/blocks.h"
+#include "payload/records.h"
+
+char16_t* installer_path;
 
 void make_parent_dirs(const char16_t* base16, const char16_t* relative16) {
   char16_t* r = replace_unit(relative16, u'/', PATH_SEPARATOR);

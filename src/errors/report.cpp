@@ -8,34 +8,12 @@
 #include "base/syscalls.h"
 #include "base/text.h"
 #include "base/trace.h"
+#include "base/switches.h"
+#include "environment/extract.h"
 #include "errors/errors_texts.h"
 #include "errors/remedy.h"
-#include "launch/command_line.h"
-#include "launch/launch.h"
-
-// Unscrambles a stored trace format only when the trace is on.
-#ifndef TRACE_STORED
-#define TRACE_STORED(stored, ...)              \
-  do {                                         \
-    if (trace_flag) {                          \
-      char* format_ = unscramble_text(stored); \
-      trace(format_, ##__VA_ARGS__);           \
-      tracked_free(format_, __LINE__);         \
-    }                                          \
-  } while (0)
-#endif
 
 namespace {
-
-char16_t* format_stored_text(const char* stored8, ...) {
-  char* format8 = unscramble_text(stored8);
-  va_list args;
-  va_start(args, stored8);
-  char16_t* text16 = format_text_v(format8, args);
-  va_end(args);
-  tracked_free(format8, __LINE__);
-  return text16;
-}
 
 // Classes 1 and 3 stand for a missing or unsuitable Java runtime.
 bool runtime_class(int32_t n) {
@@ -70,17 +48,17 @@ char16_t* explanation(int32_t n) {
   tracked_free(availability8, __LINE__);
   char16_t* text = nullptr;
   if (n == 10) {
-    text = format_stored_text(errors_texts::explain_10.bytes, display_name(), availability);
+    text = format_stored(errors_texts::explain_10.bytes, display_name(), availability);
   } else if (runtime_class(n)) {
-    text = format_stored_text(errors_texts::explain_runtime.bytes, display_name(), availability);
+    text = format_stored(errors_texts::explain_runtime.bytes, display_name(), availability);
   } else if (n / 10 == 2) {
-    text = format_stored_text(errors_texts::explain_class_2.bytes);
+    text = format_stored(errors_texts::explain_class_2.bytes);
   } else if (n / 10 == 4) {
-    text = format_stored_text(errors_texts::explain_class_4.bytes);
+    text = format_stored(errors_texts::explain_class_4.bytes);
   } else if (n / 10 == 5) {
-    text = format_stored_text(errors_texts::explain_class_5.bytes, display_name());
+    text = format_stored(errors_texts::explain_class_5.bytes, display_name());
   } else if (n / 10 == 9) {
-    text = format_stored_text(errors_texts::explain_class_9.bytes, built_in_exe_name(), display_name());
+    text = format_stored(errors_texts::explain_class_9.bytes, built_in_exe_name(), display_name());
   }
   tracked_free(availability, __LINE__);
   return text;
@@ -90,7 +68,7 @@ void present_error(const char16_t* error16) {
   int32_t n = leading_number(error16);
   char16_t* explained = explanation(n);
   char16_t* tail = explained ? format_text("\r\n\r\n%s", explained) : copy_text(u"");
-  char16_t* report = format_stored_text(errors_texts::report_format.bytes, error16, tail);
+  char16_t* report = format_stored(errors_texts::report_format.bytes, error16, tail);
   tracked_free(explained, __LINE__);
   tracked_free(tail, __LINE__);
   if (quiet_flag) return;
@@ -113,7 +91,7 @@ bool run_installer(bool ask) {
   if (path == nullptr || !path_exists(path)) return false;
   TRACE_STORED(errors_texts::trace_installer_path.bytes, path);
   if (ask) {
-    char16_t* notice = format_stored_text(errors_texts::installer_notice.bytes, display_name());
+    char16_t* notice = format_stored(errors_texts::installer_notice.bytes, display_name());
     show_message(nullptr, notice, BOX_INFORMATION);
     tracked_free(notice, __LINE__);
   }

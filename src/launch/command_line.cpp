@@ -9,12 +9,6 @@
 #include "base/trace.h"
 #include "launch/launch_texts.h"
 
-uint8_t quiet_flag;
-uint8_t merged_error_stream_flag;
-uint8_t forwarded_flag;
-char16_t* jvm_path_switch;
-char16_t* heap_size_text;
-
 int32_t tokenize(const char16_t* text16, char16_t** slots) {
   char16_t* p = copy_text(text16);
   int32_t count = 0;

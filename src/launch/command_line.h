@@ -3,19 +3,11 @@
 
 #include <cstdint>
 
+#include "base/switches.h"
+
 // 99 tokens at most, then a terminating NULL slot.
 constexpr int32_t TOKEN_SLOTS = 100;
 constexpr int32_t MAX_TOKENS = TOKEN_SLOTS - 1;
-// The heap switch never asks for less than this many megabytes.
-constexpr int32_t MIN_HEAP_MB = 128;
-
-// Switch state, set only while the command line is read.
-extern uint8_t quiet_flag;
-extern uint8_t merged_error_stream_flag;
-extern uint8_t forwarded_flag;
-extern char16_t* jvm_path_switch;
-extern char16_t* heap_size_text;
-
 // Splits a copy of `text` into `slots` (room for TOKEN_SLOTS pointers).
 int32_t tokenize(const char16_t* text16, char16_t** slots);
 // Applies tokens[0] when it is a launcher switch. Does not return for the

@@ -29,18 +29,7 @@ char16_t* module_path_text;
 char16_t* exe_dir = const_cast<char16_t*>(FALLBACK_CURRENT_DIR);
 char16_t* run_name = const_cast<char16_t*>(u"");
 char16_t* resource_dir;
-char16_t* installer_path;
 uint8_t abort_quiet_flag;
-
-// Unscrambles a stored trace format only when the trace is on.
-#define TRACE_STORED(stored, ...)                       \
-  do {                                                  \
-    if (trace_flag) {                                   \
-      char* format_ = unscramble_text(stored);          \
-      trace(format_, ##__VA_ARGS__);                    \
-      tracked_free(format_, __LINE__);                  \
-    }                                                   \
-  } while (0)
 
 static char16_t* error;
 

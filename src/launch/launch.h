@@ -8,7 +8,6 @@ extern char16_t* module_path_text;
 extern char16_t* exe_dir;
 extern char16_t* run_name;
 extern char16_t* resource_dir;
-extern char16_t* installer_path;
 extern uint8_t abort_quiet_flag;
 
 // The Windows GUI entry: all four arguments are ignored.

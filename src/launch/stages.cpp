@@ -9,28 +9,9 @@
 #include "environment/environment_texts.h"
 #include "environment/target_path.h"
 #include "payload/blocks.h"
-#include "payload/build_constants.h"
+#include "base/build_constants.h"
 #include "payload/payload_texts.h"
 #include "payload/records.h"
-
-char16_t* format_stored(const char* stored8, ...) {
-  char* format = unscramble_text(stored8);
-  va_list args;
-  va_start(args, stored8);
-  char16_t* text = format_text_v(format, args);
-  va_end(args);
-  tracked_free(format, __LINE__);
-  return text;
-}
-
-char16_t* stored_setting(const char* settings8, const char* stored_key8, const char* stored_default8) {
-  char* key = unscramble_text(stored_key8);
-  char* fallback = stored_default8 ? unscramble_text(stored_default8) : nullptr;
-  char16_t* value = settings_get(settings8, key, fallback);
-  tracked_free(fallback, __LINE__);
-  tracked_free(key, __LINE__);
-  return value;
-}
 
 void split_module_path(const char16_t* path16, char16_t** exe_dir, char16_t** exe_name) {
   int32_t w = find_last_16(path16, PATH_SEPARATOR_TEXT);

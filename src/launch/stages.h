@@ -4,13 +4,6 @@
 
 #include <cstdint>
 
-// A stored message formatted with format_text.
-char16_t* format_stored(const char* stored8, ...);
-
-// The value of a setting whose key and default are stored texts; a NULL
-// default gives NULL for a missing key.
-char16_t* stored_setting(const char* settings8, const char* stored_key8, const char* stored_default8);
-
 // Stage 3: `exe_dir` and `exe_name` from the module path. A path without a
 // usable separator leaves both untouched.
 void split_module_path(const char16_t* path16, char16_t** exe_dir, char16_t** exe_name);

@@ -10,7 +10,7 @@
 #include "environment/file_blocks_for_tests.h"
 #include "environment/target_path.h"
 #include "payload/blocks.h"
-#include "payload/build_constants.h"
+#include "base/build_constants.h"
 
 TEST(ModulePath, SplitsAtTheLastSeparatorPastTheFirstUnit) {
   const struct {

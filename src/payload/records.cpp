@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "base/stored.h"
 #include "base/text.h"
 #include "payload/blocks.h"
 
@@ -278,6 +279,15 @@ char16_t* settings_get(const char* text8, const char* key8, const char* default8
   while (value[w] != 0 && value[w] != LINE_FEED) ++w;
   if (value[w] != LINE_FEED || w == 0) return widened_default(default8);
   return widen_prefix(value, w);
+}
+
+char16_t* stored_setting(const char* settings8, const char* stored_key8, const char* stored_default8) {
+  char* key = unscramble_text(stored_key8);
+  char* fallback = stored_default8 ? unscramble_text(stored_default8) : nullptr;
+  char16_t* value = settings_get(settings8, key, fallback);
+  tracked_free(fallback, __LINE__);
+  tracked_free(key, __LINE__);
+  return value;
 }
 
 char16_t* build_z_list(const uint8_t* const* block_table, int32_t found, const uint8_t* base) {

@@ -42,5 +42,8 @@ bool read_record(const uint8_t* payload, int32_t length, PayloadRecord* record);
 // without "=" or LF.
 constexpr int32_t MAX_SETTINGS_KEY = 97;
 char16_t* settings_get(const char* text8, const char* key8, const char* default8);
+// The same with a key and a default that are stored texts; a NULL default
+// gives NULL for a missing key.
+char16_t* stored_setting(const char* settings8, const char* stored_key8, const char* stored_default8);
 
 char16_t* build_z_list(const uint8_t* const* block_table, int32_t found, const uint8_t* base);

@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "payload/blocks.h"
-#include "payload/build_constants.h"
+#include "base/build_constants.h"
 #include "payload/records.h"
 
 static std::string shell_quote(const std::string& s) {

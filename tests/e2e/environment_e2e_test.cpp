@@ -173,7 +173,9 @@ TEST(Extraction, NamesOutsideTheResourceDirAreRefusedBeforeAnyWrite) {
     EXPECT_EQ(std::string::npos, r.out.find("!file ")) << c.what << ": nothing is written\n" << r.out;
     std::string resdir = unix_path(traced(r.out, "RESDIR="));
     ASSERT_FALSE(resdir.empty());
-    if (c.escape) EXPECT_NE(0, access((resdir + "/" + c.escape).c_str(), F_OK)) << c.what;
+    if (c.escape) {
+      EXPECT_NE(0, access((resdir + "/" + c.escape).c_str(), F_OK)) << c.what;
+    }
     EXPECT_NE(0, access(unix_path("C:\\evil.txt").c_str(), F_OK)) << c.what;
     std::system(("rm -rf " + quote(resdir)).c_str());
   }

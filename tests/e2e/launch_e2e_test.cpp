@@ -10,7 +10,7 @@
 
 #include "e2e_harness.h"
 #include "payload/blocks.h"
-#include "payload/build_constants.h"
+#include "base/build_constants.h"
 
 namespace {
 

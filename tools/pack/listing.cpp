@@ -18,7 +18,7 @@
 #include "names.h"
 #include "pack.h"
 #include "payload/blocks.h"
-#include "payload/build_constants.h"
+#include "base/build_constants.h"
 #include "payload/records.h"
 
 namespace hullpack {

@@ -19,10 +19,10 @@
 #include <unistd.h>
 
 #include "base/stored.h"
-#include "launch/command_line.h"
+#include "base/switches.h"
 #include "names.h"
 #include "payload/blocks.h"
-#include "payload/build_constants.h"
+#include "base/build_constants.h"
 #include "payload/payload_texts.h"
 #include "payload/records.h"
 

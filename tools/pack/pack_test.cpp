@@ -14,7 +14,7 @@
 
 #include "base/memory.h"
 #include "payload/blocks.h"
-#include "payload/build_constants.h"
+#include "base/build_constants.h"
 #include "payload/records.h"
 #include "test_support.h"
 

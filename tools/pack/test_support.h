@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "payload/build_constants.h"
+#include "base/build_constants.h"
 
 namespace hullpack_test {
 

@@ -1,6 +1,6 @@
 // The build constants as the stub is linked: no blocks expected yet. The
 // packager overwrites this struct in each packaged copy, found by its marker.
-#include "payload/build_constants.h"
+#include "base/build_constants.h"
 
 // The marker is spelled from BUILD_MARKER one byte at a time so that the
 // literal itself never lands in the image: the marker stands there once.
