@@ -10,18 +10,6 @@
 
 namespace {
 
-std::string shell_quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string windows_path(const std::string& path) {
-  std::string w = "Z:" + path;
-  for (char& c : w) if (c == '/') c = '\\';
-  return w;
-}
-
 std::string text_of(const std::string& path) {
   Bytes b = read_file(path);
   return std::string(b.begin(), b.end());
@@ -38,12 +26,12 @@ struct BoxRun {
 BoxRun run_with_box(const std::string& exe, const std::string& caption) {
   std::string dir = exe.substr(0, exe.rfind('/'));
   std::string win32 = HULL_WIN32_DIR;
-  std::string script = "cd " + shell_quoted(dir) + " && { " WINE_RUN_PATH " " + shell_quoted(win32 + "/exitcode.exe") + " " +
-                       shell_quoted(windows_path(exe)) + " </dev/null >.stdout 2>.stderr & " WINE_RUN_PATH " " +
-                       shell_quoted(win32 + "/boxwatch.exe") + " " + shell_quoted(caption) + " " +
-                       shell_quoted(windows_path(dir + "/box.txt")) + "; echo $? >.watcher; wait; }";
-  std::string command = std::string(OWN_PREFIX_PATH) + " --display " + shell_quoted(win32 + "/wineprefix") +
-                        " bash -c " + shell_quoted(script);
+  std::string script = "cd " + shell_quote(dir) + " && { " WINE_RUN_PATH " " + shell_quote(win32 + "/exitcode.exe") + " " +
+                       shell_quote(windows_path(exe)) + " </dev/null >.stdout 2>.stderr & " WINE_RUN_PATH " " +
+                       shell_quote(win32 + "/boxwatch.exe") + " " + shell_quote(caption) + " " +
+                       shell_quote(windows_path(dir + "/box.txt")) + "; echo $? >.watcher; wait; }";
+  std::string command = std::string(OWN_PREFIX_PATH) + " --display " + shell_quote(win32 + "/wineprefix") +
+                        " bash -c " + shell_quote(script);
   std::system(command.c_str());
   BoxRun r;
   r.run.out = text_of(dir + "/.stdout");
@@ -63,8 +51,8 @@ TEST(Boxes, DamagedPackageShowsItsReportInAnErrorBox) {
   std::string dir = make_work_dir("box damaged");
   write_text(dir + "/readme.txt", "hello\n");
   std::string exe = dir + "/App.exe";
-  ASSERT_EQ(run_hullpack("--stub " + shell_quoted(stub_path()) + " --out " + shell_quoted(exe) +
-                         " --name 'Demo App' --exe-name App.exe --file readme.txt=" + shell_quoted(dir + "/readme.txt")),
+  ASSERT_EQ(run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(exe) +
+                         " --name 'Demo App' --exe-name App.exe --file readme.txt=" + shell_quote(dir + "/readme.txt")),
             0);
   Bytes image = read_file(exe);
   image[block_offsets(image)[0] + BLOCK_HEADER_SIZE + 3] ^= 0x40;

@@ -15,7 +15,7 @@
 #include "base/build_constants.h"
 #include "payload/records.h"
 
-static std::string shell_quote(const std::string& s) {
+std::string shell_quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
@@ -59,19 +59,22 @@ void write_text(const std::string& path, const std::string& text) {
 
 static int exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 
+// Its output goes to files of the test's own work directory.
 int run_hullpack(const std::string& args, std::string* err) {
-  std::string err_file = std::string("/tmp/hullpack-err-") + std::to_string(getpid());
-  int rc = exit_status(std::system((std::string(HULLPACK_PATH) + " " + args + " >/dev/null 2>" + err_file).c_str()));
+  std::string base = make_work_dir("hullpack-output");
+  std::string out_file = base + "/stdout", err_file = base + "/stderr";
+  int rc = exit_status(std::system((std::string(HULLPACK_PATH) + " " + args + " >" + shell_quote(out_file) + " 2>" +
+                                    shell_quote(err_file)).c_str()));
   if (err) {
     Bytes b = read_file(err_file);
     err->assign(b.begin(), b.end());
   }
+  unlink(out_file.c_str());
   unlink(err_file.c_str());
   return rc;
 }
 
-// Wine sees the Linux root as drive Z.
-static std::string windows_path(const std::string& path) {
+std::string windows_path(const std::string& path) {
   std::string w = "Z:" + path;
   for (char& c : w) if (c == '/') c = '\\';
   return w;

@@ -13,6 +13,11 @@ struct RunResult {
 
 typedef std::vector<uint8_t> Bytes;
 
+// A text in single quotes, as one word for the shell.
+std::string shell_quote(const std::string& s);
+// The Windows name of a Linux path: Wine sees the Linux root as drive Z.
+std::string windows_path(const std::string& path);
+
 // A fresh directory whose path contains a space.
 std::string make_work_dir(const std::string& name);
 std::string stub_path();

@@ -13,25 +13,13 @@
 
 namespace {
 
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string windows_path(const std::string& path) {
-  std::string w = "Z:" + path;
-  for (char& c : w) c = c == '/' ? '\\' : c;
-  return w;
-}
-
 std::string wine_env() {
-  return "HULL_WINEPREFIX=" + quote(std::string(HULL_WIN32_DIR) + "/wineprefix") + " " WINE_RUN_PATH;
+  return "HULL_WINEPREFIX=" + shell_quote(std::string(HULL_WIN32_DIR) + "/wineprefix") + " " WINE_RUN_PATH;
 }
 
 // The Linux path of a Windows path in the test prefix.
 std::string unix_path(const std::string& windows) {
-  std::string command = wine_env() + " winepath -u " + quote(windows) + " 2>/dev/null";
+  std::string command = wine_env() + " winepath -u " + shell_quote(windows);
   FILE* p = popen(command.c_str(), "r");
   std::string out;
   char buffer[4096];
@@ -82,21 +70,21 @@ TEST(Extraction, FilesLandByteIdenticalInTheResourceDir) {
   std::string names;
   for (const auto& [name, bytes] : files) {
     std::string path = dir + "/files/" + name;
-    std::system(("mkdir -p " + quote(path.substr(0, path.rfind('/')))).c_str());
+    std::system(("mkdir -p " + shell_quote(path.substr(0, path.rfind('/')))).c_str());
     write_file(path, bytes);
-    names += " " + quote(name);
+    names += " " + shell_quote(name);
   }
   std::string exe = dir + "/App.exe", err;
-  ASSERT_EQ(0, run_hullpack("--stub " + quote(stub_path()) + " --out " + quote(exe) +
-                                " --name Extract --files " + quote(dir + "/files"),
+  ASSERT_EQ(0, run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(exe) +
+                                " --name Extract --files " + shell_quote(dir + "/files"),
                             &err))
       << err;
 
   std::string ready = dir + "/ready", found = dir + "/found", release = dir + "/release";
-  std::string watcher = "cd " + quote(dir) + " && " + wine_env() + " " +
-                        quote(std::string(HULL_WIN32_DIR) + "/resdir_watch.exe") + " " +
-                        quote(windows_path(ready)) + " " + quote(windows_path(found)) + " " +
-                        quote(windows_path(release)) + names + " >/dev/null 2>&1 &";
+  std::string watcher = "cd " + shell_quote(dir) + " && " + wine_env() + " " +
+                        shell_quote(std::string(HULL_WIN32_DIR) + "/resdir_watch.exe") + " " +
+                        shell_quote(windows_path(ready)) + " " + shell_quote(windows_path(found)) + " " +
+                        shell_quote(windows_path(release)) + names + " >watcher.log 2>&1 &";
   std::system(watcher.c_str());
   ASSERT_TRUE(wait_for(ready, 60)) << "the watcher did not start";
 
@@ -122,7 +110,7 @@ TEST(Extraction, FilesLandByteIdenticalInTheResourceDir) {
   // Released, the files go with the cleanup copy's next attempt.
   for (int i = 0; i < 200 && access(unix_resdir.c_str(), F_OK) == 0; ++i) usleep(50000);
   EXPECT_NE(0, access(unix_resdir.c_str(), F_OK)) << "the cleanup copy left the ResourceDir";
-  std::system(("rm -rf " + quote(unix_resdir)).c_str());
+  std::system(("rm -rf " + shell_quote(unix_resdir)).c_str());
 }
 
 namespace {
@@ -133,9 +121,9 @@ std::string with_record_name(const std::string& dir, const std::u16string& name)
   write_text(dir + "/evil.txt", "must not be written\n");
   write_text(dir + "/good.txt", "written first if at all\n");
   std::string exe = dir + "/App.exe", err;
-  EXPECT_EQ(0, run_hullpack("--stub " + quote(stub_path()) + " --out " + quote(exe) +
-                                " --name Evil --file aa.txt=" + quote(dir + "/good.txt") +
-                                " --file zz/evil.txt=" + quote(dir + "/evil.txt"),
+  EXPECT_EQ(0, run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(exe) +
+                                " --name Evil --file aa.txt=" + shell_quote(dir + "/good.txt") +
+                                " --file zz/evil.txt=" + shell_quote(dir + "/evil.txt"),
                             &err))
       << err;
   Bytes image = read_file(exe);
@@ -177,7 +165,7 @@ TEST(Extraction, NamesOutsideTheResourceDirAreRefusedBeforeAnyWrite) {
       EXPECT_NE(0, access((resdir + "/" + c.escape).c_str(), F_OK)) << c.what;
     }
     EXPECT_NE(0, access(unix_path("C:\\evil.txt").c_str(), F_OK)) << c.what;
-    std::system(("rm -rf " + quote(resdir)).c_str());
+    std::system(("rm -rf " + shell_quote(resdir)).c_str());
   }
 }
 
@@ -187,8 +175,8 @@ TEST(Environment, SearchPathIsRebuiltInFrontOfTheOldOne) {
   std::string dir = make_work_dir("environment");
   write_text(dir + "/a.txt", "a\n");
   std::string exe = dir + "/App.exe", err;
-  ASSERT_EQ(0, run_hullpack("--stub " + quote(stub_path()) + " --out " + quote(exe) +
-                                " --name Env --file a.txt=" + quote(dir + "/a.txt"),
+  ASSERT_EQ(0, run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(exe) +
+                                " --name Env --file a.txt=" + shell_quote(dir + "/a.txt"),
                             &err))
       << err;
   RunResult r = run_exe(exe, {"--hull-trace"});
@@ -197,5 +185,5 @@ TEST(Environment, SearchPathIsRebuiltInFrontOfTheOldOne) {
   std::string old_path = traced(r.out, "PATH=");
   EXPECT_NE(std::string::npos, resdir.find("\\HullRuns\\r")) << resdir;
   EXPECT_EQ(resdir + ";" + windows_path(dir) + ";" + old_path, traced(r.out, "new PATH="));
-  std::system(("rm -rf " + quote(unix_path(resdir))).c_str());
+  std::system(("rm -rf " + shell_quote(unix_path(resdir))).c_str());
 }

@@ -15,12 +15,6 @@
 
 namespace {
 
-std::string windows_path(const std::string& path) {
-  std::string w = "Z:" + path;
-  for (char& c : w) if (c == '/') c = '\\';
-  return w;
-}
-
 // Wine keeps drive C in the prefix.
 std::string linux_path(const std::string& windows) {
   std::string p = windows;
