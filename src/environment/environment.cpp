@@ -82,13 +82,6 @@ bool setting_present(const char* settings8, const char* stored_key8) {
   return value != nullptr;
 }
 
-void trace_stored(const char* stored_format8, const char16_t* value16) {
-  if (!trace_flag) return;
-  char* format = unscramble_text(stored_format8);
-  trace(format, value16);
-  tracked_free(format, __LINE__);
-}
-
 // Rebuilds the search path with the run's two directories in front; the
 // old value also feeds option text B.
 void rebuild_search_path(const char* settings8, const char16_t* resource_dir16,
@@ -97,11 +90,12 @@ void rebuild_search_path(const char* settings8, const char16_t* resource_dir16,
   if (trace_flag) trace("PATH=%S", old ? old : u"");
   char16_t* b = option_text(settings8, payload_texts::key_option_b.bytes, resource_dir16, exe_dir16);
   out->option_b = expand_stored(b, environment_texts::token_old_path.bytes, old);
+  TRACE_STORED(environment_texts::trace_option_b.bytes, out->option_b);
   const char16_t separator[] = {SEARCH_PATH_SEPARATOR, 0};
   char16_t* updated = format_text("%s%s%s%s%s", resource_dir16, separator, exe_dir16, separator,
                                   old ? old : u"");
   if (env_set_stored(environment_texts::variable_search_path.bytes, updated)) {
-    trace_stored(environment_texts::trace_new_path.bytes, updated);
+    TRACE_STORED(environment_texts::trace_new_path.bytes, updated);
   } else {
     *error = format_stored(environment_texts::path_failure.bytes, system_error_text());
   }
@@ -120,15 +114,16 @@ void prepare_environment(const char* settings8, const char16_t* resource_dir16,
     char16_t* a = option_text(settings8, payload_texts::key_option_a.bytes, resource_dir16, exe_dir16);
     char16_t* first = env_get_stored(removed_variables[0]);
     out->option_a = expand_stored(a, environment_texts::token_environment.bytes, first);
+    TRACE_STORED(environment_texts::trace_option_a.bytes, out->option_a);
     tracked_free(first, __LINE__);
   }
   for (const char* name : removed_variables) env_set_stored(name, nullptr);
   if (!*error) rebuild_search_path(settings8, resource_dir16, exe_dir16, error, out);
   if (settings8 && setting_present(settings8, payload_texts::key_abort_quiet.bytes)) {
     out->abort_quiet = true;
-    trace_stored(environment_texts::trace_abort_quiet.bytes, nullptr);
+    TRACE_STORED(environment_texts::trace_abort_quiet.bytes);
   }
   if (!*error && setting_present(settings8, payload_texts::key_working_dir.bytes))
     set_current_dir(exe_dir16);
-  trace_stored(environment_texts::trace_current_dir.bytes, current_dir());
+  TRACE_STORED(environment_texts::trace_current_dir.bytes, current_dir());
 }

@@ -46,6 +46,8 @@ STORED_TEXT(name_outside,
 // Trace formats ("%S" UTF-16).
 STORED_TEXT(trace_extracted, "file %S len=%d");
 STORED_TEXT(trace_new_path, "new PATH=%S");
+STORED_TEXT(trace_option_a, "option A=%S");
+STORED_TEXT(trace_option_b, "option B=%S");
 STORED_TEXT(trace_abort_quiet, "abort box off");
 STORED_TEXT(trace_current_dir, "cwd=%S");
 

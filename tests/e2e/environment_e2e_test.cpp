@@ -169,21 +169,27 @@ TEST(Extraction, NamesOutsideTheResourceDirAreRefusedBeforeAnyWrite) {
   }
 }
 
-// The seven variables are gone and the search path starts with the run's
-// two directories, after the old value the trace shows.
+// The search path starts with the run's two directories, after the old
+// value the trace shows, and the option texts carry their tokens expanded:
+// the first removed variable's value lives on only in option text A.
 TEST(Environment, SearchPathIsRebuiltInFrontOfTheOldOne) {
   std::string dir = make_work_dir("environment");
   write_text(dir + "/a.txt", "a\n");
   std::string exe = dir + "/App.exe", err;
   ASSERT_EQ(0, run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(exe) +
-                                " --name Env --file a.txt=" + shell_quote(dir + "/a.txt"),
+                                " --name Env --file a.txt=" + shell_quote(dir + "/a.txt") +
+                                " --set 'class.path=%RESDIR%\\lib;%CLASSPATH%' --set 'library.path=%EXEDIR%;%PATH%'",
                             &err))
       << err;
+  setenv("CLASSPATH", "C:\\user\\own.jar", 1);
   RunResult r = run_exe(exe, {"--hull-trace"});
+  unsetenv("CLASSPATH");
   ASSERT_EQ(0, r.exit_code) << r.out;
   std::string resdir = traced(r.out, "RESDIR=");
   std::string old_path = traced(r.out, "PATH=");
   EXPECT_NE(std::string::npos, resdir.find("\\HullRuns\\r")) << resdir;
   EXPECT_EQ(resdir + ";" + windows_path(dir) + ";" + old_path, traced(r.out, "new PATH="));
+  EXPECT_EQ(resdir + "\\lib;C:\\user\\own.jar", traced(r.out, "option A=")) << r.out;
+  EXPECT_EQ(windows_path(dir) + ";" + old_path, traced(r.out, "option B=")) << r.out;
   std::system(("rm -rf " + shell_quote(unix_path(resdir))).c_str());
 }
