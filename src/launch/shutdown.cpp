@@ -17,8 +17,6 @@
 #include "launch/shutdown_texts.h"
 #include "launch/stages.h"
 
-Handle dump_output_handle = HULL_INVALID_HANDLE;
-
 namespace {
 
 // Error icon with one OK button.

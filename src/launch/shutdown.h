@@ -4,16 +4,13 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "base/dump_output.h"
 #include "base/platform.h"
 
 // Exit code after the VM aborted.
 constexpr int32_t ABORT_EXIT = 666;
 // The hook formats into this much stack; longer text gets a block of its own.
 constexpr int32_t HOOK_BUFFER_BYTES = 16384;
-
-// While a thread dump is written, the vfprintf hook writes into this file
-// instead of standard output; HULL_INVALID_HANDLE otherwise.
-extern Handle dump_output_handle;
 
 // Enters the exit lock and never leaves it: the last trace lines, the
 // standard streams flushed and closed, the cleanup copy started when the
