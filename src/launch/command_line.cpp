@@ -9,38 +9,6 @@
 #include "base/trace.h"
 #include "launch/launch_texts.h"
 
-int32_t tokenize(const char16_t* text16, char16_t** slots) {
-  char16_t* p = copy_text(text16);
-  int32_t count = 0;
-  while (*p != 0 && count < MAX_TOKENS) {
-    while (*p == u' ') ++p;
-    if (*p == 0) break;
-    slots[count++] = p;
-    char16_t* out = p;
-    bool in_quotes = false;
-    while (*p != 0) {
-      if (*p == u' ' && !in_quotes) {
-        ++p;
-        break;
-      }
-      if (*p == u'\\' && p[1] == u'"') {
-        *out++ = u'"';
-        p += 2;
-      } else if (*p == u'"') {
-        in_quotes = !in_quotes;
-        ++p;
-      } else {
-        *out++ = *p++;
-      }
-    }
-    // The write position never passes the read position, so this NUL never
-    // lands on a unit still to be read.
-    *out = 0;
-  }
-  slots[count] = nullptr;
-  return count;
-}
-
 // Answers whether `token` equals, or with `prefix` begins with, the word.
 static bool matches_word(const char16_t* token, const char* stored, bool prefix) {
   char* plain = unscramble_text(stored);

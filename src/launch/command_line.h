@@ -1,15 +1,11 @@
-// The launcher's command line: its tokenizer and the launcher switches.
+// The launcher's command line and the launcher switches.
 #pragma once
 
 #include <cstdint>
 
 #include "base/switches.h"
+#include "base/tokenize.h"
 
-// 99 tokens at most, then a terminating NULL slot.
-constexpr int32_t TOKEN_SLOTS = 100;
-constexpr int32_t MAX_TOKENS = TOKEN_SLOTS - 1;
-// Splits a copy of `text` into `slots` (room for TOKEN_SLOTS pointers).
-int32_t tokenize(const char16_t* text16, char16_t** slots);
 // Applies tokens[0] when it is a launcher switch. Does not return for the
 // cleanup switch.
 bool handle_switch(int32_t remaining, char16_t** tokens);
