@@ -9,6 +9,8 @@
 #include "environment/environment.h"
 #include "environment/environment_texts.h"
 
+char16_t* run_name = const_cast<char16_t*>(u"");
+
 namespace {
 
 bool is_ascii_letter(char16_t c) {

@@ -11,6 +11,10 @@
 // directory. The cleanup mode finds the base through this same function.
 char16_t* base_directory();
 
+// The run's RunName, set by the launch sequence; the cleanup copy and the
+// control channel read it. Empty until then.
+extern char16_t* run_name;
+
 // "r" + (uptime seconds AND 0xFFFF) + "-" + process id.
 char16_t* make_run_name();
 // True for a text of the RunName's shape: "r", 1-5 digits, "-", 1-10 digits.

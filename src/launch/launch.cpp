@@ -27,7 +27,6 @@
 
 char16_t* module_path_text;
 char16_t* exe_dir = const_cast<char16_t*>(FALLBACK_CURRENT_DIR);
-char16_t* run_name = const_cast<char16_t*>(u"");
 char16_t* resource_dir;
 uint8_t abort_quiet_flag;
 

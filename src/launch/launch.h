@@ -3,10 +3,11 @@
 
 #include <cstdint>
 
+#include "environment/run_dir.h"
+
 // Process-wide values the sequence sets for the parts that come after it.
 extern char16_t* module_path_text;
 extern char16_t* exe_dir;
-extern char16_t* run_name;
 extern char16_t* resource_dir;
 extern uint8_t abort_quiet_flag;
 
