@@ -14,6 +14,7 @@ command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 command -v flock >/dev/null || need+=(util-linux)
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)
+[ -f /usr/lib/jvm/java-17-openjdk-amd64/include/jni.h ] || need+=(openjdk-17-jdk-headless)
 if [ ${#need[@]} -gt 0 ]; then
   sudo_cmd=()
   [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
@@ -21,5 +22,5 @@ if [ ${#need[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends \
     g++ cmake ninja-build g++-mingw-w64-i686 wine wine32:i386 wine64 googletest libgtest-dev \
-    libbenchmark-dev file util-linux xvfb xauth
+    libbenchmark-dev file util-linux xvfb xauth openjdk-17-jdk-headless
 fi
