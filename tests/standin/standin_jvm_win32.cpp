@@ -613,6 +613,9 @@ void build_tables() {
 
 }  // namespace
 
+extern char load_dir[MAX_PATH];
+extern char load_dll_dir[MAX_PATH];
+
 // ---- exports -------------------------------------------------------------
 // Named in standin_jvm.def as a real 32-bit jvm.dll names them:
 // JNI_CreateJavaVM undecorated, the stack dump with its stdcall decoration.
@@ -624,8 +627,9 @@ extern "C" jint JNICALL standin_create_vm(JavaVM** pvm, void** penv, void* args)
   JavaVMInitArgs* a = static_cast<JavaVMInitArgs*>(args);
   char dir[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, dir);
-  log_line("JNI_CreateJavaVM version=0x%lx options=%ld ignoreUnrecognized=%d current_dir=%s",
-           static_cast<long>(a->version), static_cast<long>(a->nOptions), a->ignoreUnrecognized, dir);
+  log_line("JNI_CreateJavaVM version=0x%lx options=%ld ignoreUnrecognized=%d current_dir=%s", static_cast<long>(a->version),
+           static_cast<long>(a->nOptions), a->ignoreUnrecognized, dir);
+  log_line("loaded with current_dir=%s dll_dir=%s", load_dir, load_dll_dir);
   exit_hook = abort_hook = vfprintf_hook = nullptr;
   for (jint i = 0; i < a->nOptions; ++i) {
     const char* s = a->options[i].optionString;
@@ -658,10 +662,22 @@ extern "C" void JNICALL standin_dump_all_stacks(JNIEnv* env, jclass unused) {
 // The exports must carry exactly the types of jni.h.
 static_assert(std::is_same<decltype(&standin_create_vm), decltype(&JNI_CreateJavaVM)>::value, "JNI_CreateJavaVM's type");
 
+// Where the library was loaded from: a real JVM library finds the DLLs it
+// depends on through the current directory and the DLL directory then.
+char load_dir[MAX_PATH] = "?";
+char load_dll_dir[MAX_PATH] = "?";
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
   if (reason == DLL_PROCESS_ATTACH) {
     self_module = instance;
     InitializeCriticalSection(&log_lock);
+    DWORD n = GetCurrentDirectoryA(MAX_PATH, load_dir);
+    if (n == 0 || n >= MAX_PATH) strcpy(load_dir, "?");
+    using get_dll_directory = DWORD(WINAPI*)(DWORD, char*);
+    auto get = reinterpret_cast<get_dll_directory>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetDllDirectoryA")));
+    n = get ? get(MAX_PATH, load_dll_dir) : MAX_PATH;
+    if (n >= MAX_PATH) strcpy(load_dll_dir, "?");
   }
   return TRUE;
 }

@@ -53,7 +53,7 @@ using dump_fn = void(JNICALL*)(JNIEnv*, jclass);
 
 class Standin : public testing::Test {
  protected:
-  fs::path root, dir, log;
+  fs::path root, dir, log, bin, start_dir;
   bool owns_root = false;
   HMODULE lib = nullptr;
   create_vm_fn create = nullptr;
@@ -84,7 +84,17 @@ class Standin : public testing::Test {
     log = dir / "standin.log";
     SetEnvironmentVariableW(L"HULL_STANDIN_LOG", log.wstring().c_str());
     SetEnvironmentVariableW(L"HULL_STANDIN_SCRIPT", nullptr);
+    // Loaded as a launcher loads it: the bin directory current and the DLL
+    // directory while it loads, both reset right after.
+    bin = client.parent_path();
+    wchar_t saved[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, saved), 0u);
+    start_dir = saved;
+    ASSERT_TRUE(SetCurrentDirectoryW(bin.wstring().c_str()));
+    ASSERT_TRUE(SetDllDirectoryW(bin.wstring().c_str()));
     lib = LoadLibraryW((client / "jvm.dll").wstring().c_str());
+    SetDllDirectoryW(nullptr);
+    SetCurrentDirectoryW(saved);
     ASSERT_NE(lib, nullptr);
     create = reinterpret_cast<create_vm_fn>(reinterpret_cast<void*>(GetProcAddress(lib, "JNI_CreateJavaVM")));
     dump = reinterpret_cast<dump_fn>(reinterpret_cast<void*>(GetProcAddress(lib, "_JVM_DumpAllStacks@8")));
@@ -172,7 +182,10 @@ TEST_F(Standin, RecordsTheOptionsBytesAndHooksAndHandsOutTheTables) {
   EXPECT_EQ(env->GetVersion(), JNI_VERSION_1_8);
   std::vector<std::string> lines = log_lines();
   ASSERT_GE(lines.size(), 8u);
-  EXPECT_EQ(lines[0].rfind("JNI_CreateJavaVM version=0x10002 options=6 ignoreUnrecognized=1 current_dir=", 0), 0u);
+  EXPECT_EQ(lines[0], "JNI_CreateJavaVM version=0x10002 options=6 ignoreUnrecognized=1 current_dir=" +
+                          start_dir.string());
+  EXPECT_EQ(lines[1], "loaded with current_dir=" + bin.string() + " dll_dir=" + bin.string());
+  lines.erase(lines.begin() + 1);
   // The option texts arrive byte for byte: the 0xE9 of a code page stays one byte.
   EXPECT_EQ(lines[1],
             "option 0 hex=2d446a6176612e636c6173732e706174683d433a5c6170705c636166e9 extraInfo=null "
@@ -189,17 +202,25 @@ TEST_F(Standin, FailsCreationWithTheScriptedCode) {
   EXPECT_TRUE(logged("JNI_CreateJavaVM returns -6"));
 }
 
+TEST_F(Standin, ReadsItsScriptFromBesideTheLibraryWithoutTheVariable) {
+  std::ofstream(dir / "rt" / "bin" / "client" / "standin.txt") << "create=-4\n";
+  EXPECT_EQ(create_vm(), -4);
+}
+
 // Each scripted result of the entry call as the launcher sees it.
 TEST_F(Standin, EntryCallReturnsTextNullOrThrows) {
   struct Case {
     const char* script;
     const char* text;  // returned string, or nullptr for null
     bool thrown;
+    const char* printed;  // through the vfprintf hook
   } cases[] = {
-      {"entry=text:12 Broken", "12 Broken", false},
-      {"entry=text:", "", false},
-      {"entry=null", nullptr, false},
-      {"entry=throw:java/lang/IllegalStateException", nullptr, true},
+      {"entry=text:12 Broken", "12 Broken", false, ""},
+      {"entry=text:", "", false, ""},
+      {"entry=null", nullptr, false, ""},
+      {"entry=print:working|sleep:1|text:3 Late", "3 Late", false, "working\n"},
+      {"entry=throw:java/lang/IllegalStateException", nullptr, true,
+       "Exception in thread \"main\" java.lang.IllegalStateException: scripted by the stand-in\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -212,9 +233,9 @@ TEST_F(Standin, EntryCallReturnsTextNullOrThrows) {
     if (c.thrown) {
       EXPECT_NE(env->ExceptionOccurred(), nullptr);
       env->ExceptionDescribe();
-      EXPECT_EQ(printed, "Exception in thread \"main\" java.lang.IllegalStateException: scripted by the stand-in\n");
       EXPECT_EQ(env->ExceptionOccurred(), nullptr);
     }
+    EXPECT_EQ(printed, c.printed);
     if (!c.text) {
       EXPECT_EQ(r, nullptr);
     } else {
