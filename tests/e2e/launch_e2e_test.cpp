@@ -205,7 +205,8 @@ TEST(Stub, HoldsNoStoredTextInPlainForm) {
                             "LOCALAPPDATA", "HullRuns", "JAVA_TOOL_OPTIONS", "%CLASSPATH%",
                             "written outside its directory", "longer than 359",
                             "is damaged or incomplete", "java.com/download", "set up the Java runtime",
-                            "installer ended", "==========", "needs a Java runtime", "option A="}) {
+                            "installer ended", "==========", "needs a Java runtime", "option A=",
+                            "JavaSoft", "RuntimeLib", "CurrentVersion", "of a suitable version"}) {
     EXPECT_EQ(image.find(plain), std::string::npos) << plain;
   }
 }
