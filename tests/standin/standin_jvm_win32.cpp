@@ -195,7 +195,9 @@ JNIInvokeInterface_ vm_table;
 JNIEnv_ env_value;
 JavaVM_ vm_value;
 bool vm_exists;
-jobject pending;  // the one pending exception; the stand-in runs one Java thread at a time
+// As in a real VM, an exception is pending on the thread that caused it: a
+// dump on the control thread must not see the main thread's.
+thread_local jobject pending = nullptr;
 void* exit_hook;
 void* abort_hook;
 void* vfprintf_hook;
