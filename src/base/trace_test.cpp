@@ -12,6 +12,8 @@
 
 #if defined(_WIN32)
 #include <io.h>
+#include <process.h>
+#define getpid _getpid
 #define dup _dup
 #define dup2 _dup2
 #define close _close
@@ -43,7 +45,8 @@ int32_t HULL_STDCALL read_fake_frequency(int64_t* value) {
 // entry function leaves it, and returns what it wrote.
 template <typename Body>
 std::string capture_stdout(Body body) {
-  std::string path = testing::TempDir() + "trace_capture.txt";
+  // One file per process: the test runner starts many test processes at once.
+  std::string path = testing::TempDir() + "trace_capture_" + std::to_string(getpid()) + ".txt";
   fflush(stdout);
   int saved = dup(fileno(stdout));
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0600);
