@@ -1,0 +1,101 @@
+// Serving one request: the command word picks the answer, which is written
+// into the block's second half; anything unknown leaves it empty.
+#include "control/control.h"
+
+#include <cstdarg>
+
+#include "base/dump_output.h"
+#include "base/entries.h"
+#include "base/memory.h"
+#include "base/stored.h"
+#include "base/syscalls.h"
+#include "base/text.h"
+#include "base/tokenize.h"
+#include "control/control_texts.h"
+#include "environment/run_dir.h"
+#include "jvm/vm_state.h"
+
+namespace {
+
+constexpr uint32_t ACCESS_READ_WRITE = 0x80000000u | 0x40000000u;
+constexpr uint32_t SHARE_READ_WRITE = 0x1 | 0x2;
+constexpr uint32_t CREATE_ALWAYS_DISPOSITION = 2;
+
+const char* const object_formats[] = {
+    control_texts::block_name.bytes,
+    control_texts::mutex_name.bytes,
+    control_texts::request_event_name.bytes,
+    control_texts::answer_event_name.bytes,
+};
+
+bool is_word(const char16_t* token, const char* stored) {
+  char* word = unscramble_text(stored);
+  bool hit = equals_8_16(word, token);
+  tracked_free(word, __LINE__);
+  return hit;
+}
+
+void set_answer(char16_t* block, const char* fmt8, ...) {
+  va_list args;
+  va_start(args, fmt8);
+  format_into(block + ANSWER_OFFSET_UNITS, CONTROL_TEXT_UNITS, fmt8, args);
+  va_end(args);
+}
+
+// Runs the library's dump with the dump output handle on the file; the VM
+// prints the stacks through the vfprintf hook, which writes them there.
+void write_dump(JNIEnv* env, const char16_t* path16, char16_t* block) {
+  if (path16 == nullptr) return;
+  Handle file = open_file(path16, ACCESS_READ_WRITE, SHARE_READ_WRITE, nullptr,
+                          CREATE_ALWAYS_DISPOSITION, 0, nullptr);
+  if (file == HULL_INVALID_HANDLE) return;
+  dump_output_handle = file;
+  thread_dump_entry(env, nullptr);
+  dump_output_handle = HULL_INVALID_HANDLE;
+  close_dump_file(file);
+  set_answer(block, "OK");
+}
+
+}  // namespace
+
+char* channel_object_name(ChannelObject object, const char16_t* run_name16) {
+  char16_t* name16 = format_stored(object_formats[object], run_name16);
+  char* name8 = narrow(name16);
+  tracked_free(name16, __LINE__);
+  return name8;
+}
+
+void serve_request(char16_t* block) {
+  // Also ends the request at its last unit when the client wrote no NUL.
+  block[ANSWER_OFFSET_UNITS] = 0;
+  char16_t* tokens[TOKEN_SLOTS];
+  int32_t n = tokenize(block, tokens);
+  if (n == 0) return;
+  if (is_word(tokens[0], control_texts::dump_word.bytes)) {
+    dump_threads(block, n > 1 ? tokens[1] : nullptr);
+  } else if (is_word(tokens[0], control_texts::identity_word.bytes)) {
+    answer_identity(block);
+  }
+}
+
+// The VM lock is held from the look at the pointer until the detach, so
+// the VM cannot be destroyed under an attached dump.
+void dump_threads(char16_t* block, const char16_t* path16) {
+  lock_vm();
+  JavaVM* vm = java_vm;
+  if (vm != nullptr && thread_dump_entry != nullptr) {
+    char* name = unscramble_text(control_texts::thread_name.bytes);
+    JavaVMAttachArgs attach = {JNI_VERSION_1_2, name, nullptr};
+    JNIEnv* env = nullptr;
+    if (vm->AttachCurrentThread(reinterpret_cast<void**>(&env), &attach) == JNI_OK) {
+      write_dump(env, path16, block);
+      vm->DetachCurrentThread();
+    }
+    tracked_free(name, __LINE__);
+  }
+  unlock_vm();
+}
+
+void answer_identity(char16_t* block) {
+  set_answer(block, "%s [PID=%u]", built_in_exe_name(), current_process_id());
+}

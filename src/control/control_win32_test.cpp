@@ -1,0 +1,403 @@
+#include "control/control.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "base/dump_output.h"
+#include "base/entries.h"
+#include "base/stored.h"
+#include "base/syscalls.h"
+#include "control/client.h"
+#include "control/control_texts.h"
+#include "environment/run_dir.h"
+#include "jvm/vm_state.h"
+// The hook a real VM prints its dump through.
+#include "launch/shutdown.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const wchar_t* w(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+
+std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+std::string to_8(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out += c < 0x80 ? char(c) : '?';
+  return out;
+}
+
+std::u16string plain16(const char* stored) { return u16(unscramble_text(stored)); }
+
+std::string read_all(const std::u16string& path) {
+  std::ifstream in(fs::path(w(path)), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A stand-in VM as far as the channel uses one: attach and detach are
+// recorded, and the dump entry prints through the launcher's vfprintf hook.
+struct VmCalls {
+  int attaches = 0, detaches = 0, dumps = 0;
+  jint version = 0;
+  std::string thread_name;
+  bool group_given = true;
+  bool dump_saw_attached_env = false, dump_saw_no_class = false;
+};
+VmCalls calls;
+JNIEnv* const fake_env = reinterpret_cast<JNIEnv*>(0x1234);
+
+jint JNICALL fake_attach(JavaVM*, void** env, void* args) {
+  JavaVMAttachArgs* a = static_cast<JavaVMAttachArgs*>(args);
+  ++calls.attaches;
+  calls.version = a->version;
+  calls.thread_name = a->name ? a->name : "<none>";
+  calls.group_given = a->group != nullptr;
+  *env = fake_env;
+  return JNI_OK;
+}
+
+jint JNICALL fake_detach(JavaVM*) {
+  ++calls.detaches;
+  return JNI_OK;
+}
+
+const char dump_text[] = "Full thread dump (stand-in):\n\"main\" prio=5\n";
+
+void print_through_hook(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vfprintf_hook(nullptr, format, args);
+  va_end(args);
+}
+
+// When set, the dump starts this thread and looks whether it ends while
+// the dump is still attached.
+LPTHREAD_START_ROUTINE during_dump;
+DWORD during_dump_wait = WAIT_FAILED;
+
+void JNICALL fake_dump(JNIEnv* env, jclass cls) {
+  ++calls.dumps;
+  if (during_dump) {
+    HANDLE t = CreateThread(nullptr, 0, during_dump, nullptr, 0, nullptr);
+    during_dump_wait = WaitForSingleObject(t, 300);
+    CloseHandle(t);
+  }
+  calls.dump_saw_attached_env = env == fake_env;
+  calls.dump_saw_no_class = cls == nullptr;
+  print_through_hook("Full thread dump %s:\n\"%s\" prio=%d\n", "(stand-in)", "main", 5);
+}
+
+JNIInvokeInterface_ fake_functions;
+JavaVM fake_vm;
+
+void install_fake_vm() {
+  fake_functions = JNIInvokeInterface_{};
+  fake_functions.AttachCurrentThread = fake_attach;
+  fake_functions.DetachCurrentThread = fake_detach;
+  fake_vm.functions = &fake_functions;
+  java_vm = &fake_vm;
+  thread_dump_entry = fake_dump;
+  calls = VmCalls{};
+  during_dump = nullptr;
+}
+
+// A RunName of the test's own for each channel: the objects of a channel
+// live as long as this process.
+std::u16string fresh_run_name() {
+  static int serial = 0;
+  return u16("r" + std::to_string(100 + ++serial) + "-" + std::to_string(GetCurrentProcessId()));
+}
+
+HANDLE start_server(const std::u16string& name) {
+  run_name = const_cast<char16_t*>((new std::u16string(name))->c_str());
+  return static_cast<HANDLE>(start_thread(control_thread, nullptr));
+}
+
+std::u16string ask(const std::u16string& name, const std::u16string& request,
+                   AskResult expected = ASK_ANSWERED) {
+  char16_t answer[CONTROL_TEXT_UNITS];
+  EXPECT_EQ(expected, ask_launcher(name.c_str(), request.c_str(), answer, 10000)) << to_8(request);
+  return answer;
+}
+
+// The channel exists once the thread has made its last object.
+void wait_until_serving(const std::u16string& name) {
+  char* event = channel_object_name(CHANNEL_ANSWER_EVENT, name.c_str());
+  for (int i = 0; i < 1000; ++i) {
+    HANDLE h = OpenEventA(SYNCHRONIZE, FALSE, event);
+    if (h != nullptr) {
+      CloseHandle(h);
+      return;
+    }
+    Sleep(10);
+  }
+  FAIL() << "the channel of " << to_8(name) << " never appeared";
+}
+
+std::u16string identity_answer() {
+  return std::u16string(built_in_exe_name()) + u" [PID=" + u16(std::to_string(GetCurrentProcessId())) + u"]";
+}
+
+std::u16string helper_dir() {
+  std::u16string own = module_path(nullptr);
+  return own.substr(0, own.rfind(u'\\'));
+}
+
+class Control : public testing::Test {
+ protected:
+  void SetUp() override {
+    static int serial = 0;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    dir_ = reinterpret_cast<const char16_t*>(temp);
+    dir_ += u16("hull control " + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial));
+    ASSERT_TRUE(CreateDirectoryW(w(dir_), nullptr));
+    install_fake_vm();
+    name_ = fresh_run_name();
+    server_ = start_server(name_);
+    wait_until_serving(name_);
+  }
+  void TearDown() override {
+    java_vm = nullptr;
+    thread_dump_entry = nullptr;
+    std::error_code ignored;
+    fs::remove_all(fs::path(w(dir_)), ignored);
+  }
+
+  // Runs hullctl with `arguments`; its output lands in the test directory.
+  DWORD hullctl(const std::u16string& arguments, std::string* out = nullptr, std::string* err = nullptr) {
+    std::u16string out_path = dir_ + u"\\hullctl.out", err_path = dir_ + u"\\hullctl.err";
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE o = CreateFileW(w(out_path), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE e = CreateFileW(w(err_path), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = o;
+    si.hStdError = e;
+    si.hStdInput = nullptr;
+    std::u16string line = u"\"" + helper_dir() + u"\\hullctl.exe\" " + arguments;
+    PROCESS_INFORMATION pi;
+    DWORD code = 12345;
+    if (CreateProcessW(nullptr, const_cast<wchar_t*>(w(line)), nullptr, nullptr, TRUE, 0, nullptr,
+                       nullptr, &si, &pi)) {
+      WaitForSingleObject(pi.hProcess, 60000);
+      GetExitCodeProcess(pi.hProcess, &code);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+    }
+    CloseHandle(o);
+    CloseHandle(e);
+    if (out) *out = read_all(out_path);
+    if (err) *err = read_all(err_path);
+    return code;
+  }
+
+  std::u16string dir_, name_;
+  HANDLE server_ = nullptr;
+};
+
+TEST_F(Control, IdentityAnswersWithTheBuiltInNameAndProcessId) {
+  EXPECT_EQ(identity_answer(), ask(name_, plain16(control_texts::identity_word.bytes)));
+  std::string out;
+  EXPECT_EQ(0u, hullctl(u"identity " + name_, &out));
+  EXPECT_EQ(to_8(identity_answer()) + "\n", out);
+}
+
+// The path has blanks and is quoted in the request; a file already there
+// is replaced. The VM is used only between attach and detach.
+TEST_F(Control, DumpWritesWhatTheVmPrintsIntoTheNamedFile) {
+  std::u16string sub = dir_ + u"\\dump dir";
+  ASSERT_TRUE(CreateDirectoryW(w(sub), nullptr));
+  std::u16string file = sub + u"\\stacks of app.txt";
+  std::ofstream(fs::path(w(file))) << std::string(500, 'x');
+  std::string out;
+  EXPECT_EQ(0u, hullctl(u"dump " + name_ + u" \"" + file + u"\"", &out));
+  EXPECT_EQ("thread dump written to " + to_8(file) + "\n", out);
+  EXPECT_EQ(dump_text, read_all(file));
+  EXPECT_EQ(1, calls.attaches);
+  EXPECT_EQ(JNI_VERSION_1_2, calls.version);
+  EXPECT_EQ(unscramble_text(control_texts::thread_name.bytes), calls.thread_name);
+  EXPECT_FALSE(calls.group_given);
+  EXPECT_TRUE(calls.dump_saw_attached_env);
+  EXPECT_TRUE(calls.dump_saw_no_class);
+  EXPECT_EQ(1, calls.detaches);
+  EXPECT_EQ(HULL_INVALID_HANDLE, dump_output_handle);
+}
+
+// Requests that get the empty answer, and create nothing.
+TEST_F(Control, UnknownOrIncompleteRequestsGetTheEmptyAnswer) {
+  std::u16string dump = plain16(control_texts::dump_word.bytes);
+  std::u16string identity = plain16(control_texts::identity_word.bytes);
+  std::u16string upper = identity;
+  for (char16_t& c : upper) c = c >= u'a' && c <= u'z' ? c - 32 : c;
+  std::u16string missing_dir = dir_ + u"\\no such dir\\out.txt";
+  struct Case {
+    std::u16string request;
+    int dumps;
+  } cases[] = {
+      {u"", 0},
+      {u"   ", 0},
+      {u"hello world", 0},
+      {upper, 0},
+      {identity + u"x", 0},
+      {dump, 0},                                     // no path: attached, nothing opened
+      {dump + u" \"" + missing_dir + u"\"", 0},      // a directory that does not exist
+  };
+  for (const Case& c : cases) {
+    calls = VmCalls{};
+    EXPECT_EQ(u"", ask(name_, c.request)) << to_8(c.request);
+    EXPECT_EQ(c.dumps, calls.dumps) << to_8(c.request);
+    EXPECT_EQ(calls.attaches, calls.detaches) << to_8(c.request);
+  }
+  EXPECT_FALSE(fs::exists(fs::path(w(dir_ + u"\\no such dir"))));
+  // Further tokens after the identity word are ignored.
+  EXPECT_EQ(identity_answer(), ask(name_, identity + u" and more"));
+  std::string err;
+  EXPECT_EQ(5u, hullctl(u"dump " + name_ + u" \"" + missing_dir + u"\"", nullptr, &err));
+  EXPECT_EQ(0u, err.find("hullctl: error 5: ")) << err;
+}
+
+// A request that fills its half of the block without a terminator is read
+// as its 1024 units: what follows in the answer half is not part of it.
+TEST_F(Control, ARequestEndsAtItsLastUnit) {
+  std::u16string identity = plain16(control_texts::identity_word.bytes);
+  // One unit more, 0, so a reader that runs past the block stops there.
+  char16_t block[CONTROL_BLOCK_BYTES / 2 + 1] = {};
+  std::u16string request = std::u16string(CONTROL_TEXT_UNITS - identity.size(), u' ') + identity;
+  std::copy(request.begin(), request.end(), block);
+  std::fill(block + ANSWER_OFFSET_UNITS, block + 2 * CONTROL_TEXT_UNITS, u'z');
+  serve_request(block);
+  EXPECT_EQ(identity_answer(), std::u16string(block + ANSWER_OFFSET_UNITS));
+  // The client refuses what does not fit rather than cut it.
+  ask(name_, std::u16string(MAX_REQUEST_UNITS + 1, u'a'), ASK_TOO_LONG);
+  std::string err;
+  EXPECT_EQ(2u, hullctl(u"dump " + name_ + u" \"" + dir_ + u"\\" + std::u16string(1100, u'a') + u"\"", nullptr, &err));
+  EXPECT_NE(std::string::npos, err.find("too long")) << err;
+}
+
+// Only one launcher serves a RunName: a second one, or one that finds the
+// block made by someone else, ends its thread and leaves the first serving.
+TEST_F(Control, ASecondServerOfTheSameNameDoesNotServe) {
+  HANDLE second = start_server(name_);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second, 10000)) << "the second server ended";
+  CloseHandle(second);
+  EXPECT_EQ(identity_answer(), ask(name_, plain16(control_texts::identity_word.bytes)));
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(server_, 0)) << "the first still serves";
+
+  std::u16string taken = fresh_run_name();
+  char* block = channel_object_name(CHANNEL_BLOCK, taken.c_str());
+  HANDLE squatter = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, block);
+  ASSERT_NE(nullptr, squatter);
+  HANDLE refused = start_server(taken);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(refused, 10000));
+  CloseHandle(refused);
+  ask(taken, plain16(control_texts::identity_word.bytes), ASK_NOT_SERVED);
+  CloseHandle(squatter);
+}
+
+// Once the VM pointer is withdrawn, as before the VM is destroyed, a dump
+// gets the empty answer and writes nothing; identity is still answered.
+TEST_F(Control, AfterTheVmIsWithdrawnOnlyIdentityIsAnswered) {
+  EXPECT_EQ(&fake_vm, withdraw_java_vm());
+  EXPECT_EQ(nullptr, java_vm);
+  std::u16string file = dir_ + u"\\late dump.txt";
+  EXPECT_EQ(u"", ask(name_, plain16(control_texts::dump_word.bytes) + u" \"" + file + u"\""));
+  EXPECT_EQ(0, calls.attaches);
+  EXPECT_FALSE(fs::exists(fs::path(w(file))));
+  EXPECT_EQ(identity_answer(), ask(name_, plain16(control_texts::identity_word.bytes)));
+  std::string err;
+  EXPECT_EQ(5u, hullctl(u"dump " + name_ + u" \"" + file + u"\"", nullptr, &err));
+}
+
+std::atomic<JavaVM*> withdrawn;
+DWORD WINAPI withdraw_now(void*) {
+  withdrawn = withdraw_java_vm();
+  return 0;
+}
+
+// The destroy path's withdrawal waits while a dump is attached, so the VM
+// is never destroyed under it; the next dump finds no VM.
+TEST_F(Control, WithdrawingTheVmWaitsForADumpUnderWay) {
+  during_dump = withdraw_now;
+  withdrawn = nullptr;
+  std::u16string file = dir_ + u"\\dump.txt";
+  EXPECT_EQ(u"OK", ask(name_, plain16(control_texts::dump_word.bytes) + u" \"" + file + u"\""));
+  EXPECT_EQ(DWORD(WAIT_TIMEOUT), during_dump_wait) << "the withdrawal did not wait for the detach";
+  EXPECT_EQ(1, calls.detaches);
+  for (int i = 0; i < 1000 && withdrawn == nullptr; ++i) Sleep(10);
+  EXPECT_EQ(&fake_vm, withdrawn.load());
+  EXPECT_EQ(u"", ask(name_, plain16(control_texts::dump_word.bytes) + u" \"" + file + u"\""));
+  EXPECT_EQ(1, calls.dumps);
+}
+
+// list finds the runs under the base directory that serve a channel; the
+// base is taken from LOCALAPPDATA, here the test's own directory.
+TEST_F(Control, ListShowsTheServingRunsUnderTheBaseDirectory) {
+  wchar_t saved[32768];
+  DWORD had = GetEnvironmentVariableW(L"LOCALAPPDATA", saved, 32768);
+  SetEnvironmentVariableW(L"LOCALAPPDATA", w(dir_));
+  std::u16string base = base_directory();
+  ASSERT_TRUE(CreateDirectoryW(w(base), nullptr));
+  for (const std::u16string& leaf : {name_, std::u16string(u"r1-1"), std::u16string(u"not a run")}) {
+    ASSERT_TRUE(CreateDirectoryW(w(base + u"\\" + leaf), nullptr));
+  }
+  std::string out;
+  EXPECT_EQ(0u, hullctl(u"list", &out));
+  EXPECT_EQ(to_8(name_) + "  " + to_8(identity_answer()) + "\n", out);
+  SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
+  std::string err;
+  EXPECT_EQ(6u, hullctl(u"list", nullptr, &err));
+  EXPECT_EQ(0u, err.find("hullctl: error 6: ")) << err;
+  SetEnvironmentVariableW(L"LOCALAPPDATA", had ? saved : nullptr);
+}
+
+// Usage errors, a RunName nobody serves, and a channel whose launcher does
+// not answer: each has its number.
+TEST_F(Control, HullctlFailuresHaveTheirNumbers) {
+  std::string out, err;
+  EXPECT_EQ(0u, hullctl(u"--help", &out));
+  EXPECT_NE(std::string::npos, out.find("usage: hullctl"));
+  struct Case {
+    std::u16string arguments;
+    DWORD code;
+  } cases[] = {
+      {u"", 2},
+      {u"identity", 2},
+      {u"frobnicate " + name_, 2},
+      {u"--timeout=abc identity " + name_, 2},
+      {u"identity not-a-run-name", 2},
+      {u"identity r1-4000000000", 3},
+      {u"dump r1-4000000000 out.txt", 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.code, hullctl(c.arguments, nullptr, &err)) << to_8(c.arguments);
+    EXPECT_NE(std::string::npos, err.find("hullctl: error " + std::to_string(c.code) + ": ")) << err;
+  }
+  // The four objects of a channel that nobody serves.
+  std::u16string silent = fresh_run_name();
+  HANDLE objects[] = {
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
+                         channel_object_name(CHANNEL_BLOCK, silent.c_str())),
+      CreateMutexA(nullptr, FALSE, channel_object_name(CHANNEL_MUTEX, silent.c_str())),
+      CreateEventA(nullptr, FALSE, FALSE, channel_object_name(CHANNEL_REQUEST_EVENT, silent.c_str())),
+      CreateEventA(nullptr, FALSE, FALSE, channel_object_name(CHANNEL_ANSWER_EVENT, silent.c_str())),
+  };
+  EXPECT_EQ(4u, hullctl(u"--timeout=300 identity " + silent, nullptr, &err));
+  EXPECT_NE(std::string::npos, err.find("did not answer within 300 ms")) << err;
+  for (HANDLE h : objects) CloseHandle(h);
+}
+
+}  // namespace

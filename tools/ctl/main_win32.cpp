@@ -1,0 +1,191 @@
+// hullctl: asks a running launcher, through its control channel, for its
+// identity or for a dump of its Java threads' stacks, and lists the
+// launchers that serve one.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+
+#include "base/stored.h"
+#include "control/client.h"
+#include "control/control_texts.h"
+#include "environment/run_dir.h"
+
+namespace {
+
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_NOT_SERVED = 3;
+constexpr int EXIT_NO_ANSWER = 4;
+constexpr int EXIT_DUMP_REFUSED = 5;
+constexpr int EXIT_NO_BASE = 6;
+constexpr uint32_t DEFAULT_TIMEOUT_MS = 5000;
+
+const char usage_text[] =
+    "usage: hullctl [--timeout=MS] COMMAND\n"
+    "\n"
+    "Talks to running Hull launchers through their control channel.\n"
+    "\n"
+    "commands:\n"
+    "  list                    the RunName of every launcher that serves a channel,\n"
+    "                          found from the run directories under the base\n"
+    "                          directory (%LOCALAPPDATA%\\HullRuns), each with its\n"
+    "                          identity\n"
+    "  identity RUNNAME        the launcher's executable name and process id\n"
+    "  dump RUNNAME FILE       the stacks of all Java threads into FILE (replaced\n"
+    "                          when it exists); a relative FILE is taken from the\n"
+    "                          current directory\n"
+    "\n"
+    "options:\n"
+    "  --timeout=MS            wait at most MS milliseconds for an answer\n"
+    "                          (default 5000)\n"
+    "  --help                  this text\n"
+    "\n"
+    "exit codes: 0 done, 1 internal failure, 2 usage, 3 no launcher serves\n"
+    "that RunName, 4 no answer within the timeout, 5 the launcher wrote no dump\n"
+    "(no Java VM is running, or FILE cannot be created), 6 the base directory\n"
+    "is unknown (no absolute LOCALAPPDATA).\n";
+
+typedef std::u16string Text;
+
+const char16_t* c16(const wchar_t* s) { return reinterpret_cast<const char16_t*>(s); }
+
+void print_utf8(FILE* out, const Text& text) {
+  const wchar_t* w = reinterpret_cast<const wchar_t*>(text.c_str());
+  int n = WideCharToMultiByte(CP_UTF8, 0, w, int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string bytes(size_t(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w, int(text.size()), &bytes[0], n, nullptr, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), out);
+}
+
+int fail(int code, const Text& message) {
+  fprintf(stderr, "hullctl: error %d: ", code);
+  print_utf8(stderr, message);
+  fputc('\n', stderr);
+  return code;
+}
+
+Text plain_word(const char* stored) {
+  char* word = unscramble_text(stored);
+  Text t(word, word + strlen(word));
+  return t;
+}
+
+// Asks and turns every way of not being answered into its exit code.
+int ask(const Text& run_name, const Text& request, uint32_t timeout_ms, Text* answer) {
+  char16_t buffer[CONTROL_TEXT_UNITS];
+  AskResult r = ask_launcher(run_name.c_str(), request.c_str(), buffer, timeout_ms);
+  *answer = buffer;
+  switch (r) {
+    case ASK_ANSWERED:
+      return 0;
+    case ASK_NOT_SERVED:
+      return fail(EXIT_NOT_SERVED, u"no launcher serves the RunName " + run_name);
+    case ASK_NO_ANSWER:
+      return fail(EXIT_NO_ANSWER, u"the launcher of " + run_name + u" did not answer within " +
+                                      Text(c16(std::to_wstring(timeout_ms).c_str())) + u" ms");
+    case ASK_TOO_LONG:
+      break;
+  }
+  return fail(EXIT_USAGE, u"the request is longer than " +
+                              Text(c16(std::to_wstring(MAX_REQUEST_UNITS).c_str())) +
+                              u" characters");
+}
+
+int check_run_name(const Text& run_name) {
+  if (is_run_name(run_name.c_str())) return 0;
+  return fail(EXIT_USAGE, u"not a RunName (r<digits>-<digits>): " + run_name);
+}
+
+int identity(const Text& run_name, uint32_t timeout_ms) {
+  if (int bad = check_run_name(run_name)) return bad;
+  Text answer;
+  if (int code = ask(run_name, plain_word(control_texts::identity_word.bytes), timeout_ms, &answer))
+    return code;
+  print_utf8(stdout, answer + u"\n");
+  return 0;
+}
+
+int dump(const Text& run_name, const Text& file, uint32_t timeout_ms) {
+  if (int bad = check_run_name(run_name)) return bad;
+  // The launcher opens the path in its own current directory.
+  wchar_t full[32768];
+  DWORD n = GetFullPathNameW(reinterpret_cast<const wchar_t*>(file.c_str()), 32768, full, nullptr);
+  if (n == 0 || n >= 32768) return fail(EXIT_USAGE, u"not a usable file path: " + file);
+  Text path = c16(full);
+  if (path.find(u'"') != Text::npos) return fail(EXIT_USAGE, u"not a usable file path: " + file);
+  Text request = plain_word(control_texts::dump_word.bytes) + u" \"" + path + u"\"";
+  if (request.size() > size_t(MAX_REQUEST_UNITS)) {
+    return fail(EXIT_USAGE, u"the file's path is too long for a request: at most " +
+                                Text(c16(std::to_wstring(MAX_REQUEST_UNITS - request.size() +
+                                                         path.size()).c_str())) +
+                                u" characters");
+  }
+  Text answer;
+  if (int code = ask(run_name, request, timeout_ms, &answer)) return code;
+  if (answer != u"OK") {
+    return fail(EXIT_DUMP_REFUSED, u"the launcher of " + run_name +
+                                       u" wrote no dump: no Java VM is running, or it cannot "
+                                       u"create " + path);
+  }
+  print_utf8(stdout, u"thread dump written to " + path + u"\n");
+  return 0;
+}
+
+// Every directory of a RunName's shape under the base directory whose
+// launcher serves a channel, with its identity; runs without a channel
+// (not started yet, or ended without cleanup) are left out.
+int list(uint32_t timeout_ms) {
+  char16_t* base = base_directory();
+  if (base == nullptr) return fail(EXIT_NO_BASE, u"the base directory is unknown: LOCALAPPDATA is not an absolute path");
+  Text pattern = Text(base) + u"\\*";
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(reinterpret_cast<const wchar_t*>(pattern.c_str()), &found);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  Text identity_request = plain_word(control_texts::identity_word.bytes);
+  do {
+    Text name = c16(found.cFileName);
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !is_run_name(name.c_str())) continue;
+    char16_t answer[CONTROL_TEXT_UNITS];
+    AskResult r = ask_launcher(name.c_str(), identity_request.c_str(), answer, timeout_ms);
+    if (r == ASK_ANSWERED) print_utf8(stdout, name + u"  " + answer + u"\n");
+    if (r == ASK_NO_ANSWER) print_utf8(stdout, name + u"  (no answer)\n");
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // Lines end in "\n" alone, on the console as in a file a script reads.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  uint32_t timeout_ms = DEFAULT_TIMEOUT_MS;
+  int first = 1;
+  for (; first < argc && wcsncmp(argv[first], L"--", 2) == 0; ++first) {
+    Text option = c16(argv[first]);
+    if (option == u"--help") {
+      fputs(usage_text, stdout);
+      return 0;
+    }
+    if (option.rfind(u"--timeout=", 0) != 0) return fail(EXIT_USAGE, u"unknown option " + option);
+    wchar_t* end = nullptr;
+    unsigned long ms = wcstoul(argv[first] + 10, &end, 10);
+    if (end == argv[first] + 10 || *end != 0 || ms > 3600000) {
+      return fail(EXIT_USAGE, u"--timeout= takes a number of milliseconds up to 3600000");
+    }
+    timeout_ms = uint32_t(ms);
+  }
+  int rest = argc - first;
+  Text command = rest > 0 ? c16(argv[first]) : u"";
+  if (command == u"list" && rest == 1) return list(timeout_ms);
+  if (command == u"identity" && rest == 2) return identity(c16(argv[first + 1]), timeout_ms);
+  if (command == u"dump" && rest == 3) return dump(c16(argv[first + 1]), c16(argv[first + 2]), timeout_ms);
+  fputs(usage_text, stderr);
+  return fail(EXIT_USAGE, rest == 0 ? Text(u"no command given") : u"unknown command or wrong arguments: " + command);
+}
