@@ -17,6 +17,7 @@
 #include "discovery/discovery_texts.h"
 #include "discovery/version.h"
 #include "environment/extract.h"
+#include "errors/report.h"
 
 namespace {
 
@@ -211,6 +212,7 @@ TEST_F(Discovery, InstallerThatRegistersAndOneThatDoesNot) {
   EXPECT_EQ(std::u16string(format_stored(discovery_texts::runtime_still_missing.bytes)), error);
   EXPECT_EQ(11, leading_number(error));
   EXPECT_EQ(nullptr, installer_path);
+  EXPECT_FALSE(installer_available()) << "the report offers the download page, not the installer again";
 }
 
 // Stand-ins for the registry entries, to reach the buffer's edge and the
