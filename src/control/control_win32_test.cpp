@@ -343,6 +343,56 @@ TEST_F(Control, WithdrawingTheVmWaitsForADumpUnderWay) {
   EXPECT_EQ(1, calls.dumps);
 }
 
+// The real boundary: a VM made by the stand-in JVM library with the
+// launcher's vfprintf hook, its exported dump entry called with the stdcall
+// convention, and its attach and detach through the JavaVM table. Then the
+// destroy path: withdrawn, destroyed, and no dump after it.
+TEST_F(Control, DumpsThroughTheStandInJvmLibrary) {
+  fs::path client = fs::path(w(dir_)) / "runtime" / "bin" / "client";
+  fs::create_directories(client);
+  fs::copy_file(fs::path(w(helper_dir())) / "tests" / "standin" / "jvm.dll", client / "jvm.dll");
+  std::u16string log = dir_ + u"\\standin.log";
+  SetEnvironmentVariableW(L"HULL_STANDIN_LOG", w(log));
+  HMODULE lib = LoadLibraryW((client / "jvm.dll").wstring().c_str());
+  ASSERT_NE(nullptr, lib);
+  auto create = reinterpret_cast<jint(JNICALL*)(JavaVM**, void**, void*)>(GetProcAddress(lib, "JNI_CreateJavaVM"));
+  ASSERT_NE(nullptr, create);
+  JavaVMOption options[] = {{const_cast<char*>("vfprintf"), reinterpret_cast<void*>(vfprintf_hook)}};
+  JavaVMInitArgs args = {JNI_VERSION_1_2, 1, options, JNI_TRUE};
+  JavaVM* vm = nullptr;
+  JNIEnv* env = nullptr;
+  ASSERT_EQ(JNI_OK, create(&vm, reinterpret_cast<void**>(&env), &args));
+  java_vm = vm;
+  thread_dump_entry = reinterpret_cast<ThreadDumpEntry>(GetProcAddress(lib, "_JVM_DumpAllStacks@8"));
+  ASSERT_NE(nullptr, thread_dump_entry);
+
+  std::u16string file = dir_ + u"\\stand in dump.txt";
+  EXPECT_EQ(0u, hullctl(u"dump " + name_ + u" \"" + file + u"\""));
+  EXPECT_EQ("Full thread dump (stand-in JVM):\n\n\"main\" prio=5 in the entry call\n", read_all(file));
+  std::string seen = read_all(log);
+  size_t attach = seen.find("AttachCurrentThread version=0x10002 name=" +
+                            std::string(unscramble_text(control_texts::thread_name.bytes)) + " group=null");
+  size_t dump = seen.find("JVM_DumpAllStacks env=attached class=null");
+  size_t detach = seen.find("DetachCurrentThread");
+  EXPECT_LT(attach, dump) << seen;
+  EXPECT_LT(dump, detach) << seen;
+  EXPECT_NE(std::string::npos, detach) << seen;
+  EXPECT_EQ(std::string::npos, seen.find("FAIL")) << seen;
+
+  JavaVM* ending = withdraw_java_vm();
+  ASSERT_EQ(vm, ending);
+  EXPECT_EQ(JNI_OK, ending->DestroyJavaVM());
+  std::u16string late = dir_ + u"\\late.txt";
+  EXPECT_EQ(u"", ask(name_, plain16(control_texts::dump_word.bytes) + u" \"" + late + u"\""));
+  EXPECT_FALSE(fs::exists(fs::path(w(late))));
+  EXPECT_EQ(identity_answer(), ask(name_, plain16(control_texts::identity_word.bytes)));
+  EXPECT_EQ(std::string::npos, read_all(log).find("AttachCurrentThread", detach))
+      << "no attach after the VM was withdrawn";
+  SetEnvironmentVariableW(L"HULL_STANDIN_LOG", nullptr);
+  thread_dump_entry = nullptr;
+  FreeLibrary(lib);
+}
+
 // list finds the runs under the base directory that serve a channel; the
 // base is taken from LOCALAPPDATA, here the test's own directory.
 TEST_F(Control, ListShowsTheServingRunsUnderTheBaseDirectory) {
