@@ -206,7 +206,8 @@ TEST(Stub, HoldsNoStoredTextInPlainForm) {
                             "written outside its directory", "longer than 359",
                             "is damaged or incomplete", "java.com/download", "set up the Java runtime",
                             "installer ended", "==========", "needs a Java runtime", "option A=",
-                            "JavaSoft", "RuntimeLib", "CurrentVersion", "of a suitable version"}) {
+                            "JavaSoft", "RuntimeLib", "CurrentVersion", "of a suitable version",
+                            "Hull.Ctl.SharedMem", "thread-stacks"}) {
     EXPECT_EQ(image.find(plain), std::string::npos) << plain;
   }
 }
