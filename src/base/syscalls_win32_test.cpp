@@ -9,22 +9,9 @@
 #include <system_error>
 
 #include "base/text.h"
+#include "base/wine_test_support.h"
 
 namespace {
-
-const wchar_t* w(const std::u16string& s) {
-  return reinterpret_cast<const wchar_t*>(s.c_str());
-}
-
-std::u16string to_u16(const std::string& s) {
-  return std::u16string(s.begin(), s.end());
-}
-
-std::string to_8(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) out += c < 0x80 ? char(c) : '?';
-  return out;
-}
 
 std::u16string system_current_dir() {
   wchar_t buffer[MAX_PATH * 4];
@@ -42,7 +29,7 @@ class Syscalls : public testing::Test {
     static int serial = 0;
     std::u16string temp = temp_dir();
     if (temp.empty() || temp.back() != u'\\') temp += u'\\';
-    root_ = temp + to_u16("hull_syscalls_" + std::to_string(GetCurrentProcessId()) + "_" +
+    root_ = temp + u16("hull_syscalls_" + std::to_string(GetCurrentProcessId()) + "_" +
                           std::to_string(++serial));
     ASSERT_TRUE(CreateDirectoryW(w(root_), nullptr)) << to_8(root_);
   }

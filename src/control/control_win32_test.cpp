@@ -16,6 +16,7 @@
 #include "base/entries.h"
 #include "base/stored.h"
 #include "base/syscalls.h"
+#include "base/wine_test_support.h"
 #include "control/client.h"
 #include "control/control_texts.h"
 #include "environment/run_dir.h"
@@ -27,24 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const wchar_t* w(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-
-std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-std::string to_8(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) out += c < 0x80 ? char(c) : '?';
-  return out;
-}
-
 std::u16string plain16(const char* stored) { return u16(unscramble_text(stored)); }
-
-std::string read_all(const std::u16string& path) {
-  std::ifstream in(fs::path(w(path)), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A stand-in VM as far as the channel uses one: attach and detach are
 // recorded, and the dump entry prints through the launcher's vfprintf hook.
@@ -148,11 +132,6 @@ void wait_until_serving(const std::u16string& name) {
 
 std::u16string identity_answer() {
   return std::u16string(built_in_exe_name()) + u" [PID=" + u16(std::to_string(GetCurrentProcessId())) + u"]";
-}
-
-std::u16string helper_dir() {
-  std::u16string own = module_path(nullptr);
-  return own.substr(0, own.rfind(u'\\'));
 }
 
 class Control : public testing::Test {
@@ -355,7 +334,7 @@ TEST_F(Control, DumpsThroughTheStandInJvmLibrary) {
   SetEnvironmentVariableW(L"HULL_STANDIN_LOG", w(log));
   HMODULE lib = LoadLibraryW((client / "jvm.dll").wstring().c_str());
   ASSERT_NE(nullptr, lib);
-  auto create = reinterpret_cast<jint(JNICALL*)(JavaVM**, void**, void*)>(GetProcAddress(lib, "JNI_CreateJavaVM"));
+  auto create = reinterpret_cast<decltype(&JNI_CreateJavaVM)>(as_plain_function(GetProcAddress(lib, "JNI_CreateJavaVM")));
   ASSERT_NE(nullptr, create);
   JavaVMOption options[] = {{const_cast<char*>("vfprintf"), reinterpret_cast<void*>(vfprintf_hook)}};
   JavaVMInitArgs args = {JNI_VERSION_1_2, 1, options, JNI_TRUE};
@@ -363,7 +342,7 @@ TEST_F(Control, DumpsThroughTheStandInJvmLibrary) {
   JNIEnv* env = nullptr;
   ASSERT_EQ(JNI_OK, create(&vm, reinterpret_cast<void**>(&env), &args));
   java_vm = vm;
-  thread_dump_entry = reinterpret_cast<ThreadDumpEntry>(GetProcAddress(lib, "_JVM_DumpAllStacks@8"));
+  thread_dump_entry = reinterpret_cast<ThreadDumpEntry>(as_plain_function(GetProcAddress(lib, "_JVM_DumpAllStacks@8")));
   ASSERT_NE(nullptr, thread_dump_entry);
 
   std::u16string file = dir_ + u"\\stand in dump.txt";

@@ -14,6 +14,7 @@
 #include "base/syscalls.h"
 #include "base/text.h"
 #include "base/trace.h"
+#include "base/wine_test_support.h"
 #include "discovery/discovery_texts.h"
 #include "discovery/version.h"
 #include "environment/extract.h"
@@ -23,14 +24,6 @@ namespace {
 
 // The classic runtime key as Java runtime installers for Windows write it.
 const std::u16string RUNTIMES = u"HKLM\\SOFTWARE\\JavaSoft\\Java Runtime Environment";
-
-const wchar_t* w(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-
-std::string to_8(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) out += c < 0x80 ? char(c) : '?';
-  return out;
-}
 
 std::u16string text(const char16_t* s) { return s ? std::u16string(s) : u"(null)"; }
 

@@ -12,18 +12,11 @@
 
 #include "base/stored.h"
 #include "base/syscalls.h"
+#include "base/wine_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const wchar_t* w(const std::u16string& s) {
-  return reinterpret_cast<const wchar_t*>(s.c_str());
-}
-
-std::u16string u16(const std::string& s) {
-  return std::u16string(s.begin(), s.end());
-}
 
 std::string narrow8(const std::u16string& s) {
   return std::string(s.begin(), s.end());

@@ -12,15 +12,12 @@
 #include <vector>
 
 #include "base/syscalls.h"
+#include "base/wine_test_support.h"
 #include "environment/file_blocks_for_tests.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const wchar_t* w(const std::u16string& s) {
-  return reinterpret_cast<const wchar_t*>(s.c_str());
-}
 
 std::u16string text(const char16_t* s) {
   return s ? s : u"<none>";

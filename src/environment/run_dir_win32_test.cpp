@@ -10,16 +10,9 @@
 
 #include "base/entries.h"
 #include "base/syscalls.h"
+#include "base/wine_test_support.h"
 
 namespace {
-
-const wchar_t* w(const std::u16string& s) {
-  return reinterpret_cast<const wchar_t*>(s.c_str());
-}
-
-std::u16string u16(const std::string& s) {
-  return std::u16string(s.begin(), s.end());
-}
 
 std::u16string own(char16_t* text) {
   std::u16string s = text ? text : u"<none>";

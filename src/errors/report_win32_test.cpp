@@ -16,6 +16,7 @@
 #include "base/stored.h"
 #include "base/syscalls.h"
 #include "base/text.h"
+#include "base/wine_test_support.h"
 #include "environment/extract.h"
 #include "environment/file_blocks_for_tests.h"
 #include "errors/errors_texts.h"
@@ -23,14 +24,6 @@
 #include "launch/launch.h"
 
 namespace {
-
-const wchar_t* w(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-
-std::string to_8(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) out += c < 0x80 ? char(c) : '?';
-  return out;
-}
 
 std::string plain(const char* stored) { return unscramble_text(stored); }
 
@@ -48,18 +41,6 @@ std::vector<Box> boxes;
 int32_t HULL_STDCALL fake_box(Handle, const char16_t* text, const char16_t* caption, uint32_t style) {
   boxes.push_back({text, caption, style});
   return IDOK;
-}
-
-std::u16string helper_dir() {
-  std::u16string own = module_path(nullptr);
-  return own.substr(0, own.rfind(u'\\'));
-}
-
-std::string read_all(const std::u16string& path) {
-  std::ifstream in(std::filesystem::path(w(path)), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // A fresh directory under the temporary directory, boxes recorded rather

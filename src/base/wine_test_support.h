@@ -1,0 +1,46 @@
+// Small helpers shared by the tests that run under Wine: the system's wide
+// calls take wchar_t, which is 16 bits there, and the messages want 8-bit
+// text. Test equipment only.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "base/syscalls.h"
+
+// A UTF-16 text as the system's wide calls take it.
+inline const wchar_t* w(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+
+// ASCII (or Latin-1) bytes widened unit by unit.
+inline std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// For messages: ASCII as it is, anything else as '?'.
+inline std::string to_8(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out += c < 0x80 ? char(c) : '?';
+  return out;
+}
+
+// The whole file, or the empty text when it cannot be read.
+inline std::string read_all(const std::u16string& path) {
+  std::ifstream in(std::filesystem::path(w(path)), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The directory of the running test program, where the helper programs are
+// built beside it.
+inline std::u16string helper_dir() {
+  std::u16string own = module_path(nullptr);
+  return own.substr(0, own.rfind(u'\\'));
+}
+
+// An entry found by name, as a function pointer the compiler lets one cast
+// to the entry's real type.
+template <typename Entry>
+inline void (*as_plain_function(Entry entry))() {
+  return reinterpret_cast<void (*)()>(entry);
+}
