@@ -26,12 +26,8 @@ class Syscalls : public testing::Test {
  protected:
   void SetUp() override {
     saved_mode_ = wide_mode_cache;
-    static int serial = 0;
-    std::u16string temp = temp_dir();
-    if (temp.empty() || temp.back() != u'\\') temp += u'\\';
-    root_ = temp + u16("hull_syscalls_" + std::to_string(GetCurrentProcessId()) + "_" +
-                          std::to_string(++serial));
-    ASSERT_TRUE(CreateDirectoryW(w(root_), nullptr)) << to_8(root_);
+    root_ = fresh_temp_dir("syscalls");
+    ASSERT_FALSE(root_.empty());
   }
 
   void TearDown() override {

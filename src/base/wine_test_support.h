@@ -3,10 +3,13 @@
 // text. Test equipment only.
 #pragma once
 
+#include <process.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "base/syscalls.h"
 
@@ -43,4 +46,15 @@ inline std::u16string helper_dir() {
 template <typename Entry>
 inline void (*as_plain_function(Entry entry))() {
   return reinterpret_cast<void (*)()>(entry);
+}
+
+// A new directory of its own below the temporary directory,
+// "hull_<name>_<process>_<serial>", or the empty text when it cannot be made.
+inline std::u16string fresh_temp_dir(const std::string& name) {
+  static int serial = 0;
+  std::u16string dir = temp_dir();
+  if (dir.empty() || dir.back() != u'\\') dir += u'\\';
+  dir += u16("hull_" + name + "_" + std::to_string(_getpid()) + "_" + std::to_string(++serial));
+  std::error_code ec;
+  return std::filesystem::create_directory(std::filesystem::path(w(dir)), ec) ? dir : std::u16string();
 }

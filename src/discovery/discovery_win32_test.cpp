@@ -50,10 +50,8 @@ int32_t HULL_STDCALL fake_box(Handle, const char16_t*, const char16_t*, uint32_t
 class Discovery : public testing::Test {
  protected:
   void SetUp() override {
-    static int serial = 0;
-    dir_ = std::u16string(temp_dir()) + u"hull_discovery_" +
-           std::u16string(format_text("%u_%u", unsigned(GetCurrentProcessId()), unsigned(++serial)));
-    ASSERT_TRUE(CreateDirectoryW(w(dir_), nullptr)) << to_8(dir_);
+    dir_ = fresh_temp_dir("discovery");
+    ASSERT_FALSE(dir_.empty());
     clear_registry();
     saved_box_ = system_entries.message_box;
     system_entries.message_box = fake_box;

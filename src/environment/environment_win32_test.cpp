@@ -50,10 +50,9 @@ class Environment : public testing::Test {
     for (const char* name : kSeven) saved_[name] = get(name);
     saved_["PATH"] = get("PATH");
     saved_cwd_ = fs::current_path();
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("hull_env_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial));
-    fs::create_directories(dir_);
+    std::u16string fresh = fresh_temp_dir("env");
+    ASSERT_FALSE(fresh.empty());
+    dir_ = fs::path(w(fresh));
     exe_dir_ = dir_.u16string();
   }
   void TearDown() override {

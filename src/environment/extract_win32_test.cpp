@@ -27,14 +27,8 @@ std::u16string text(const char16_t* s) {
 class Extract : public testing::Test {
  protected:
   void SetUp() override {
-    static int serial = 0;
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::string leaf = "hull_extract_" + std::to_string(GetCurrentProcessId()) + "_" +
-                       std::to_string(++serial);
-    dir_ = reinterpret_cast<const char16_t*>(temp);
-    dir_ += std::u16string(leaf.begin(), leaf.end());
-    ASSERT_TRUE(CreateDirectoryW(w(dir_), nullptr));
+    dir_ = fresh_temp_dir("extract");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     std::error_code ignored;

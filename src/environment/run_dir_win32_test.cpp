@@ -28,13 +28,8 @@ uint32_t HULL_STDCALL fixed_tick() {
 class RunDir : public testing::Test {
  protected:
   void SetUp() override {
-    static int serial = 0;
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    root_ = reinterpret_cast<const char16_t*>(temp);
-    root_ += u16("hull_rundir_" + std::to_string(GetCurrentProcessId()) + "_" +
-                 std::to_string(++serial));
-    ASSERT_TRUE(CreateDirectoryW(w(root_), nullptr));
+    root_ = fresh_temp_dir("rundir");
+    ASSERT_FALSE(root_.empty());
     DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", saved_, MAX_PATH);
     had_ = n > 0 && n < MAX_PATH;
     SetEnvironmentVariableW(L"LOCALAPPDATA", w(root_));

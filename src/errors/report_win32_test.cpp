@@ -48,10 +48,8 @@ int32_t HULL_STDCALL fake_box(Handle, const char16_t* text, const char16_t* capt
 class Report : public testing::Test {
  protected:
   void SetUp() override {
-    static int serial = 0;
-    dir_ = std::u16string(temp_dir()) + u"hull_report_" +
-           std::u16string(format_text("%u_%u", unsigned(GetCurrentProcessId()), unsigned(++serial)));
-    ASSERT_TRUE(CreateDirectoryW(w(dir_), nullptr)) << to_8(dir_);
+    dir_ = fresh_temp_dir("report");
+    ASSERT_FALSE(dir_.empty());
     saved_box_ = system_entries.message_box;
     system_entries.message_box = fake_box;
     boxes.clear();
