@@ -16,7 +16,11 @@ fi
   --name "Hull Demo" --settings "$root/demo/settings.txt" --classes "$out/classes" \
   --files "$root/demo/files"
 "$root/build/host/tools/pack/hullpack" --inspect "$out/Demo.exe"
-echo "--- running Demo.exe under Wine"
+# No Windows Java runtime runs here: the demo's runtime is the stand-in JVM
+# library of the tests, registered as a runtime installer would.
+"$root/tests/harness/register_standin.sh" "$root/build/win32/wineprefix" \
+  "$root/build/win32/standin-runtime/bin/client/jvm.dll"
+echo "--- running Demo.exe under Wine (its runtime: the stand-in JVM library)"
 set +e
 (cd "$out" && HULL_WINEPREFIX="$root/build/win32/wineprefix" "$root/cmake/wine-run.sh" \
   "$root/build/win32/exitcode.exe" Demo.exe --hull-trace hello "from Hull")

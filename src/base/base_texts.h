@@ -32,13 +32,4 @@ STORED_TEXT(entry_reg_query_value, "RegQueryValueExA");
 STORED_TEXT(entry_reg_open_key, "RegOpenKeyExA");
 STORED_TEXT(entry_reg_enum_key, "RegEnumKeyExA");
 
-// The kept texts: names on the Java side of the launcher.
-STORED_TEXT(kept_loader_class, "hull/boot/Loader");
-STORED_TEXT(kept_argument_class, "java/lang/String");
-STORED_TEXT(kept_registry_class, "hull/boot/Resources");
-STORED_TEXT(kept_entry_method, "boot");
-STORED_TEXT(kept_loader_method, "loader");
-STORED_TEXT(kept_registry_constructor, "<init>");
-STORED_TEXT(kept_registry_method, "put");
-
 }  // namespace base_texts

@@ -9,6 +9,7 @@
 #include "base/stored.h"
 #include "base/text.h"
 #include "base/build_constants.h"
+#include "jvm/java_names.h"
 
 // `system_entries` itself lives in the platform file: every user of the
 // table then pulls that file, start-up initializer included, into the link.
@@ -32,10 +33,10 @@ void** system_entry_slot(int32_t i) {
 
 void unscramble_kept_texts() {
   const char* stored[KEPT_TEXT_COUNT] = {
-      base_texts::kept_loader_class.bytes,   base_texts::kept_argument_class.bytes,
-      base_texts::kept_registry_class.bytes, base_texts::kept_entry_method.bytes,
-      base_texts::kept_loader_method.bytes,  base_texts::kept_registry_constructor.bytes,
-      base_texts::kept_registry_method.bytes,
+      java_names::loader_class.bytes,   java_names::argument_class.bytes,
+      java_names::registry_class.bytes, java_names::entry_method.bytes,
+      java_names::loader_method.bytes,  java_names::registry_constructor.bytes,
+      java_names::registry_method.bytes,
   };
   for (int32_t i = 0; i < KEPT_TEXT_COUNT; ++i) kept_texts[i] = unscramble_text(stored[i]);
 }

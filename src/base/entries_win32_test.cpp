@@ -8,6 +8,7 @@
 #include "base/base_texts.h"
 #include "base/entries.h"
 #include "base/stored.h"
+#include "jvm/java_names.h"
 
 namespace {
 
@@ -35,15 +36,16 @@ TEST(StartUp, BindsEveryEntryAndKeepsTheTexts) {
   EXPECT_TRUE(check_system_entries());
 
   const char* stored[KEPT_TEXT_COUNT] = {
-      base_texts::kept_loader_class.bytes,   base_texts::kept_argument_class.bytes,
-      base_texts::kept_registry_class.bytes, base_texts::kept_entry_method.bytes,
-      base_texts::kept_loader_method.bytes,  base_texts::kept_registry_constructor.bytes,
-      base_texts::kept_registry_method.bytes,
+      java_names::loader_class.bytes,   java_names::argument_class.bytes,
+      java_names::registry_class.bytes, java_names::entry_method.bytes,
+      java_names::loader_method.bytes,  java_names::registry_constructor.bytes,
+      java_names::registry_method.bytes,
   };
   for (int32_t i = 0; i < KEPT_TEXT_COUNT; ++i)
     EXPECT_STREQ(kept_texts[i], unscramble_text(stored[i])) << "kept text " << i;
-  // Names the Java side fixes, not ours to choose.
-  EXPECT_STREQ(kept_texts[KEPT_ARGUMENT_CLASS], "java/lang/String");
+  // Names the Java side fixes, not ours to choose: the argument array holds
+  // strings and the resource registry, so its element class is Object.
+  EXPECT_STREQ(kept_texts[KEPT_ARGUMENT_CLASS], "java/lang/Object");
   EXPECT_STREQ(kept_texts[KEPT_REGISTRY_CONSTRUCTOR], "<init>");
 }
 

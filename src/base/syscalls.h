@@ -21,6 +21,13 @@ bool wide_mode();
 // A length a path call reported is a whole result in SYSCALL_BUFFER_UNITS.
 bool length_fits(uint32_t n);
 Handle load_library(const char16_t* path16);
+// An export of a loaded library by name; NULL when either is missing.
+void* library_entry(Handle library, const char* name8);
+// The text in the system's 8-bit code page, the encoding a JVM reads its
+// options in; `*lossy` is set when a unit has no form there.
+char* code_page_text(const char16_t* text16, bool* lossy);
+// The short form of an existing path, or NULL.
+char16_t* short_path(const char16_t* path16);
 char16_t* temp_dir();
 char16_t* module_path(Handle module);
 char16_t* current_dir();

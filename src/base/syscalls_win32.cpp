@@ -182,3 +182,32 @@ char16_t* system_error_text() {
   tracked_free(description16, __LINE__);
   return text16;
 }
+
+void* library_entry(Handle library, const char* name8) {
+  if (library == nullptr) return nullptr;
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name8));
+}
+
+// Best-fit mapping is off: a unit without a form of its own becomes the
+// default character and is reported, never silently turned into another
+// letter that names another file.
+char* code_page_text(const char16_t* text16, bool* lossy) {
+  BOOL used_default = FALSE;
+  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w(text16), -1, nullptr, 0, nullptr, &used_default);
+  if (n <= 0) {
+    *lossy = true;
+    return narrow(text16);
+  }
+  char* out = static_cast<char*>(tracked_alloc(n + 1));
+  used_default = FALSE;
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w(text16), -1, out, n, nullptr, &used_default);
+  *lossy = used_default != FALSE;
+  return out;
+}
+
+char16_t* short_path(const char16_t* path16) {
+  if (!wide_mode()) return nullptr;
+  wchar_t buffer[SYSCALL_BUFFER_UNITS];
+  DWORD n = GetShortPathNameW(w(path16), buffer, SYSCALL_BUFFER_UNITS);
+  return length_fits(n) ? copy_text(u16(buffer)) : nullptr;
+}

@@ -44,6 +44,14 @@ const char* const removed_variables[REMOVED_VARIABLE_COUNT] = {
     environment_texts::variable_java_home.bytes,
 };
 
+char16_t* expand_stored(char16_t* text16, const char* stored_token8, const char16_t* value16) {
+  char* token = unscramble_text(stored_token8);
+  char16_t* out = expand_tokens(text16, token, value16 ? value16 : u"");
+  if (out != text16) tracked_free(text16, __LINE__);
+  tracked_free(token, __LINE__);
+  return out;
+}
+
 namespace {
 
 char16_t* env_get_stored(const char* stored_name8) {
@@ -58,14 +66,6 @@ int32_t env_set_stored(const char* stored_name8, const char16_t* value16) {
   int32_t ok = env_set(name, value16);
   tracked_free(name, __LINE__);
   return ok;
-}
-
-char16_t* expand_stored(char16_t* text16, const char* stored_token8, const char16_t* value16) {
-  char* token = unscramble_text(stored_token8);
-  char16_t* out = expand_tokens(text16, token, value16 ? value16 : u"");
-  if (out != text16) tracked_free(text16, __LINE__);
-  tracked_free(token, __LINE__);
-  return out;
 }
 
 // The setting with the two directory tokens replaced.

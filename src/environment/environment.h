@@ -13,6 +13,10 @@ char16_t* env_get(const char* name8);
 // Sets the variable; a NULL value removes it. Nonzero on success.
 int32_t env_set(const char* name8, const char16_t* value16);
 
+// `text16` with every occurrence of a stored token replaced by the value
+// (NULL counts as empty); `text16` is freed when a new text replaces it.
+char16_t* expand_stored(char16_t* text16, const char* stored_token8, const char16_t* value16);
+
 // The removed variables, in the order they are removed.
 constexpr int32_t REMOVED_VARIABLE_COUNT = 7;
 extern const char* const removed_variables[REMOVED_VARIABLE_COUNT];

@@ -9,14 +9,20 @@
 #include "base/entries.h"
 #include "base/memory.h"
 #include "base/stored.h"
+#include "base/switches.h"
 #include "base/syscalls.h"
 #include "base/text.h"
 #include "base/trace.h"
+#include "discovery/discovery.h"
 #include "environment/environment.h"
 #include "environment/environment_texts.h"
 #include "environment/extract.h"
 #include "environment/run_dir.h"
 #include "errors/report.h"
+#include "jvm/entry_call.h"
+#include "jvm/payload_classes.h"
+#include "jvm/vm_create.h"
+#include "jvm/vm_state.h"
 #include "launch/command_line.h"
 #include "launch/launch_texts.h"
 #include "launch/shutdown.h"
@@ -42,6 +48,7 @@ static char* settings;
 static char16_t* z_list;
 static char16_t* option_a;
 static char16_t* option_b;
+static char16_t* jvm_path;
 
 static void trace_start_facts(int32_t argc, char16_t** argv) {
   TRACE_STORED(launch_texts::trace_display_name.bytes, display_name());
@@ -105,6 +112,13 @@ static void prepare_payload_files() {
   if (!error) error = extract_files(block_table, found, resource_dir, &installer_path);
 }
 
+// Stage 18: the VM, then the packaged classes while the image is mapped.
+static void start_vm() {
+  char16_t* extra = stored_setting(settings, payload_texts::key_extra_options.bytes, nullptr);
+  error = create_vm(jvm_path, option_a, option_b, extra, exe_dir, resource_dir);
+  if (!error) error = define_payload(block_table, found, jvm_path);
+}
+
 static void release_image() {
   tracked_free(block_table, __LINE__);
   block_table = nullptr;
@@ -123,9 +137,13 @@ void launch(int32_t argc, char16_t** argv) {
   if (settings) make_run_dir();                       // 9
   shape_environment();                                // 10-15, each under its own condition
   if (!error) prepare_payload_files();                // 16
-  // 17-18: runtime search, VM creation and payload classes: not built yet.
+  if (!error) jvm_path = find_jvm(settings, exe_dir, exe_name, jvm_path_switch, &error);  // 17
+  if (jvm_path) start_vm();                           // 18
   release_image();                                    // 19 always
-  // 20: the Java entry call: not built yet.
+  if (!error) {                                       // 20
+    error = run_entry(argc, argv, jvm_path, settings, z_list, module_path_text, resource_dir);
+    withdraw_java_vm();
+  }
   if (error) present_error(error);                    // 21
   exit_procedure(leading_number(error));              // 22 always
 }

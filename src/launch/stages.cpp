@@ -91,7 +91,8 @@ char16_t* check_file_records(const uint8_t* const* block_table, int32_t found,
                              const char16_t* exe_name, const char16_t* resource_dir) {
   for (int32_t i = 0; i < found; ++i) {
     char type = block_type(block_table[i]);
-    if (type != 'F' && type != 'J') continue;
+    bool file = type == 'F' || type == 'J';
+    if (!file && type != 'B' && type != 'b') continue;
     uint8_t* head = record_head(block_table[i]);
     PayloadRecord record;
     // read_record reads no byte past the head; the data's extent is checked
@@ -99,6 +100,8 @@ char16_t* check_file_records(const uint8_t* const* block_table, int32_t found,
     char16_t* refusal = nullptr;
     if (!head || !read_record(head, block_length(block_table[i]), &record)) {
       refusal = format_stored(payload_texts::damaged_record.bytes, exe_name);
+    } else if (!file) {
+      // A class or resource record only has to fit its block.
     } else if (!is_contained_name(record.name)) {
       refusal = format_stored(environment_texts::name_outside.bytes, record.name);
     } else if (!target_path_fits(resource_dir, record.name)) {

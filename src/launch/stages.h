@@ -16,8 +16,9 @@ char16_t* collect_blocks(const uint8_t* base, int32_t size, const uint8_t** bloc
                          int32_t* found, const char16_t* exe_name);
 // Stage 7: the unscrambled text of the first V block.
 char16_t* read_settings(const uint8_t* const* block_table, int32_t found, char** settings);
-// Before any file is written: every F and J record must fit its payload,
-// and its name must stay inside the ResourceDir and fit the target path.
+// Before any file is written: every F, J, B and b record must fit its
+// payload, and a file's name must stay inside the ResourceDir and fit the
+// target path.
 // Only each record's leading bytes are unscrambled.
 char16_t* check_file_records(const uint8_t* const* block_table, int32_t found,
                              const char16_t* exe_name, const char16_t* resource_dir);

@@ -129,7 +129,9 @@ TEST(CollectBlocks, StoresAtMostTheExpectedCountAndCountsEveryBlock) {
 
 // The record check refuses, before anything is written, every F and J
 // record that is damaged, would land outside the ResourceDir or does not
-// fit the target path; other block types are not its business.
+// fit the target path, and every B and b record that is damaged (the VM
+// gets their names, the disk does not); other block types are not its
+// business.
 TEST(CheckFileRecords, RefusesWhatMustNotBeWritten) {
   const char16_t* dir = u"C:\\Users\\u\\AppData\\Local\\HullRuns\\r1-2";
   std::vector<uint8_t> bad_n = record_of(u"a", {1});
@@ -146,7 +148,10 @@ TEST(CheckFileRecords, RefusesWhatMustNotBeWritten) {
       {"good", 'F', record_of(u"lib/x/a.dll", {1, 2}), nullptr},
       {"good installer", 'J', record_of(u"setup.exe", {}), nullptr},
       {"longest name", 'F', record_of(longest, {}), nullptr},
-      {"no record in a class block", 'B', {1, 2, 3}, nullptr},
+      {"no record in a class block", 'B', {1, 2, 3}, u"95 A data record inside App.exe is damaged."},
+      {"resource L beyond", 'b', bad_l, u"95 A data record inside App.exe is damaged."},
+      {"class name that is no file name", 'B', record_of(u"../x.class", {1}), nullptr},
+      {"no record in a Z block", 'Z', {1, 2, 3}, nullptr},
       {"shorter than a record", 'F', {1, 2, 3}, u"95 A data record inside App.exe is damaged."},
       {"negative N", 'J', bad_n, u"95 A data record inside App.exe is damaged."},
       {"L beyond", 'F', bad_l, u"95 A data record inside App.exe is damaged."},

@@ -207,7 +207,10 @@ TEST(Stub, HoldsNoStoredTextInPlainForm) {
                             "is damaged or incomplete", "java.com/download", "set up the Java runtime",
                             "installer ended", "==========", "needs a Java runtime", "option A=",
                             "JavaSoft", "RuntimeLib", "CurrentVersion", "of a suitable version",
-                            "Hull.Ctl.SharedMem", "thread-stacks"}) {
+                            "Hull.Ctl.SharedMem", "thread-stacks", "hull/boot", "java/lang/Object",
+                            "Ljava/lang/String;", "JNI_CreateJavaVM", "DumpAllStacks", "java.class.path",
+                            "-Xmx", "%JAVAHOME%", "uncaught Java exception", "calling the entry",
+                            ".class", "\\bin\\"}) {
     EXPECT_EQ(image.find(plain), std::string::npos) << plain;
   }
 }
@@ -236,7 +239,7 @@ TEST(Stub, ImportsExactlyThePinnedList) {
   ASSERT_EQ(pclose(pipe), 0);
   const std::map<std::string, std::vector<std::string>> pinned = {
       {"KERNEL32.dll",
-       {"CloseHandle", "CreateDirectoryA", "CreateDirectoryW", "CreateFileA", "CreateFileMappingA", "CreateFileW", "CreateProcessA", "CreateProcessW", "DeleteCriticalSection", "DeleteFileA", "EnterCriticalSection", "FindClose", "FindFirstFileA", "FindNextFileA", "FormatMessageA", "FreeLibrary", "GetCommandLineW", "GetCurrentDirectoryA", "GetCurrentDirectoryW", "GetCurrentProcessId", "GetFileAttributesA", "GetFileAttributesW", "GetFileSize", "GetLastError", "GetModuleFileNameA", "GetModuleFileNameW", "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress", "GetStartupInfoA", "GetStdHandle", "GetTempPathA", "GetTempPathW", "GetVersionExW", "InitializeCriticalSection", "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryW", "LocalFree", "MapViewOfFile", "MultiByteToWideChar", "RemoveDirectoryA", "SetCurrentDirectoryA", "SetCurrentDirectoryW", "SetFileAttributesA", "SetFileAttributesW", "SetLastError", "SetStdHandle", "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "UnmapViewOfFile", "VirtualProtect", "VirtualQuery", "WaitForSingleObject", "WideCharToMultiByte", "WriteFile"}},
+       {"CloseHandle", "CreateDirectoryA", "CreateDirectoryW", "CreateEventA", "CreateFileA", "CreateFileMappingA", "CreateFileW", "CreateMutexA", "CreateProcessA", "CreateProcessW", "DeleteCriticalSection", "DeleteFileA", "EnterCriticalSection", "FindClose", "FindFirstFileA", "FindNextFileA", "FormatMessageA", "FreeLibrary", "GetCommandLineW", "GetCurrentDirectoryA", "GetCurrentDirectoryW", "GetCurrentProcessId", "GetFileAttributesA", "GetFileAttributesW", "GetFileSize", "GetLastError", "GetModuleFileNameA", "GetModuleFileNameW", "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress", "GetShortPathNameW", "GetStartupInfoA", "GetStdHandle", "GetTempPathA", "GetTempPathW", "GetVersionExW", "InitializeCriticalSection", "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryW", "LocalFree", "MapViewOfFile", "MultiByteToWideChar", "ReleaseMutex", "RemoveDirectoryA", "SetCurrentDirectoryA", "SetCurrentDirectoryW", "SetEvent", "SetFileAttributesA", "SetFileAttributesW", "SetLastError", "SetStdHandle", "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "UnmapViewOfFile", "VirtualProtect", "VirtualQuery", "WaitForSingleObject", "WideCharToMultiByte", "WriteFile"}},
       {"msvcrt.dll",
        {"__getmainargs", "__initenv", "__mb_cur_max", "__p__acmdln", "__p__commode", "__p__fmode", "__set_app_type", "__setusermatherr", "_amsg_exit", "_cexit", "_dup2", "_errno", "_fileno", "_initterm", "_iob", "_lock", "_onexit", "_setmode", "_unlock", "abort", "atoi", "calloc", "exit", "fclose", "fflush", "fprintf", "fputc", "fputs", "free", "fwrite", "localeconv", "malloc", "memcpy", "memset", "setlocale", "signal", "strchr", "strerror", "strlen", "strncmp", "vfprintf", "wcslen"}},
       {"SHELL32.dll",

@@ -1,0 +1,37 @@
+// The names on the Java side of the launcher, in one table: every class,
+// method and signature the launcher calls through the JNI. The Java runtime
+// side that every package carries defines exactly these.
+//
+//   hull.boot.Loader     static ClassLoader loader()
+//                        the loader that defines the packaged classes
+//   hull.boot.Resources  Resources(); Object put(String name, byte[] bytes)
+//                        the packaged resources, by name
+//   hull.boot.Main       static String boot(Object[] launch)
+//                        the entry: launch[0] flags, [1] executable path,
+//                        [2] ResourceDir, [3] settings, [4] Z offsets,
+//                        [5] the Resources object, [6...] the user's arguments;
+//                        returns null, or a numbered message
+#pragma once
+
+#include "base/stored.h"
+
+namespace java_names {
+
+// Kept texts: unscrambled once at start, in the order of KeptText.
+STORED_TEXT(loader_class, "hull/boot/Loader");
+STORED_TEXT(argument_class, "java/lang/Object");
+STORED_TEXT(registry_class, "hull/boot/Resources");
+STORED_TEXT(entry_method, "boot");
+STORED_TEXT(loader_method, "loader");
+STORED_TEXT(registry_constructor, "<init>");
+STORED_TEXT(registry_method, "put");
+
+// Stored texts, unscrambled on first use and kept for the run.
+STORED_TEXT(loader_signature, "()Ljava/lang/ClassLoader;");
+STORED_TEXT(registry_constructor_signature, "()V");
+STORED_TEXT(registry_method_signature, "(Ljava/lang/String;[B)Ljava/lang/Object;");
+STORED_TEXT(class_suffix, ".class");
+STORED_TEXT(bootstrap_class, "hull/boot/Main");
+STORED_TEXT(entry_signature, "([Ljava/lang/Object;)Ljava/lang/String;");
+
+}  // namespace java_names

@@ -1,0 +1,60 @@
+// Stored texts of JVM hosting: VM creation, the payload classes and the
+// entry call. The Java-side names live in java_names.h.
+#pragma once
+
+#include "base/stored.h"
+
+namespace jvm_texts {
+
+// The runtime's home is what precedes the last "\bin\" of the library path.
+STORED_TEXT(library_marker, "\\bin\\");
+// "%s": the runtime's home.
+STORED_TEXT(bin_dir_format, "%s\\bin");
+
+// The option table. The hook names are the Invocation API's own.
+STORED_TEXT(option_a_format, "-Djava.class.path=%s");
+STORED_TEXT(option_b_format, "-Djava.library.path=%s");
+STORED_TEXT(hook_exit, "exit");
+STORED_TEXT(hook_abort, "abort");
+STORED_TEXT(hook_vfprintf, "vfprintf");
+STORED_TEXT(heap_format, "-Xmx%sm");
+// In the extra options, beside the executable and resource directory tokens.
+STORED_TEXT(token_runtime_home, "%JAVAHOME%");
+
+// The library's exports, as a 32-bit JVM library names them.
+STORED_TEXT(create_export, "JNI_CreateJavaVM");
+STORED_TEXT(dump_export, "_JVM_DumpAllStacks@8");
+
+// Messages ("%s" UTF-16, "%d" a number). Class 3: the runtime found cannot
+// be used; class 4: it could not start; class 5: the application's own
+// error; class 9: a badly assembled package.
+STORED_TEXT(path_unusable,
+            "30 The Java runtime library %s does not lie in a runtime's bin directory, so it cannot be "
+            "used.");
+STORED_TEXT(missing_export, "31 The Java runtime library %s could not be loaded, or it is not a Java VM.");
+STORED_TEXT(class_refused,
+            "32 The Java runtime %s cannot load the application's class %s; the application may need a "
+            "newer Java runtime.");
+STORED_TEXT(entry_missing, "33 The Java runtime %s cannot find the application's start class or its entry method.");
+STORED_TEXT(creation_failed, "40 The Java VM could not be created (error %d) with %s.");
+STORED_TEXT(uncaught_exception, "50 The application ended with an uncaught Java exception (Java runtime %s).");
+STORED_TEXT(no_loader, "97 The package is badly assembled: its Java class loader cannot be found.");
+STORED_TEXT(too_many_options,
+            "98 The package is badly assembled: its settings give %d JVM options, and at most 94 are "
+            "accepted.");
+
+// Trace formats ("%S" UTF-16, "%s" 8-bit).
+STORED_TEXT(trace_jvm_path, "jvm=%S");
+STORED_TEXT(trace_runtime_home, "java home=%S");
+STORED_TEXT(trace_option_a, "vm class path=%S");
+STORED_TEXT(trace_option_b, "vm library path=%S");
+STORED_TEXT(trace_heap, "vm heap mb=%S");
+STORED_TEXT(trace_extra, "vm options=%S");
+STORED_TEXT(trace_extra_option, "vm option[%d]=%s");
+STORED_TEXT(trace_resource, "resource %S len=%d");
+STORED_TEXT(trace_entry_call, "calling the entry");
+STORED_TEXT(trace_entry_returned, "the entry returned");
+STORED_TEXT(trace_destroying, "destroying the Java VM");
+STORED_TEXT(trace_destroyed, "Java VM destroyed");
+
+}  // namespace jvm_texts

@@ -1,0 +1,134 @@
+#include "jvm/payload_classes.h"
+
+#include "base/entries.h"
+#include "base/memory.h"
+#include "base/stored.h"
+#include "base/text.h"
+#include "base/trace.h"
+#include "jvm/java_names.h"
+#include "jvm/jni_text.h"
+#include "jvm/jvm_texts.h"
+#include "jvm/vm_state.h"
+#include "payload/blocks.h"
+#include "payload/records.h"
+
+jobject resource_registry;
+
+namespace {
+
+// A stored text unscrambled the first time it is needed, then kept.
+const char* kept(char** slot, const char* stored8) {
+  if (*slot == nullptr) *slot = unscramble_text(stored8);
+  return *slot;
+}
+
+char* loader_signature;
+char* constructor_signature;
+char* registry_signature;
+char* suffix8;
+char16_t* suffix16;
+
+const char16_t* class_suffix() {
+  if (suffix16 == nullptr) suffix16 = widen(kept(&suffix8, java_names::class_suffix.bytes));
+  return suffix16;
+}
+
+// Prints a pending exception on the VM's error output, which also clears
+// it: the JNI allows almost no call while one is pending.
+bool describe_pending(JNIEnv* env) {
+  if (!env->ExceptionCheck()) return false;
+  env->ExceptionDescribe();
+  return true;
+}
+
+// The class record's name without its suffix, defined through the loader.
+// NULL, or the message when the VM refused the class.
+char16_t* define_class(JNIEnv* env, jobject loader, char16_t* name16, const PayloadRecord& r,
+                       const char16_t* jvm_path16) {
+  name16[length_16(name16) - length_16(class_suffix())] = 0;
+  char* name8 = utf16_to_modified_utf8(name16);
+  env->DefineClass(name8, loader, reinterpret_cast<const jbyte*>(r.data), r.data_length);
+  tracked_free(name8, __LINE__);
+  if (!describe_pending(env)) return nullptr;
+  char16_t* dotted = replace_unit(name16, u'/', u'.');
+  char16_t* message = format_stored(jvm_texts::class_refused.bytes, jvm_path16, dotted);
+  tracked_free(dotted, __LINE__);
+  return message;
+}
+
+void add_resource(JNIEnv* env, const char16_t* name16, const PayloadRecord& r) {
+  jbyteArray bytes = env->NewByteArray(r.data_length);
+  env->SetByteArrayRegion(bytes, 0, r.data_length, reinterpret_cast<const jbyte*>(r.data));
+  jstring name = new_jstring(env, name16);
+  register_resource(env, resource_registry, name, bytes);
+  describe_pending(env);
+  TRACE_STORED(jvm_texts::trace_resource.bytes, name16, int(r.data_length));
+}
+
+// One B or b block. Its record was checked before the VM was created; one
+// that does not fit is passed over here all the same.
+char16_t* define_block(JNIEnv* env, jobject loader, const uint8_t* header, const char16_t* jvm_path16) {
+  uint8_t* plain = unscramble_payload(header);
+  PayloadRecord r;
+  char16_t* message = nullptr;
+  if (read_record(plain, block_length(header), &r)) {
+    char16_t name[RECORD_NAME_UNITS];
+    copy_bytes(name, r.name, 2 * (r.name_units + 1));
+    if (ends_with_16(name, class_suffix())) {
+      message = define_class(env, loader, name, r, jvm_path16);
+    } else if (block_type(header) == 'b') {
+      add_resource(env, name, r);
+    }
+  }
+  tracked_free(plain, __LINE__);
+  return message;
+}
+
+}  // namespace
+
+jobject get_class_loader(JNIEnv* env) {
+  jclass c = env->FindClass(kept_texts[KEPT_LOADER_CLASS]);
+  if (c == nullptr) return nullptr;
+  jmethodID m = env->GetStaticMethodID(c, kept_texts[KEPT_LOADER_METHOD],
+                                       kept(&loader_signature, java_names::loader_signature.bytes));
+  if (m == nullptr) return nullptr;
+  return env->CallStaticObjectMethod(c, m);
+}
+
+jobject new_resource_registry(JNIEnv* env) {
+  jclass c = env->FindClass(kept_texts[KEPT_REGISTRY_CLASS]);
+  if (c == nullptr) return nullptr;
+  jmethodID m = env->GetMethodID(c, kept_texts[KEPT_REGISTRY_CONSTRUCTOR],
+                                 kept(&constructor_signature, java_names::registry_constructor_signature.bytes));
+  if (m == nullptr) return nullptr;
+  return env->NewObject(c, m);
+}
+
+jobject register_resource(JNIEnv* env, jobject registry, jstring name, jbyteArray bytes) {
+  if (registry == nullptr) return nullptr;
+  jclass c = env->GetObjectClass(registry);
+  if (c == nullptr) return nullptr;
+  jmethodID m = env->GetMethodID(c, kept_texts[KEPT_REGISTRY_METHOD],
+                                 kept(&registry_signature, java_names::registry_method_signature.bytes));
+  if (m == nullptr) return nullptr;
+  return env->CallObjectMethod(registry, m, name, bytes);
+}
+
+char16_t* define_payload(const uint8_t* const* block_table, int32_t found, const char16_t* jvm_path16) {
+  JNIEnv* env = main_env;
+  if (env == nullptr) return nullptr;
+  jobject loader = get_class_loader(env);
+  if (loader == nullptr) {
+    describe_pending(env);
+    return format_stored(jvm_texts::no_loader.bytes);
+  }
+  resource_registry = new_resource_registry(env);
+  describe_pending(env);
+  for (int32_t i = 0; i < found; ++i) {
+    char t = block_type(block_table[i]);
+    if (t != 'B' && t != 'b') continue;
+    char16_t* message = define_block(env, loader, block_table[i], jvm_path16);
+    if (message) return message;
+  }
+  return nullptr;
+}

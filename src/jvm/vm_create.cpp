@@ -1,0 +1,128 @@
+#include "jvm/vm_create.h"
+
+#include <jni.h>
+
+#include "base/entries.h"
+#include "base/memory.h"
+#include "base/stored.h"
+#include "base/switches.h"
+#include "base/syscalls.h"
+#include "base/text.h"
+#include "base/tokenize.h"
+#include "base/trace.h"
+#include "environment/environment.h"
+#include "environment/environment_texts.h"
+#include "jvm/jvm_texts.h"
+#include "jvm/vm_options.h"
+#include "jvm/vm_state.h"
+#include "launch/shutdown.h"
+
+namespace {
+
+// Kept for the life of the process, as the VM may read them at any time.
+JavaVMOption options[VM_OPTION_SLOTS];
+
+char* formatted_option(const char* stored_format8, const char16_t* value16) {
+  char16_t* text = format_stored(stored_format8, value16);
+  char* option = vm_option_text(text);
+  tracked_free(text, __LINE__);
+  return option;
+}
+
+void set_hook(int32_t slot, const char* stored_name8, void* hook) {
+  options[slot].optionString = unscramble_text(stored_name8);
+  options[slot].extraInfo = hook;
+}
+
+// Fills options 6 and on from the extra options; the count of all options,
+// or -1 with `*error` set when there are more than the table holds.
+int32_t add_extra_options(const char16_t* extra16, const char16_t* exe_dir16, const char16_t* resource_dir16,
+                          const char16_t* home16, char16_t** error) {
+  TRACE_STORED(jvm_texts::trace_extra.bytes, extra16);
+  char16_t* e = expand_stored(copy_text(extra16), environment_texts::token_exe_dir.bytes, exe_dir16);
+  e = expand_stored(e, environment_texts::token_resource_dir.bytes, resource_dir16);
+  e = expand_stored(e, jvm_texts::token_runtime_home.bytes, home16);
+  char16_t* tokens[TOKEN_SLOTS];
+  int32_t k = tokenize(e, tokens);
+  tracked_free(e, __LINE__);
+  // The tokenizer stops at 99, so more than 94 shows as more than 94.
+  if (k > MAX_EXTRA_VM_OPTIONS) {
+    *error = format_stored(jvm_texts::too_many_options.bytes, k);
+    return -1;
+  }
+  for (int32_t i = 0; i < k; ++i) {
+    options[FIXED_VM_OPTIONS + i].optionString = vm_option_text(tokens[i]);
+    options[FIXED_VM_OPTIONS + i].extraInfo = nullptr;
+    TRACE_STORED(jvm_texts::trace_extra_option.bytes, i, options[FIXED_VM_OPTIONS + i].optionString);
+  }
+  return FIXED_VM_OPTIONS + k;
+}
+
+// The library's dependencies lie beside it in the bin directory: it loads
+// while that is both the current and the DLL directory, reset right after.
+Handle load_from_bin_dir(const char16_t* jvm_path16, const char16_t* home16) {
+  char16_t* saved = current_dir();
+  char16_t* bin = format_stored(jvm_texts::bin_dir_format.bytes, home16);
+  if (trace_flag) trace("java.bin.dir=%S", bin);
+  set_current_dir(bin);
+  set_dll_directory(bin);
+  Handle library = load_library(jvm_path16);
+  set_dll_directory(nullptr);
+  set_current_dir(saved);
+  tracked_free(saved, __LINE__);
+  tracked_free(bin, __LINE__);
+  return library;
+}
+
+void* export_of(Handle library, const char* stored_name8) {
+  if (library == nullptr) return nullptr;
+  char* name = unscramble_text(stored_name8);
+  void* entry = library_entry(library, name);
+  tracked_free(name, __LINE__);
+  return entry;
+}
+
+}  // namespace
+
+char16_t* create_vm(const char16_t* jvm_path16, const char16_t* option_a16, const char16_t* option_b16,
+                    const char16_t* extra_options16, const char16_t* exe_dir16, const char16_t* resource_dir16) {
+  char16_t* home = library_dir(jvm_path16);
+  if (home == nullptr) return format_stored(jvm_texts::path_unusable.bytes, jvm_path16);
+  TRACE_STORED(jvm_texts::trace_jvm_path.bytes, jvm_path16);
+  TRACE_STORED(jvm_texts::trace_runtime_home.bytes, home);
+  TRACE_STORED(jvm_texts::trace_option_a.bytes, option_a16);
+  TRACE_STORED(jvm_texts::trace_option_b.bytes, option_b16);
+
+  options[0] = {formatted_option(jvm_texts::option_a_format.bytes, option_a16), nullptr};
+  options[1] = {formatted_option(jvm_texts::option_b_format.bytes, option_b16), nullptr};
+  set_hook(2, jvm_texts::hook_exit.bytes, reinterpret_cast<void*>(&exit_hook));
+  set_hook(3, jvm_texts::hook_abort.bytes, reinterpret_cast<void*>(&abort_hook));
+  set_hook(4, jvm_texts::hook_vfprintf.bytes, reinterpret_cast<void*>(&vfprintf_hook));
+  const char16_t* heap = heap_size_text ? heap_size_text : u"";
+  TRACE_STORED(jvm_texts::trace_heap.bytes, heap);
+  options[5] = {formatted_option(jvm_texts::heap_format.bytes, heap), nullptr};
+  int32_t n = FIXED_VM_OPTIONS;
+  if (extra_options16 != nullptr) {
+    char16_t* error = nullptr;
+    n = add_extra_options(extra_options16, exe_dir16, resource_dir16, home, &error);
+    if (n < 0) return error;
+  }
+  JavaVMInitArgs args;
+  args.version = JNI_VERSION_1_2;
+  args.nOptions = n;
+  args.options = options;
+  args.ignoreUnrecognized = JNI_TRUE;
+
+  Handle library = load_from_bin_dir(jvm_path16, home);
+  // Looked up even when creation fails below: nothing else needs it then.
+  thread_dump_entry = reinterpret_cast<ThreadDumpEntry>(export_of(library, jvm_texts::dump_export.bytes));
+  auto create = reinterpret_cast<decltype(&JNI_CreateJavaVM)>(export_of(library, jvm_texts::create_export.bytes));
+  if (create == nullptr) return format_stored(jvm_texts::missing_export.bytes, jvm_path16);
+  JavaVM* vm = nullptr;
+  JNIEnv* env = nullptr;
+  jint r = create(&vm, reinterpret_cast<void**>(&env), &args);
+  if (r < 0) return format_stored(jvm_texts::creation_failed.bytes, int(r), jvm_path16);
+  java_vm = vm;
+  main_env = env;
+  return nullptr;
+}

@@ -1,0 +1,20 @@
+// VM creation: loads the chosen JVM library and creates the one Java VM of
+// the run, leaving it in vm_state.h for the later parts.
+#pragma once
+
+#include <cstdint>
+
+// Six fixed options, then room for the extra ones.
+constexpr int32_t VM_OPTION_SLOTS = 100;
+constexpr int32_t FIXED_VM_OPTIONS = 6;
+constexpr int32_t MAX_EXTRA_VM_OPTIONS = VM_OPTION_SLOTS - FIXED_VM_OPTIONS;
+
+// The runtime's home: the path in front of the last "\bin\" (matched
+// without regard to the case of A to Z), slashes turned into backslashes,
+// in the path's own case. NULL when the marker is missing or at unit 0.
+char16_t* library_dir(const char16_t* jvm_path16);
+
+// NULL on success, else a numbered message. The extra options may be NULL;
+// their directory tokens take `exe_dir` and `resource_dir`.
+char16_t* create_vm(const char16_t* jvm_path16, const char16_t* option_a16, const char16_t* option_b16,
+                    const char16_t* extra_options16, const char16_t* exe_dir16, const char16_t* resource_dir16);
