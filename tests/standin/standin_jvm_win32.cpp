@@ -81,6 +81,7 @@ struct Script {
   int create_result = 0;
   std::vector<std::string> entry;       // steps of the entry call
   std::vector<std::string> define_fail; // classes whose DefineClass fails
+  std::vector<std::string> missing;     // classes FindClass does not find
   bool no_loader = false;               // the loader provider's method returns null
 };
 Script script;
@@ -127,6 +128,7 @@ void read_script(HMODULE self) {
     if (key == "create") script.create_result = atoi(value.c_str());
     else if (key == "entry") script.entry = split(value, '|');
     else if (key == "define_fail") script.define_fail = split(value, ',');
+    else if (key == "missing") script.missing = split(value, ',');
     else if (key == "no_loader") script.no_loader = true;
     else if (!key.empty()) fail("unknown script key '%s'", key.c_str());
   }
@@ -256,6 +258,11 @@ jint JNICALL GetVersion(JNIEnv*) { return JNI_VERSION_1_8; }
 jclass JNICALL FindClass(JNIEnv*, const char* name) {
   require_no_pending("FindClass");
   log_line("FindClass %s", name);
+  for (const std::string& m : script.missing)
+    if (m == name) {
+      pending = make(Kind::throwable, "java/lang/NoClassDefFoundError");
+      return nullptr;
+    }
   return static_cast<jclass>(make(Kind::class_, name));
 }
 
@@ -642,6 +649,8 @@ extern "C" jint JNICALL standin_create_vm(JavaVM** pvm, void** penv, void* args)
     if (strcmp(s, "abort") == 0) abort_hook = extra;
     if (strcmp(s, "vfprintf") == 0) vfprintf_hook = extra;
   }
+  log_line("hooks exit=0x%08lx abort=0x%08lx vfprintf=0x%08lx", reinterpret_cast<unsigned long>(exit_hook),
+           reinterpret_cast<unsigned long>(abort_hook), reinterpret_cast<unsigned long>(vfprintf_hook));
   if (script.create_result != 0) {
     log_line("JNI_CreateJavaVM returns %d", script.create_result);
     return script.create_result;
