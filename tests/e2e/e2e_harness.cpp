@@ -80,11 +80,11 @@ std::string windows_path(const std::string& path) {
   return w;
 }
 
-RunResult run_exe(const std::string& exe, const std::vector<std::string>& args) {
+RunResult run_exe(const std::string& exe, const std::vector<std::string>& args, const std::string& env_words) {
   std::string dir = exe.substr(0, exe.rfind('/'));
   std::string out_file = dir + "/.stdout", err_file = dir + "/.stderr";
   std::string env = "HULL_WINEPREFIX=" + shell_quote(std::string(HULL_WIN32_DIR) + "/wineprefix");
-  std::string command = "cd " + shell_quote(dir) + " && " + env + " " WINE_RUN_PATH " " +
+  std::string command = "cd " + shell_quote(dir) + " && " + env + " " + env_words + " " WINE_RUN_PATH " " +
                         shell_quote(std::string(HULL_WIN32_DIR) + "/exitcode.exe") + " " +
                         shell_quote(windows_path(exe));
   for (const std::string& a : args) command += " " + shell_quote(a);
@@ -143,4 +143,36 @@ void rewrite_block(Bytes& image, size_t offset, char type, Bytes plain) {
   uint8_t* header = image.data() + offset;
   std::memcpy(header + BLOCK_HEADER_SIZE, plain.data(), plain.size());
   make_block_header(header, type, payload_hash(plain.data(), int32_t(plain.size())), int32_t(plain.size()));
+}
+
+std::string wine_env() {
+  return "HULL_WINEPREFIX=" + shell_quote(std::string(HULL_WIN32_DIR) + "/wineprefix") + " " WINE_RUN_PATH;
+}
+
+// The Linux path of a Windows path in the test prefix.
+std::string unix_path(const std::string& windows) {
+  std::string command = wine_env() + " winepath -u " + shell_quote(windows);
+  FILE* p = popen(command.c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  while (p && fgets(buffer, sizeof(buffer), p)) out += buffer;
+  if (p) pclose(p);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+bool wait_for(const std::string& path, int seconds) {
+  for (int i = 0; i < seconds * 100; ++i) {
+    if (access(path.c_str(), F_OK) == 0) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// The value of the trace line "!<prefix>...", without its time.
+std::string traced(const std::string& out, const std::string& prefix) {
+  size_t at = out.find("!" + prefix);
+  if (at == std::string::npos) return "<no line " + prefix + ">";
+  size_t end = out.find(" [", at);
+  return out.substr(at + 1 + prefix.size(), end - at - 1 - prefix.size());
 }

@@ -30,7 +30,17 @@ void write_text(const std::string& path, const std::string& text);
 int run_hullpack(const std::string& args, std::string* err = nullptr);
 // Runs a Windows program under Wine from its own directory. Each argument
 // is one argv element; Wine quotes it into the command line as needed.
-RunResult run_exe(const std::string& exe, const std::vector<std::string>& args = {});
+// `env` is shell text of VAR='value' words for the program's environment.
+RunResult run_exe(const std::string& exe, const std::vector<std::string>& args = {}, const std::string& env = "");
+
+// The shell words that run a Windows program in the test prefix.
+std::string wine_env();
+// The Linux path of a Windows path in the test prefix.
+std::string unix_path(const std::string& windows);
+// Waits up to `seconds` for the path to exist.
+bool wait_for(const std::string& path, int seconds);
+// The value of the trace line "!<prefix>...", without its time.
+std::string traced(const std::string& out, const std::string& prefix);
 
 // The BuildConstants of a packaged image, found behind the marker.
 size_t constants_offset(const Bytes& image);

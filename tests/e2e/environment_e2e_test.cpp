@@ -13,37 +13,6 @@
 
 namespace {
 
-std::string wine_env() {
-  return "HULL_WINEPREFIX=" + shell_quote(std::string(HULL_WIN32_DIR) + "/wineprefix") + " " WINE_RUN_PATH;
-}
-
-// The Linux path of a Windows path in the test prefix.
-std::string unix_path(const std::string& windows) {
-  std::string command = wine_env() + " winepath -u " + shell_quote(windows);
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  while (p && fgets(buffer, sizeof(buffer), p)) out += buffer;
-  if (p) pclose(p);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
-
-bool wait_for(const std::string& path, int seconds) {
-  for (int i = 0; i < seconds * 100; ++i) {
-    if (access(path.c_str(), F_OK) == 0) return true;
-    usleep(10000);
-  }
-  return false;
-}
-
-// The value of the trace line "!<prefix>...", without its time.
-std::string traced(const std::string& out, const std::string& prefix) {
-  size_t at = out.find("!" + prefix);
-  if (at == std::string::npos) return "<no line " + prefix + ">";
-  size_t end = out.find(" [", at);
-  return out.substr(at + 1 + prefix.size(), end - at - 1 - prefix.size());
-}
 
 Bytes pattern(size_t n, uint32_t seed) {
   Bytes b(n);

@@ -181,7 +181,7 @@ TEST_F(Standin, RecordsTheOptionsBytesAndHooksAndHandsOutTheTables) {
   ASSERT_NE(env, nullptr);
   EXPECT_EQ(env->GetVersion(), JNI_VERSION_1_8);
   std::vector<std::string> lines = log_lines();
-  ASSERT_GE(lines.size(), 8u);
+  ASSERT_GE(lines.size(), 9u);
   EXPECT_EQ(lines[0], "JNI_CreateJavaVM version=0x10002 options=6 ignoreUnrecognized=1 current_dir=" +
                           start_dir.string());
   EXPECT_EQ(lines[1], "loaded with current_dir=" + bin.string() + " dll_dir=" + bin.string());
@@ -193,7 +193,8 @@ TEST_F(Standin, RecordsTheOptionsBytesAndHooksAndHandsOutTheTables) {
   EXPECT_EQ(lines[3], "option 2 hex=65786974 extraInfo=set text=exit");
   EXPECT_EQ(lines[5], "option 4 hex=76667072696e7466 extraInfo=set text=vfprintf");
   EXPECT_EQ(lines[6], "option 5 hex=2d586d783235366d extraInfo=null text=-Xmx256m");
-  EXPECT_EQ(lines[7], "JNI_CreateJavaVM returns 0");
+  EXPECT_EQ(lines[7].find("hooks exit=0x"), 0u);
+  EXPECT_EQ(lines[8], "JNI_CreateJavaVM returns 0");
 }
 
 TEST_F(Standin, FailsCreationWithTheScriptedCode) {

@@ -1,0 +1,239 @@
+// Packaged executables that find their runtime, create the VM, define their
+// classes and call their entry, on the stand-in JVM library under Wine.
+// The stand-in's call log shows what reached the VM; its script plays each
+// way a Java application can end.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "e2e_harness.h"
+#include "payload/blocks.h"
+#include "payload/records.h"
+
+namespace {
+
+struct Package {
+  std::string dir, exe, log;
+};
+
+Package package_app(const std::string& name, const std::string& options = "") {
+  Package p;
+  p.dir = make_work_dir(name);
+  p.exe = p.dir + "/App.exe";
+  p.log = p.dir + "/standin.log";
+  std::system(("mkdir -p " + shell_quote(p.dir + "/classes/demo") + " " + shell_quote(p.dir + "/classes/res")).c_str());
+  write_file(p.dir + "/classes/demo/Main.class", {0xCA, 0xFE, 0xBA, 0xBE, 1});
+  write_file(p.dir + "/classes/demo/Util.class", {0xCA, 0xFE, 0xBA, 0xBE, 2});
+  write_text(p.dir + "/classes/res/app.properties", "k=v\n");
+  std::string err;
+  EXPECT_EQ(0, run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(p.exe) +
+                                " --name 'JVM App' --classes " + shell_quote(p.dir + "/classes") + " " + options,
+                            &err))
+      << err;
+  return p;
+}
+
+std::string standin_env(const Package& p, const std::string& script) {
+  return "HULL_STANDIN_LOG=" + shell_quote(windows_path(p.log)) + " HULL_STANDIN_SCRIPT=" + shell_quote(script);
+}
+
+std::vector<std::string> log_lines(const Package& p, const std::string& prefix) {
+  std::vector<std::string> lines;
+  Bytes all;
+  try {
+    all = read_file(p.log);
+  } catch (...) {
+    return lines;
+  }
+  std::string text(all.begin(), all.end()), line;
+  for (char c : text) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    line.clear();
+  }
+  return lines;
+}
+
+size_t count(const std::string& text, const std::string& word) {
+  size_t n = 0;
+  for (size_t at = 0; (at = text.find(word, at)) != std::string::npos; at += word.size()) ++n;
+  return n;
+}
+
+}  // namespace
+
+// Every way the application can end, with the exit code, what is printed
+// and that the process ends exactly once.
+TEST(Jvm, EachEndOfTheApplicationHasItsCodeAndReport) {
+  Package p = package_app("ends");
+  const std::string lib = windows_path(std::string(HULL_WIN32_DIR) + "/standin-runtime/bin/client/jvm.dll");
+  const struct {
+    const char* script;
+    int64_t exit_code;
+    std::string printed;  // "" : no report at all
+  } cases[] = {
+      {"entry=null", 0, ""},
+      {"", 0, ""},
+      {"entry=print:hello from Java", 0, ""},
+      {"entry=text:77 The application refuses this input.", 77, "77 The application refuses this input."},
+      {"entry=text:", 0, "====="},
+      {"entry=throw", 50, "50 The application ended with an uncaught Java exception (Java runtime " + lib + ")."},
+      {"entry=exit:42", 42, ""},
+      {"entry=print:bye|abort", 666, "666 "},
+      {"create=-3", 40, "40 The Java VM could not be created (error -3) with " + lib + "."},
+      {"define_fail=demo/Util", 32, "cannot load the application's class demo.Util;"},
+      {"no_loader", 97, "97 The package is badly assembled: its Java class loader cannot be found."},
+      {"missing=hull/boot/Main", 33, "33 The Java runtime " + lib + " cannot find the application's start class"},
+  };
+  for (const auto& c : cases) {
+    unlink(p.log.c_str());
+    RunResult r = run_exe(p.exe, {"--hull-trace"}, standin_env(p, c.script));
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.script << "\n" << r.out;
+    EXPECT_EQ(count(r.out, "\r\n!status="), 1u) << c.script << "\n" << r.out;
+    if (c.printed.empty()) {
+      EXPECT_EQ(r.out.find("====="), std::string::npos) << c.script << "\n" << r.out;
+    } else {
+      EXPECT_NE(r.out.find(c.printed), std::string::npos) << c.script << "\n" << r.out;
+    }
+    bool destroyed = c.exit_code == 0 && std::string(c.script).find("text:") == std::string::npos;
+    EXPECT_EQ(log_lines(p, "DestroyJavaVM").size(), destroyed ? 1u : 0u) << c.script;
+  }
+}
+
+TEST(Jvm, WhatThePrintHookAndAnExceptionPrintReachesStandardOutput) {
+  Package p = package_app("printed");
+  RunResult r = run_exe(p.exe, {}, standin_env(p, "entry=print:hello from Java"));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "hello from Java\n");
+  r = run_exe(p.exe, {"--hull-quiet"}, standin_env(p, "entry=throw:java/lang/IllegalStateException"));
+  EXPECT_EQ(r.exit_code, 50);
+  EXPECT_EQ(r.out, "Exception in thread \"main\" java.lang.IllegalStateException: scripted by the stand-in\n");
+}
+
+// The package's classes in its block order with their bytes, its resources,
+// the settings' options with their tokens, and the launch's arguments.
+TEST(Jvm, ThePackageReachesTheVmAsPackaged) {
+  Package p = package_app("as packaged", "--set 'class.path=%RESDIR%\\lib;%EXEDIR%' "
+                                         "--set 'jvm.options=\"-Dexe=%EXEDIR%\" \"-Dq=a b\"' --set heap.mb=300");
+  RunResult r = run_exe(p.exe, {"--hull-trace", "one", "two words"}, standin_env(p, ""));
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  std::string resdir = traced(r.out, "RESDIR=");
+  std::string exe_dir = windows_path(p.dir);
+
+  Bytes image = read_file(p.exe);
+  std::vector<std::string> classes;
+  for (size_t at : block_offsets(image)) {
+    if (image[at + 15] != 'B') continue;
+    Bytes plain = plain_payload(image, at);
+    PayloadRecord record;
+    ASSERT_TRUE(read_record(plain.data(), int32_t(plain.size()), &record));
+    std::string name(record.name, record.name + record.name_units - 6);
+    classes.push_back("DefineClass " + name + " loader=other:java/lang/ClassLoader length=5 bytes=cafebabe0" +
+                      (name == "demo/Main" ? "1" : "2"));
+  }
+  EXPECT_EQ(classes.size(), 2u);
+  EXPECT_EQ(log_lines(p, "DefineClass"), classes);
+  EXPECT_EQ(log_lines(p, "resource"),
+            (std::vector<std::string>{"resource object:hull/boot/Resources string:res/app.properties length=4 "
+                                      "bytes=6b3d760a"}));
+  std::vector<std::string> options = log_lines(p, "option ");
+  ASSERT_EQ(options.size(), 8u);
+  const std::vector<std::string> expected = {"-Djava.class.path=" + resdir + "\\lib;" + exe_dir, "-Djava.library.path=",
+                                             "exit", "abort", "vfprintf", "-Xmx300m", "-Dexe=" + exe_dir, "-Dq=a b"};
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(options[i].substr(options[i].find(" text=") + 6), expected[i]) << i;
+  // The settings text, whole: it starts with a line feed and spans lines of
+  // the log.
+  std::vector<std::string> arguments = log_lines(p, "argument ");
+  EXPECT_EQ(arguments, (std::vector<std::string>{"argument 0 string:D", "argument 1 string:" + windows_path(p.exe),
+                                                 "argument 2 string:" + resdir,
+                                                 "argument 3 string:",
+                                                 "argument 4 string:", "argument 5 object:hull/boot/Resources",
+                                                 "argument 6 string:one", "argument 7 string:two words"}));
+  Bytes log = read_file(p.log);
+  EXPECT_NE(std::string(log.begin(), log.end())
+                .find("argument 3 string:\nclass.path=%RESDIR%\\lib;%EXEDIR%\njvm.options=\"-Dexe=%EXEDIR%\" \"-Dq=a b\"\n"
+                      "heap.mb=300\n"),
+            std::string::npos);
+}
+
+// The switch path and the private runtime come before the registry, which
+// here holds only a runtime outside the package's range.
+TEST(Jvm, TheRuntimeComesFromTheSwitchThePrivateRuntimeOrTheRegistry) {
+  Package p = package_app("sources", "--set java.min=99 --set 'jre.path=jre\\bin\\client\\jvm.dll'");
+  RunResult r = run_exe(p.exe, {"--hull-quiet"}, standin_env(p, ""));
+  EXPECT_EQ(r.exit_code, 10) << "the private runtime does not exist yet, and the registered one is too old";
+
+  std::string standin = std::string(HULL_WIN32_DIR) + "/standin-runtime/bin/client/jvm.dll";
+  std::system(("mkdir -p " + shell_quote(p.dir + "/jre/bin/client") + " && cp " + shell_quote(standin) + " " +
+               shell_quote(p.dir + "/jre/bin/client/jvm.dll")).c_str());
+  r = run_exe(p.exe, {"--hull-trace"}, standin_env(p, ""));
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(traced(r.out, "jvm="), windows_path(p.dir) + "\\jre\\bin\\client\\jvm.dll");
+
+  std::string other = p.dir + "/switch rt/bin/server";
+  std::system(("mkdir -p " + shell_quote(other) + " && cp " + shell_quote(standin) + " " +
+               shell_quote(other + "/jvm.dll")).c_str());
+  r = run_exe(p.exe, {"--hull-jvm=" + windows_path(other) + "\\jvm.dll", "--hull-trace"}, standin_env(p, ""));
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(traced(r.out, "jvm="), windows_path(other) + "\\jvm.dll");
+  EXPECT_EQ(traced(r.out, "java.bin.dir="), windows_path(p.dir) + "\\switch rt\\bin");
+
+  // A switch path is taken untested: one that is no runtime fails at VM
+  // creation, and the registry is not asked.
+  r = run_exe(p.exe, {"--hull-jvm=C:\\nowhere\\jvm.dll", "--hull-quiet"}, standin_env(p, ""));
+  EXPECT_EQ(r.exit_code, 30);
+}
+
+// hullctl reaches a launcher whose application is inside its entry call:
+// its identity, and a dump of its threads into a path with blanks.
+TEST(Jvm, HullctlAsksARunningLauncher) {
+  Package p = package_app("control", "--exe-name CtlApp.exe");
+  std::string ctl = shell_quote(std::string(HULL_WIN32_DIR) + "/hullctl.exe");
+  std::string done = p.dir + "/done";
+  std::string background = "cd " + shell_quote(p.dir) + " && " + wine_env() + " " +
+                           shell_quote(std::string(HULL_WIN32_DIR) + "/exitcode.exe") + " App.exe >launcher.out 2>&1 " +
+                           "</dev/null; touch " + shell_quote(done);
+  std::string env = standin_env(p, "entry=sleep:15000");
+  std::system(("(" + env + " sh -c " + shell_quote(background) + ") >/dev/null 2>&1 &").c_str());
+
+  const auto run = [&](const std::string& args, std::string* out) {
+    std::string file = p.dir + "/ctl.out";
+    int rc = std::system((wine_env() + " " + ctl + " " + args + " >" + shell_quote(file) + " 2>&1").c_str());
+    Bytes b = read_file(file);
+    out->assign(b.begin(), b.end());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  };
+  std::string run_name, out;
+  for (int i = 0; i < 100 && run_name.empty(); ++i) {
+    run("list", &out);
+    size_t at = out.find("  CtlApp.exe [PID=");
+    if (at != std::string::npos) {
+      size_t start = out.rfind('\n', at);
+      run_name = out.substr(start == std::string::npos ? 0 : start + 1, at - (start == std::string::npos ? 0 : start + 1));
+    } else {
+      usleep(100000);
+    }
+  }
+  ASSERT_FALSE(run_name.empty()) << out;
+
+  EXPECT_EQ(run("identity " + run_name, &out), 0) << out;
+  EXPECT_EQ(out.find("CtlApp.exe [PID="), 0u) << out;
+  std::system(("mkdir -p " + shell_quote(p.dir + "/dump dir")).c_str());
+  std::string dump = p.dir + "/dump dir/thread stacks.txt";
+  EXPECT_EQ(run("dump " + run_name + " " + shell_quote(windows_path(dump)), &out), 0) << out;
+  Bytes stacks = read_file(dump);
+  EXPECT_EQ(std::string(stacks.begin(), stacks.end()),
+            "Full thread dump (stand-in JVM):\n\n\"main\" prio=5 in the entry call\n");
+  EXPECT_EQ(log_lines(p, "JVM_DumpAllStacks"), (std::vector<std::string>{"JVM_DumpAllStacks env=attached class=null"}));
+  ASSERT_TRUE(wait_for(done, 60));
+  Bytes launcher = read_file(p.dir + "/launcher.out");
+  EXPECT_NE(std::string(launcher.begin(), launcher.end()).find("exit code=0"), std::string::npos);
+}
