@@ -80,10 +80,15 @@ std::string windows_path(const std::string& path) {
   return w;
 }
 
+std::string test_prefix() {
+  const char* own = getenv("HULL_WINEPREFIX");
+  return own && *own ? own : std::string(HULL_WIN32_DIR) + "/wineprefix";
+}
+
 RunResult run_exe(const std::string& exe, const std::vector<std::string>& args, const std::string& env_words) {
   std::string dir = exe.substr(0, exe.rfind('/'));
   std::string out_file = dir + "/.stdout", err_file = dir + "/.stderr";
-  std::string env = "HULL_WINEPREFIX=" + shell_quote(std::string(HULL_WIN32_DIR) + "/wineprefix");
+  std::string env = "HULL_WINEPREFIX=" + shell_quote(test_prefix());
   std::string command = "cd " + shell_quote(dir) + " && " + env + " " + env_words + " " WINE_RUN_PATH " " +
                         shell_quote(std::string(HULL_WIN32_DIR) + "/exitcode.exe") + " " +
                         shell_quote(windows_path(exe));
@@ -146,7 +151,7 @@ void rewrite_block(Bytes& image, size_t offset, char type, Bytes plain) {
 }
 
 std::string wine_env() {
-  return "HULL_WINEPREFIX=" + shell_quote(std::string(HULL_WIN32_DIR) + "/wineprefix") + " " WINE_RUN_PATH;
+  return "HULL_WINEPREFIX=" + shell_quote(test_prefix()) + " " WINE_RUN_PATH;
 }
 
 // The Linux path of a Windows path in the test prefix.

@@ -202,7 +202,8 @@ TEST(Jvm, HullctlAsksARunningLauncher) {
                            shell_quote(std::string(HULL_WIN32_DIR) + "/exitcode.exe") + " App.exe >launcher.out 2>&1 " +
                            "</dev/null; touch " + shell_quote(done);
   std::string env = standin_env(p, "entry=sleep:15000");
-  std::system(("(" + env + " sh -c " + shell_quote(background) + ") >/dev/null 2>&1 &").c_str());
+  std::system(("(" + env + " sh -c " + shell_quote(background) + ") >" + shell_quote(p.dir + "/background.out") +
+               " 2>&1 &").c_str());
 
   const auto run = [&](const std::string& args, std::string* out) {
     std::string file = p.dir + "/ctl.out";

@@ -12,6 +12,10 @@ library=$2
 here=$(cd "$(dirname "$0")" && pwd)
 key='HKLM\SOFTWARE\JavaSoft\Java Runtime Environment'
 windows_library="Z:$(printf '%s' "$library" | tr / '\\')"
-run() { HULL_WINEPREFIX=$prefix "$here/../../cmake/wine-run.sh" "$@" >/dev/null 2>&1; }
+# Quiet when it works; what Wine said when it does not.
+run() {
+  local out
+  out=$(HULL_WINEPREFIX=$prefix "$here/../../cmake/wine-run.sh" "$@" 2>&1) || { printf '%s\n' "$out" >&2; return 1; }
+}
 run reg add "$key" /v CurrentVersion /t REG_SZ /d 1.8 /f /reg:32
 run reg add "$key\\1.8" /v RuntimeLib /t REG_SZ /d "$windows_library" /f /reg:32

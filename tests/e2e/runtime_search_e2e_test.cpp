@@ -1,0 +1,103 @@
+// The runtime search through hull.exe, where the registry changes: these
+// tests run in a Wine prefix of their own (see CMakeLists.txt), with a
+// recorder as the browser, so the download page can be seen being offered.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "e2e_harness.h"
+
+namespace {
+
+const char RUNTIMES[] = "HKLM\\SOFTWARE\\JavaSoft\\Java Runtime Environment";
+
+// Runs a Windows program in the test prefix; its output goes to a file of
+// the test's own directory.
+int wine(const std::string& dir, const std::string& args) {
+  return std::system((wine_env() + " " + args + " >" + shell_quote(dir + "/wine.out") + " 2>&1").c_str());
+}
+
+// Each test starts with no runtime registered and a recorder as the
+// browser of https, which writes what it was asked to open.
+class RuntimeSearch : public testing::Test {
+ protected:
+  std::string dir_, browser_log_;
+  void SetUp() override {
+    ASSERT_NE(getenv("HULL_WINEPREFIX"), nullptr) << "run through own_prefix.sh: these tests change the registry";
+    dir_ = make_work_dir("runtime search");
+    wine(dir_, "reg delete " + shell_quote(RUNTIMES) + " /f /reg:32");
+    std::string browser = dir_ + "/browser.exe";
+    std::system(("cp " + shell_quote(std::string(HULL_WIN32_DIR) + "/recorder.exe") + " " + shell_quote(browser)).c_str());
+    browser_log_ = browser + ".log";
+    ASSERT_EQ(0, wine(dir_, "reg add 'HKCR\\https\\shell\\open\\command' /ve /t REG_SZ /d " +
+                      shell_quote("\"" + windows_path(browser) + "\" \"%1\"") + " /f"));
+  }
+
+  // A package whose installer is a command script with these lines.
+  std::string package_with_installer(const std::string& script) {
+    std::string setup = dir_ + "/setup.cmd", exe = dir_ + "/App.exe", err;
+    write_text(setup, script);
+    EXPECT_EQ(0, run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(exe) +
+                                  " --name 'Search App' --installer " + shell_quote(setup),
+                              &err))
+        << err;
+    return exe;
+  }
+  std::string browser_log() {
+    for (int i = 0; i < 100 && access(browser_log_.c_str(), F_OK) != 0; ++i) usleep(100000);
+    try {
+      Bytes b = read_file(browser_log_);
+      return std::string(b.begin(), b.end());
+    } catch (...) {
+      return "";
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(RuntimeSearch, NoRuntimeAndNoInstallerOffersTheDownloadPage) {
+  std::string exe = dir_ + "/App.exe", err;
+  ASSERT_EQ(0, run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(exe) + " --name 'Search App'",
+                            &err))
+      << err;
+  RunResult r = run_exe(exe);
+  EXPECT_EQ(r.exit_code, 10) << r.out;
+  EXPECT_NE(r.out.find("10 App.exe found no Java runtime of a suitable version on this computer, and it carries "
+                       "no installer for one."),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(browser_log(), "https://www.java.com/download/\n");
+}
+
+// The installer registers the stand-in, as a runtime installer would; the
+// search after it finds that runtime and the application runs.
+TEST_F(RuntimeSearch, TheInstallersRuntimeIsFoundAndUsed) {
+  std::string lib = windows_path(std::string(HULL_WIN32_DIR) + "/standin-runtime/bin/client/jvm.dll");
+  std::string exe = package_with_installer("@reg add \"" + std::string(RUNTIMES) +
+                                           "\\1.8.0_402\" /v RuntimeLib /t REG_SZ /d \"" + lib + "\" /f /reg:32\r\n");
+  std::string log = dir_ + "/standin.log";
+  RunResult r = run_exe(exe, {"--hull-trace"}, "HULL_STANDIN_LOG=" + shell_quote(windows_path(log)));
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(traced(r.out, "jvm="), lib) << r.out;
+  EXPECT_NE(r.out.find("!installer ended"), std::string::npos) << r.out;
+  Bytes calls = read_file(log);
+  EXPECT_NE(std::string(calls.begin(), calls.end()).find("DestroyJavaVM"), std::string::npos);
+}
+
+// An installer that registers nothing is not run twice: the report opens
+// the download page instead.
+TEST_F(RuntimeSearch, AnInstallerThatRegistersNothingLeavesTheDownloadPage) {
+  std::string exe = package_with_installer("@exit 0\r\n");
+  RunResult r = run_exe(exe, {"--hull-trace"});
+  EXPECT_EQ(r.exit_code, 11) << r.out;
+  EXPECT_NE(r.out.find("11 The Java runtime installer has ended, but still no Java runtime"), std::string::npos)
+      << r.out;
+  size_t runs = 0;
+  for (size_t at = 0; (at = r.out.find("!installer ended", at)) != std::string::npos; ++at) ++runs;
+  EXPECT_EQ(runs, 1u) << r.out;
+  EXPECT_EQ(browser_log(), "https://www.java.com/download/\n");
+}
