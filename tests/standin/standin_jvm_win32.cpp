@@ -64,9 +64,11 @@ uint32_t checked_stdcall(const void* fn, const uint32_t* args, int n, const char
   return result;
 }
 
+// Only made when there is a log to write it to: a timing run has none.
 std::string hex(const void* data, size_t n) {
   static const char digits[] = "0123456789abcdef";
   std::string s;
+  if (!log_path[0]) return s;
   const unsigned char* p = static_cast<const unsigned char*>(data);
   for (size_t i = 0; i < n; ++i) {
     s += digits[p[i] >> 4];
