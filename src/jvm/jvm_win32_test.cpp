@@ -342,6 +342,8 @@ TEST_F(Vm, EachEndOfTheEntryGivesItsResult) {
       // The exception wins over a returned text, which is not read.
       {"entry=text:12 x|throw", u"50 The application ended with an uncaught Java exception (Java runtime LIB).", false},
       {"missing=hull/boot/Main", u"33 The Java runtime LIB cannot find the application's start class or its entry method.", false},
+      // The array is never made without its element class.
+      {"missing=java/lang/Object", u"33 The Java runtime LIB cannot find the application's start class or its entry method.", false},
   };
   int serial = 0;
   for (const auto& c : cases) {

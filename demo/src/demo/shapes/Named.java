@@ -1,0 +1,6 @@
+package demo.shapes;
+
+/** What a shape calls itself. */
+public interface Named {
+    String name();
+}
