@@ -8,10 +8,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build/demo"
 rm -rf "$out" && mkdir -p "$out/classes"
 if command -v javac >/dev/null; then
-  javac -d "$out/classes" "$root"/demo/src/demo/*.java
+  javac --release 8 -nowarn -d "$out/classes" $(find "$root/demo/src" -name '*.java')
 else
   echo "javac not found: packaging the demo without its classes"
 fi
+cp -R "$root/demo/resources/." "$out/classes/"
 "$root/build/host/tools/pack/hullpack" --stub "$root/build/win32/hull.exe" --out "$out/Demo.exe" \
   --name "Hull Demo" --settings "$root/demo/settings.txt" --classes "$out/classes" \
   --files "$root/demo/files"
