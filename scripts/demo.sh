@@ -7,13 +7,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh"
 out="$root/build/demo"
 rm -rf "$out" && mkdir -p "$out/classes"
+classes=()
 if command -v javac >/dev/null; then
   javac -d "$out/classes" "$root"/demo/src/demo/*.java
+  classes=(--classes "$out/classes" --main-class demo.Main)
 else
   echo "javac not found: packaging the demo without its classes"
 fi
 "$root/build/host/tools/pack/hullpack" --stub "$root/build/win32/hull.exe" --out "$out/Demo.exe" \
-  --name "Hull Demo" --settings "$root/demo/settings.txt" --classes "$out/classes" \
+  --name "Hull Demo" --settings "$root/demo/settings.txt" "${classes[@]}" \
   --files "$root/demo/files"
 "$root/build/host/tools/pack/hullpack" --inspect "$out/Demo.exe"
 # No Windows Java runtime runs here: the demo's runtime is the stand-in JVM

@@ -15,14 +15,26 @@ prefix=$build/win32/wineprefix
 work=$(mktemp -d "${TMPDIR:-/tmp}/hull-entry-time.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
+# The header of a class NAME extending java/lang/Object, which is all
+# hullpack reads of a class file; random bytes fill the rest.
+class_header() {
+  local name=$1
+  printf '\xCA\xFE\xBA\xBE\x00\x00\x00\x34\x00\x05\x01'
+  printf "$(printf '\\x%02x\\x%02x' $((${#name} >> 8)) $((${#name} & 255)))"
+  printf '%s' "$name"
+  printf '\x07\x00\x01\x01\x00\x10java/lang/Object\x07\x00\x03\x00\x21\x00\x02\x00\x04\x00\x00'
+}
 mkdir -p "$work/classes/big" "$work/resources/big" "$work/files"
 for i in $(seq 1000); do
-  head -c 10485 /dev/urandom >"$work/classes/big/C$i.class"
-  cp "$work/classes/big/C$i.class" "$work/resources/big/R$i.bin"
+  { class_header "big/C$i"; head -c 10450 /dev/urandom; } >"$work/classes/big/C$i.class"
+  head -c 10485 /dev/urandom >"$work/resources/big/R$i.bin"
 done
+class_header Main >"$work/resources/Main.class"
 head -c 10485760 /dev/urandom >"$work/files/big.bin"
-"$pack" --stub "$build/win32/hull.exe" --out "$work/classes.exe" --name Timing --classes "$work/classes"
-"$pack" --stub "$build/win32/hull.exe" --out "$work/resources.exe" --name Timing --classes "$work/resources"
+"$pack" --stub "$build/win32/hull.exe" --out "$work/classes.exe" --name Timing --classes "$work/classes" \
+  --main-class big.C1
+"$pack" --stub "$build/win32/hull.exe" --out "$work/resources.exe" --name Timing --classes "$work/resources" \
+  --main-class Main
 "$pack" --stub "$build/win32/hull.exe" --out "$work/file.exe" --name Timing --files "$work/files"
 "$pack" --stub "$build/win32/hull.exe" --out "$work/empty.exe" --name Timing
 
