@@ -15,15 +15,7 @@ prefix=$build/win32/wineprefix
 work=$(mktemp -d "${TMPDIR:-/tmp}/hull-entry-time.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The header of a class NAME extending java/lang/Object, which is all
-# hullpack reads of a class file; random bytes fill the rest.
-class_header() {
-  local name=$1
-  printf '\xCA\xFE\xBA\xBE\x00\x00\x00\x34\x00\x05\x01'
-  printf "$(printf '\\x%02x\\x%02x' $((${#name} >> 8)) $((${#name} & 255)))"
-  printf '%s' "$name"
-  printf '\x07\x00\x01\x01\x00\x10java/lang/Object\x07\x00\x03\x00\x21\x00\x02\x00\x04\x00\x00'
-}
+. "$root/scripts/class_header.sh"
 mkdir -p "$work/classes/big" "$work/resources/big" "$work/files"
 for i in $(seq 1000); do
   { class_header "big/C$i"; head -c 10450 /dev/urandom; } >"$work/classes/big/C$i.class"
