@@ -1,6 +1,7 @@
 #include "pack.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -384,7 +385,7 @@ bool same_ascii_name(const std::string& a, const std::string& b) {
 
 // The class records, each after its supertypes. Only the class records
 // move: they take the places the classes had among the resources, in their
-// new order, so a package needs no move keeps today's order.
+// new order, so a package that needs no move keeps today's order.
 void order_class_blocks(std::vector<Block>& blocks, size_t first, const std::vector<std::u16string>& names,
                         const std::string& main_class) {
   std::vector<size_t> slots;
