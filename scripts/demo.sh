@@ -7,14 +7,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh"
 out="$root/build/demo"
 rm -rf "$out" && mkdir -p "$out/classes"
+classes=()
 if command -v javac >/dev/null; then
   javac --release 8 -nowarn -d "$out/classes" $(find "$root/demo/src" -name '*.java')
+  classes=(--classes "$out/classes" --main-class demo.Main)
 else
   echo "javac not found: packaging the demo without its classes"
 fi
 cp -R "$root/demo/resources/." "$out/classes/"
 "$root/build/host/tools/pack/hullpack" --stub "$root/build/win32/hull.exe" --out "$out/Demo.exe" \
-  --name "Hull Demo" --settings "$root/demo/settings.txt" --classes "$out/classes" \
+  --name "Hull Demo" --settings "$root/demo/settings.txt" "${classes[@]}" \
   --files "$root/demo/files"
 "$root/build/host/tools/pack/hullpack" --inspect "$out/Demo.exe"
 # No Windows Java runtime runs here: the demo's runtime is the stand-in JVM

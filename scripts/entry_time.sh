@@ -15,14 +15,18 @@ prefix=$build/win32/wineprefix
 work=$(mktemp -d "${TMPDIR:-/tmp}/hull-entry-time.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
+. "$root/scripts/class_header.sh"
 mkdir -p "$work/classes/big" "$work/resources/big" "$work/files"
 for i in $(seq 1000); do
-  head -c 10485 /dev/urandom >"$work/classes/big/C$i.class"
-  cp "$work/classes/big/C$i.class" "$work/resources/big/R$i.bin"
+  { class_header "big/C$i"; head -c 10450 /dev/urandom; } >"$work/classes/big/C$i.class"
+  head -c 10485 /dev/urandom >"$work/resources/big/R$i.bin"
 done
+class_header Main >"$work/resources/Main.class"
 head -c 10485760 /dev/urandom >"$work/files/big.bin"
-"$pack" --stub "$build/win32/hull.exe" --out "$work/classes.exe" --name Timing --classes "$work/classes"
-"$pack" --stub "$build/win32/hull.exe" --out "$work/resources.exe" --name Timing --classes "$work/resources"
+"$pack" --stub "$build/win32/hull.exe" --out "$work/classes.exe" --name Timing --classes "$work/classes" \
+  --main-class big.C1
+"$pack" --stub "$build/win32/hull.exe" --out "$work/resources.exe" --name Timing --classes "$work/resources" \
+  --main-class Main
 "$pack" --stub "$build/win32/hull.exe" --out "$work/file.exe" --name Timing --files "$work/files"
 "$pack" --stub "$build/win32/hull.exe" --out "$work/empty.exe" --name Timing
 

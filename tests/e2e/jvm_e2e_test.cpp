@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "class_file_fixture.h"
 #include "e2e_harness.h"
 #include "payload/blocks.h"
 #include "payload/records.h"
@@ -26,12 +27,14 @@ Package package_app(const std::string& name, const std::string& options = "") {
   p.exe = p.dir + "/App.exe";
   p.log = p.dir + "/standin.log";
   std::system(("mkdir -p " + shell_quote(p.dir + "/classes/demo") + " " + shell_quote(p.dir + "/classes/res")).c_str());
-  write_file(p.dir + "/classes/demo/Main.class", {0xCA, 0xFE, 0xBA, 0xBE, 1});
-  write_file(p.dir + "/classes/demo/Util.class", {0xCA, 0xFE, 0xBA, 0xBE, 2});
+  // Util first in the package: Main extends it.
+  write_text(p.dir + "/classes/demo/Main.class", hullpack_test::class_file("demo/Main", "demo/Util"));
+  write_text(p.dir + "/classes/demo/Util.class", hullpack_test::class_file("demo/Util"));
   write_text(p.dir + "/classes/res/app.properties", "k=v\n");
   std::string err;
   EXPECT_EQ(0, run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(p.exe) +
-                                " --name 'JVM App' --classes " + shell_quote(p.dir + "/classes") + " " + options,
+                                " --name 'JVM App' --main-class demo.Main --classes " + shell_quote(p.dir + "/classes") + " " +
+                                options,
                             &err))
       << err;
   return p;
@@ -127,25 +130,20 @@ TEST(Jvm, ThePackageReachesTheVmAsPackaged) {
   std::string resdir = traced(r.out, "RESDIR=");
   std::string exe_dir = windows_path(p.dir);
 
-  Bytes image = read_file(p.exe);
-  std::vector<std::string> classes;
-  for (size_t at : block_offsets(image)) {
-    if (image[at + 15] != 'B') continue;
-    Bytes plain = plain_payload(image, at);
-    PayloadRecord record;
-    ASSERT_TRUE(read_record(plain.data(), int32_t(plain.size()), &record));
-    std::string name(record.name, record.name + record.name_units - 6);
-    classes.push_back("DefineClass " + name + " loader=other:java/lang/ClassLoader length=5 bytes=cafebabe0" +
-                      (name == "demo/Main" ? "1" : "2"));
-  }
-  EXPECT_EQ(classes.size(), 2u);
-  EXPECT_EQ(log_lines(p, "DefineClass"), classes);
+  const auto define_line = [&](const std::string& name) {
+    std::string bytes = hullpack_test::class_file(name, name == "demo/Main" ? "demo/Util" : "java/lang/Object"), hex;
+    for (unsigned char c : bytes) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+    return "DefineClass " + name + " loader=other:java/lang/ClassLoader length=" + std::to_string(bytes.size()) +
+           " bytes=" + hex;
+  };
+  EXPECT_EQ(log_lines(p, "DefineClass"), (std::vector<std::string>{define_line("demo/Util"), define_line("demo/Main")}));
   EXPECT_EQ(log_lines(p, "resource"),
             (std::vector<std::string>{"resource object:hull/boot/Resources string:res/app.properties length=4 "
                                       "bytes=6b3d760a"}));
   std::vector<std::string> options = log_lines(p, "option ");
   ASSERT_EQ(options.size(), 8u);
-  const std::vector<std::string> expected = {"-Djava.class.path=" + resdir + "\\lib;" + exe_dir, "-Djava.library.path=",
+  const std::vector<std::string> expected = {"-Djava.class.path=" + resdir + "\\hull-boot.jar;" + resdir + "\\lib;" + exe_dir,
+                                             "-Djava.library.path=",
                                              "exit", "abort", "vfprintf", "-Xmx300m", "-Dexe=" + exe_dir, "-Dq=a b"};
   for (size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(options[i].substr(options[i].find(" text=") + 6), expected[i]) << i;
@@ -159,8 +157,8 @@ TEST(Jvm, ThePackageReachesTheVmAsPackaged) {
                                                  "argument 6 string:one", "argument 7 string:two words"}));
   Bytes log = read_file(p.log);
   EXPECT_NE(std::string(log.begin(), log.end())
-                .find("argument 3 string:\nclass.path=%RESDIR%\\lib;%EXEDIR%\njvm.options=\"-Dexe=%EXEDIR%\" \"-Dq=a b\"\n"
-                      "heap.mb=300\n"),
+                .find("argument 3 string:\nclass.path=%RESDIR%\\hull-boot.jar;%RESDIR%\\lib;%EXEDIR%\n"
+                      "jvm.options=\"-Dexe=%EXEDIR%\" \"-Dq=a b\"\nheap.mb=300\nmain.class=demo.Main\n"),
             std::string::npos);
 }
 

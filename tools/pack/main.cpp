@@ -32,7 +32,11 @@ constexpr const char* HELP =
     "                       starting with # are skipped, a trailing CR is dropped\n"
     "  --set KEY=VALUE      one more setting, after those of --settings (repeatable)\n"
     "  --classes DIR        classes and resources: *.class files become class records,\n"
-    "                       every other file a resource, named by relative path\n"
+    "                       every other file a resource, named by relative path; each\n"
+    "                       class is written after its superclass and interfaces\n"
+    "  --main-class NAME    the class whose main(String[]) starts the application, a\n"
+    "                       dotted name (demo.Main); sets main.class, which a package\n"
+    "                       with classes needs\n"
     "  --files DIR          files to extract at start, named by relative path;\n"
     "                       symbolic links are followed only inside DIR\n"
     "  --file NAME=PATH     one more file to extract, under NAME (repeatable)\n"
@@ -58,6 +62,12 @@ constexpr const char* HELP =
     "record together take at most WIN32_LIMIT_TEXT: the stub maps its whole file\n"
     "and copies each such record beside it in one 32-bit address space.\n"
     "\n"
+    "A package with classes also carries hull-boot.jar, the Java runtime side:\n"
+    "it is extracted at start and put first on the class path (class.path\n"
+    "becomes %RESDIR%\\hull-boot.jar;... for a Windows stub, %RESDIR%/hull-boot.jar:...\n"
+    "for a Linux one). A file of that name is refused. Every supertype of a\n"
+    "packaged class must be packaged too, or be a class of the JDK.\n"
+    "\n"
     "Settings keys: 1 to 97 characters, no \"=\" or line feed. Keys and values are\n"
     "read as UTF-8 and stored as Latin-1: characters above U+00FF are refused.\n"
     "A key given twice is a warning: the launcher reads the first value.\n"
@@ -76,7 +86,11 @@ constexpr const char* HELP =
     "  7  the output could not be written, or is not a regular file\n"
     "  8  the package would be larger than the stub can start, or hold more\n"
     "     than 100000 blocks\n"
-    "  9  --inspect: the launcher would refuse the file\n";
+    "  9  --inspect: the launcher would refuse the file\n"
+    "  10 the classes cannot be started: a class file that does not parse or\n"
+    "     whose class is not named as its path, a supertype neither packaged\n"
+    "     nor the JDK's, classes that extend each other, no main class or one\n"
+    "     that is not packaged\n";
 
 struct Usage {
   std::string what;
@@ -92,7 +106,7 @@ struct Args {
 };
 
 const char* const SINGLE[] = {"--stub", "--out", "--name", "--exe-name", "--settings",
-                              "--classes", "--files", "--installer", "--inspect"};
+                              "--classes", "--main-class", "--files", "--installer", "--inspect"};
 
 Args parse(int argc, char** argv) {
   Args args;
@@ -186,6 +200,7 @@ int run(int argc, char** argv) {
   bool args_had_settings = args.single.count("--settings") != 0;
   std::string settings_file = take(args, "--settings");
   o.classes_dir = take(args, "--classes");
+  o.main_class = take(args, "--main-class");
   o.files_dir = take(args, "--files");
   o.installer = take(args, "--installer");
 

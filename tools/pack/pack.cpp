@@ -1,12 +1,14 @@
 #include "pack.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -20,6 +22,8 @@
 
 #include "base/stored.h"
 #include "base/switches.h"
+#include "boot_jar.h"
+#include "class_order.h"
 #include "names.h"
 #include "payload/blocks.h"
 #include "base/build_constants.h"
@@ -371,17 +375,73 @@ bool has_suffix(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+bool same_ascii_name(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// The class records, each after its supertypes. Only the class records
+// move: they take the places the classes had among the resources, in their
+// new order, so a package that needs no move keeps today's order.
+void order_class_blocks(std::vector<Block>& blocks, size_t first, const std::vector<std::u16string>& names,
+                        const std::string& main_class) {
+  std::vector<size_t> slots;
+  std::vector<ClassHeader> headers;
+  for (size_t i = first; i < blocks.size(); ++i) {
+    if (blocks[i].type != 'B') continue;
+    const std::string shown = in_quotes(blocks[i].path);
+    std::ifstream in(blocks[i].path, std::ios::binary);
+    if (!in) fail(EXIT_INPUT, "cannot read the class file " + shown);
+    ClassHeader h = read_class_header(in, shown);
+    const std::u16string& record = names[slots.size()];
+    // The launcher defines each class under its file's name; the VM
+    // refuses a class whose bytes name another.
+    if (h.name != record)
+      fail(EXIT_CLASSES, "the class file " + shown + " holds the class \"" + printable(h.name) + "\", not \"" +
+                             printable(record) + "\" as its path says");
+    slots.push_back(i);
+    headers.push_back(std::move(h));
+  }
+  std::u16string main(main_class.begin(), main_class.end());  // Latin-1, widened
+  bool have_main = false;
+  for (const ClassHeader& h : headers) have_main = have_main || h.name == main;
+  if (!have_main) {
+    std::string dotted = utf16_to_utf8(main);
+    std::replace(dotted.begin(), dotted.end(), '/', '.');
+    fail(EXIT_CLASSES, "the main class \"" + dotted + "\" is not among the classes of --classes (" +
+                           std::to_string(headers.size()) + " class files)");
+  }
+  std::vector<size_t> order = order_classes(headers);
+  std::vector<Block> moved;
+  for (size_t k : order) moved.push_back(blocks[slots[k]]);
+  for (size_t k = 0; k < slots.size(); ++k) blocks[slots[k]] = std::move(moved[k]);
+}
+
 // The blocks in the order the launcher's stages should meet them. V goes
 // last: it is never empty, so the file never ends with an empty block.
-Plan plan_blocks(const PackOptions& o, const OutputTarget& out) {
+// With classes, the Java runtime side comes first, as an extracted file.
+Plan plan_blocks(const PackOptions& o, const OutputTarget& out, const std::string& main_class) {
   Plan plan;
+  const bool with_classes = !o.classes_dir.empty();
 
   std::vector<NamedFile> files;
   if (!o.files_dir.empty()) files = walk(o.files_dir, "--files", EXTRACT_NAME_UNITS, out, &plan.warnings);
   for (const NamedFile& f : o.files) files.push_back(f);
   std::stable_sort(files.begin(), files.end(), [](const NamedFile& a, const NamedFile& b) { return a.name < b.name; });
   NameSet names;
+  if (with_classes) {
+    std::u16string jar = add_extract_name(names, BOOT_JAR_NAME, "the Java runtime side of hullpack");
+    Block b{'F', true, record_header(jar, static_cast<int32_t>(BOOT_JAR_SIZE)), "", 0};
+    b.prefix.append(reinterpret_cast<const char*>(BOOT_JAR), BOOT_JAR_SIZE);
+    plan.blocks.push_back(std::move(b));
+  }
   for (const NamedFile& f : files) {
+    if (with_classes && same_ascii_name(f.name, BOOT_JAR_NAME))
+      fail(EXIT_NAME, "the file " + in_quotes(f.name) + " (" + f.path + ") has the name of the Java runtime side " +
+                          "that hullpack adds to every package with classes; rename it");
     std::u16string name = add_extract_name(names, f.name, f.path);
     plan.blocks.push_back(file_block(plan, 'F', name, f.path, "the file"));
   }
@@ -393,11 +453,16 @@ Plan plan_blocks(const PackOptions& o, const OutputTarget& out) {
     plan.blocks.push_back(file_block(plan, 'J', name, o.installer, "the installer"));
   }
 
-  if (!o.classes_dir.empty()) {
+  if (with_classes) {
+    const size_t first = plan.blocks.size();
+    std::vector<std::u16string> class_names;
     for (const NamedFile& f : walk(o.classes_dir, "--classes", RECORD_NAME_UNITS - 1, out, &plan.warnings)) {
-      char type = has_suffix(f.name, ".class") ? 'B' : 'b';
-      plan.blocks.push_back(file_block(plan, type, record_name(f.name, f.path), f.path, "the class file"));
+      bool is_class = has_suffix(f.name, ".class");
+      std::u16string name = record_name(f.name, f.path);
+      if (is_class) class_names.push_back(name.substr(0, name.size() - 6));
+      plan.blocks.push_back(file_block(plan, is_class ? 'B' : 'b', name, f.path, "the class file"));
     }
+    order_class_blocks(plan.blocks, first, class_names, main_class);
   }
 
   for (const std::string& path : o.data) {
@@ -848,8 +913,47 @@ std::string size_in_mib(int64_t bytes) {
   return std::to_string(bytes >> 20) + "." + std::to_string(((bytes & 0xFFFFF) * 10) >> 20) + " MiB";
 }
 
-PackResult pack(const PackOptions& o) {
-  PackResult result{0, 0, settings_warnings(o.settings)};
+std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size_t n, std::vector<Setting>* settings) {
+  std::string main;
+  // The launcher and the Java side read the first line of a key.
+  const auto first_of = [&](const char* key) -> Setting* {
+    for (Setting& s : *settings) {
+      if (s.key == key) return &s;
+    }
+    return nullptr;
+  };
+  Setting* main_setting = first_of(MAIN_CLASS_KEY);
+  if (!o.main_class.empty()) {
+    main = make_setting(MAIN_CLASS_KEY, o.main_class, "--main-class").value;
+    if (main_setting != nullptr && !main_setting->value.empty() && main_setting->value != main)
+      fail(EXIT_SETTINGS, "--main-class " + o.main_class + " differs from the setting " + MAIN_CLASS_KEY + "=" +
+                              utf16_to_utf8(std::u16string(main_setting->value.begin(), main_setting->value.end())));
+  } else if (main_setting != nullptr) {
+    main = main_setting->value;
+  }
+  if (main.empty())
+    fail(EXIT_CLASSES, "the package has classes but no main class to start; give --main-class NAME "
+                       "(a dotted name, such as demo.Main)");
+  if (main.find('/') != std::string::npos || main.front() == '.' || main.back() == '.')
+    fail(EXIT_CLASSES, "the main class \"" + main + "\" is not a dotted class name (such as demo.Main)");
+  if (main_setting != nullptr) main_setting->value = main;
+  else settings->push_back(Setting{MAIN_CLASS_KEY, main});
+
+  const bool pe = n >= 2 && head[0] == 'M' && head[1] == 'Z';
+  const bool elf = n >= 4 && std::memcmp(head, "\x7F" "ELF", 4) == 0;
+  if (!pe && !elf)
+    fail(EXIT_STUB, "the stub is neither a Windows (PE) nor a Linux (ELF) executable; hullpack cannot tell how its "
+                    "class path is written");
+  const std::string jar = std::string("%RESDIR%") + (pe ? "\\" : "/") + BOOT_JAR_NAME;
+  Setting* class_path = first_of(CLASS_PATH_KEY);
+  if (class_path == nullptr) settings->push_back(Setting{CLASS_PATH_KEY, jar});
+  else class_path->value = class_path->value.empty() ? jar : jar + (pe ? ";" : ":") + class_path->value;
+  std::replace(main.begin(), main.end(), '.', '/');
+  return main;
+}
+
+PackResult pack(const PackOptions& options) {
+  PackOptions o = options;
 
   std::u16string display = display_field(o.display_name, "display name");
   std::string exe_name = o.exe_name_given ? o.exe_name : fs::path(o.out).filename().string();
@@ -872,9 +976,15 @@ PackResult pack(const PackOptions& o) {
                         "); package a bare stub");
   uint8_t head[4096];
   size_t head_size = static_cast<size_t>(::pread(::fileno(stub_file.get()), head, sizeof head, 0));
-  const bool small_stub = stub_is_32bit(pe_machine(head, head_size > sizeof head ? 0 : head_size));
+  if (head_size > sizeof head) head_size = 0;
+  const bool small_stub = stub_is_32bit(pe_machine(head, head_size));
 
-  Plan plan = plan_blocks(o, target);
+  std::string main_class;
+  if (!o.classes_dir.empty()) main_class = settings_for_classes(o, head, head_size, &o.settings);
+  else if (!o.main_class.empty()) fail(EXIT_USAGE, "--main-class needs --classes: there are no classes to start");
+  PackResult result{0, 0, settings_warnings(o.settings)};
+
+  Plan plan = plan_blocks(o, target, main_class);
   plan.inputs.emplace_back(id_of(stub_st), o.stub);
   if (!o.settings_file.empty()) {
     struct stat st {};

@@ -24,6 +24,8 @@ enum ExitCode : int {
   EXIT_WRITE = 7,       // the output could not be written
   EXIT_TOO_LARGE = 8,   // the package would pass the 32-bit size or the block limit
   EXIT_INSPECT = 9,     // --inspect: the launcher would refuse the file
+  EXIT_CLASSES = 10,    // the classes cannot be started: a broken class file, a missing
+                        // supertype, a cycle, no main class
 };
 
 struct Failure : std::runtime_error {
@@ -74,6 +76,7 @@ struct PackOptions {
   std::vector<Setting> settings;
   std::string settings_file;    // where `settings` came from, if a file: never the output
   std::string classes_dir;      // empty: none
+  std::string main_class;       // --main-class, dotted (demo.Main); empty: none
   std::string files_dir;        // empty: none
   std::vector<NamedFile> files; // --file NAME=PATH
   std::string installer;        // empty: none
@@ -85,6 +88,19 @@ struct PackResult {
   int64_t file_size;
   std::vector<std::string> warnings;
 };
+
+// The settings key of the main class, which the Java side reads.
+constexpr const char* MAIN_CLASS_KEY = "main.class";
+constexpr const char* CLASS_PATH_KEY = "class.path";
+
+// The settings a package with classes gets: the main class (from
+// --main-class or the settings; refused when missing or when the two
+// differ) and hull-boot.jar first on the class path, written with the
+// separators of the stub's system, told from its first bytes (PE: "\\" and
+// ";", ELF: "/" and ":"). Returns the main class in the class file's form
+// (demo/Main). Throws Failure.
+std::string settings_for_classes(const PackOptions& options, const uint8_t* stub_head, size_t n,
+                                 std::vector<Setting>* settings);
 
 // Writes the package; throws Failure. On failure no output file is left
 // behind and an existing one is untouched.

@@ -21,13 +21,18 @@ trap 'rm -rf "$work"' EXIT INT TERM
 
 if [ -z "$stub" ]; then
   stub=$work/hull.exe
-  { head -c 4000 /dev/zero; printf '~HULL~CONSTANTS~'; head -c 272 /dev/zero; head -c 3001 /dev/zero; } >"$stub"
+  { printf 'MZ'; head -c 3998 /dev/zero; printf '~HULL~CONSTANTS~'; head -c 272 /dev/zero; head -c 3001 /dev/zero; } >"$stub"
 fi
 
 mkdir -p "$work/files/small" "$work/classes/pkg"
 head -c 200M /dev/urandom >"$work/files/big.bin"
 head -c 28M /dev/urandom | (cd "$work/files/small" && split -b 16k -a 4 - part)
-head -c 28M /dev/urandom | (cd "$work/classes/pkg" && split -b 16k -a 4 --additional-suffix=.class - C)
+# Each class a class header and random bytes: hullpack reads the header.
+. "$here/../../scripts/class_header.sh"
+head -c 28M /dev/urandom | (cd "$work/classes/pkg" && split -b 16k -a 4 - C)
+for f in "$work"/classes/pkg/C*; do
+  { class_header "pkg/${f##*/}"; cat "$f"; } >"$f.class" && rm "$f"
+done
 printf 'heap.mb=512\njava.min=1.8\n' >"$work/app.cfg"
 input=$(du -sb "$work/files" "$work/classes" | awk '{ s += $1 } END { print s }')
 
@@ -41,7 +46,7 @@ measure() {
 }
 
 measure "$hullpack" --stub "$stub" --out "$work/App.exe" --name "Bench" \
-  --settings "$work/app.cfg" --files "$work/files" --classes "$work/classes"
+  --settings "$work/app.cfg" --files "$work/files" --classes "$work/classes" --main-class pkg.Caaaa
 echo "input:   $((input / 1048576)) MiB in $(find "$work/files" "$work/classes" -type f | wc -l) files"
 echo "output:  $(($(stat -c %s "$work/App.exe") / 1048576)) MiB"
 echo "package: wall $wall, peak memory $((rss / 1024)) MiB ($rss KiB)"

@@ -15,6 +15,8 @@
 #include "base/memory.h"
 #include "payload/blocks.h"
 #include "base/build_constants.h"
+#include "boot_jar.h"
+#include "class_file_fixture.h"
 #include "payload/records.h"
 #include "test_support.h"
 
@@ -50,7 +52,7 @@ class PackTest : public ::testing::Test {
     write_file(dir / "files/a.txt", "alpha");
     write_file(dir / "extra.bin", std::string(100, '\x7f'));
     write_file(dir / "setup.exe", "installer");
-    write_file(dir / "classes/demo/Main.class", "\xCA\xFE\xBA\xBE");
+    write_file(dir / "classes/demo/Main.class", class_file("demo/Main"));
     write_file(dir / "classes/demo/logo.png", "png");
     write_file(dir / "z1", "first data");
     write_file(dir / "z2", std::string(16, 'z'));  // ends on a boundary: no filler before V
@@ -62,6 +64,7 @@ class PackTest : public ::testing::Test {
     options.files = {{"docs/extra.bin", (dir / "extra.bin").string()}};
     options.installer = (dir / "setup.exe").string();
     options.classes_dir = (dir / "classes").string();
+    options.main_class = "demo.Main";
     options.data = {(dir / "z2").string(), (dir / "z1").string()};
     options.settings = {make_setting("heap.mb", "512", "t"), make_setting("app.tag", "Grüße", "t"),
                         make_setting("heap.mb", "64", "t")};
@@ -118,13 +121,14 @@ TEST_F(PackTest, LauncherReadersFindEverythingInOrder) {
     expected_header = (end + 15) / 16 * 16;
   }
   EXPECT_EQ(end, size) << "the last payload ends the file";
-  EXPECT_EQ(types, "FFFJBbZZV");  // names in byte order: "M" before "l"
+  EXPECT_EQ(types, "FFFFJBbZZV");  // the Java side first, then names in byte order: "M" before "l"
   EXPECT_EQ(le32(constants), int32_t(types.size()));
   EXPECT_EQ(result.block_count, int32_t(types.size()));
   std::vector<std::pair<std::u16string, std::string>> want = {
+      {u"hull-boot.jar", std::string(reinterpret_cast<const char*>(BOOT_JAR), BOOT_JAR_SIZE)},
       {u"a.txt", "alpha"},          {u"docs/extra.bin", std::string(100, '\x7f')},
       {u"lib/x.dll", "native"},     {u"setup.exe", "installer"},
-      {u"demo/Main.class", "\xCA\xFE\xBA\xBE"}, {u"demo/logo.png", "png"}};
+      {u"demo/Main.class", class_file("demo/Main")}, {u"demo/logo.png", "png"}};
   EXPECT_EQ(records, want);
   EXPECT_EQ(data, (std::vector<std::string>{std::string(16, 'z'), "first data"}));
   EXPECT_EQ(take_text(heap), u"512");  // the first of two

@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "class_file_fixture.h"
 #include "pack.h"
 #include "test_support.h"
 
@@ -251,7 +252,7 @@ TEST_F(SafetyTest, DeepTreeIsRefusedWithItsNumber) {
   for (int i = 0; i < 400; ++i) deep /= "d";
   fs::create_directories(deep);
   write_file(deep / "x", "bottom");
-  for (const char* option : {"--files", "--classes"}) {
+  for (const char* option : {"--files", "--main-class Deep --classes"}) {
     SCOPED_TRACE(option);
     CliResult r = run_hullpack(dir, "--stub " + q(dir / "hull.exe") + " --out " + q(dir / "out/Deep.exe") +
                                         " --name Deep " + option + " " + q(dir / "files"));
@@ -273,12 +274,14 @@ TEST_F(SafetyTest, PackageAboveWhatThe32BitStubHoldsIsRefused) {
   } cases[] = {
       {"data beyond the limit", WIN32_PACKAGE_LIMIT, "--data "},
       {"a file whose copy passes the limit", WIN32_PACKAGE_LIMIT / 2, "--file big.bin="},
-      {"a class whose copy passes the limit", WIN32_PACKAGE_LIMIT / 2, "--classes "},
+      {"a class whose copy passes the limit", WIN32_PACKAGE_LIMIT / 2, "--main-class Big --classes "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::path input = c.option == "--classes " ? dir / "classes/Big.class" : big;
-    write_file(input, "");
+    const bool is_class = c.option.find("--classes") != std::string::npos;
+    fs::path input = is_class ? dir / "classes/Big.class" : big;
+    // A class is read up to its interfaces, no further.
+    write_file(input, is_class ? class_file("Big") : "");
     fs::resize_file(input, c.size);  // sparse: refused before anything is read
     CliResult r = run_hullpack(dir, args(dir / "out/Big.exe", c.option + q(input == big ? big : dir / "classes")));
     EXPECT_EQ(r.code, EXIT_TOO_LARGE) << r.err;
