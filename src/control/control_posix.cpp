@@ -1,14 +1,17 @@
 // The channel's objects on Linux and the serving loop: a POSIX shared
 // memory object as the block, and three named semaphores, one as the
 // mutex (starting at 1) and two as the events (starting at 0). Made for
-// the launcher's user alone (0600). Nothing is ever released: the channel
-// lives as long as the process.
+// the launcher's user alone (0600). Nothing is released while the process
+// lives; its names are removed when it exits, since POSIX names outlive
+// their process. What a kill leaves, the serving lock shows as stale.
 #if !defined(_WIN32)
 
 #include <errno.h>
 #include <fcntl.h>
 #include <semaphore.h>
 #include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,17 +24,39 @@ namespace {
 
 constexpr mode_t OWNER_ONLY = 0600;
 
-// Block left by a launcher that ended without a chance to remove its
+// The names of the one channel this process made, and the process that
+// made them: a forked child that exits must not take its parent's names.
+char made_names[4][CHANNEL_NAME_BYTES];
+pid_t made_by = 0;
+bool removal_registered = false;
+
+void remove_semaphores(char names[][CHANNEL_NAME_BYTES]) {
+  for (int object = CHANNEL_MUTEX; object <= CHANNEL_ANSWER_EVENT; ++object) sem_unlink(names[object]);
+}
+
+void remove_names_at_exit() {
+  if (getpid() != made_by) return;
+  shm_unlink(made_names[CHANNEL_BLOCK]);
+  remove_semaphores(made_names);
+}
+
+// Every way out of the launcher ends in exit(), which runs this.
+void remove_at_exit(char names[][CHANNEL_NAME_BYTES]) {
+  if (made_by == getpid()) return;
+  memcpy(made_names, names, sizeof made_names);
+  made_by = getpid();
+  if (!removal_registered) atexit(remove_names_at_exit);
+  removal_registered = true;
+}
+
+// A block left by a launcher that was killed before it could remove its
 // names: the serving lock is free, so its four names are removed. False
 // when the block is live or is not ours to remove.
 bool remove_stale_channel(char names[][CHANNEL_NAME_BYTES]) {
   int fd = shm_open(names[CHANNEL_BLOCK], O_RDWR, 0);
   if (fd < 0) return false;
-  bool stale = take_serving_lock(fd);
-  if (stale) {
-    stale = shm_unlink(names[CHANNEL_BLOCK]) == 0;
-    for (int object = CHANNEL_MUTEX; object <= CHANNEL_ANSWER_EVENT; ++object) sem_unlink(names[object]);
-  }
+  bool stale = take_serving_lock(fd) && shm_unlink(names[CHANNEL_BLOCK]) == 0;
+  if (stale) remove_semaphores(names);
   close(fd);
   return stale;
 }
@@ -44,6 +69,7 @@ int make_block(char names[][CHANNEL_NAME_BYTES]) {
     int fd = shm_open(names[CHANNEL_BLOCK], O_RDWR | O_CREAT | O_EXCL, OWNER_ONLY);
     if (fd >= 0) {
       if (take_serving_lock(fd) && ftruncate(fd, CONTROL_BLOCK_BYTES) == 0) return fd;
+      shm_unlink(names[CHANNEL_BLOCK]);
       close(fd);
       return -1;
     }
@@ -79,6 +105,7 @@ uint32_t HULL_STDCALL control_thread(void*) {
   }
   int fd = make_block(names);
   if (fd < 0) return 0;
+  remove_at_exit(names);
   void* view = mmap(nullptr, CONTROL_BLOCK_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (view == MAP_FAILED) return 0;
   sem_t* mutex = make_semaphore(names[CHANNEL_MUTEX], 1);

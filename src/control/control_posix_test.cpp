@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <semaphore.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@
 #include "control/control_texts.h"
 #include "environment/run_dir.h"
 #include "jvm/vm_state.h"
+#include "launch/shutdown.h"
 
 namespace fs = std::filesystem;
 
@@ -63,11 +65,11 @@ jint JNICALL fake_detach(JavaVM*) {
   return JNI_OK;
 }
 
+// What the vfprintf hook does with the VM's text while a dump is written.
 void JNICALL fake_dump(JNIEnv* env, jclass) {
   ++calls.dumps;
-  if (env != fake_env) return;
-  int fd = int(reinterpret_cast<intptr_t>(dump_output_handle));
-  if (write(fd, dump_text, sizeof dump_text - 1) < 0) ADD_FAILURE() << "dump file not writable";
+  if (env != fake_env || dump_output_handle == HULL_INVALID_HANDLE) return;
+  write_to_handle(dump_output_handle, dump_text, int32_t(sizeof dump_text - 1));
 }
 
 JNIInvokeInterface_ fake_functions;
@@ -255,6 +257,59 @@ TEST_F(PosixControl, StaleObjectsOfADeadLauncher) {
     ASSERT_NE(SEM_FAILED, s);
     sem_close(s);
   }
+  auto start = std::chrono::steady_clock::now();
+  ask(run_, u"whoami", ASK_NOT_SERVED, 5000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "told without waiting";
+  serve();
+  EXPECT_EQ(identity_answer(), ask(run_, plain16(control_texts::identity_word.bytes)));
+}
+
+// A launcher in a child process: serves, tells the parent so through the
+// pipe, then exits normally or waits to be killed.
+pid_t start_child_launcher(const std::u16string& run, bool exit_when_serving) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    close(ready[0]);
+    start_server(run)->detach();
+    char16_t answer[CONTROL_TEXT_UNITS];
+    for (int i = 0; i < 500 && ask_launcher(run.c_str(), u"whoami", answer, 1000) != ASK_ANSWERED; ++i) usleep(10000);
+    if (write(ready[1], "x", 1) != 1) _exit(3);
+    if (exit_when_serving) exit(0);
+    pause();
+    _exit(4);
+  }
+  close(ready[1]);
+  char x = 0;
+  EXPECT_EQ(1, read(ready[0], &x, 1)) << "the child launcher never served";
+  close(ready[0]);
+  return child;
+}
+
+bool block_exists(const std::u16string& run) {
+  int fd = shm_open(object_name(CHANNEL_BLOCK, run).c_str(), O_RDONLY, 0);
+  if (fd >= 0) close(fd);
+  return fd >= 0;
+}
+
+// A launcher that exits takes its names with it; one that is killed leaves
+// them, a client is then told at once that nothing serves, and the next
+// launcher of that RunName serves.
+TEST_F(PosixControl, NamesEndWithTheLauncher) {
+  pid_t child = start_child_launcher(run_, true);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(block_exists(run_));
+  for (ChannelObject o : {CHANNEL_MUTEX, CHANNEL_REQUEST_EVENT, CHANNEL_ANSWER_EVENT}) {
+    EXPECT_EQ(SEM_FAILED, sem_open(object_name(o, run_).c_str(), 0)) << object_name(o, run_);
+  }
+
+  child = start_child_launcher(run_, false);
+  kill(child, SIGKILL);
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(block_exists(run_));
   auto start = std::chrono::steady_clock::now();
   ask(run_, u"whoami", ASK_NOT_SERVED, 5000);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "told without waiting";

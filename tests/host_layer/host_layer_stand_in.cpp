@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "environment/run_dir.h"
 #include "jvm/vm_state.h"
+#include "launch/shutdown.h"
 
 namespace {
 
@@ -70,3 +71,7 @@ uint32_t current_process_id() { return uint32_t(getpid()); }
 
 void lock_vm() { pthread_mutex_lock(&vm_lock); }
 void unlock_vm() { pthread_mutex_unlock(&vm_lock); }
+
+void write_to_handle(Handle file, const char* bytes, int32_t n) {
+  if (write(int(reinterpret_cast<intptr_t>(file)), bytes, size_t(n)) < 0) return;
+}
