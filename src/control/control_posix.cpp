@@ -1,6 +1,6 @@
 // The channel's objects on Linux and the serving loop: a POSIX shared
-// memory object as the block, and three named semaphores, one as the
-// mutex (starting at 1) and two as the events (starting at 0). Made for
+// memory object as the block, a robust mutex in another as the mutex, and
+// two named semaphores as the events (starting at 0). Made for
 // the launcher's user alone (0600). Nothing is released while the process
 // lives; its names are removed when it exits, since POSIX names outlive
 // their process. What a kill leaves, the serving lock shows as stale.
@@ -30,14 +30,17 @@ char made_names[4][CHANNEL_NAME_BYTES];
 pid_t made_by = 0;
 bool removal_registered = false;
 
-void remove_semaphores(char names[][CHANNEL_NAME_BYTES]) {
-  for (int object = CHANNEL_MUTEX; object <= CHANNEL_ANSWER_EVENT; ++object) sem_unlink(names[object]);
+// All but the block, whose name is removed by whoever holds it.
+void remove_others(char names[][CHANNEL_NAME_BYTES]) {
+  shm_unlink(names[CHANNEL_MUTEX]);
+  sem_unlink(names[CHANNEL_REQUEST_EVENT]);
+  sem_unlink(names[CHANNEL_ANSWER_EVENT]);
 }
 
 void remove_names_at_exit() {
   if (getpid() != made_by) return;
   shm_unlink(made_names[CHANNEL_BLOCK]);
-  remove_semaphores(made_names);
+  remove_others(made_names);
 }
 
 // Every way out of the launcher ends in exit(), which runs this.
@@ -56,7 +59,7 @@ bool remove_stale_channel(char names[][CHANNEL_NAME_BYTES]) {
   int fd = shm_open(names[CHANNEL_BLOCK], O_RDWR, 0);
   if (fd < 0) return false;
   bool stale = take_serving_lock(fd) && shm_unlink(names[CHANNEL_BLOCK]) == 0;
-  if (stale) remove_semaphores(names);
+  if (stale) remove_others(names);
   close(fd);
   return stale;
 }
@@ -80,24 +83,16 @@ int make_block(char names[][CHANNEL_NAME_BYTES]) {
 
 // With the block ours, a semaphore of the same name can only be left from
 // an earlier holder, whose count means nothing now: it is made afresh.
-sem_t* make_semaphore(const char* name8, unsigned value) {
+sem_t* make_semaphore(const char* name8) {
   sem_unlink(name8);
-  return sem_open(name8, O_CREAT | O_EXCL, OWNER_ONLY, value);
-}
-
-// A signal ends a wait early without its semaphore; any other failure
-// ends the thread.
-bool wait_for(sem_t* s) {
-  while (sem_wait(s) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
+  return sem_open(name8, O_CREAT | O_EXCL, OWNER_ONLY, 0);
 }
 
 }  // namespace
 
 // Any object that cannot be made, or a wait that fails, ends the thread:
-// it never spins on a failed wait.
+// it never spins on a failed wait. A client that died holding the mutex
+// leaves it to the thread, as an abandoned mutex.
 uint32_t HULL_STDCALL control_thread(void*) {
   char names[4][CHANNEL_NAME_BYTES];
   for (int object = CHANNEL_BLOCK; object <= CHANNEL_ANSWER_EVENT; ++object) {
@@ -108,15 +103,15 @@ uint32_t HULL_STDCALL control_thread(void*) {
   remove_at_exit(names);
   void* view = mmap(nullptr, CONTROL_BLOCK_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (view == MAP_FAILED) return 0;
-  sem_t* mutex = make_semaphore(names[CHANNEL_MUTEX], 1);
-  sem_t* request = make_semaphore(names[CHANNEL_REQUEST_EVENT], 0);
-  sem_t* answer = make_semaphore(names[CHANNEL_ANSWER_EVENT], 0);
-  if (mutex == SEM_FAILED || request == SEM_FAILED || answer == SEM_FAILED) return 0;
+  pthread_mutex_t* mutex = make_channel_mutex(names[CHANNEL_MUTEX]);
+  sem_t* request = make_semaphore(names[CHANNEL_REQUEST_EVENT]);
+  sem_t* answer = make_semaphore(names[CHANNEL_ANSWER_EVENT]);
+  if (mutex == nullptr || request == SEM_FAILED || answer == SEM_FAILED) return 0;
   char16_t* block = static_cast<char16_t*>(view);
   for (;;) {
-    if (!wait_for(request) || !wait_for(mutex)) return 0;
+    if (!wait_event(request, WAIT_FOREVER) || !take_channel_mutex(mutex, WAIT_FOREVER)) return 0;
     serve_request(block);
-    sem_post(mutex);
+    pthread_mutex_unlock(mutex);
     sem_post(answer);
   }
 }

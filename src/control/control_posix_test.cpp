@@ -99,9 +99,9 @@ std::string object_name(ChannelObject object, const std::u16string& run) {
 
 void remove_names(const std::u16string& run) {
   shm_unlink(object_name(CHANNEL_BLOCK, run).c_str());
-  for (ChannelObject o : {CHANNEL_MUTEX, CHANNEL_REQUEST_EVENT, CHANNEL_ANSWER_EVENT}) {
-    sem_unlink(object_name(o, run).c_str());
-  }
+  shm_unlink(object_name(CHANNEL_MUTEX, run).c_str());
+  sem_unlink(object_name(CHANNEL_REQUEST_EVENT, run).c_str());
+  sem_unlink(object_name(CHANNEL_ANSWER_EVENT, run).c_str());
 }
 
 // The channel thread of `run`; it serves for the rest of the test process.
@@ -226,6 +226,12 @@ TEST_F(PosixControl, ObjectsAreTheOwnersOnly) {
   close(fd);
   EXPECT_EQ(0600u, s.st_mode & 0777);
   EXPECT_EQ(CONTROL_BLOCK_BYTES, s.st_size);
+  // The others where the system keeps them, read only.
+  for (ChannelObject o : {CHANNEL_MUTEX, CHANNEL_REQUEST_EVENT, CHANNEL_ANSWER_EVENT}) {
+    std::string file = "/dev/shm/" + std::string(o == CHANNEL_MUTEX ? "" : "sem.") + object_name(o, run_).substr(1);
+    ASSERT_EQ(0, stat(file.c_str(), &s)) << file;
+    EXPECT_EQ(0600u, s.st_mode & 0777) << file;
+  }
   char name[CHANNEL_NAME_BYTES];
   EXPECT_FALSE(posix_object_name(CHANNEL_BLOCK, u"r1/../x", name));
   ask(u"r1/2", u"whoami", ASK_NOT_SERVED, 100);
@@ -240,20 +246,19 @@ TEST_F(PosixControl, OneServerPerRunName) {
   EXPECT_EQ(identity_answer(), ask(run_, plain16(control_texts::identity_word.bytes)));
 }
 
-// Objects left by a launcher that died (no serving lock held, the mutex
-// taken by a client that died with it): a client is told at once that
-// nothing serves, and a new launcher of that RunName replaces them and
-// serves.
+// Objects left by a launcher that died (no serving lock held, a mutex
+// object of garbage): a client is told at once that nothing serves, and a
+// new launcher of that RunName replaces them and serves.
 TEST_F(PosixControl, StaleObjectsOfADeadLauncher) {
-  int fd = shm_open(object_name(CHANNEL_BLOCK, run_).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(0, ftruncate(fd, CONTROL_BLOCK_BYTES));
-  close(fd);
-  sem_t* mutex = sem_open(object_name(CHANNEL_MUTEX, run_).c_str(), O_CREAT | O_EXCL, 0600, 0);
-  ASSERT_NE(SEM_FAILED, mutex);
-  sem_close(mutex);
+  for (ChannelObject o : {CHANNEL_BLOCK, CHANNEL_MUTEX}) {
+    int fd = shm_open(object_name(o, run_).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    std::string garbage(CONTROL_BLOCK_BYTES, '\xFF');
+    ASSERT_EQ(ssize_t(garbage.size()), write(fd, garbage.data(), garbage.size()));
+    close(fd);
+  }
   for (ChannelObject o : {CHANNEL_REQUEST_EVENT, CHANNEL_ANSWER_EVENT}) {
-    sem_t* s = sem_open(object_name(o, run_).c_str(), O_CREAT | O_EXCL, 0600, 0);
+    sem_t* s = sem_open(object_name(o, run_).c_str(), O_CREAT | O_EXCL, 0600, 5);
     ASSERT_NE(SEM_FAILED, s);
     sem_close(s);
   }
@@ -262,6 +267,27 @@ TEST_F(PosixControl, StaleObjectsOfADeadLauncher) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "told without waiting";
   serve();
   EXPECT_EQ(identity_answer(), ask(run_, plain16(control_texts::identity_word.bytes)));
+}
+
+// A client that dies holding the mutex leaves it to the next taker, as an
+// abandoned mutex; one that lives and holds it makes the next client give
+// up in its time.
+TEST_F(PosixControl, MutexOfAClientThatDied) {
+  serve();
+  pthread_mutex_t* mutex = open_channel_mutex(object_name(CHANNEL_MUTEX, run_).c_str());
+  ASSERT_NE(nullptr, mutex);
+  pid_t child = fork();
+  if (child == 0) _exit(take_channel_mutex(mutex, 1000) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(identity_answer(), ask(run_, plain16(control_texts::identity_word.bytes)));
+
+  ASSERT_TRUE(take_channel_mutex(mutex, 1000));
+  ask(run_, u"whoami", ASK_NO_ANSWER, 100);
+  pthread_mutex_unlock(mutex);
+  EXPECT_EQ(identity_answer(), ask(run_, plain16(control_texts::identity_word.bytes)));
+  close_channel_mutex(mutex);
 }
 
 // A launcher in a child process: serves, tells the parent so through the
@@ -302,7 +328,8 @@ TEST_F(PosixControl, NamesEndWithTheLauncher) {
   ASSERT_EQ(child, waitpid(child, &status, 0));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(block_exists(run_));
-  for (ChannelObject o : {CHANNEL_MUTEX, CHANNEL_REQUEST_EVENT, CHANNEL_ANSWER_EVENT}) {
+  EXPECT_EQ(nullptr, open_channel_mutex(object_name(CHANNEL_MUTEX, run_).c_str()));
+  for (ChannelObject o : {CHANNEL_REQUEST_EVENT, CHANNEL_ANSWER_EVENT}) {
     EXPECT_EQ(SEM_FAILED, sem_open(object_name(o, run_).c_str(), 0)) << object_name(o, run_);
   }
 
@@ -325,13 +352,16 @@ TEST_F(PosixControl, ClientResults) {
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(take_serving_lock(fd));
   ASSERT_EQ(0, ftruncate(fd, CONTROL_BLOCK_BYTES));
-  for (ChannelObject o : {CHANNEL_MUTEX, CHANNEL_REQUEST_EVENT, CHANNEL_ANSWER_EVENT}) {
-    sem_t* s = sem_open(object_name(o, run_).c_str(), O_CREAT | O_EXCL, 0600, o == CHANNEL_MUTEX ? 1 : 0);
+  pthread_mutex_t* mutex = make_channel_mutex(object_name(CHANNEL_MUTEX, run_).c_str());
+  ASSERT_NE(nullptr, mutex);
+  for (ChannelObject o : {CHANNEL_REQUEST_EVENT, CHANNEL_ANSWER_EVENT}) {
+    sem_t* s = sem_open(object_name(o, run_).c_str(), O_CREAT | O_EXCL, 0600, 0);
     ASSERT_NE(SEM_FAILED, s);
     sem_close(s);
   }
   ask(run_, u"whoami", ASK_NO_ANSWER, 200);
   ask(run_, std::u16string(MAX_REQUEST_UNITS + 1, u'x'), ASK_TOO_LONG);
+  close_channel_mutex(mutex);
   close(fd);
 }
 
