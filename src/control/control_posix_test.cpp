@@ -2,6 +2,7 @@
 
 #include "control/control.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <semaphore.h>
@@ -26,6 +27,8 @@
 #include "control/channel_posix.h"
 #include "control/client.h"
 #include "control/control_texts.h"
+#include "discovery/discovery.h"
+#include "discovery/version.h"
 #include "environment/run_dir.h"
 #include "jvm/vm_state.h"
 #include "launch/shutdown.h"
@@ -363,6 +366,66 @@ TEST_F(PosixControl, ClientResults) {
   ask(run_, std::u16string(MAX_REQUEST_UNITS + 1, u'x'), ASK_TOO_LONG);
   close_channel_mutex(mutex);
   close(fd);
+}
+
+// The VM's printing while a dump is written goes into the dump file, as
+// the launcher's vfprintf hook does it.
+jint JNICALL test_vfprintf_hook(FILE* stream, const char* format, va_list args) {
+  char text[16384];
+  int n = vsnprintf(text, sizeof text, format, args);
+  if (n <= 0) return n;
+  n = n < int(sizeof text) ? n : int(sizeof text) - 1;
+  Handle dump = dump_output_handle;
+  if (dump != HULL_INVALID_HANDLE) {
+    write_to_handle(dump, text, n);
+  } else {
+    fwrite(text, 1, size_t(n), stream);
+  }
+  return n;
+}
+
+// The machine's own HotSpot, found by the runtime search, in this process:
+// hullctl's dump attaches the channel thread under its name, and the
+// library's dump export writes every thread's stack into the file.
+TEST_F(PosixControl, DumpOfARealHotSpotVm) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "HotSpot's own signal handling does not run under AddressSanitizer";
+#endif
+  char16_t* library16 = runtime_search(parse_version(u"1.8", 0), parse_version(u"9999", 9999));
+  if (library16 == nullptr) GTEST_SKIP() << "no Java runtime on this machine";
+  std::string library = u8(library16);
+  void* jvm = dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  ASSERT_NE(nullptr, jvm) << dlerror();
+  typedef jint (*CreateVm)(JavaVM**, void**, void*);
+  CreateVm create = reinterpret_cast<CreateVm>(dlsym(jvm, "JNI_CreateJavaVM"));
+  ThreadDumpEntry dump_entry = reinterpret_cast<ThreadDumpEntry>(dlsym(jvm, "JVM_DumpAllStacks"));
+  ASSERT_NE(nullptr, create);
+  ASSERT_NE(nullptr, dump_entry);
+  JavaVMOption options[] = {{const_cast<char*>("vfprintf"), reinterpret_cast<void*>(test_vfprintf_hook)},
+                            {const_cast<char*>("-Xmx64m"), nullptr}};
+  JavaVMInitArgs args = {JNI_VERSION_1_8, 2, options, JNI_TRUE};
+  // One VM a process: a repeated run of the test takes the one it made.
+  static JavaVM* vm = nullptr;
+  JNIEnv* env = nullptr;
+  if (vm == nullptr) {
+    ASSERT_EQ(JNI_OK, create(&vm, reinterpret_cast<void**>(&env), &args));
+  }
+  java_vm = vm;
+  thread_dump_entry = dump_entry;
+  serve();
+
+  fs::path file = dir_ / "hotspot stacks.txt";
+  std::string out;
+  EXPECT_EQ(0, hullctl("dump " + u8(run_) + " '" + file.string() + "'", &out));
+  std::string stacks = read_all(file);
+  EXPECT_NE(std::string::npos, stacks.find("Full thread dump")) << stacks.substr(0, 400);
+  EXPECT_NE(std::string::npos, stacks.find("\"main\"")) << "the thread that made the VM";
+  EXPECT_NE(std::string::npos, stacks.find("\"" + u8(plain16(control_texts::thread_name.bytes)) + "\""))
+      << "the channel thread, attached under its name";
+  EXPECT_NE(std::string::npos, stacks.find("\"Reference Handler\""));
+  // Detached again: a second dump attaches anew.
+  EXPECT_EQ(0, hullctl("dump " + u8(run_) + " '" + file.string() + "'"));
+  EXPECT_NE(std::string::npos, read_all(file).find("Full thread dump"));
 }
 
 // hullctl against the channel: every command, its exit codes and what it
