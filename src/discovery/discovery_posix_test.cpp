@@ -160,7 +160,8 @@ TEST_F(LinuxDiscovery, CurrentWithoutLibraryOrNotExecutable) {
 // What is passed over: entries without a release file or a version line, a
 // higher version without its library, the lookalike key of the runtime's
 // full version; a link to another entry counts once, under the entry's own
-// name; of equal versions the first by name wins.
+// name, while a link out of the root is a runtime of its own; of equal
+// versions the first by name wins.
 TEST_F(LinuxDiscovery, SkipsAndLinks) {
   fs::create_directories(root_ / "openjdk-30");
   make_runtime("no-version", "JAVA_RUNTIME_VERSION=\"40.0.1\"\nIMPLEMENTOR=\"x\"\n");
@@ -173,6 +174,14 @@ TEST_F(LinuxDiscovery, SkipsAndLinks) {
   fs::remove_all(root_ / "b-jdk-21");
   EXPECT_EQ(c, search(u"1.8", u"9999")) << "the link names c-jdk-21 again";
   EXPECT_EQ("(null)", search(u"22", u"9999"));
+
+  // A link to a runtime elsewhere is that runtime, under the link's name.
+  fs::path elsewhere = dir_ / "opt" / "jdk-22";
+  fs::create_directories(elsewhere / "lib/server");
+  std::ofstream(elsewhere / "release") << "JAVA_VERSION=\"22.0.1\"\n";
+  std::ofstream(elsewhere / "lib/server/libjvm.so").flush();
+  fs::create_directory_symlink(elsewhere, root_ / "jdk-22");
+  EXPECT_EQ((root_ / "jdk-22/lib/server/libjvm.so").string(), search(u"22", u"9999"));
 }
 
 // Unquoted values with CRLF line ends, and a last line without its end.
