@@ -21,13 +21,6 @@ constexpr uint32_t ACCESS_READ_WRITE = 0x80000000u | 0x40000000u;
 constexpr uint32_t SHARE_READ_WRITE = 0x1 | 0x2;
 constexpr uint32_t CREATE_ALWAYS_DISPOSITION = 2;
 
-const char* const object_formats[] = {
-    control_texts::block_name.bytes,
-    control_texts::mutex_name.bytes,
-    control_texts::request_event_name.bytes,
-    control_texts::answer_event_name.bytes,
-};
-
 bool is_word(const char16_t* token, const char* stored) {
   char* word = unscramble_text(stored);
   bool hit = equals_8_16(word, token);
@@ -57,13 +50,6 @@ void write_dump(JNIEnv* env, const char16_t* path16, char16_t* block) {
 }
 
 }  // namespace
-
-char* channel_object_name(ChannelObject object, const char16_t* run_name16) {
-  char16_t* name16 = format_stored(object_formats[object], run_name16);
-  char* name8 = narrow(name16);
-  tracked_free(name16, __LINE__);
-  return name8;
-}
 
 void serve_request(char16_t* block) {
   // Also ends the request at its last unit when the client wrote no NUL.

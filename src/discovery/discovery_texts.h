@@ -1,6 +1,6 @@
 // Stored texts of the runtime search: the classic runtime key that Java
-// runtime installers for Windows write, its value names, the trace and the
-// two messages. The settings keys live with the other settings keys.
+// runtime installers for Windows write, its value names, the places of a
+// Linux runtime, the trace and the two messages. The settings keys live with the other settings keys.
 #pragma once
 
 #include "base/stored.h"
@@ -12,6 +12,18 @@ STORED_TEXT(current_version_value, "CurrentVersion");
 // "%s": the version text, a subkey's name.
 STORED_TEXT(version_key_format, "SOFTWARE\\JavaSoft\\Java Runtime Environment\\%s");
 STORED_TEXT(library_value, "RuntimeLib");
+
+// Linux: the runtime root, the file in each runtime's home that gives its
+// version, the line's key, and the library of JDK 9 and later, then of JDK 8.
+STORED_TEXT(runtime_root, "/usr/lib/jvm");
+STORED_TEXT(release_file, "release");
+STORED_TEXT(version_key, "JAVA_VERSION=");
+STORED_TEXT(library_modern, "lib/server/libjvm.so");
+STORED_TEXT(library_jdk8, "jre/lib/amd64/server/libjvm.so");
+// The launcher found on the search path, below its home; a JDK 8 whose
+// `java` lies in its jre/ has the release file one level up.
+STORED_TEXT(java_below_home, "/bin/java");
+STORED_TEXT(jre_leaf, "/jre");
 
 // Trace ("%S" UTF-16, "%s" 8-bit).
 STORED_TEXT(trace_private_runtime, "private jvm %S: %s");

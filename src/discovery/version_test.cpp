@@ -27,6 +27,9 @@ TEST(ParseVersion, Table) {
       {u"1.7.0", 0, 1000700000000},
       {u"1.8.0_402", 0, 1000800000402},
       {u"17.0.2", 0, 17000000020000},
+      {u"17.0.21.1", 0, 17000000210001},
+      {u"21", 0, 21000000000000},
+      {u"25-ea", 0, 25000000000000},
       {u"1.0.10000.0", 0, 1000100000000},
       {u"1.1.0.0", 0, 1000100000000},
       {u"v1--2..3 beta 4", 0, 1000200030004},
@@ -38,6 +41,30 @@ TEST(ParseVersion, Table) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, parse_version(c.text, c.missing))
         << (c.text ? std::u16string(c.text).size() : 0) << " units, missing " << c.missing;
+  }
+}
+
+// The modern version texts of release files against the settings' ranges,
+// each end parsed as the search parses it (minimum missing 0, maximum 9999).
+TEST(ParseVersion, ModernVersionsAgainstRanges) {
+  struct Range {
+    const char16_t* runtime;
+    const char16_t* min;
+    const char16_t* max;
+    bool inside;
+  };
+  const Range cases[] = {
+      {u"17.0.2", u"1.8", u"9999", true},     {u"21", u"1.8", u"9999", true},
+      {u"25-ea", u"1.8", u"9999", true},      {u"1.8.0_402", u"1.8", u"9999", true},
+      {u"1.8.0_402", u"1.8", u"1.8", true},   {u"17.0.2", u"1.8", u"1.8", false},
+      {u"17.0.2", u"17", u"17", true},        {u"17.0.21.1", u"11", u"17", true},
+      {u"21", u"11", u"17", false},           {u"25-ea", u"25", u"25", true},
+      {u"1.8.0_402", u"11", u"9999", false},  {u"11.0.22", u"11.0.23", u"9999", false},
+  };
+  for (const Range& c : cases) {
+    int64_t v = parse_version(c.runtime, 0);
+    bool inside = parse_version(c.min, 0) <= v && v <= parse_version(c.max, 9999);
+    EXPECT_EQ(c.inside, inside) << "case " << (&c - cases);
   }
 }
 

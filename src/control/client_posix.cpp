@@ -1,0 +1,95 @@
+// One request through a launcher's channel on Linux, as the launcher
+// serves it: the request written under the mutex, the request event
+// posted, the answer read under the mutex once the answer event is.
+#if !defined(_WIN32)
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/text.h"
+#include "control/channel_posix.h"
+#include "control/client.h"
+
+namespace {
+
+struct Channel {
+  int fd;
+  char16_t* block;
+  pthread_mutex_t* mutex;
+  sem_t* request;
+  sem_t* answer;
+};
+
+void close_channel(Channel* c) {
+  if (c->block != nullptr) munmap(c->block, CONTROL_BLOCK_BYTES);
+  if (c->fd >= 0) close(c->fd);
+  if (c->mutex != nullptr) close_channel_mutex(c->mutex);
+  if (c->request != SEM_FAILED) sem_close(c->request);
+  if (c->answer != SEM_FAILED) sem_close(c->answer);
+}
+
+sem_t* open_event(ChannelObject object, const char16_t* run_name16) {
+  char name[CHANNEL_NAME_BYTES];
+  if (!posix_object_name(object, run_name16, name)) return SEM_FAILED;
+  return sem_open(name, 0);
+}
+
+// Opens what a live launcher made. A block whose launcher has ended is not
+// served, and neither is one not yet grown to its size, which could not
+// be read.
+bool open_channel(Channel* c, const char16_t* run_name16) {
+  *c = Channel{-1, nullptr, nullptr, SEM_FAILED, SEM_FAILED};
+  char name[CHANNEL_NAME_BYTES];
+  if (!posix_object_name(CHANNEL_BLOCK, run_name16, name)) return false;
+  c->fd = shm_open(name, O_RDWR, 0);
+  struct stat s;
+  if (c->fd < 0 || !block_is_served(c->fd) || fstat(c->fd, &s) != 0 || s.st_size < CONTROL_BLOCK_BYTES) {
+    return false;
+  }
+  void* view = mmap(nullptr, CONTROL_BLOCK_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, c->fd, 0);
+  if (view == MAP_FAILED) return false;
+  c->block = static_cast<char16_t*>(view);
+  if (!posix_object_name(CHANNEL_MUTEX, run_name16, name)) return false;
+  c->mutex = open_channel_mutex(name);
+  c->request = open_event(CHANNEL_REQUEST_EVENT, run_name16);
+  c->answer = open_event(CHANNEL_ANSWER_EVENT, run_name16);
+  return c->mutex != nullptr && c->request != SEM_FAILED && c->answer != SEM_FAILED;
+}
+
+AskResult exchange(Channel* c, const char16_t* request16, char16_t* answer16, uint32_t timeout_ms) {
+  if (!take_channel_mutex(c->mutex, timeout_ms)) return ASK_NO_ANSWER;
+  int32_t n = length_16(request16);
+  for (int32_t i = 0; i < n; ++i) c->block[i] = request16[i];
+  c->block[n] = 0;
+  pthread_mutex_unlock(c->mutex);
+  // An answer posted for an earlier client that gave up must not pass for
+  // ours: the count is taken down to nothing first.
+  while (sem_trywait(c->answer) == 0) {
+  }
+  sem_post(c->request);
+  if (!wait_event(c->answer, timeout_ms)) return ASK_NO_ANSWER;
+  if (!take_channel_mutex(c->mutex, timeout_ms)) return ASK_NO_ANSWER;
+  const char16_t* answer = c->block + ANSWER_OFFSET_UNITS;
+  int32_t i = 0;
+  for (; i < CONTROL_TEXT_UNITS - 1 && answer[i] != 0; ++i) answer16[i] = answer[i];
+  answer16[i] = 0;
+  pthread_mutex_unlock(c->mutex);
+  return ASK_ANSWERED;
+}
+
+}  // namespace
+
+AskResult ask_launcher(const char16_t* run_name16, const char16_t* request16, char16_t* answer16,
+                       uint32_t timeout_ms) {
+  answer16[0] = 0;
+  if (length_16(request16) > MAX_REQUEST_UNITS) return ASK_TOO_LONG;
+  Channel c;
+  AskResult result = ASK_NOT_SERVED;
+  if (open_channel(&c, run_name16)) result = exchange(&c, request16, answer16, timeout_ms);
+  close_channel(&c);
+  return result;
+}
+
+#endif

@@ -1,0 +1,476 @@
+#if !defined(_WIN32)
+
+#include "control/control.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <semaphore.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "base/dump_output.h"
+#include "base/entries.h"
+#include "base/stored.h"
+#include "control/channel_posix.h"
+#include "control/client.h"
+#include "control/control_texts.h"
+#include "discovery/discovery.h"
+#include "discovery/version.h"
+#include "environment/run_dir.h"
+#include "jvm/vm_state.h"
+#include "launch/shutdown.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::string u8(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out += char(c);
+  return out;
+}
+std::u16string plain16(const char* stored) { return u16(unscramble_text(stored)); }
+
+// A VM as far as the channel uses one: attach and detach are counted, and
+// the dump writes into the dump output file, as the VM's printing through
+// the vfprintf hook does.
+struct VmCalls {
+  int attaches = 0, detaches = 0, dumps = 0;
+  std::string thread_name;
+};
+VmCalls calls;
+JNIEnv* const fake_env = reinterpret_cast<JNIEnv*>(0x1234);
+const char dump_text[] = "Full thread dump (fake):\n\"main\" prio=5\n";
+
+jint JNICALL fake_attach(JavaVM*, void** env, void* args) {
+  ++calls.attaches;
+  calls.thread_name = static_cast<JavaVMAttachArgs*>(args)->name;
+  *env = fake_env;
+  return JNI_OK;
+}
+
+jint JNICALL fake_detach(JavaVM*) {
+  ++calls.detaches;
+  return JNI_OK;
+}
+
+// What the vfprintf hook does with the VM's text while a dump is written.
+void JNICALL fake_dump(JNIEnv* env, jclass) {
+  ++calls.dumps;
+  if (env != fake_env || dump_output_handle == HULL_INVALID_HANDLE) return;
+  write_to_handle(dump_output_handle, dump_text, int32_t(sizeof dump_text - 1));
+}
+
+JNIInvokeInterface_ fake_functions;
+JavaVM fake_vm;
+
+void install_fake_vm() {
+  fake_functions = JNIInvokeInterface_{};
+  fake_functions.AttachCurrentThread = fake_attach;
+  fake_functions.DetachCurrentThread = fake_detach;
+  fake_vm.functions = &fake_functions;
+  java_vm = &fake_vm;
+  thread_dump_entry = fake_dump;
+  calls = VmCalls{};
+}
+
+// A RunName of the test's own: POSIX names are machine-wide.
+std::u16string fresh_run_name() {
+  static int serial = 0;
+  return u16("r" + std::to_string(200 + ++serial) + "-" + std::to_string(getpid()));
+}
+
+std::string object_name(ChannelObject object, const std::u16string& run) {
+  char name[CHANNEL_NAME_BYTES];
+  EXPECT_TRUE(posix_object_name(object, run.c_str(), name));
+  return name;
+}
+
+void remove_names(const std::u16string& run) {
+  shm_unlink(object_name(CHANNEL_BLOCK, run).c_str());
+  shm_unlink(object_name(CHANNEL_MUTEX, run).c_str());
+  sem_unlink(object_name(CHANNEL_REQUEST_EVENT, run).c_str());
+  sem_unlink(object_name(CHANNEL_ANSWER_EVENT, run).c_str());
+}
+
+// The channel thread of `run`; it serves for the rest of the test process.
+std::thread* start_server(const std::u16string& run) {
+  run_name = const_cast<char16_t*>((new std::u16string(run))->c_str());
+  return new std::thread([] { control_thread(nullptr); });
+}
+
+std::u16string ask(const std::u16string& run, const std::u16string& request, AskResult expected = ASK_ANSWERED,
+                   uint32_t timeout_ms = 10000) {
+  char16_t answer[CONTROL_TEXT_UNITS];
+  EXPECT_EQ(expected, ask_launcher(run.c_str(), request.c_str(), answer, timeout_ms)) << u8(request);
+  return answer;
+}
+
+// Asked until it answers: the thread makes its objects after it starts.
+void wait_until_serving(const std::u16string& run) {
+  char16_t answer[CONTROL_TEXT_UNITS];
+  std::u16string identity = plain16(control_texts::identity_word.bytes);
+  for (int i = 0; i < 500; ++i) {
+    if (ask_launcher(run.c_str(), identity.c_str(), answer, 1000) == ASK_ANSWERED) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  FAIL() << "the channel of " << u8(run) << " never answered";
+}
+
+std::u16string identity_answer() {
+  return std::u16string(built_in_exe_name()) + u" [PID=" + u16(std::to_string(getpid())) + u"]";
+}
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string own_dir() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
+
+class PosixControl : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "hull control-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    dir_ = pattern;
+    install_fake_vm();
+    run_ = fresh_run_name();
+  }
+  void TearDown() override {
+    java_vm = nullptr;
+    thread_dump_entry = nullptr;
+    remove_names(run_);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  void serve() {
+    start_server(run_)->detach();
+    wait_until_serving(run_);
+  }
+
+  // Runs hullctl with `arguments` and the environment additions `env`;
+  // its output lands in the test directory.
+  int hullctl(const std::string& arguments, std::string* out = nullptr, std::string* err = nullptr,
+              const std::string& env = "") {
+    fs::path o = dir_ / "hullctl.out", e = dir_ / "hullctl.err";
+    std::string line = env + " '" + own_dir() + "/hullctl' " + arguments + " >'" + o.string() + "' 2>'" +
+                       e.string() + "'";
+    int status = system(line.c_str());
+    if (out) *out = read_all(o);
+    if (err) *err = read_all(e);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+  }
+
+  fs::path dir_;
+  std::u16string run_;
+};
+
+// The requests of the protocol and their answers through the POSIX
+// objects: the dump into a quoted path with a blank, replacing a file
+// there; no path, a directory that does not exist, a word in other case
+// and an unknown word get the empty answer; without a VM the dump is
+// refused and identity still answered.
+TEST_F(PosixControl, RequestsAndAnswers) {
+  serve();
+  std::u16string dump = plain16(control_texts::dump_word.bytes);
+  std::u16string identity = plain16(control_texts::identity_word.bytes);
+  EXPECT_EQ(identity_answer(), ask(run_, identity + u" extra tokens"));
+
+  fs::path file = dir_ / "stacks of app.txt";
+  std::ofstream(file) << "an older and much longer content than the dump itself has, to be replaced............";
+  EXPECT_EQ(u"OK", ask(run_, dump + u" \"" + u16(file.string()) + u"\""));
+  EXPECT_EQ(dump_text, read_all(file));
+  EXPECT_EQ(1, calls.attaches);
+  EXPECT_EQ(1, calls.detaches);
+  EXPECT_EQ(plain16(control_texts::thread_name.bytes), u16(calls.thread_name));
+
+  EXPECT_EQ(u"", ask(run_, dump));
+  EXPECT_EQ(u"", ask(run_, dump + u" \"" + u16((dir_ / "missing" / "x.txt").string()) + u"\""));
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  std::u16string upper = identity;
+  upper[0] = char16_t(upper[0] - 32);
+  EXPECT_EQ(u"", ask(run_, upper));
+  EXPECT_EQ(u"", ask(run_, u"no-such-command"));
+  EXPECT_EQ(u"", ask(run_, u""));
+  EXPECT_EQ(1, calls.dumps);
+
+  java_vm = nullptr;
+  EXPECT_EQ(u"", ask(run_, dump + u" \"" + u16(file.string()) + u"\""));
+  EXPECT_EQ(identity_answer(), ask(run_, identity));
+}
+
+// The objects are the user's alone, and carry the RunName after one
+// leading slash.
+TEST_F(PosixControl, ObjectsAreTheOwnersOnly) {
+  serve();
+  std::string block = object_name(CHANNEL_BLOCK, run_);
+  EXPECT_EQ("/Hull.Ctl.SharedMem." + u8(run_), block);
+  int fd = shm_open(block.c_str(), O_RDONLY, 0);
+  ASSERT_GE(fd, 0);
+  struct stat s;
+  ASSERT_EQ(0, fstat(fd, &s));
+  close(fd);
+  EXPECT_EQ(0600u, s.st_mode & 0777);
+  EXPECT_EQ(CONTROL_BLOCK_BYTES, s.st_size);
+  // The others where the system keeps them, read only.
+  for (ChannelObject o : {CHANNEL_MUTEX, CHANNEL_REQUEST_EVENT, CHANNEL_ANSWER_EVENT}) {
+    std::string file = "/dev/shm/" + std::string(o == CHANNEL_MUTEX ? "" : "sem.") + object_name(o, run_).substr(1);
+    ASSERT_EQ(0, stat(file.c_str(), &s)) << file;
+    EXPECT_EQ(0600u, s.st_mode & 0777) << file;
+  }
+  char name[CHANNEL_NAME_BYTES];
+  EXPECT_FALSE(posix_object_name(CHANNEL_BLOCK, u"r1/../x", name));
+  ask(u"r1/2", u"whoami", ASK_NOT_SERVED, 100);
+}
+
+// A second channel thread of the same RunName, in the same process as a
+// second launcher would be in its own, ends at once; the first serves on.
+TEST_F(PosixControl, OneServerPerRunName) {
+  serve();
+  std::thread* second = start_server(run_);
+  second->join();
+  EXPECT_EQ(identity_answer(), ask(run_, plain16(control_texts::identity_word.bytes)));
+}
+
+// Objects left by a launcher that died (no serving lock held, a mutex
+// object of garbage): a client is told at once that nothing serves, and a
+// new launcher of that RunName replaces them and serves.
+TEST_F(PosixControl, StaleObjectsOfADeadLauncher) {
+  for (ChannelObject o : {CHANNEL_BLOCK, CHANNEL_MUTEX}) {
+    int fd = shm_open(object_name(o, run_).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    std::string garbage(CONTROL_BLOCK_BYTES, '\xFF');
+    ASSERT_EQ(ssize_t(garbage.size()), write(fd, garbage.data(), garbage.size()));
+    close(fd);
+  }
+  for (ChannelObject o : {CHANNEL_REQUEST_EVENT, CHANNEL_ANSWER_EVENT}) {
+    sem_t* s = sem_open(object_name(o, run_).c_str(), O_CREAT | O_EXCL, 0600, 5);
+    ASSERT_NE(SEM_FAILED, s);
+    sem_close(s);
+  }
+  auto start = std::chrono::steady_clock::now();
+  ask(run_, u"whoami", ASK_NOT_SERVED, 5000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "told without waiting";
+  serve();
+  EXPECT_EQ(identity_answer(), ask(run_, plain16(control_texts::identity_word.bytes)));
+}
+
+// A client that dies holding the mutex leaves it to the next taker, as an
+// abandoned mutex; one that lives and holds it makes the next client give
+// up in its time.
+TEST_F(PosixControl, MutexOfAClientThatDied) {
+  serve();
+  pthread_mutex_t* mutex = open_channel_mutex(object_name(CHANNEL_MUTEX, run_).c_str());
+  ASSERT_NE(nullptr, mutex);
+  pid_t child = fork();
+  if (child == 0) _exit(take_channel_mutex(mutex, 1000) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(identity_answer(), ask(run_, plain16(control_texts::identity_word.bytes)));
+
+  ASSERT_TRUE(take_channel_mutex(mutex, 1000));
+  ask(run_, u"whoami", ASK_NO_ANSWER, 100);
+  pthread_mutex_unlock(mutex);
+  EXPECT_EQ(identity_answer(), ask(run_, plain16(control_texts::identity_word.bytes)));
+  close_channel_mutex(mutex);
+}
+
+// A launcher in a child process: serves, tells the parent so through the
+// pipe, then exits normally or waits to be killed.
+pid_t start_child_launcher(const std::u16string& run, bool exit_when_serving) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    close(ready[0]);
+    start_server(run)->detach();
+    char16_t answer[CONTROL_TEXT_UNITS];
+    for (int i = 0; i < 500 && ask_launcher(run.c_str(), u"whoami", answer, 1000) != ASK_ANSWERED; ++i) usleep(10000);
+    if (write(ready[1], "x", 1) != 1) _exit(3);
+    if (exit_when_serving) exit(0);
+    pause();
+    _exit(4);
+  }
+  close(ready[1]);
+  char x = 0;
+  EXPECT_EQ(1, read(ready[0], &x, 1)) << "the child launcher never served";
+  close(ready[0]);
+  return child;
+}
+
+bool block_exists(const std::u16string& run) {
+  int fd = shm_open(object_name(CHANNEL_BLOCK, run).c_str(), O_RDONLY, 0);
+  if (fd >= 0) close(fd);
+  return fd >= 0;
+}
+
+// A launcher that exits takes its names with it; one that is killed leaves
+// them, a client is then told at once that nothing serves, and the next
+// launcher of that RunName serves.
+TEST_F(PosixControl, NamesEndWithTheLauncher) {
+  pid_t child = start_child_launcher(run_, true);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(block_exists(run_));
+  EXPECT_EQ(nullptr, open_channel_mutex(object_name(CHANNEL_MUTEX, run_).c_str()));
+  for (ChannelObject o : {CHANNEL_REQUEST_EVENT, CHANNEL_ANSWER_EVENT}) {
+    EXPECT_EQ(SEM_FAILED, sem_open(object_name(o, run_).c_str(), 0)) << object_name(o, run_);
+  }
+
+  child = start_child_launcher(run_, false);
+  kill(child, SIGKILL);
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(block_exists(run_));
+  auto start = std::chrono::steady_clock::now();
+  ask(run_, u"whoami", ASK_NOT_SERVED, 5000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "told without waiting";
+  serve();
+  EXPECT_EQ(identity_answer(), ask(run_, plain16(control_texts::identity_word.bytes)));
+}
+
+// No objects: not served. A live block whose holder never answers: no
+// answer once the time is up. A request that does not fit is never sent.
+TEST_F(PosixControl, ClientResults) {
+  ask(run_, u"whoami", ASK_NOT_SERVED);
+  int fd = shm_open(object_name(CHANNEL_BLOCK, run_).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(take_serving_lock(fd));
+  ASSERT_EQ(0, ftruncate(fd, CONTROL_BLOCK_BYTES));
+  pthread_mutex_t* mutex = make_channel_mutex(object_name(CHANNEL_MUTEX, run_).c_str());
+  ASSERT_NE(nullptr, mutex);
+  for (ChannelObject o : {CHANNEL_REQUEST_EVENT, CHANNEL_ANSWER_EVENT}) {
+    sem_t* s = sem_open(object_name(o, run_).c_str(), O_CREAT | O_EXCL, 0600, 0);
+    ASSERT_NE(SEM_FAILED, s);
+    sem_close(s);
+  }
+  ask(run_, u"whoami", ASK_NO_ANSWER, 200);
+  ask(run_, std::u16string(MAX_REQUEST_UNITS + 1, u'x'), ASK_TOO_LONG);
+  close_channel_mutex(mutex);
+  close(fd);
+}
+
+// The VM's printing while a dump is written goes into the dump file, as
+// the launcher's vfprintf hook does it.
+jint JNICALL test_vfprintf_hook(FILE* stream, const char* format, va_list args) {
+  char text[16384];
+  int n = vsnprintf(text, sizeof text, format, args);
+  if (n <= 0) return n;
+  n = n < int(sizeof text) ? n : int(sizeof text) - 1;
+  Handle dump = dump_output_handle;
+  if (dump != HULL_INVALID_HANDLE) {
+    write_to_handle(dump, text, n);
+  } else {
+    fwrite(text, 1, size_t(n), stream);
+  }
+  return n;
+}
+
+// The machine's own HotSpot, found by the runtime search, in this process:
+// hullctl's dump attaches the channel thread under its name, and the
+// library's dump export writes every thread's stack into the file.
+TEST_F(PosixControl, DumpOfARealHotSpotVm) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "HotSpot's own signal handling does not run under AddressSanitizer";
+#endif
+  char16_t* library16 = runtime_search(parse_version(u"1.8", 0), parse_version(u"9999", 9999));
+  if (library16 == nullptr) GTEST_SKIP() << "no Java runtime on this machine";
+  std::string library = u8(library16);
+  void* jvm = dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  ASSERT_NE(nullptr, jvm) << dlerror();
+  typedef jint (*CreateVm)(JavaVM**, void**, void*);
+  CreateVm create = reinterpret_cast<CreateVm>(dlsym(jvm, "JNI_CreateJavaVM"));
+  ThreadDumpEntry dump_entry = reinterpret_cast<ThreadDumpEntry>(dlsym(jvm, "JVM_DumpAllStacks"));
+  ASSERT_NE(nullptr, create);
+  ASSERT_NE(nullptr, dump_entry);
+  JavaVMOption options[] = {{const_cast<char*>("vfprintf"), reinterpret_cast<void*>(test_vfprintf_hook)},
+                            {const_cast<char*>("-Xmx64m"), nullptr}};
+  JavaVMInitArgs args = {JNI_VERSION_1_8, 2, options, JNI_TRUE};
+  // One VM a process: a repeated run of the test takes the one it made.
+  static JavaVM* vm = nullptr;
+  JNIEnv* env = nullptr;
+  if (vm == nullptr) {
+    ASSERT_EQ(JNI_OK, create(&vm, reinterpret_cast<void**>(&env), &args));
+  }
+  java_vm = vm;
+  thread_dump_entry = dump_entry;
+  serve();
+
+  fs::path file = dir_ / "hotspot stacks.txt";
+  std::string out;
+  EXPECT_EQ(0, hullctl("dump " + u8(run_) + " '" + file.string() + "'", &out));
+  std::string stacks = read_all(file);
+  EXPECT_NE(std::string::npos, stacks.find("Full thread dump")) << stacks.substr(0, 400);
+  EXPECT_NE(std::string::npos, stacks.find("\"main\"")) << "the thread that made the VM";
+  EXPECT_NE(std::string::npos, stacks.find("\"" + u8(plain16(control_texts::thread_name.bytes)) + "\""))
+      << "the channel thread, attached under its name";
+  EXPECT_NE(std::string::npos, stacks.find("\"Reference Handler\""));
+  // Detached again: a second dump attaches anew.
+  EXPECT_EQ(0, hullctl("dump " + u8(run_) + " '" + file.string() + "'"));
+  EXPECT_NE(std::string::npos, read_all(file).find("Full thread dump"));
+}
+
+// hullctl against the channel: every command, its exit codes and what it
+// prints; `list` finds the runs under the base directory.
+TEST_F(PosixControl, Hullctl) {
+  serve();
+  std::string run = u8(run_), out, err;
+  EXPECT_EQ(0, hullctl("identity " + run, &out));
+  EXPECT_EQ(u8(identity_answer()) + "\n", out);
+
+  fs::path work = dir_ / "work dir";
+  fs::create_directories(work);
+  EXPECT_EQ(0, hullctl("dump " + run + " 'stacks 1.txt'", &out, nullptr, "cd '" + work.string() + "' &&"));
+  EXPECT_EQ("thread dump written to " + (work / "stacks 1.txt").string() + "\n", out);
+  EXPECT_EQ(dump_text, read_all(work / "stacks 1.txt"));
+  EXPECT_EQ(5, hullctl("dump " + run + " '" + (dir_ / "missing/x").string() + "'", nullptr, &err));
+  EXPECT_EQ(0u, err.rfind("hullctl: error 5: ", 0)) << err;
+  EXPECT_EQ(2, hullctl("dump " + run + " 'a\"b'"));
+
+  EXPECT_EQ(3, hullctl("identity r9-999999999", nullptr, &err));
+  EXPECT_EQ(0u, err.rfind("hullctl: error 3: ", 0)) << err;
+  EXPECT_EQ(2, hullctl("identity not-a-run", nullptr, &err));
+  EXPECT_EQ(2, hullctl("--timeout=x identity " + run));
+  EXPECT_EQ(2, hullctl("", &out, &err));
+  EXPECT_NE(std::string::npos, err.find("usage: hullctl"));
+  EXPECT_EQ(0, hullctl("--help", &out));
+  EXPECT_EQ(0u, out.rfind("usage: hullctl [--timeout=MS] COMMAND\n", 0));
+  EXPECT_NE(std::string::npos, out.find("$XDG_CACHE_HOME"));
+
+  // The base: $XDG_CACHE_HOME/.hull-runs, else $HOME/.cache/.hull-runs.
+  fs::path cache = dir_ / "cache";
+  fs::create_directories(cache / ".hull-runs" / run);
+  fs::create_directories(cache / ".hull-runs" / "r1-1");        // a run that serves nothing
+  fs::create_directories(cache / ".hull-runs" / "not-a-run");
+  std::ofstream(cache / ".hull-runs" / "r2-2").put('x');          // no directory
+  EXPECT_EQ(0, hullctl("list", &out, nullptr, "XDG_CACHE_HOME='" + cache.string() + "'"));
+  EXPECT_EQ(run + "  " + u8(identity_answer()) + "\n", out);
+  fs::create_directories(dir_ / "home" / ".cache");
+  fs::rename(cache / ".hull-runs", dir_ / "home" / ".cache" / ".hull-runs");
+  EXPECT_EQ(0, hullctl("list", &out, nullptr, "XDG_CACHE_HOME=relative HOME='" + (dir_ / "home").string() + "'"));
+  EXPECT_EQ(run + "  " + u8(identity_answer()) + "\n", out);
+  EXPECT_EQ(6, hullctl("list", nullptr, &err, "env -u XDG_CACHE_HOME HOME=relative"));
+  EXPECT_EQ(0u, err.rfind("hullctl: error 6: ", 0)) << err;
+}
+
+}  // namespace
+
+#endif

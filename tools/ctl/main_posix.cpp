@@ -1,0 +1,229 @@
+// hullctl on Linux: asks a running launcher, through its control channel,
+// for its identity or for a dump of its Java threads' stacks, and lists
+// the launchers that serve one.
+#if !defined(_WIN32)
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "base/stored.h"
+#include "control/client.h"
+#include "control/control_texts.h"
+#include "environment/run_dir.h"
+
+namespace {
+
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_NOT_SERVED = 3;
+constexpr int EXIT_NO_ANSWER = 4;
+constexpr int EXIT_DUMP_REFUSED = 5;
+constexpr int EXIT_NO_BASE = 6;
+constexpr uint32_t DEFAULT_TIMEOUT_MS = 5000;
+
+const char usage_text[] =
+    "usage: hullctl [--timeout=MS] COMMAND\n"
+    "\n"
+    "Talks to running Hull launchers through their control channel.\n"
+    "\n"
+    "commands:\n"
+    "  list                    the RunName of every launcher that serves a channel,\n"
+    "                          found from the run directories under the base\n"
+    "                          directory ($XDG_CACHE_HOME/.hull-runs, or\n"
+    "                          $HOME/.cache/.hull-runs), each with its identity\n"
+    "  identity RUNNAME        the launcher's executable name and process id\n"
+    "  dump RUNNAME FILE       the stacks of all Java threads into FILE (replaced\n"
+    "                          when it exists); a relative FILE is taken from the\n"
+    "                          current directory\n"
+    "\n"
+    "options:\n"
+    "  --timeout=MS            wait at most MS milliseconds for an answer\n"
+    "                          (default 5000)\n"
+    "  --help                  this text\n"
+    "\n"
+    "exit codes: 0 done, 1 internal failure, 2 usage, 3 no launcher serves\n"
+    "that RunName, 4 no answer within the timeout, 5 the launcher wrote no dump\n"
+    "(no Java VM is running, or FILE cannot be created), 6 the base directory\n"
+    "is unknown (no absolute XDG_CACHE_HOME or HOME).\n";
+
+typedef std::u16string Text;
+
+// Arguments and paths travel as the launcher's 8-bit layer reads them:
+// each byte one unit, so the launcher opens exactly the bytes given here.
+Text widened(const std::string& bytes) {
+  Text t;
+  for (unsigned char c : bytes) t += char16_t(c);
+  return t;
+}
+
+std::string narrowed(const Text& text) {
+  std::string s;
+  for (char16_t c : text) s += char(c & 0xFF);
+  return s;
+}
+
+// An answer is the launcher's own UTF-16 text (its built-in name): printed
+// as UTF-8.
+std::string utf8(const Text& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+int fail(int code, const std::string& message) {
+  fprintf(stderr, "hullctl: error %d: %s\n", code, message.c_str());
+  return code;
+}
+
+Text plain_word(const char* stored) { return widened(unscramble_text(stored)); }
+
+// Asks and turns every way of not being answered into its exit code.
+int ask(const Text& run_name, const Text& request, uint32_t timeout_ms, Text* answer) {
+  char16_t buffer[CONTROL_TEXT_UNITS];
+  AskResult r = ask_launcher(run_name.c_str(), request.c_str(), buffer, timeout_ms);
+  *answer = buffer;
+  switch (r) {
+    case ASK_ANSWERED:
+      return 0;
+    case ASK_NOT_SERVED:
+      return fail(EXIT_NOT_SERVED, "no launcher serves the RunName " + narrowed(run_name));
+    case ASK_NO_ANSWER:
+      return fail(EXIT_NO_ANSWER, "the launcher of " + narrowed(run_name) + " did not answer within " +
+                                      std::to_string(timeout_ms) + " ms");
+    case ASK_TOO_LONG:
+      break;
+  }
+  return fail(EXIT_USAGE, "the request is longer than " + std::to_string(MAX_REQUEST_UNITS) + " characters");
+}
+
+int check_run_name(const Text& run_name) {
+  if (is_run_name(run_name.c_str())) return 0;
+  return fail(EXIT_USAGE, "not a RunName (r<digits>-<digits>): " + narrowed(run_name));
+}
+
+int identity(const Text& run_name, uint32_t timeout_ms) {
+  if (int bad = check_run_name(run_name)) return bad;
+  Text answer;
+  if (int code = ask(run_name, plain_word(control_texts::identity_word.bytes), timeout_ms, &answer)) return code;
+  printf("%s\n", utf8(answer).c_str());
+  return 0;
+}
+
+int dump(const Text& run_name, const std::string& file, uint32_t timeout_ms) {
+  if (int bad = check_run_name(run_name)) return bad;
+  // The launcher opens the path in its own current directory.
+  std::string path = file;
+  if (path.empty() || path[0] != '/') {
+    char* cwd = getcwd(nullptr, 0);
+    if (cwd == nullptr || path.empty()) return fail(EXIT_USAGE, "not a usable file path: " + file);
+    path = std::string(cwd) + (strcmp(cwd, "/") == 0 ? "" : "/") + path;
+    free(cwd);
+  }
+  if (path.find('"') != std::string::npos) return fail(EXIT_USAGE, "not a usable file path: " + file);
+  Text request = plain_word(control_texts::dump_word.bytes) + u" \"" + widened(path) + u"\"";
+  if (request.size() > size_t(MAX_REQUEST_UNITS)) {
+    return fail(EXIT_USAGE, "the file's path is too long for a request: at most " +
+                                std::to_string(MAX_REQUEST_UNITS - request.size() + path.size()) + " characters");
+  }
+  Text answer;
+  if (int code = ask(run_name, request, timeout_ms, &answer)) return code;
+  if (answer != u"OK") {
+    return fail(EXIT_DUMP_REFUSED, "the launcher of " + narrowed(run_name) +
+                                       " wrote no dump: no Java VM is running, or it cannot create " + path);
+  }
+  printf("thread dump written to %s\n", path.c_str());
+  return 0;
+}
+
+// ${XDG_CACHE_HOME:-$HOME/.cache}/.hull-runs, each only when absolute, as
+// the launcher makes it; empty when neither is.
+std::string base_directory_of_runs() {
+  const char* cache = getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && cache[0] == '/') return std::string(cache) + "/.hull-runs";
+  const char* home = getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache/.hull-runs";
+  return "";
+}
+
+// Every directory of a RunName's shape under the base directory whose
+// launcher serves a channel, with its identity; runs without a channel
+// (not started yet, or ended without cleanup) are left out.
+int list(uint32_t timeout_ms) {
+  std::string base = base_directory_of_runs();
+  if (base.empty()) return fail(EXIT_NO_BASE, "the base directory is unknown: neither XDG_CACHE_HOME nor HOME is an absolute path");
+  struct dirent** entries = nullptr;
+  int count = scandir(base.c_str(), &entries, nullptr, alphasort);
+  if (count < 0) return 0;
+  Text identity_request = plain_word(control_texts::identity_word.bytes);
+  for (int i = 0; i < count; ++i) {
+    std::string name = entries[i]->d_name;
+    free(entries[i]);
+    Text name16 = widened(name);
+    struct stat s;
+    if (!is_run_name(name16.c_str()) || lstat((base + "/" + name).c_str(), &s) != 0 || !S_ISDIR(s.st_mode)) continue;
+    char16_t answer[CONTROL_TEXT_UNITS];
+    AskResult r = ask_launcher(name16.c_str(), identity_request.c_str(), answer, timeout_ms);
+    if (r == ASK_ANSWERED) printf("%s  %s\n", name.c_str(), utf8(answer).c_str());
+    if (r == ASK_NO_ANSWER) printf("%s  (no answer)\n", name.c_str());
+  }
+  free(entries);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint32_t timeout_ms = DEFAULT_TIMEOUT_MS;
+  int first = 1;
+  for (; first < argc && strncmp(argv[first], "--", 2) == 0; ++first) {
+    std::string option = argv[first];
+    if (option == "--help") {
+      fputs(usage_text, stdout);
+      return 0;
+    }
+    if (option.rfind("--timeout=", 0) != 0) return fail(EXIT_USAGE, "unknown option " + option);
+    char* end = nullptr;
+    const char* digits = argv[first] + 10;
+    unsigned long ms = strtoul(digits, &end, 10);
+    if (end == digits || *end != 0 || ms > 3600000) {
+      return fail(EXIT_USAGE, "--timeout= takes a number of milliseconds up to 3600000");
+    }
+    timeout_ms = uint32_t(ms);
+  }
+  int rest = argc - first;
+  std::string command = rest > 0 ? argv[first] : "";
+  if (command == "list" && rest == 1) return list(timeout_ms);
+  if (command == "identity" && rest == 2) return identity(widened(argv[first + 1]), timeout_ms);
+  if (command == "dump" && rest == 3) return dump(widened(argv[first + 1]), argv[first + 2], timeout_ms);
+  fputs(usage_text, stderr);
+  return fail(EXIT_USAGE, rest == 0 ? std::string("no command given") : "unknown command or wrong arguments: " + command);
+}
+
+#endif
