@@ -37,7 +37,14 @@ int32_t set_attributes(const char16_t* path16, uint32_t attributes);
 uint32_t get_attributes(const char16_t* path16);
 bool path_exists(const char16_t* path16);
 bool is_directory(const char16_t* path16);
-Handle open_file(const char16_t* path16, uint32_t access, uint32_t share, void* security,
-                 uint32_t disposition, uint32_t flags, Handle template_file);
+// What a file is opened for; each system makes its own call of it.
+enum FileUse {
+  // Reading a file that exists; others may read it meanwhile.
+  FILE_READ_EXISTING,
+  // Writing a file made anew or emptied; others may read and write it.
+  FILE_WRITE_NEW,
+};
+// HULL_INVALID_HANDLE when the file cannot be opened so.
+Handle open_file(const char16_t* path16, FileUse use);
 Handle start_process(const char16_t* command_line16);
 char16_t* system_error_text();
