@@ -84,7 +84,8 @@ class Native : public testing::Test {
                                            "\njvm.options=-XX:ErrorFile=" + work +
                                            "/hs_err.log -XX:-CreateCoredumpOnCrash\n");
     std::string command = quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(app) +
-                          " --name Fixture --settings " + quote(work + "/settings.txt") + " >" + quote(work + "/pack.txt");
+                          " --name Fixture --settings " + quote(work + "/settings.txt") +
+                          " --classes " + quote(PACKAGED_CLASSES) + " >" + quote(work + "/pack.txt");
     ASSERT_EQ(system(command.c_str()), 0);
   }
   static void TearDownTestSuite() {
@@ -126,6 +127,8 @@ TEST_F(Native, EveryEndOfTheEntry) {
       {"throw", 50, "50 The application ended with an uncaught Java exception",
        "java.lang.IllegalStateException: thrown by the fixture"},
       {"exit:3", 3, "arg=exit:3", ""},
+      // The package's own class, defined from memory, and its resource.
+      {"packaged:demo.Hello", 4, "resources=1", "Fixture (app): 4 hello from a packaged class"},
       {"crash", 666 & 0xFF, "A fatal error has been detected", "Fixture (app): 666 The Java VM has aborted."},
   };
   for (const auto& c : cases) {
