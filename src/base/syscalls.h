@@ -1,5 +1,6 @@
-// The system call layer: thin wrappers that take UTF-16 texts and call the
-// UTF-16 or the 8-bit form of a system call, as `wide_mode` decides.
+// The system call layer: thin wrappers that take UTF-16 texts. On Windows
+// they call the UTF-16 or the 8-bit form of a system call, as `wide_mode`
+// decides; on Linux they pass UTF-8, and `wide_mode` is always true.
 #pragma once
 
 #include <cstdint>

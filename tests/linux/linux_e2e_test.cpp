@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <signal.h>
+#include <spawn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,6 +198,42 @@ TEST_F(Native, RuntimeProblemsOfferTheDownloadPage) {
   EXPECT_EQ(shown.err.find(page), std::string::npos) << shown.err;
   for (int i = 0; i < 100 && !exists(work + "/opened"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(read_text(work + "/opened"), page);
+}
+
+// A parent that blocks signals passes its mask on. HotSpot turns a read
+// through null into a NullPointerException by catching SIGSEGV; a VM
+// thread left with it blocked would end the process instead.
+TEST_F(Native, SignalsBlockedByTheParentStillReachTheVm) {
+  std::string jvm_switch = std::string("--hull-jvm=") + HULL_TEST_JVM;
+  std::string cache_variable = "XDG_CACHE_HOME=" + cache;
+  std::vector<std::string> args = {app, jvm_switch, "npe"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  std::vector<std::string> env = {cache_variable, "PATH=/usr/bin:/bin"};
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(&e[0]);
+  envp.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int s : {SIGSEGV, SIGBUS, SIGQUIT, SIGUSR2}) sigaddset(&blocked, s);
+  posix_spawnattr_setsigmask(&attributes, &blocked);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, (work + "/npe.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, (work + "/npe.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, app.c_str(), &actions, &attributes, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 3) << read_text(work + "/npe.out") << read_text(work + "/npe.err");
+  EXPECT_NE(read_text(work + "/npe.out").find("3 null pointers caught"), std::string::npos);
 }
 
 // The image: an x86-64 ELF executable that hullpack packages and inspects as
