@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: host unit tests and the packager's
-# tests, the unit tests under Wine, the end-to-end tests, and the host tests
-# once more built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# tests, the unit tests under Wine, the end-to-end tests (under Wine, and the
+# native Linux launcher against the machine's own JVM, label `linux`), and
+# the host tests once more built with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 # The trees sit under build/, or under HULL_BUILD_DIR when it is set.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

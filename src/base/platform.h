@@ -1,21 +1,14 @@
-// Windows facts that portable code needs. A port changes them here and
-// nowhere else; portable files never spell a separator of their own.
+// Facts that portable code needs about the system it runs on. The system's
+// own values live in base/<system>/platform_system.h, whose directory the
+// build puts on the include path; portable files never spell a separator
+// of their own.
 #pragma once
 
 #include <cstdint>
 
-constexpr char16_t PATH_SEPARATOR = u'\\';
-constexpr char16_t SEARCH_PATH_SEPARATOR = u';';
-constexpr char16_t PATH_SEPARATOR_TEXT[] = u"\\";
-constexpr char16_t FALLBACK_TEMP_DIR[] = u"C:\\temp";
-constexpr char16_t FALLBACK_CURRENT_DIR[] = u".";
+#include "platform_system.h"
 
-// The system entries are called with the system's own calling convention.
-#if defined(_WIN32)
-#define HULL_STDCALL __stdcall
-#else
-#define HULL_STDCALL
-#endif
+constexpr char16_t FALLBACK_CURRENT_DIR[] = u".";
 
 // Handles travel through portable code as plain pointers.
 typedef void* Handle;

@@ -1,5 +1,6 @@
-// The system call layer: thin wrappers that take UTF-16 texts and call the
-// UTF-16 or the 8-bit form of a system call, as `wide_mode` decides.
+// The system call layer: thin wrappers that take UTF-16 texts. On Windows
+// they call the UTF-16 or the 8-bit form of a system call, as `wide_mode`
+// decides; on Linux they pass UTF-8, and `wide_mode` is always true.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,14 @@ int32_t set_attributes(const char16_t* path16, uint32_t attributes);
 uint32_t get_attributes(const char16_t* path16);
 bool path_exists(const char16_t* path16);
 bool is_directory(const char16_t* path16);
-Handle open_file(const char16_t* path16, uint32_t access, uint32_t share, void* security,
-                 uint32_t disposition, uint32_t flags, Handle template_file);
+// What a file is opened for; each system makes its own call of it.
+enum FileUse {
+  // Reading a file that exists; others may read it meanwhile.
+  FILE_READ_EXISTING,
+  // Writing a file made anew or emptied; others may read and write it.
+  FILE_WRITE_NEW,
+};
+// HULL_INVALID_HANDLE when the file cannot be opened so.
+Handle open_file(const char16_t* path16, FileUse use);
 Handle start_process(const char16_t* command_line16);
 char16_t* system_error_text();

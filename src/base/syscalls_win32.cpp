@@ -120,16 +120,22 @@ uint32_t get_attributes(const char16_t* path16) {
   return attributes;
 }
 
-Handle open_file(const char16_t* path16, uint32_t access, uint32_t share, void* security,
-                 uint32_t disposition, uint32_t flags, Handle template_file) {
-  LPSECURITY_ATTRIBUTES sa = static_cast<LPSECURITY_ATTRIBUTES>(security);
-  if (wide_mode()) {
-    return CreateFileW(w(path16), access, share, sa, disposition, flags, template_file);
-  }
+namespace {
+
+HANDLE create_file(const char16_t* path16, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+  if (wide_mode()) return CreateFileW(w(path16), access, share, nullptr, disposition, flags, nullptr);
   char* path8 = narrow(path16);
-  HANDLE file = CreateFileA(path8, access, share, sa, disposition, flags, template_file);
+  HANDLE file = CreateFileA(path8, access, share, nullptr, disposition, flags, nullptr);
   tracked_free(path8, __LINE__);
   return file;
+}
+
+}  // namespace
+
+Handle open_file(const char16_t* path16, FileUse use) {
+  if (use == FILE_READ_EXISTING)
+    return create_file(path16, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  return create_file(path16, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, 0);
 }
 
 // The child shares our standard handles and inherits handles, so its output

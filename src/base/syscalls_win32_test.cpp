@@ -88,19 +88,17 @@ TEST_P(BothModes, DirectoriesAndAttributes) {
             get_attributes(dir.c_str()) & (ATTRIBUTE_HIDDEN | ATTRIBUTE_DIRECTORY));
 }
 
-// The argument sets the launcher uses: create for writing, open an existing
+// The two uses the launcher has: create for writing, open an existing
 // file for reading, and a missing file opened for reading.
 TEST_P(BothModes, OpenFile) {
   std::u16string path = in_root(u"data.bin");
-  Handle out = open_file(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr);
+  Handle out = open_file(path.c_str(), FILE_WRITE_NEW);
   ASSERT_NE(HULL_INVALID_HANDLE, out);
   DWORD written = 0;
   EXPECT_TRUE(WriteFile(out, "hull", 4, &written, nullptr));
   CloseHandle(out);
 
-  Handle in = open_file(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  Handle in = open_file(path.c_str(), FILE_READ_EXISTING);
   ASSERT_NE(HULL_INVALID_HANDLE, in);
   char back[8] = {};
   DWORD read = 0;
@@ -109,8 +107,7 @@ TEST_P(BothModes, OpenFile) {
   EXPECT_EQ("hull", std::string(back, read));
 
   EXPECT_EQ(HULL_INVALID_HANDLE,
-            open_file(in_root(u"missing.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            open_file(in_root(u"missing.bin").c_str(), FILE_READ_EXISTING));
   EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError()) << "the failed call's error is kept";
 }
 

@@ -146,3 +146,100 @@ int32_t leading_number(const char16_t* s16) {
   for (int32_t i = 0; s16[i] >= u'0' && s16[i] <= u'9'; ++i) n = n * 10u + uint32_t(s16[i] - u'0');
   return int32_t(n);
 }
+
+namespace {
+
+constexpr char16_t ESCAPE_BASE = 0xDC00;
+
+bool is_high(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool is_low(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+int32_t put_utf8(char* out, uint32_t c) {
+  if (c < 0x80) {
+    out[0] = char(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = char(0xC0 | (c >> 6));
+    out[1] = char(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = char(0xE0 | (c >> 12));
+    out[1] = char(0x80 | ((c >> 6) & 0x3F));
+    out[2] = char(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = char(0xF0 | (c >> 18));
+  out[1] = char(0x80 | ((c >> 12) & 0x3F));
+  out[2] = char(0x80 | ((c >> 6) & 0x3F));
+  out[3] = char(0x80 | (c & 0x3F));
+  return 4;
+}
+
+// The code point of the well-formed sequence at `s` and its length, or a
+// length of 0 when the bytes there are no UTF-8 (overlong forms and
+// surrogates included).
+int32_t read_utf8(const unsigned char* s, uint32_t* c) {
+  unsigned char b = s[0];
+  int32_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  if (n == 0) return 0;
+  uint32_t v = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+  for (int32_t i = 1; i < n; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    v = (v << 6) | (s[i] & 0x3F);
+  }
+  const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (v < least[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+  *c = v;
+  return n;
+}
+
+}  // namespace
+
+char* utf8_text(const char16_t* s16) {
+  if (s16 == nullptr) return nullptr;
+  int32_t n = length_16(s16);
+  char* out = static_cast<char*>(tracked_alloc(3 * n + 1));
+  int32_t k = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    char16_t u = s16[i];
+    if (is_high(u) && is_low(s16[i + 1])) {
+      k += put_utf8(out + k, 0x10000 + ((uint32_t(u) - 0xD800) << 10) + (s16[i + 1] - 0xDC00));
+      ++i;
+    } else if (u >= ESCAPE_BASE + 0x80 && u <= ESCAPE_BASE + 0xFF) {
+      out[k++] = char(u - ESCAPE_BASE);
+    } else if (is_high(u) || is_low(u)) {
+      k += put_utf8(out + k, 0xFFFD);
+    } else {
+      k += put_utf8(out + k, u);
+    }
+  }
+  out[k] = 0;
+  return out;
+}
+
+char16_t* utf16_text(const char* s8) {
+  if (s8 == nullptr) return nullptr;
+  int32_t n = length_8(s8);
+  char16_t* out = static_cast<char16_t*>(tracked_alloc(2 * n + 2));
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(s8);
+  int32_t k = 0;
+  for (int32_t i = 0; i < n;) {
+    uint32_t c = 0;
+    int32_t m = read_utf8(s + i, &c);
+    if (m == 0) {
+      out[k++] = char16_t(ESCAPE_BASE + s[i]);
+      i += 1;
+    } else if (c >= 0x10000) {
+      out[k++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+      out[k++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+      i += m;
+    } else {
+      out[k++] = char16_t(c);
+      i += m;
+    }
+  }
+  out[k] = 0;
+  return out;
+}

@@ -35,3 +35,10 @@ char16_t* format_text_v(const char* fmt8, va_list args);
 // Formats into `out` of `capacity` units (at least 1), always terminated;
 // returns the number of units written.
 int32_t format_into(char16_t* out, int32_t capacity, const char* fmt8, va_list args);
+
+// UTF-8, the encoding of Linux's names, arguments and variables. Bytes that
+// are no UTF-8 become the units U+DC80 to U+DCFF and go back to the same
+// bytes, so a name read from the system names the same file when it is
+// given back. Any other unpaired surrogate becomes U+FFFD.
+char* utf8_text(const char16_t* s16);
+char16_t* utf16_text(const char* s8);

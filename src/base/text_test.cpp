@@ -182,4 +182,34 @@ TEST(LeadingNumber, ReadsDigitsInWrappingArithmetic) {
   EXPECT_EQ(0, leading_number(nullptr));
 }
 
+// UTF-8 both ways: every code point, and bytes that are no UTF-8 (a lone
+// continuation, an overlong form, an encoded surrogate, a cut sequence)
+// come back as the same bytes, so a name from the system names its file.
+TEST(Utf8, RoundTripsTextsAndBytesThatAreNoUtf8) {
+  const struct {
+    std::string bytes;
+    std::u16string units;
+  } cases[] = {
+      {"plain", u"plain"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", u"caf\u00E9 \u20AC \U0001F600"},
+      {"a\x80z", u"a\xDC80z"},
+      {"\xC0\xAF", u"\xDCC0\xDCAF"},
+      {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},
+      {"cut\xE2\x82", u"cut\xDCE2\xDC82"},
+      {"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},
+  };
+  for (const auto& c : cases) {
+    char16_t* units = utf16_text(c.bytes.c_str());
+    EXPECT_EQ(std::u16string(units), c.units) << c.bytes;
+    char* bytes = utf8_text(units);
+    EXPECT_EQ(std::string(bytes), c.bytes);
+    tracked_free(units, __LINE__);
+    tracked_free(bytes, __LINE__);
+  }
+  // A surrogate without its partner has no UTF-8 form of its own.
+  char* lone = utf8_text(u"x\xD800y");
+  EXPECT_EQ(std::string(lone), "x\xEF\xBF\xBDy");
+  tracked_free(lone, __LINE__);
+}
+
 }  // namespace

@@ -1,17 +1,18 @@
-// The host's trace formatter, so portable code and its tests link and can
-// switch the trace on. The host has no 8-bit formatter that reads "%S" as UTF-16, so
-// this one does the few conversions the trace formats use by hand.
-#if !defined(_WIN32)
+// The trace formatter on Linux. The C library has no formatter that reads
+// "%S" as UTF-16, so this one does the few conversions the trace formats
+// use by hand; a UTF-16 argument is written as UTF-8.
 
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/memory.h"
+#include "base/text.h"
 #include "base/trace.h"
 
 namespace {
 
-// The same cut as the system formatter's on the target.
+// The same cut as the system formatter's on Windows.
 constexpr int32_t TRACE_MESSAGE_BYTES = 1024;
 static_assert(TRACE_MESSAGE_BYTES <= TRACE_BUFFER_BYTES, "message room");
 
@@ -52,8 +53,9 @@ void format_trace(char* buffer, const char* format8, va_list args) {
     if (c == 's') {
       put_text(out, va_arg(args, const char*));
     } else if (c == 'S') {
-      const char16_t* s = va_arg(args, const char16_t*);
-      for (; s != nullptr && *s != 0; ++s) put(out, char(*s & 0xFF));
+      char* s8 = utf8_text(va_arg(args, const char16_t*));
+      put_text(out, s8);
+      tracked_free(s8, __LINE__);
     } else if (c == 'd' || c == 'i') {
       int32_t v = va_arg(args, int32_t);
       put_number(out, v < 0 ? 0u - uint32_t(v) : uint32_t(v), 10, v < 0);
@@ -69,5 +71,3 @@ void format_trace(char* buffer, const char* format8, va_list args) {
   }
   *out.at = 0;
 }
-
-#endif

@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr uint32_t ACCESS_READ_WRITE = 0x80000000u | 0x40000000u;
-constexpr uint32_t SHARE_READ_WRITE = 0x1 | 0x2;
-constexpr uint32_t CREATE_ALWAYS_DISPOSITION = 2;
 
 bool is_word(const char16_t* token, const char* stored) {
   char* word = unscramble_text(stored);
@@ -39,8 +36,7 @@ void set_answer(char16_t* block, const char* fmt8, ...) {
 // prints the stacks through the vfprintf hook, which writes them there.
 void write_dump(JNIEnv* env, const char16_t* path16, char16_t* block) {
   if (path16 == nullptr) return;
-  Handle file = open_file(path16, ACCESS_READ_WRITE, SHARE_READ_WRITE, nullptr,
-                          CREATE_ALWAYS_DISPOSITION, 0, nullptr);
+  Handle file = open_file(path16, FILE_WRITE_NEW);
   if (file == HULL_INVALID_HANDLE) return;
   dump_output_handle = file;
   thread_dump_entry(env, nullptr);

@@ -10,6 +10,12 @@ namespace environment_texts {
 // below it. The cleanup copy finds the base through the same two texts.
 STORED_TEXT(variable_profile_root, "LOCALAPPDATA");
 STORED_TEXT(base_leaf, "HullRuns");
+// On Linux: the user's cache directory, else the home's ".cache", and the
+// base as a dot-directory in it.
+STORED_TEXT(variable_cache_root, "XDG_CACHE_HOME");
+STORED_TEXT(variable_home, "HOME");
+STORED_TEXT(cache_leaf, ".cache");
+STORED_TEXT(hidden_base_leaf, ".hull-runs");
 
 // RunName: "r", the uptime second (16 bits), "-", the process id.
 STORED_TEXT(run_name_format, "r%u-%u");

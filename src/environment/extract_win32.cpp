@@ -4,8 +4,7 @@
 #include "environment/extract.h"
 
 bool write_whole_file(const char16_t* path16, const uint8_t* bytes, int32_t n) {
-  Handle h = open_file(path16, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       nullptr, CREATE_ALWAYS, 0, nullptr);
+  Handle h = open_file(path16, FILE_WRITE_NEW);
   if (h == HULL_INVALID_HANDLE) return false;
   DWORD written = 0;
   // One write from the unscrambled copy; a short write is a failure.

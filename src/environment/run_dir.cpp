@@ -13,23 +13,6 @@ char16_t* run_name = const_cast<char16_t*>(u"");
 
 namespace {
 
-bool is_ascii_letter(char16_t c) {
-  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
-
-// A drive path "X:\..." or a share "\\server\...": a relative root would put
-// the base below whatever the current directory happens to be.
-bool is_absolute_path(const char16_t* path16) {
-  if (is_ascii_letter(path16[0]) && path16[1] == u':' && path16[2] == PATH_SEPARATOR) return true;
-  return path16[0] == PATH_SEPARATOR && path16[1] == PATH_SEPARATOR && path16[2] != 0;
-}
-
-// `dir` joined with `name`, with exactly one separator between them.
-char16_t* join_path(const char16_t* dir16, const char16_t* name16) {
-  if (ends_with_16(dir16, PATH_SEPARATOR_TEXT)) return format_text("%s%s", dir16, name16);
-  return format_text("%s%s%s", dir16, PATH_SEPARATOR_TEXT, name16);
-}
-
 bool is_digit(char16_t c) {
   return c >= u'0' && c <= u'9';
 }
@@ -43,21 +26,9 @@ int32_t digit_run(const char16_t* s16, int32_t most) {
 
 }  // namespace
 
-char16_t* base_directory() {
-  char* variable = unscramble_text(environment_texts::variable_profile_root.bytes);
-  char16_t* root = env_get(variable);
-  tracked_free(variable, __LINE__);
-  if (!root || !is_absolute_path(root)) {
-    tracked_free(root, __LINE__);
-    return nullptr;
-  }
-  char* leaf8 = unscramble_text(environment_texts::base_leaf.bytes);
-  char16_t* leaf = widen(leaf8);
-  char16_t* base = join_path(root, leaf);
-  tracked_free(leaf, __LINE__);
-  tracked_free(leaf8, __LINE__);
-  tracked_free(root, __LINE__);
-  return base;
+char16_t* join_path(const char16_t* dir16, const char16_t* name16) {
+  if (ends_with_16(dir16, PATH_SEPARATOR_TEXT)) return format_text("%s%s", dir16, name16);
+  return format_text("%s%s%s", dir16, PATH_SEPARATOR_TEXT, name16);
 }
 
 char16_t* make_run_name() {

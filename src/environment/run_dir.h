@@ -10,6 +10,8 @@
 // absolute path; the run then makes its ResourceDir in the temporary
 // directory. The cleanup mode finds the base through this same function.
 char16_t* base_directory();
+// `dir` joined with `name`, with exactly one separator between them.
+char16_t* join_path(const char16_t* dir16, const char16_t* name16);
 
 // The run's RunName, set by the launch sequence; the cleanup copy and the
 // control channel read it. Empty until then.

@@ -1,12 +1,13 @@
 #include "environment/target_path.h"
 
-#include "base/platform.h"
 #include "base/text.h"
 
 namespace {
 
+// Both separators on every system: a package is refused alike wherever it
+// runs, and a name made on one system never climbs out on the other.
 bool is_separator(char16_t c) {
-  return c == PATH_SEPARATOR || c == u'/';
+  return c == u'\\' || c == u'/';
 }
 
 // "..", "...", ". ." and the like: Windows trims trailing dots and spaces

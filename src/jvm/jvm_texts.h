@@ -6,10 +6,8 @@
 
 namespace jvm_texts {
 
-// The runtime's home is what precedes the last "\bin\" of the library path.
-STORED_TEXT(library_marker, "\\bin\\");
-// "%s": the runtime's home.
-STORED_TEXT(bin_dir_format, "%s\\bin");
+// The library marker, the bin directory and the dump export's name are the
+// system's: platform_texts, through base/platform.h.
 
 // The option table. The hook names are the Invocation API's own.
 STORED_TEXT(option_a_format, "-Djava.class.path=%s");
@@ -21,9 +19,8 @@ STORED_TEXT(heap_format, "-Xmx%sm");
 // In the extra options, beside the executable and resource directory tokens.
 STORED_TEXT(token_runtime_home, "%JAVAHOME%");
 
-// The library's exports, as a 32-bit JVM library names them.
+// The library's creation export, the same on every system.
 STORED_TEXT(create_export, "JNI_CreateJavaVM");
-STORED_TEXT(dump_export, "_JVM_DumpAllStacks@8");
 
 // Messages ("%s" UTF-16, "%d" a number). Class 3: the runtime found cannot
 // be used; class 4: it could not start; class 5: the application's own

@@ -2,16 +2,17 @@
 #include "jvm/vm_create.h"
 
 #include "base/memory.h"
+#include "base/platform.h"
 #include "base/stored.h"
 #include "base/text.h"
 #include "jvm/jvm_texts.h"
 
 char16_t* library_dir(const char16_t* jvm_path16) {
-  char16_t* p = replace_unit(jvm_path16, u'/', u'\\');
+  char16_t* p = replace_unit(jvm_path16, ALTERNATE_PATH_SEPARATOR, PATH_SEPARATOR);
   char16_t* lower = copy_text(p);
-  for (char16_t* c = lower; *c; ++c)
+  for (char16_t* c = lower; PATHS_IGNORE_CASE && *c; ++c)
     if (*c >= u'A' && *c <= u'Z') *c = char16_t(*c + (u'a' - u'A'));
-  char* marker8 = unscramble_text(jvm_texts::library_marker.bytes);
+  char* marker8 = unscramble_text(platform_texts::library_marker.bytes);
   char16_t* marker = widen(marker8);
   int32_t at = find_last_16(lower, marker);
   tracked_free(marker8, __LINE__);

@@ -4,6 +4,7 @@
 
 #include "base/entries.h"
 #include "base/memory.h"
+#include "base/platform.h"
 #include "base/stored.h"
 #include "base/switches.h"
 #include "base/syscalls.h"
@@ -62,7 +63,7 @@ int32_t add_extra_options(const char16_t* extra16, const char16_t* exe_dir16, co
 // while that is both the current and the DLL directory, reset right after.
 Handle load_from_bin_dir(const char16_t* jvm_path16, const char16_t* home16) {
   char16_t* saved = current_dir();
-  char16_t* bin = format_stored(jvm_texts::bin_dir_format.bytes, home16);
+  char16_t* bin = format_stored(platform_texts::bin_dir_format.bytes, home16);
   if (trace_flag) trace("java.bin.dir=%S", bin);
   set_current_dir(bin);
   set_dll_directory(bin);
@@ -115,7 +116,7 @@ char16_t* create_vm(const char16_t* jvm_path16, const char16_t* option_a16, cons
 
   Handle library = load_from_bin_dir(jvm_path16, home);
   // Looked up even when creation fails below: nothing else needs it then.
-  thread_dump_entry = reinterpret_cast<ThreadDumpEntry>(export_of(library, jvm_texts::dump_export.bytes));
+  thread_dump_entry = reinterpret_cast<ThreadDumpEntry>(export_of(library, platform_texts::dump_export.bytes));
   auto create = reinterpret_cast<decltype(&JNI_CreateJavaVM)>(export_of(library, jvm_texts::create_export.bytes));
   if (create == nullptr) return format_stored(jvm_texts::missing_export.bytes, jvm_path16);
   JavaVM* vm = nullptr;

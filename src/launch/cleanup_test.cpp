@@ -4,7 +4,16 @@
 
 #include <string>
 
+#include "base/platform.h"
+
 namespace {
+
+// The cases are written with '\\'; on each system they use its own separator.
+std::string native(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = char(PATH_SEPARATOR);
+  return path;
+}
 
 TEST(JoinPath8, RefusesWhatDoesNotFitAndNeverCuts) {
   struct Case {
@@ -26,7 +35,7 @@ TEST(JoinPath8, RefusesWhatDoesNotFitAndNeverCuts) {
     for (int i = 0; i < 8; ++i) out[CLEANUP_PATH_BYTES + i] = '#';
     out[0] = 'x';
     EXPECT_EQ(join_path_8(out, dir.c_str(), name.c_str()), c.fits) << c.dir << "+" << c.name;
-    EXPECT_EQ(std::string(out), c.fits ? dir + "\\" + name : "") << c.dir << "+" << c.name;
+    EXPECT_EQ(std::string(out), c.fits ? dir + char(PATH_SEPARATOR) + name : "") << c.dir << "+" << c.name;
     EXPECT_EQ(std::string(out + CLEANUP_PATH_BYTES, 8), guard) << c.dir << "+" << c.name;
   }
 }
@@ -53,7 +62,8 @@ TEST(NamesRunDir, OnlyTheNameRightBelowTheParent) {
       {"C:\\Base\\r12-345", nullptr, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(names_run_dir(c.dir, c.parent, "r12-345"), c.named)
+    EXPECT_EQ(names_run_dir(native(c.dir).c_str(), c.parent ? native(c.parent).c_str() : nullptr, "r12-345"),
+              c.named)
         << c.dir << " below " << (c.parent ? c.parent : "NULL");
 }
 

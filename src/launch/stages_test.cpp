@@ -24,11 +24,18 @@ TEST(ModulePath, SplitsAtTheLastSeparatorPastTheFirstUnit) {
       {u"C:\\a\\", u"C:\\a", u""},                // a trailing separator leaves an empty name
       {u"\\\\host\\share\\x.exe", u"\\\\host\\share", u"x.exe"},
   };
+  // Written with '\\'; each system splits at its own separator.
+  auto native = [](std::u16string path) {
+    for (char16_t& u : path)
+      if (u == u'\\') u = PATH_SEPARATOR;
+    return path;
+  };
   for (const auto& c : cases) {
     char16_t* dir = const_cast<char16_t*>(FALLBACK_CURRENT_DIR);
     char16_t* name = const_cast<char16_t*>(u"built-in.exe");
-    split_module_path(c.path, &dir, &name);
-    EXPECT_EQ(std::u16string(dir), c.dir);
+    std::u16string path = native(c.path);
+    split_module_path(path.c_str(), &dir, &name);
+    EXPECT_EQ(std::u16string(dir), native(c.dir));
     EXPECT_EQ(std::u16string(name), c.name);
   }
 }

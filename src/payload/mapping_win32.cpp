@@ -14,7 +14,7 @@ const void* view = NULL;
 }  // namespace
 
 int32_t map_executable(const char16_t* path16, const uint8_t** base) {
-  file_handle = open_file(path16, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  file_handle = open_file(path16, FILE_READ_EXISTING);
   if (file_handle == HULL_INVALID_HANDLE) return -1;
   mapping_handle = CreateFileMappingA(static_cast<HANDLE>(file_handle), NULL, PAGE_READONLY, 0, 0, NULL);
   if (mapping_handle == NULL) return -1;

@@ -1,0 +1,31 @@
+// Linux facts that portable code needs.
+#pragma once
+
+#include "base/stored.h"
+
+constexpr char16_t PATH_SEPARATOR = u'/';
+constexpr char16_t PATH_SEPARATOR_TEXT[] = u"/";
+// Linux has one separator; turning '/' into '/' changes nothing.
+constexpr char16_t ALTERNATE_PATH_SEPARATOR = u'/';
+// File names are compared exactly: "/usr/LIB/" is not "/usr/lib/".
+constexpr bool PATHS_IGNORE_CASE = false;
+constexpr char16_t SEARCH_PATH_SEPARATOR = u':';
+constexpr char16_t FALLBACK_TEMP_DIR[] = u"/tmp";
+
+#define HULL_STDCALL
+
+namespace platform_texts {
+
+// A JDK's library is <home>/lib/server/libjvm.so (9 and later) or
+// <home>/jre/lib/amd64/server/libjvm.so (8): the home precedes the last
+// "/lib/". For a JDK 8 that home is its jre directory, which is the
+// runtime's home as the VM itself reports it.
+STORED_TEXT(library_marker, "/lib/");
+// "%s": the runtime's home. The library finds its own dependencies through
+// its embedded search path; the directory is current while it loads all
+// the same, as on Windows, so a relative dependency resolves alike.
+STORED_TEXT(bin_dir_format, "%s/lib");
+// HotSpot exports the thread dump undecorated.
+STORED_TEXT(dump_export, "JVM_DumpAllStacks");
+
+}  // namespace platform_texts

@@ -1,0 +1,153 @@
+// The system call layer on Linux. Names cross the boundary as UTF-8; file
+// descriptors and process ids travel as Handles.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/memory.h"
+#include "base/syscalls.h"
+#include "base/text.h"
+#include "base/tokenize.h"
+
+extern char** environ;
+
+// Linux names are UTF-8 throughout; there is no narrow form to fall back to.
+WideMode wide_mode_cache = WIDE_YES;
+
+namespace {
+
+// A system call on a UTF-8 copy of the path.
+template <typename Call>
+int call_on_path(const char16_t* path16, Call call) {
+  char* path8 = utf8_text(path16);
+  int r = call(path8);
+  int error = errno;
+  tracked_free(path8, __LINE__);
+  errno = error;
+  return r;
+}
+
+char16_t* absolute_variable(const char* name8) {
+  const char* value = getenv(name8);
+  return value != nullptr && value[0] == '/' ? utf16_text(value) : nullptr;
+}
+
+}  // namespace
+
+bool wide_mode() { return true; }
+
+// Global and resolved at once, as the JDK's own tools load it: the VM's
+// libraries look up its symbols, and a missing one fails here, not later.
+Handle load_library(const char16_t* path16) {
+  char* path8 = utf8_text(path16);
+  void* library = dlopen(path8, RTLD_NOW | RTLD_GLOBAL);
+  tracked_free(path8, __LINE__);
+  return library;
+}
+
+void* library_entry(Handle library, const char* name8) {
+  if (library == nullptr) return nullptr;
+  return dlsym(library, name8);
+}
+
+// A JVM on Linux reads its options as UTF-8: every text has a form there.
+char* code_page_text(const char16_t* text16, bool* lossy) {
+  *lossy = false;
+  return utf8_text(text16);
+}
+
+// Linux file systems keep no second, shorter name.
+char16_t* short_path(const char16_t*) { return nullptr; }
+
+char16_t* temp_dir() {
+  char16_t* dir = absolute_variable("TMPDIR");
+  return dir ? dir : const_cast<char16_t*>(FALLBACK_TEMP_DIR);
+}
+
+// The kernel's link to the running image; `module` is always this process.
+char16_t* module_path(Handle) {
+  char buffer[SYSCALL_BUFFER_UNITS];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer));
+  if (n <= 0 || n >= ssize_t(sizeof(buffer))) return nullptr;
+  buffer[n] = 0;
+  return utf16_text(buffer);
+}
+
+char16_t* current_dir() {
+  char buffer[SYSCALL_BUFFER_UNITS];
+  if (getcwd(buffer, sizeof(buffer)) == nullptr) return const_cast<char16_t*>(FALLBACK_CURRENT_DIR);
+  return utf16_text(buffer);
+}
+
+int32_t set_current_dir(const char16_t* path16) {
+  return call_on_path(path16, [](const char* p) { return chdir(p); }) == 0 ? 1 : 0;
+}
+
+// The user's own: a run's directories are nobody else's to read.
+int32_t create_dir(const char16_t* path16) {
+  return call_on_path(path16, [](const char* p) { return mkdir(p, 0700); }) == 0 ? 1 : 0;
+}
+
+// Hidden is a name's property here (a leading dot), not an attribute, so
+// only the path's existence decides.
+int32_t set_attributes(const char16_t* path16, uint32_t) { return path_exists(path16) ? 1 : 0; }
+
+uint32_t get_attributes(const char16_t* path16) {
+  struct stat s;
+  if (call_on_path(path16, [&s](const char* p) { return stat(p, &s); }) != 0) return NO_ATTRIBUTES;
+  constexpr uint32_t ATTRIBUTE_NORMAL = 0x80;
+  uint32_t attributes = S_ISDIR(s.st_mode) ? ATTRIBUTE_DIRECTORY : ATTRIBUTE_NORMAL;
+  int32_t last = find_last_16(path16, PATH_SEPARATOR_TEXT);
+  if (path16[last + 1] == u'.') attributes |= ATTRIBUTE_HIDDEN;
+  return attributes;
+}
+
+// Descriptors of the launcher's own files are not handed to the processes
+// it starts.
+Handle open_file(const char16_t* path16, FileUse use) {
+  int flags = use == FILE_READ_EXISTING ? O_RDONLY : O_RDWR | O_CREAT | O_TRUNC;
+  int fd = call_on_path(path16, [flags](const char* p) { return open(p, flags | O_CLOEXEC, 0700); });
+  return fd < 0 ? HULL_INVALID_HANDLE : reinterpret_cast<Handle>(intptr_t(fd));
+}
+
+// The command line is split as the launcher splits its own on Windows, so
+// one text serves both systems. The child gets our environment and our
+// standard streams; a stream this process has already closed is given to
+// it as /dev/null, so its first file cannot land on descriptor 1 or 2.
+Handle start_process(const char16_t* command_line16) {
+  char16_t* tokens16[TOKEN_SLOTS];
+  int32_t n = tokenize(command_line16, tokens16);
+  if (n < 1) return nullptr;
+  char* argv[TOKEN_SLOTS + 1];
+  for (int32_t i = 0; i < n; ++i) argv[i] = utf8_text(tokens16[i]);
+  argv[n] = nullptr;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0)
+      posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
+  pid_t pid = 0;
+  int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  for (int32_t i = 0; i < n; ++i) tracked_free(argv[i], __LINE__);
+  if (r != 0) {
+    errno = r;
+    return nullptr;
+  }
+  return reinterpret_cast<Handle>(intptr_t(pid));
+}
+
+char16_t* system_error_text() {
+  int code = errno;
+  char16_t* description16 = utf16_text(strerror(code));
+  char16_t* text16 = format_text("0x%08x: %s", unsigned(code), description16);
+  tracked_free(description16, __LINE__);
+  return text16;
+}

@@ -1,0 +1,27 @@
+// Windows facts that portable code needs.
+#pragma once
+
+#include "base/stored.h"
+
+constexpr char16_t PATH_SEPARATOR = u'\\';
+constexpr char16_t PATH_SEPARATOR_TEXT[] = u"\\";
+// Windows takes '/' for '\' in paths; library paths are read with both.
+constexpr char16_t ALTERNATE_PATH_SEPARATOR = u'/';
+// File names are compared without case.
+constexpr bool PATHS_IGNORE_CASE = true;
+constexpr char16_t SEARCH_PATH_SEPARATOR = u';';
+constexpr char16_t FALLBACK_TEMP_DIR[] = u"C:\\temp";
+
+// The system entries are called with the system's own calling convention.
+#define HULL_STDCALL __stdcall
+
+namespace platform_texts {
+
+// The runtime's home is what precedes the last "\bin\" of the library path.
+STORED_TEXT(library_marker, "\\bin\\");
+// "%s": the runtime's home.
+STORED_TEXT(bin_dir_format, "%s\\bin");
+// The thread dump export, as a 32-bit JVM library names it.
+STORED_TEXT(dump_export, "_JVM_DumpAllStacks@8");
+
+}  // namespace platform_texts

@@ -1,0 +1,259 @@
+// The native Linux launcher end to end: packages made by hullpack from
+// build/host/hull, run against the machine's real HotSpot VM with the
+// tests' own Java side on the class path.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <signal.h>
+#include <spawn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+bool exists(const std::string& path) {
+  struct stat s;
+  return lstat(path.c_str(), &s) == 0;
+}
+
+// The cleanup copy runs after the launcher has ended: give it a moment.
+bool gone_soon(const std::string& path) {
+  for (int i = 0; i < 100 && exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return !exists(path);
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The value of the first "key=" line the fixture printed.
+std::string printed(const std::string& out, const std::string& key) {
+  size_t at = out.find("\n" + key + "=");
+  if (at == std::string::npos && out.compare(0, key.size() + 1, key + "=") == 0) at = 0;
+  else if (at != std::string::npos) at += 1;
+  if (at == std::string::npos) return "";
+  size_t from = at + key.size() + 1;
+  return out.substr(from, out.find('\n', from) - from);
+}
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out, err;
+};
+
+// One work directory for the whole suite, removed at its end: the package,
+// the user's cache directory, the VM's error files.
+class Native : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hull-linux-e2e-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    ASSERT_NE(mkdtemp(buffer.data()), nullptr);
+    work = buffer.data();
+    cache = work + "/cache";
+    mkdir(cache.c_str(), 0700);
+    app = work + "/app";
+    write_text(work + "/settings.txt", "class.path=" + std::string(FIXTURE_CLASSES) +
+                                           "\njvm.options=-XX:ErrorFile=" + work +
+                                           "/hs_err.log -XX:-CreateCoredumpOnCrash\n");
+    std::string command = quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(app) +
+                          " --name Fixture --settings " + quote(work + "/settings.txt") +
+                          " --classes " + quote(PACKAGED_CLASSES) + " >" + quote(work + "/pack.txt");
+    ASSERT_EQ(system(command.c_str()), 0);
+  }
+  static void TearDownTestSuite() {
+    if (!work.empty()) system(("rm -rf " + quote(work)).c_str());
+  }
+
+  // Runs the package in the work directory, with the user's cache there and
+  // no display, unless `env` says otherwise.
+  static RunResult run(const std::string& args, const std::string& env = "", const std::string& jvm = HULL_TEST_JVM) {
+    RunResult r;
+    std::string command = "cd " + quote(work) + " && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CACHE_HOME=" +
+                          quote(cache) + " " + env + " timeout 120 " + quote(app) + " --hull-jvm=" + quote(jvm) +
+                          " " + args + " >out.txt 2>err.txt";
+    int status = system(command.c_str());
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = read_text(work + "/out.txt");
+    r.err = read_text(work + "/err.txt");
+    return r;
+  }
+
+  static std::string work, cache, app;
+};
+
+std::string Native::work, Native::cache, Native::app;
+
+// Every end of the entry. Linux keeps 8 bits of an exit code: 666 ends as
+// 154. Each run leaves nothing behind: its ResourceDir and the base
+// directory are gone once the cleanup copy has run.
+TEST_F(Native, EveryEndOfTheEntry) {
+  const struct {
+    const char* args;
+    int exit_code;
+    const char* out_has;
+    const char* err_has;
+  } cases[] = {
+      {"text:7_seven", 7, "7_seven", "Fixture (app): 7_seven"},
+      {"text:", 0, "resdir.exists=true", ""},
+      {"null", 0, "resdir.exists=true", ""},
+      {"throw", 50, "50 The application ended with an uncaught Java exception",
+       "java.lang.IllegalStateException: thrown by the fixture"},
+      {"exit:3", 3, "arg=exit:3", ""},
+      // The package's own class, defined from memory, and its resource.
+      {"packaged:demo.Hello", 4, "resources=1", "Fixture (app): 4 hello from a packaged class"},
+      {"crash", 666 & 0xFF, "A fatal error has been detected", "Fixture (app): 666 The Java VM has aborted."},
+  };
+  for (const auto& c : cases) {
+    RunResult r = run(std::string("--hull-trace ") + c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(c.out_has), std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_NE(r.err.find(c.err_has), std::string::npos) << c.args << "\n" << r.err;
+    // One exit procedure, whichever thread ended the run.
+    EXPECT_EQ(count_of(r.out, "!shut down"), 1u) << c.args << "\n" << r.out;
+    std::string resdir = printed(r.out, "resdir");
+    ASSERT_EQ(resdir.rfind(cache + "/.hull-runs/r", 0), 0u) << c.args << "\n" << r.out;
+    EXPECT_TRUE(gone_soon(resdir)) << c.args << ": " << resdir;
+    EXPECT_TRUE(gone_soon(cache + "/.hull-runs")) << c.args;
+  }
+  // The fatal error reached the abort hook after the VM wrote its report.
+  EXPECT_TRUE(exists(work + "/hs_err.log"));
+}
+
+// The entry returned null while a non-daemon thread still runs: destroying
+// the VM waits for it, so its file is there when the launcher has ended.
+TEST_F(Native, AThreadThatOutlivesTheEntryIsAwaited) {
+  std::string mark = work + "/late-mark";
+  RunResult r = run("linger:" + mark);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_TRUE(exists(mark));
+}
+
+// What the entry's array carries, with non-ASCII in the cache directory and
+// an argument: the texts reach Java as UTF-8 and name the same directory.
+TEST_F(Native, ArgumentsAndPathsArriveWhole) {
+  std::string cache_utf8 = work + "/cach\xC3\xA9-\xE2\x82\xAC";
+  mkdir(cache_utf8.c_str(), 0700);
+  std::string saved = cache;
+  cache = cache_utf8;
+  RunResult r = run("--hull-trace null 'two words' '\"quoted\"' \xC3\xA9t\xC3\xA9", "LC_ALL=C.UTF-8");
+  cache = saved;
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(printed(r.out, "flags"), "D");
+  EXPECT_EQ(printed(r.out, "exe"), app);
+  EXPECT_EQ(printed(r.out, "resdir.exists"), "true") << r.out;
+  EXPECT_EQ(printed(r.out, "resdir").rfind(cache_utf8 + "/.hull-runs/r", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("arg=null\narg=two words\narg=\"quoted\"\narg=\xC3\xA9t\xC3\xA9\n"), std::string::npos) << r.out;
+}
+
+// Runtime problems: a numbered report on standard output, the box as a line
+// on standard error, and the download page, which without a display is
+// printed, and with one goes to the desktop's opener.
+TEST_F(Native, RuntimeProblemsOfferTheDownloadPage) {
+  const char* page = "https://www.java.com/download/";
+  RunResult no_home = run("", "", work + "/libjvm.so");
+  EXPECT_EQ(no_home.exit_code, 30) << no_home.out;
+  RunResult no_library = run("", "", work + "/jdk/lib/server/libjvm.so");
+  EXPECT_EQ(no_library.exit_code, 31) << no_library.out;
+  EXPECT_NE(no_library.err.find("Fixture (app): 31 "), std::string::npos) << no_library.err;
+  EXPECT_NE(no_library.err.find(std::string(page) + "\n"), std::string::npos) << no_library.err;
+
+  std::string bin = work + "/bin";
+  mkdir(bin.c_str(), 0700);
+  write_text(bin + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > " + quote(work + "/opened.tmp") + " && mv " +
+                                    quote(work + "/opened.tmp") + " " + quote(work + "/opened") + "\n");
+  chmod((bin + "/xdg-open").c_str(), 0700);
+  RunResult shown = run("", "DISPLAY=:77 PATH=" + quote(bin) + ":\"$PATH\"", work + "/jdk/lib/server/libjvm.so");
+  EXPECT_EQ(shown.exit_code, 31);
+  EXPECT_EQ(shown.err.find(page), std::string::npos) << shown.err;
+  for (int i = 0; i < 100 && !exists(work + "/opened"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(read_text(work + "/opened"), page);
+}
+
+// A parent that blocks signals passes its mask on. HotSpot turns a read
+// through null into a NullPointerException by catching SIGSEGV; a VM
+// thread left with it blocked would end the process instead.
+TEST_F(Native, SignalsBlockedByTheParentStillReachTheVm) {
+  std::string jvm_switch = std::string("--hull-jvm=") + HULL_TEST_JVM;
+  std::string cache_variable = "XDG_CACHE_HOME=" + cache;
+  std::vector<std::string> args = {app, jvm_switch, "npe"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  std::vector<std::string> env = {cache_variable, "PATH=/usr/bin:/bin"};
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(&e[0]);
+  envp.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int s : {SIGSEGV, SIGBUS, SIGQUIT, SIGUSR2}) sigaddset(&blocked, s);
+  posix_spawnattr_setsigmask(&attributes, &blocked);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, (work + "/npe.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, (work + "/npe.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, app.c_str(), &actions, &attributes, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 3) << read_text(work + "/npe.out") << read_text(work + "/npe.err");
+  EXPECT_NE(read_text(work + "/npe.out").find("3 null pointers caught"), std::string::npos);
+}
+
+// The image: an x86-64 ELF executable that hullpack packages and inspects as
+// it does the Windows stub, and that holds the launcher's texts only
+// scrambled.
+TEST_F(Native, TheImageIsAnElfThatHoldsNoPlainText) {
+  std::string image = read_text(HULL_NATIVE_PATH);
+  ASSERT_GT(image.size(), 64u);
+  EXPECT_EQ(image.compare(0, 4, "\x7F" "ELF"), 0);
+  EXPECT_EQ(image[4], 2);                              // 64-bit
+  EXPECT_EQ(uint8_t(image[18]) | uint8_t(image[19]) << 8, 62);  // x86-64
+  std::string command = quote(HULLPACK_PATH) + " --inspect " + quote(app) + " >" + quote(work + "/inspect.txt");
+  EXPECT_EQ(system(command.c_str()), 0);
+  for (const char* plain : {"carries no launch settings", "class.path", "abort.quiet", "--hull-trace",
+                            "--hull-cleanup", "The Java VM has aborted", "status=%d live=%d", "XDG_CACHE_HOME",
+                            ".hull-runs", "JAVA_TOOL_OPTIONS", "java.com/download", "hull/boot",
+                            "Ljava/lang/String;", "JNI_CreateJavaVM", "DumpAllStacks", "java.class.path",
+                            "-Xmx", "%JAVAHOME%", "uncaught Java exception", "calling the entry"}) {
+    EXPECT_EQ(image.find(plain), std::string::npos) << plain;
+  }
+}
+
+}  // namespace
