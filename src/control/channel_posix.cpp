@@ -3,7 +3,6 @@
 // holder ends, a kill included, and it is refused to a second descriptor
 // even within the same process, so a second channel thread of the same
 // RunName sees the first one as live.
-#if !defined(_WIN32)
 
 #include "control/channel_posix.h"
 
@@ -132,5 +131,3 @@ bool wait_event(sem_t* event, uint32_t timeout_ms) {
     if (errno != EINTR) return false;
   }
 }
-
-#endif

@@ -1,7 +1,6 @@
 // One request through a launcher's channel on Linux, as the launcher
 // serves it: the request written under the mutex, the request event
 // posted, the answer read under the mutex once the answer event is.
-#if !defined(_WIN32)
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -91,5 +90,3 @@ AskResult ask_launcher(const char16_t* run_name16, const char16_t* request16, ch
   close_channel(&c);
   return result;
 }
-
-#endif

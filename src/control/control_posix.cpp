@@ -4,7 +4,6 @@
 // the launcher's user alone (0600). Nothing is released while the process
 // lives; its names are removed when it exits, since POSIX names outlive
 // their process. What a kill leaves, the serving lock shows as stale.
-#if !defined(_WIN32)
 
 #include <errno.h>
 #include <fcntl.h>
@@ -118,5 +117,3 @@ uint32_t HULL_STDCALL control_thread(void*) {
 
 // The dump file as the system call layer opened it: its descriptor.
 void close_dump_file(Handle file) { close(int(reinterpret_cast<intptr_t>(file))); }
-
-#endif

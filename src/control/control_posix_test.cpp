@@ -1,5 +1,3 @@
-#if !defined(_WIN32)
-
 #include "control/control.h"
 
 #include <dlfcn.h>
@@ -472,5 +470,3 @@ TEST_F(PosixControl, Hullctl) {
 }
 
 }  // namespace
-
-#endif

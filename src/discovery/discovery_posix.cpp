@@ -2,7 +2,6 @@
 // root, each with a release file that names its version and a HotSpot
 // library below it; the current one is where `java` on the search path
 // leads.
-#if !defined(_WIN32)
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -229,5 +228,3 @@ void each_runtime(RuntimeVisitor visit, void* context) {
   }
   free(entries);
 }
-
-#endif

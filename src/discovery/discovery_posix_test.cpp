@@ -1,5 +1,3 @@
-#if !defined(_WIN32)
-
 #include "discovery/discovery.h"
 
 #include <gtest/gtest.h>
@@ -229,5 +227,3 @@ TEST(LinuxDiscoveryMachine, RealJdk) {
 }
 
 }  // namespace
-
-#endif

@@ -18,41 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "linux_test_support.h"
+
 namespace {
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_text(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-bool exists(const std::string& path) {
-  struct stat s;
-  return lstat(path.c_str(), &s) == 0;
-}
-
-// The cleanup copy runs after the launcher has ended: give it a moment.
-bool gone_soon(const std::string& path) {
-  for (int i = 0; i < 100 && exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return !exists(path);
-}
-
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // The value of the first "key=" line the fixture printed.
 std::string printed(const std::string& out, const std::string& key) {
@@ -83,14 +51,16 @@ class Native : public testing::Test {
     cache = work + "/cache";
     mkdir(cache.c_str(), 0700);
     app = work + "/app";
-    write_text(work + "/settings.txt", "class.path=" + std::string(FIXTURE_CLASSES) +
-                                           "\njvm.options=-XX:ErrorFile=" + work +
-                                           "/hs_err.log -XX:-CreateCoredumpOnCrash\n");
+    write_text(work + "/settings.txt", "jvm.options=-XX:ErrorFile=" + work + "/hs_err.log -XX:-CreateCoredumpOnCrash\n");
     std::string command = quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(app) +
-                          " --name Fixture --settings " + quote(work + "/settings.txt") +
-                          " --classes " + quote(PACKAGED_CLASSES) + " >" + quote(work + "/pack.txt");
-    ASSERT_EQ(system(command.c_str()), 0);
+                          " --name Fixture --settings " + quote(work + "/settings.txt") + " --classes " +
+                          quote(PACKAGED_CLASSES) + " --main-class demo.Hello --runtime-side " + quote(FIXTURE_JAR) +
+                          " >" + quote(work + "/pack.txt") + " 2>&1";
+    pack_status = system(command.c_str());
   }
+  // A failure in the suite's set-up would only skip the tests: each test
+  // fails instead when the package could not be made.
+  void SetUp() override { ASSERT_EQ(pack_status, 0) << read_text(work + "/pack.txt"); }
   static void TearDownTestSuite() {
     if (!work.empty()) system(("rm -rf " + quote(work)).c_str());
   }
@@ -110,9 +80,11 @@ class Native : public testing::Test {
   }
 
   static std::string work, cache, app;
+  static int pack_status;
 };
 
 std::string Native::work, Native::cache, Native::app;
+int Native::pack_status = -1;
 
 // Every end of the entry. Linux keeps 8 bits of an exit code: 666 ends as
 // 154. Each run leaves nothing behind: its ResourceDir and the base

@@ -1,7 +1,6 @@
 // hullctl on Linux: asks a running launcher, through its control channel,
 // for its identity or for a dump of its Java threads' stacks, and lists
 // the launchers that serve one.
-#if !defined(_WIN32)
 
 #include <dirent.h>
 #include <stdlib.h>
@@ -225,5 +224,3 @@ int main(int argc, char** argv) {
   fputs(usage_text, stderr);
   return fail(EXIT_USAGE, rest == 0 ? std::string("no command given") : "unknown command or wrong arguments: " + command);
 }
-
-#endif

@@ -37,6 +37,8 @@ constexpr const char* HELP =
     "  --main-class NAME    the class whose main(String[]) starts the application, a\n"
     "                       dotted name (demo.Main); sets main.class, which a package\n"
     "                       with classes needs\n"
+    "  --runtime-side JAR   a Java runtime side of your own (hull.boot.Loader,\n"
+    "                       Resources, Main) in place of the built-in hull-boot.jar\n"
     "  --files DIR          files to extract at start, named by relative path;\n"
     "                       symbolic links are followed only inside DIR\n"
     "  --file NAME=PATH     one more file to extract, under NAME (repeatable)\n"
@@ -106,7 +108,8 @@ struct Args {
 };
 
 const char* const SINGLE[] = {"--stub", "--out", "--name", "--exe-name", "--settings",
-                              "--classes", "--main-class", "--files", "--installer", "--inspect"};
+                              "--classes", "--main-class", "--runtime-side", "--files", "--installer",
+                              "--inspect"};
 
 Args parse(int argc, char** argv) {
   Args args;
@@ -201,6 +204,7 @@ int run(int argc, char** argv) {
   std::string settings_file = take(args, "--settings");
   o.classes_dir = take(args, "--classes");
   o.main_class = take(args, "--main-class");
+  o.runtime_side = take(args, "--runtime-side");
   o.files_dir = take(args, "--files");
   o.installer = take(args, "--installer");
 

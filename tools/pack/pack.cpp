@@ -432,7 +432,12 @@ Plan plan_blocks(const PackOptions& o, const OutputTarget& out, const std::strin
   for (const NamedFile& f : o.files) files.push_back(f);
   std::stable_sort(files.begin(), files.end(), [](const NamedFile& a, const NamedFile& b) { return a.name < b.name; });
   NameSet names;
-  if (with_classes) {
+  if (with_classes && !o.runtime_side.empty()) {
+    // A Java side of the user's own in place of the built-in one, under the
+    // same name, so the launcher finds it where it finds ours.
+    std::u16string jar = add_extract_name(names, BOOT_JAR_NAME, "--runtime-side");
+    plan.blocks.push_back(file_block(plan, 'F', jar, o.runtime_side, "the Java runtime side"));
+  } else if (with_classes) {
     std::u16string jar = add_extract_name(names, BOOT_JAR_NAME, "the Java runtime side of hullpack");
     Block b{'F', true, record_header(jar, static_cast<int32_t>(BOOT_JAR_SIZE)), "", 0};
     b.prefix.append(reinterpret_cast<const char*>(BOOT_JAR), BOOT_JAR_SIZE);
@@ -982,6 +987,8 @@ PackResult pack(const PackOptions& options) {
   std::string main_class;
   if (!o.classes_dir.empty()) main_class = settings_for_classes(o, head, head_size, &o.settings);
   else if (!o.main_class.empty()) fail(EXIT_USAGE, "--main-class needs --classes: there are no classes to start");
+  if (!o.runtime_side.empty() && o.classes_dir.empty())
+    fail(EXIT_USAGE, "--runtime-side needs --classes: a package without classes carries no Java runtime side");
   PackResult result{0, 0, settings_warnings(o.settings)};
 
   Plan plan = plan_blocks(o, target, main_class);

@@ -1,0 +1,45 @@
+// Helpers of the Linux end-to-end tests: shell quoting, files, waiting for
+// the cleanup copy. Test equipment only.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+inline std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+inline std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void write_text(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+inline bool exists(const std::string& path) {
+  struct stat s;
+  return lstat(path.c_str(), &s) == 0;
+}
+
+// The cleanup copy runs after the launcher has ended: give it a moment.
+inline bool gone_soon(const std::string& path) {
+  for (int i = 0; i < 100 && exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return !exists(path);
+}
+
+inline size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}

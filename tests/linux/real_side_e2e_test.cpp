@@ -1,0 +1,129 @@
+// Packages with the built-in Java side, run by the native launcher on the
+// machine's HotSpot VM, which the runtime search finds by itself: the demo
+// against `java -cp` on the same classes, and hullctl against a running
+// application.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "linux_test_support.h"
+
+namespace {
+
+class RealSide : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hull-real-side-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    if (mkdtemp(buffer.data()) == nullptr) return;
+    work = buffer.data();
+    cache = work + "/cache";
+    mkdir(cache.c_str(), 0700);
+  }
+  static void TearDownTestSuite() {
+    if (!work.empty()) system(("rm -rf " + quote(work)).c_str());
+  }
+  void SetUp() override { ASSERT_FALSE(work.empty()); }
+
+  // Runs a shell command in the work directory with the user's cache there,
+  // no display and a UTF-8 locale; returns its exit status.
+  static int sh(const std::string& command) {
+    std::string full = "cd " + quote(work) + " && env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 XDG_CACHE_HOME=" +
+                       quote(cache) + " " + command;
+    int status = system(full.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  static void package(const std::string& out, const std::string& options) {
+    ASSERT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(out) + " " + options +
+                 " >pack.txt 2>&1"),
+              0)
+        << read_text(work + "/pack.txt");
+  }
+
+  static std::string work, cache;
+};
+
+std::string RealSide::work, RealSide::cache;
+
+// Same output, same error output, same exit code (the number of arguments)
+// as `java -cp`, with arguments and a resource beyond ASCII.
+TEST_F(RealSide, TheDemoPrintsAndEndsAsUnderJavaCp) {
+  package(work + "/demo", "--name 'Hull Demo' --settings " + quote(DEMO_SETTINGS) + " --classes " +
+                              quote(DEMO_CLASSES) + " --main-class demo.Main");
+  const std::string args = " hello 'from Hull' 'Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x94 \xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82'";
+  int java = sh(quote(JAVA_PATH) + " -cp " + quote(DEMO_CLASSES) + " demo.Main" + args + " >java.out 2>java.err");
+  int hull = sh("./demo" + args + " >hull.out 2>hull.err");
+  EXPECT_EQ(java, 3);
+  EXPECT_EQ(hull, java);
+  std::string out = read_text(work + "/java.out");
+  EXPECT_NE(out.find("argument 2: Gr\xC3\xBC\xC3\x9F" "e"), std::string::npos) << out;
+  EXPECT_NE(out.find("service demo.greet.PoliteGreeter"), std::string::npos) << out;
+  EXPECT_EQ(read_text(work + "/hull.out"), out);
+  EXPECT_EQ(read_text(work + "/hull.err"), read_text(work + "/java.err"));
+  EXPECT_TRUE(gone_soon(cache + "/.hull-runs"));
+}
+
+// While the application waits in its main, hullctl finds the run, reads its
+// identity and gets a real HotSpot thread dump naming the main thread and
+// the application's own; the worker that outlives main is awaited.
+TEST_F(RealSide, HullctlAsksARunningApplication) {
+  package(work + "/waiter", "--name Waiter --exe-name Waiter --classes " + quote(WAITER_CLASSES) +
+                                " --main-class demo.Waiter");
+  const std::string go = work + "/go", late = work + "/late";
+  sh("sh -c " + quote("./waiter " + quote(go) + " " + quote(late) + " >waiter.out 2>&1; echo $? >waiter.status") +
+     " &");
+  const auto ctl = [&](const std::string& args) {
+    int status = sh(quote(HULLCTL_PATH) + " " + args + " >ctl.out 2>&1");
+    return std::make_pair(status, read_text(work + "/ctl.out"));
+  };
+  // Whatever happens, the application is let go at the end.
+  struct LetGo {
+    std::string path;
+    ~LetGo() { write_text(path, ""); }
+  } let_go{go};
+
+  std::string run_name, listed;
+  for (int i = 0; i < 200 && run_name.empty(); ++i) {
+    listed = ctl("list").second;
+    size_t at = listed.find("  Waiter [PID=");
+    if (at == std::string::npos) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
+    }
+    size_t start = listed.rfind('\n', at);
+    start = start == std::string::npos ? 0 : start + 1;
+    run_name = listed.substr(start, at - start);
+  }
+  ASSERT_FALSE(run_name.empty()) << listed << read_text(work + "/waiter.out");
+  auto identity = ctl("identity " + run_name);
+  EXPECT_EQ(identity.first, 0);
+  EXPECT_EQ(identity.second.find("Waiter [PID="), 0u) << identity.second;
+
+  mkdir((work + "/dump dir").c_str(), 0700);
+  const std::string dump = work + "/dump dir/thread stacks.txt";
+  auto dumped = ctl("dump " + run_name + " " + quote(dump));
+  EXPECT_EQ(dumped.first, 0) << dumped.second;
+  std::string stacks = read_text(dump);
+  EXPECT_NE(stacks.find("Full thread dump"), std::string::npos) << stacks;
+  EXPECT_NE(stacks.find("\"main\""), std::string::npos) << stacks;
+  EXPECT_NE(stacks.find("\"app-worker\""), std::string::npos) << stacks;
+  EXPECT_NE(stacks.find("demo.Waiter.main"), std::string::npos) << stacks;
+
+  write_text(go, "");
+  std::string status;
+  for (int i = 0; i < 600 && status.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    status = read_text(work + "/waiter.status");
+  }
+  EXPECT_EQ(status, "0\n") << read_text(work + "/waiter.out");
+  EXPECT_TRUE(exists(late)) << "the worker that outlived main was not awaited";
+}
+
+}  // namespace
