@@ -1,29 +1,45 @@
 #!/usr/bin/env bash
-# The main job: set up, build the stub and the packager, package the demo
-# application and run it under Wine, showing its trace and exit code.
+# The main job: set up, build the launchers and the packager, package the
+# demo application twice and run it twice: natively on Linux, where the
+# launcher hosts the machine's HotSpot VM in its own process, and as
+# hull.exe under Wine, where the runtime is the stand-in JVM library of the
+# tests (no Windows JVM runs here). Each run shows what the application
+# printed and its exit code.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build=${HULL_BUILD_DIR:-$root/build}
+export HULL_BUILD_DIR=$build
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
-out="$root/build/demo"
+pack=$build/host/tools/pack/hullpack
+out=$build/demo
 rm -rf "$out" && mkdir -p "$out/classes"
-classes=()
-if command -v javac >/dev/null; then
-  javac --release 8 -nowarn -d "$out/classes" $(find "$root/demo/src" -name '*.java')
-  classes=(--classes "$out/classes" --main-class demo.Main)
-else
-  echo "javac not found: packaging the demo without its classes"
-fi
+javac --release 8 -nowarn -d "$out/classes" $(find "$root/demo/src" -name '*.java')
 cp -R "$root/demo/resources/." "$out/classes/"
-"$root/build/host/tools/pack/hullpack" --stub "$root/build/win32/hull.exe" --out "$out/Demo.exe" \
-  --name "Hull Demo" --settings "$root/demo/settings.txt" "${classes[@]}" \
-  --files "$root/demo/files"
-"$root/build/host/tools/pack/hullpack" --inspect "$out/Demo.exe"
-# No Windows Java runtime runs here: the demo's runtime is the stand-in JVM
-# library of the tests, registered as a runtime installer would.
-"$root/tests/harness/register_standin.sh" "$root/build/win32/wineprefix" \
-  "$root/build/win32/standin-runtime/bin/client/jvm.dll"
-echo "--- running Demo.exe under Wine (its runtime: the stand-in JVM library)"
+common=(--name "Hull Demo" --settings "$root/demo/settings.txt" --classes "$out/classes"
+  --main-class demo.Main --files "$root/demo/files")
+"$pack" --stub "$build/host/hull" --out "$out/demo" "${common[@]}"
+"$pack" --stub "$build/win32/hull.exe" --out "$out/Demo.exe" "${common[@]}"
+"$pack" --inspect "$out/demo"
+
+args=(hello "from Hull" "Grüße")
 set +e
-(cd "$out" && HULL_WINEPREFIX="$root/build/win32/wineprefix" "$root/cmake/wine-run.sh" \
-  "$root/build/win32/exitcode.exe" Demo.exe --hull-trace hello "from Hull")
+echo
+echo "--- demo on Linux, HotSpot in-process: ./demo ${args[*]}"
+(cd "$out" && ./demo "${args[@]}")
+echo "exit code=$?"
+echo
+echo "--- the same classes under java -cp, for comparison"
+(cd "$out" && java -cp classes demo.Main "${args[@]}")
+echo "exit code=$?"
+set -e
+
+# The stand-in answers the launcher as a JVM library does, but runs no Java
+# code: the trace shows the launch up to the entry call and back.
+"$root/tests/harness/register_standin.sh" "$build/win32/wineprefix" \
+  "$build/win32/standin-runtime/bin/client/jvm.dll"
+echo
+echo "--- Demo.exe under Wine, runtime: the stand-in JVM library (trace on)"
+set +e
+(cd "$out" && HULL_WINEPREFIX="$build/win32/wineprefix" "$root/cmake/wine-run.sh" \
+  "$build/win32/exitcode.exe" Demo.exe --hull-trace "${args[@]}")
