@@ -48,6 +48,7 @@ STORED_TEXT(trace_option_b, "vm library path=%S");
 STORED_TEXT(trace_heap, "vm heap mb=%S");
 STORED_TEXT(trace_extra, "vm options=%S");
 STORED_TEXT(trace_extra_option, "vm option[%d]=%s");
+STORED_TEXT(trace_vm_created, "java vm created");
 STORED_TEXT(trace_resource, "resource %S len=%d");
 STORED_TEXT(trace_entry_call, "calling the entry");
 STORED_TEXT(trace_entry_returned, "the entry returned");

@@ -125,5 +125,8 @@ char16_t* create_vm(const char16_t* jvm_path16, const char16_t* option_a16, cons
   if (r < 0) return format_stored(jvm_texts::creation_failed.bytes, int(r), jvm_path16);
   java_vm = vm;
   main_env = env;
+  // Beyond the creation's own trace lines: with it the trace tells the VM's
+  // time from the launcher's before and after it.
+  TRACE_STORED(jvm_texts::trace_vm_created.bytes);
   return nullptr;
 }
