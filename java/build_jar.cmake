@@ -21,16 +21,38 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "jar failed on the Java runtime side (it needs a JDK 17 or later for --date)")
 endif()
 
-file(READ ${JAR_FILE} hex HEX)
-string(LENGTH "${hex}" digits)
-math(EXPR size "${digits} / 2")
-string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-string(REGEX REPLACE "((0x..,){24})" "\\1\n  " bytes "${bytes}")
+# A file's bytes as a C array body, and their number.
+function(c_bytes file out_bytes out_size)
+  file(READ ${file} hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR size "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){24})" "\\1\n  " bytes "${bytes}")
+  set(${out_bytes} "${bytes}" PARENT_SCOPE)
+  set(${out_size} ${size} PARENT_SCOPE)
+endfunction()
+
+# The jar, and each class file on its own: packages carry the classes as
+# files of a directory, which the VM reads without the JDK's zip machinery.
+c_bytes(${JAR_FILE} jar_bytes jar_size)
+set(arrays "")
+set(table "")
+set(index 0)
+foreach(c ${classes})
+  c_bytes(${WORK}/${c} class_bytes class_size)
+  string(APPEND arrays "const unsigned char class_${index}[] = {\n  ${class_bytes}\n};\n")
+  string(APPEND table "    {\"${c}\", class_${index}, ${class_size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
 file(WRITE ${SOURCE_FILE}.tmp
-  "// Generated from java/hull/boot by java/build_jar.cmake: hull-boot.jar, the Java runtime side.\n"
+  "// Generated from java/hull/boot by java/build_jar.cmake: the Java runtime side, as\n"
+  "// hull-boot.jar and as its class files.\n"
   "#include \"boot_jar.h\"\n\n"
   "namespace hullpack {\n"
-  "extern const unsigned char BOOT_JAR[] = {\n  ${bytes}\n};\n"
-  "extern const size_t BOOT_JAR_SIZE = ${size};\n"
+  "extern const unsigned char BOOT_JAR[] = {\n  ${jar_bytes}\n};\n"
+  "extern const size_t BOOT_JAR_SIZE = ${jar_size};\n\n"
+  "namespace {\n${arrays}}  // namespace\n\n"
+  "extern const BootClass BOOT_CLASSES[] = {\n${table}};\n"
+  "extern const size_t BOOT_CLASS_COUNT = ${index};\n"
   "}  // namespace hullpack\n")
 file(RENAME ${SOURCE_FILE}.tmp ${SOURCE_FILE})

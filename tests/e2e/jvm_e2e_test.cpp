@@ -142,7 +142,7 @@ TEST(Jvm, ThePackageReachesTheVmAsPackaged) {
                                       "bytes=6b3d760a"}));
   std::vector<std::string> options = log_lines(p, "option ");
   ASSERT_EQ(options.size(), 8u);
-  const std::vector<std::string> expected = {"-Djava.class.path=" + resdir + "\\hull-boot.jar;" + resdir + "\\lib;" + exe_dir,
+  const std::vector<std::string> expected = {"-Djava.class.path=" + resdir + "\\hull-boot;" + resdir + "\\lib;" + exe_dir,
                                              "-Djava.library.path=",
                                              "exit", "abort", "vfprintf", "-Xmx300m", "-Dexe=" + exe_dir, "-Dq=a b"};
   for (size_t i = 0; i < expected.size(); ++i)
@@ -157,7 +157,7 @@ TEST(Jvm, ThePackageReachesTheVmAsPackaged) {
                                                  "argument 6 string:one", "argument 7 string:two words"}));
   Bytes log = read_file(p.log);
   EXPECT_NE(std::string(log.begin(), log.end())
-                .find("argument 3 string:\nclass.path=%RESDIR%\\hull-boot.jar;%RESDIR%\\lib;%EXEDIR%\n"
+                .find("argument 3 string:\nclass.path=%RESDIR%\\hull-boot;%RESDIR%\\lib;%EXEDIR%\n"
                       "jvm.options=\"-Dexe=%EXEDIR%\" \"-Dq=a b\"\nheap.mb=300\nmain.class=demo.Main\n"),
             std::string::npos);
 }

@@ -153,7 +153,7 @@ class PackClassesTest : public ::testing::Test {
   struct Read {
     std::string types;
     std::vector<std::u16string> names;  // of the records, in block order
-    std::string jar;                    // the bytes of hull-boot.jar
+    std::vector<std::string> java_side;  // the bytes of the Java side's files, in block order
     std::u16string class_path, main_class;
   };
 
@@ -176,8 +176,8 @@ class PackClassesTest : public ::testing::Test {
         PayloadRecord record;
         EXPECT_TRUE(read_record(plain, block_length(header), &record));
         r.names.emplace_back(record.name, record.name_units);
-        if (r.names.back() == u"hull-boot.jar")
-          r.jar.assign(reinterpret_cast<const char*>(record.data), record.data_length);
+        if (r.names.back().compare(0, 10, u"hull-boot/") == 0 || r.names.back() == u"hull-boot.jar")
+          r.java_side.emplace_back(reinterpret_cast<const char*>(record.data), record.data_length);
       }
       tracked_free(plain, __LINE__);
     }
@@ -191,11 +191,22 @@ class PackClassesTest : public ::testing::Test {
 TEST_F(PackClassesTest, EveryClassFollowsItsSupertypes) {
   pack(options);
   Read r = read_package();
-  EXPECT_EQ(r.types, "FBBbBBBBV");
-  EXPECT_EQ(r.names, (std::vector<std::u16string>{u"hull-boot.jar", u"a/J.class", u"a/C.class", u"a/B.txt",
-                                                  u"a/B.class", u"a/I.class", u"a/A.class", u"a/K.class"}));
-  EXPECT_EQ(r.jar, std::string(reinterpret_cast<const char*>(BOOT_JAR), BOOT_JAR_SIZE));
-  EXPECT_EQ(r.jar.compare(0, 4, "PK\3\4"), 0);
+  // The Java side first, as the class files of hull-boot/, byte for byte.
+  EXPECT_EQ(r.types, std::string(BOOT_CLASS_COUNT, 'F') + "BBbBBBBV");
+  std::vector<std::u16string> names;
+  std::vector<std::string> java_side;
+  for (size_t i = 0; i < BOOT_CLASS_COUNT; ++i) {
+    std::string name = std::string("hull-boot/") + BOOT_CLASSES[i].name;
+    names.emplace_back(name.begin(), name.end());
+    java_side.emplace_back(reinterpret_cast<const char*>(BOOT_CLASSES[i].bytes), BOOT_CLASSES[i].size);
+  }
+  for (const char16_t* n : {u"a/J.class", u"a/C.class", u"a/B.txt", u"a/B.class", u"a/I.class", u"a/A.class",
+                            u"a/K.class"})
+    names.emplace_back(n);
+  EXPECT_EQ(r.names, names);
+  EXPECT_EQ(r.java_side, java_side);
+  EXPECT_GE(BOOT_CLASS_COUNT, 3u);
+  EXPECT_EQ(java_side.front().compare(0, 4, "\xCA\xFE\xBA\xBE"), 0);
   EXPECT_EQ(r.main_class, u"a.A");
 
   // The same inputs give the same bytes, whatever the order of the walk.
@@ -207,12 +218,14 @@ TEST_F(PackClassesTest, EveryClassFollowsItsSupertypes) {
 
   std::ostringstream listing;
   EXPECT_EQ(inspect(options.out, listing), EXIT_OK) << listing.str();
-  EXPECT_NE(listing.str().find("hull-boot.jar (" + std::to_string(BOOT_JAR_SIZE) + " bytes), the Java runtime side"),
+  EXPECT_NE(listing.str().find(std::string("hull-boot/") + BOOT_CLASSES[0].name + " (" +
+                               std::to_string(BOOT_CLASSES[0].size) + " bytes), the Java runtime side"),
             std::string::npos)
       << listing.str();
 }
 
-// hull-boot.jar heads the class path, written for the stub's system.
+// The Java side's directory heads the class path, written for the stub's
+// system; a Java side of one's own is the jar.
 TEST_F(PackClassesTest, ClassPathForTheStubsSystem) {
   std::string elf = fake_stub();
   elf.replace(0, 4, "\x7F" "ELF");
@@ -222,12 +235,12 @@ TEST_F(PackClassesTest, ClassPathForTheStubsSystem) {
     std::vector<std::string> settings;
     std::u16string class_path;
   } cases[] = {
-      {"PE, none given", fake_stub(), {}, u"%RESDIR%\\hull-boot.jar"},
+      {"PE, none given", fake_stub(), {}, u"%RESDIR%\\hull-boot"},
       {"PE, the user's after it", fake_stub(), {"class.path=%EXEDIR%\\lib\\x.jar;%RESDIR%\\y.jar", "class.path=z"},
-       u"%RESDIR%\\hull-boot.jar;%EXEDIR%\\lib\\x.jar;%RESDIR%\\y.jar"},
-      {"ELF, none given", elf, {"heap.mb=300"}, u"%RESDIR%/hull-boot.jar"},
-      {"ELF, the user's after it", elf, {"class.path=%EXEDIR%/lib/x.jar"}, u"%RESDIR%/hull-boot.jar:%EXEDIR%/lib/x.jar"},
-      {"ELF, an empty one first", elf, {"class.path=", "class.path=ignored"}, u"%RESDIR%/hull-boot.jar"},
+       u"%RESDIR%\\hull-boot;%EXEDIR%\\lib\\x.jar;%RESDIR%\\y.jar"},
+      {"ELF, none given", elf, {"heap.mb=300"}, u"%RESDIR%/hull-boot"},
+      {"ELF, the user's after it", elf, {"class.path=%EXEDIR%/lib/x.jar"}, u"%RESDIR%/hull-boot:%EXEDIR%/lib/x.jar"},
+      {"ELF, an empty one first", elf, {"class.path=", "class.path=ignored"}, u"%RESDIR%/hull-boot"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -239,6 +252,17 @@ TEST_F(PackClassesTest, ClassPathForTheStubsSystem) {
     EXPECT_EQ(r.class_path, c.class_path);
     EXPECT_EQ(r.main_class, u"a.A");
   }
+
+  // A Java side of one's own goes in whole, as the jar, in place of ours.
+  write_file(options.stub, elf);
+  write_file(dir / "own-side.jar", "PK\3\4 a jar of one's own");
+  PackOptions own = options;
+  own.runtime_side = (dir / "own-side.jar").string();
+  pack(own);
+  Read mine = read_package();
+  EXPECT_EQ(mine.class_path, u"%RESDIR%/hull-boot.jar");
+  EXPECT_EQ(mine.types, "FBBbBBBBV");
+  EXPECT_EQ(mine.java_side, (std::vector<std::string>{"PK\3\4 a jar of one's own"}));
 
   // Without classes, no Java side and the settings as given.
   write_file(options.stub, fake_stub());
@@ -314,6 +338,8 @@ TEST_F(PackClassesTest, Refusals) {
        "the Java runtime side"},
       {"a user directory named hull-boot.jar", [&](PackOptions& o) { o.files = {{"hull-boot.jar/x", o.stub}}; },
        EXIT_NAME, "hull-boot.jar"},
+      {"a user file in hull-boot/", [&](PackOptions& o) { o.files = {{"Hull-Boot/notes.txt", o.stub}}; }, EXIT_NAME,
+       "the Java runtime side"},
       {"a stub of no known system", [&](PackOptions& o) { write_file(o.stub, "XX" + fake_stub().substr(2)); },
        EXIT_STUB, "neither a Windows (PE) nor a Linux (ELF)"},
       {"a main class without classes", [&](PackOptions& o) { o.classes_dir.clear(); }, EXIT_USAGE, "--classes"},

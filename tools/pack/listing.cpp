@@ -297,7 +297,7 @@ int inspect(const std::string& path, std::ostream& out) {
         record_problems.push_back("96 file outside the ResourceDir: the " + std::string(1, type) + " block at " +
                                   hex(pos) + " names " + printable(name));
         content = "BAD: " + content;
-      } else if (type == 'F' && name == u"hull-boot.jar") {
+      } else if (type == 'F' && (name == u"hull-boot.jar" || name.compare(0, 10, u"hull-boot/") == 0)) {
         content += ", the Java runtime side";
       } else if (extracted && int32_t(name.size()) > EXTRACT_NAME_UNITS) {
         notes.push_back("the " + std::string(1, type) + " block at " + hex(pos) + " names a file of " +

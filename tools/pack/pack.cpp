@@ -383,6 +383,13 @@ bool same_ascii_name(const std::string& a, const std::string& b) {
   return true;
 }
 
+// A name the Java runtime side takes, as a file or a directory, in any
+// case: hull-boot.jar, hull-boot.
+bool java_side_name(const std::string& name) {
+  std::string first = name.substr(0, name.find('/'));
+  return same_ascii_name(first, BOOT_JAR_NAME) || same_ascii_name(first, BOOT_DIR_NAME);
+}
+
 // The class records, each after its supertypes. Only the class records
 // move: they take the places the classes had among the resources, in their
 // new order, so a package that needs no move keeps today's order.
@@ -438,15 +445,22 @@ Plan plan_blocks(const PackOptions& o, const OutputTarget& out, const std::strin
     std::u16string jar = add_extract_name(names, BOOT_JAR_NAME, "--runtime-side");
     plan.blocks.push_back(file_block(plan, 'F', jar, o.runtime_side, "the Java runtime side"));
   } else if (with_classes) {
-    std::u16string jar = add_extract_name(names, BOOT_JAR_NAME, "the Java runtime side of hullpack");
-    Block b{'F', true, record_header(jar, static_cast<int32_t>(BOOT_JAR_SIZE)), "", 0};
-    b.prefix.append(reinterpret_cast<const char*>(BOOT_JAR), BOOT_JAR_SIZE);
-    plan.blocks.push_back(std::move(b));
+    // As loose class files: a directory on the class path costs the VM far
+    // less at start than a jar, whose reading brings up the JDK's zip
+    // machinery (its classes, the file system, a cleaner thread).
+    for (size_t i = 0; i < BOOT_CLASS_COUNT; ++i) {
+      const BootClass& c = BOOT_CLASSES[i];
+      std::string path = std::string(BOOT_DIR_NAME) + "/" + c.name;
+      std::u16string name = add_extract_name(names, path, "the Java runtime side of hullpack");
+      Block b{'F', true, record_header(name, static_cast<int32_t>(c.size)), "", 0};
+      b.prefix.append(reinterpret_cast<const char*>(c.bytes), c.size);
+      plan.blocks.push_back(std::move(b));
+    }
   }
   for (const NamedFile& f : files) {
-    if (with_classes && same_ascii_name(f.name, BOOT_JAR_NAME))
-      fail(EXIT_NAME, "the file " + in_quotes(f.name) + " (" + f.path + ") has the name of the Java runtime side " +
-                          "that hullpack adds to every package with classes; rename it");
+    if (with_classes && java_side_name(f.name))
+      fail(EXIT_NAME, "the file " + in_quotes(f.name) + " (" + f.path + ") takes a name of the Java runtime side " +
+                          "(hull-boot.jar, hull-boot/) that hullpack adds to every package with classes; rename it");
     std::u16string name = add_extract_name(names, f.name, f.path);
     plan.blocks.push_back(file_block(plan, 'F', name, f.path, "the file"));
   }
@@ -949,7 +963,8 @@ std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size
   if (!pe && !elf)
     fail(EXIT_STUB, "the stub is neither a Windows (PE) nor a Linux (ELF) executable; hullpack cannot tell how its "
                     "class path is written");
-  const std::string jar = std::string("%RESDIR%") + (pe ? "\\" : "/") + BOOT_JAR_NAME;
+  const std::string jar = std::string("%RESDIR%") + (pe ? "\\" : "/") +
+                          (o.runtime_side.empty() ? BOOT_DIR_NAME : BOOT_JAR_NAME);
   Setting* class_path = first_of(CLASS_PATH_KEY);
   if (class_path == nullptr) settings->push_back(Setting{CLASS_PATH_KEY, jar});
   else class_path->value = class_path->value.empty() ? jar : jar + (pe ? ";" : ":") + class_path->value;

@@ -121,14 +121,20 @@ TEST_F(PackTest, LauncherReadersFindEverythingInOrder) {
     expected_header = (end + 15) / 16 * 16;
   }
   EXPECT_EQ(end, size) << "the last payload ends the file";
-  EXPECT_EQ(types, "FFFFJBbZZV");  // the Java side first, then names in byte order: "M" before "l"
+  // The Java side first, then names in byte order: "M" before "l".
+  EXPECT_EQ(types, std::string(BOOT_CLASS_COUNT, 'F') + "FFFJBbZZV");
   EXPECT_EQ(le32(constants), int32_t(types.size()));
   EXPECT_EQ(result.block_count, int32_t(types.size()));
-  std::vector<std::pair<std::u16string, std::string>> want = {
-      {u"hull-boot.jar", std::string(reinterpret_cast<const char*>(BOOT_JAR), BOOT_JAR_SIZE)},
+  std::vector<std::pair<std::u16string, std::string>> want;
+  for (size_t i = 0; i < BOOT_CLASS_COUNT; ++i) {
+    std::string name = std::string("hull-boot/") + BOOT_CLASSES[i].name;
+    want.emplace_back(std::u16string(name.begin(), name.end()),
+                      std::string(reinterpret_cast<const char*>(BOOT_CLASSES[i].bytes), BOOT_CLASSES[i].size));
+  }
+  want.insert(want.end(), {
       {u"a.txt", "alpha"},          {u"docs/extra.bin", std::string(100, '\x7f')},
       {u"lib/x.dll", "native"},     {u"setup.exe", "installer"},
-      {u"demo/Main.class", class_file("demo/Main")}, {u"demo/logo.png", "png"}};
+      {u"demo/Main.class", class_file("demo/Main")}, {u"demo/logo.png", "png"}});
   EXPECT_EQ(records, want);
   EXPECT_EQ(data, (std::vector<std::string>{std::string(16, 'z'), "first data"}));
   EXPECT_EQ(take_text(heap), u"512");  // the first of two
