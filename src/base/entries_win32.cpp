@@ -72,6 +72,19 @@ __attribute__((constructor(101))) void start_up() {
 
 void enter_exit_lock() { EnterCriticalSection(&exit_lock); }
 
+void** system_entry_slot(int32_t i) {
+  SystemEntries& e = system_entries;
+  void* slots[SYSTEM_ENTRY_COUNT] = {
+      &e.get_environment_8, &e.get_environment_16, &e.set_environment_8,
+      &e.set_environment_16, &e.query_counter, &e.query_frequency,
+      &e.create_thread, &e.sleep, &e.tick,
+      &e.set_dll_directory, &e.message_box, &e.reg_close_key,
+      &e.reg_query_value_8, &e.reg_open_key_8, &e.reg_enum_key_8,
+  };
+  if (i < 0 || i >= SYSTEM_ENTRY_COUNT) return nullptr;
+  return static_cast<void**>(slots[i]);
+}
+
 // Failures are not reported here: the entry function's check does that once.
 void bind_system_entries() {
   libraries[BASE_LIBRARY] = load_named(base_texts::library_base.bytes);
@@ -81,4 +94,15 @@ void bind_system_entries() {
     const EntryName& e = entry_names[i];
     *system_entry_slot(i) = look_up(libraries[e.library], e.stored);
   }
+}
+
+// No security attributes, the default stack, no creation flags: the thread
+// runs at once. Its id is not used.
+Handle start_thread(ThreadRoutine routine, void* argument) {
+  uint32_t thread_id = 0;
+  return system_entries.create_thread(nullptr, 0, routine, argument, 0, &thread_id);
+}
+
+void set_dll_directory(const char16_t* directory16) {
+  if (system_entries.set_dll_directory != nullptr) system_entries.set_dll_directory(directory16);
 }
