@@ -2,10 +2,10 @@
 // none of these services shows up in the import table.
 #include <windows.h>
 
-#include "base/base_texts.h"
 #include "base/entries.h"
 #include "base/memory.h"
 #include "base/stored.h"
+#include "base/win32/entry_texts.h"
 
 // Defined here rather than beside the portable wrappers: whoever uses the
 // table links this file, and with it the initializer that fills the table.
@@ -27,21 +27,21 @@ struct EntryName {
 
 // Table order; the slot of each entry is its index.
 const EntryName entry_names[SYSTEM_ENTRY_COUNT] = {
-    {base_texts::entry_get_environment_8.bytes, BASE_LIBRARY},
-    {base_texts::entry_get_environment_16.bytes, BASE_LIBRARY},
-    {base_texts::entry_set_environment_8.bytes, BASE_LIBRARY},
-    {base_texts::entry_set_environment_16.bytes, BASE_LIBRARY},
-    {base_texts::entry_query_counter.bytes, BASE_LIBRARY},
-    {base_texts::entry_query_frequency.bytes, BASE_LIBRARY},
-    {base_texts::entry_create_thread.bytes, BASE_LIBRARY},
-    {base_texts::entry_sleep.bytes, BASE_LIBRARY},
-    {base_texts::entry_tick.bytes, BASE_LIBRARY},
-    {base_texts::entry_set_dll_directory.bytes, BASE_LIBRARY},
-    {base_texts::entry_message_box.bytes, USER_LIBRARY},
-    {base_texts::entry_reg_close_key.bytes, ADVANCED_LIBRARY},
-    {base_texts::entry_reg_query_value.bytes, ADVANCED_LIBRARY},
-    {base_texts::entry_reg_open_key.bytes, ADVANCED_LIBRARY},
-    {base_texts::entry_reg_enum_key.bytes, ADVANCED_LIBRARY},
+    {entry_texts::entry_get_environment_8.bytes, BASE_LIBRARY},
+    {entry_texts::entry_get_environment_16.bytes, BASE_LIBRARY},
+    {entry_texts::entry_set_environment_8.bytes, BASE_LIBRARY},
+    {entry_texts::entry_set_environment_16.bytes, BASE_LIBRARY},
+    {entry_texts::entry_query_counter.bytes, BASE_LIBRARY},
+    {entry_texts::entry_query_frequency.bytes, BASE_LIBRARY},
+    {entry_texts::entry_create_thread.bytes, BASE_LIBRARY},
+    {entry_texts::entry_sleep.bytes, BASE_LIBRARY},
+    {entry_texts::entry_tick.bytes, BASE_LIBRARY},
+    {entry_texts::entry_set_dll_directory.bytes, BASE_LIBRARY},
+    {entry_texts::entry_message_box.bytes, USER_LIBRARY},
+    {entry_texts::entry_reg_close_key.bytes, ADVANCED_LIBRARY},
+    {entry_texts::entry_reg_query_value.bytes, ADVANCED_LIBRARY},
+    {entry_texts::entry_reg_open_key.bytes, ADVANCED_LIBRARY},
+    {entry_texts::entry_reg_enum_key.bytes, ADVANCED_LIBRARY},
 };
 
 HMODULE load_named(const char* stored) {
@@ -87,9 +87,9 @@ void** system_entry_slot(int32_t i) {
 
 // Failures are not reported here: the entry function's check does that once.
 void bind_system_entries() {
-  libraries[BASE_LIBRARY] = load_named(base_texts::library_base.bytes);
-  libraries[USER_LIBRARY] = load_named(base_texts::library_user.bytes);
-  libraries[ADVANCED_LIBRARY] = load_named(base_texts::library_advanced.bytes);
+  libraries[BASE_LIBRARY] = load_named(entry_texts::library_base.bytes);
+  libraries[USER_LIBRARY] = load_named(entry_texts::library_user.bytes);
+  libraries[ADVANCED_LIBRARY] = load_named(entry_texts::library_advanced.bytes);
   for (int32_t i = 0; i < SYSTEM_ENTRY_COUNT; ++i) {
     const EntryName& e = entry_names[i];
     *system_entry_slot(i) = look_up(libraries[e.library], e.stored);
