@@ -1,5 +1,5 @@
-// The portable half of the late-bound entries: the table itself, the start-up
-// check and the thin wrappers the rest of the launcher calls.
+// The portable half of the late-bound entries: the start-up check, the kept
+// texts and the wrappers that are alike on every system.
 #include "base/entries.h"
 
 #include <cstdlib>
@@ -11,25 +11,13 @@
 #include "base/build_constants.h"
 #include "jvm/java_names.h"
 
-// `system_entries` itself lives in the platform file: every user of the
-// table then pulls that file, start-up initializer included, into the link.
+// `system_entries` itself, its slots and the wrappers that depend on its
+// shape live in the platform file: every user of the table then pulls that
+// file, start-up initializer included, into the link.
 char* kept_texts[KEPT_TEXT_COUNT];
 
 static_assert(sizeof(SystemEntries) == SYSTEM_ENTRY_COUNT * sizeof(void*),
               "one pointer per entry, nothing between them");
-
-void** system_entry_slot(int32_t i) {
-  SystemEntries& e = system_entries;
-  void* slots[SYSTEM_ENTRY_COUNT] = {
-      &e.get_environment_8, &e.get_environment_16, &e.set_environment_8,
-      &e.set_environment_16, &e.query_counter, &e.query_frequency,
-      &e.create_thread, &e.sleep, &e.tick,
-      &e.set_dll_directory, &e.message_box, &e.reg_close_key,
-      &e.reg_query_value_8, &e.reg_open_key_8, &e.reg_enum_key_8,
-  };
-  if (i < 0 || i >= SYSTEM_ENTRY_COUNT) return nullptr;
-  return static_cast<void**>(slots[i]);
-}
 
 void unscramble_kept_texts() {
   const char* stored[KEPT_TEXT_COUNT] = {
@@ -60,15 +48,6 @@ void require_system_entries() {
 void sleep_ms(uint32_t milliseconds) { system_entries.sleep(milliseconds); }
 
 uint32_t tick_ms() { return system_entries.tick(); }
-
-Handle start_thread(ThreadRoutine routine, void* argument) {
-  uint32_t thread_id = 0;
-  return system_entries.create_thread(nullptr, 0, routine, argument, 0, &thread_id);
-}
-
-void set_dll_directory(const char16_t* directory16) {
-  if (system_entries.set_dll_directory != nullptr) system_entries.set_dll_directory(directory16);
-}
 
 namespace {
 

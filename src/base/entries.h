@@ -1,6 +1,7 @@
-// Late-bound system entries: operating-system services looked up by name
-// at start-up. Portable code calls them through `system_entries`; tests
-// bind their own fakes into the same table.
+// Late-bound system entries: operating-system services bound at start-up.
+// Portable code calls them through the wrappers below or, for the entries
+// every system has, through `system_entries`; tests bind their own fakes
+// into the same table.
 #pragma once
 
 #include <cstdint>
@@ -9,34 +10,11 @@
 
 typedef uint32_t(HULL_STDCALL* ThreadRoutine)(void* argument);
 
-struct SystemEntries {
-  uint32_t(HULL_STDCALL* get_environment_8)(const char* name, char* buffer, uint32_t capacity);
-  uint32_t(HULL_STDCALL* get_environment_16)(const char16_t* name, char16_t* buffer,
-                                             uint32_t capacity);
-  int32_t(HULL_STDCALL* set_environment_8)(const char* name, const char* value);
-  int32_t(HULL_STDCALL* set_environment_16)(const char16_t* name, const char16_t* value);
-  int32_t(HULL_STDCALL* query_counter)(int64_t* value);
-  int32_t(HULL_STDCALL* query_frequency)(int64_t* value);
-  Handle(HULL_STDCALL* create_thread)(void* security, uintptr_t stack_size, ThreadRoutine routine,
-                                      void* argument, uint32_t flags, uint32_t* thread_id);
-  void(HULL_STDCALL* sleep)(uint32_t milliseconds);
-  uint32_t(HULL_STDCALL* tick)();
-  int32_t(HULL_STDCALL* set_dll_directory)(const char16_t* directory);
-  int32_t(HULL_STDCALL* message_box)(Handle owner, const char16_t* text, const char16_t* caption,
-                                     uint32_t style);
-  int32_t(HULL_STDCALL* reg_close_key)(Handle key);
-  int32_t(HULL_STDCALL* reg_query_value_8)(Handle key, const char* name, uint32_t* reserved,
-                                           uint32_t* type, uint8_t* data, uint32_t* size);
-  int32_t(HULL_STDCALL* reg_open_key_8)(Handle root, const char* path, uint32_t options,
-                                        uint32_t access, Handle* key);
-  int32_t(HULL_STDCALL* reg_enum_key_8)(Handle key, uint32_t index, char* name, uint32_t* size,
-                                        uint32_t* reserved, char* class_name, uint32_t* class_size,
-                                        void* last_write);
-};
-
-constexpr int32_t SYSTEM_ENTRY_COUNT = 15;
-// The one entry the start-up check does not require (0-based).
-constexpr int32_t OPTIONAL_ENTRY = 9;
+// The table's shape is each system's own (base/<system>/system_entries.h,
+// on the include path like the platform header): its members, their
+// count and the one entry the start-up check does not require (-1 for
+// none). Entries both systems have keep one name and one call shape.
+#include "system_entries.h"
 
 extern SystemEntries system_entries;
 
@@ -60,7 +38,8 @@ constexpr int32_t MISSING_ENTRY_EXIT = 999;
 // exit procedure and never left.
 void enter_exit_lock();
 
-// The i-th entry of the table as a plain pointer slot, in table order.
+// The i-th entry of the table as a plain pointer slot, in table order;
+// NULL outside the table.
 void** system_entry_slot(int32_t i);
 void bind_system_entries();
 void unscramble_kept_texts();
@@ -69,7 +48,10 @@ void require_system_entries();
 
 void sleep_ms(uint32_t milliseconds);
 uint32_t tick_ms();
+// A thread that runs the routine at once; callers do not keep the handle.
 Handle start_thread(ThreadRoutine routine, void* argument = nullptr);
+// Where the system searches a library's dependencies first (NULL: its
+// default order); does nothing where the system has no such setting.
 void set_dll_directory(const char16_t* directory16);
 
 // Copies the two name fields of the build constants, each cut to its 66

@@ -25,45 +25,11 @@ int64_t monotonic_ns() {
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// A variable's value into `buffer`: its length when it fits, the room it
-// needs (terminator included) when not, 0 when it is absent, as the
-// launcher reads such answers on every system.
-uint32_t get_environment_8(const char* name8, char* buffer, uint32_t capacity) {
-  const char* value = getenv(name8);
-  if (value == nullptr) return 0;
-  uint32_t n = uint32_t(length_8(value));
-  if (n >= capacity) return n + 1;
-  for (uint32_t i = 0; i <= n; ++i) buffer[i] = value[i];
-  return n;
-}
+const char* get_environment(const char* name8) { return getenv(name8); }
 
-uint32_t get_environment_16(const char16_t* name16, char16_t* buffer, uint32_t capacity) {
-  char* name8 = utf8_text(name16);
-  const char* value = getenv(name8);
-  tracked_free(name8, __LINE__);
-  if (value == nullptr) return 0;
-  char16_t* value16 = utf16_text(value);
-  uint32_t n = uint32_t(length_16(value16));
-  if (n < capacity) {
-    for (uint32_t i = 0; i <= n; ++i) buffer[i] = value16[i];
-  }
-  tracked_free(value16, __LINE__);
-  return n < capacity ? n : n + 1;
-}
-
-// A NULL value removes the variable.
-int32_t set_environment_8(const char* name8, const char* value8) {
+int32_t set_environment(const char* name8, const char* value8) {
   int r = value8 ? setenv(name8, value8, 1) : unsetenv(name8);
   return r == 0 ? 1 : 0;
-}
-
-int32_t set_environment_16(const char16_t* name16, const char16_t* value16) {
-  char* name8 = utf8_text(name16);
-  char* value8 = value16 ? utf8_text(value16) : nullptr;
-  int32_t ok = set_environment_8(name8, value8);
-  tracked_free(name8, __LINE__);
-  tracked_free(value8, __LINE__);
-  return ok;
 }
 
 int32_t query_counter(int64_t* value) {
@@ -90,17 +56,14 @@ void* run_thread(void* start) {
 
 // Detached: nobody waits for the launcher's helper threads. They inherit
 // the creating thread's signal mask, which the entry function leaves with
-// HotSpot's signals unblocked. The Windows record's security and flags
-// have no meaning here.
-Handle create_thread(void*, uintptr_t stack_size, ThreadRoutine routine, void* argument, uint32_t,
-                     uint32_t* thread_id) {
+// HotSpot's signals unblocked.
+Handle create_thread(ThreadRoutine routine, void* argument) {
   ThreadStart* start = static_cast<ThreadStart*>(tracked_alloc(sizeof(ThreadStart)));
   start->routine = routine;
   start->argument = argument;
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  if (stack_size != 0) pthread_attr_setstacksize(&attributes, stack_size);
   pthread_t thread;
   int r = pthread_create(&thread, &attributes, run_thread, start);
   pthread_attr_destroy(&attributes);
@@ -108,7 +71,6 @@ Handle create_thread(void*, uintptr_t stack_size, ThreadRoutine routine, void* a
     tracked_free(start, __LINE__);
     return nullptr;
   }
-  if (thread_id) *thread_id = uint32_t(thread);
   return reinterpret_cast<Handle>(thread);
 }
 
@@ -138,22 +100,6 @@ int32_t message_box(Handle, const char16_t* text16, const char16_t* caption16, u
   return 1;
 }
 
-// No registry on Linux: every key is absent, so a search that asks one
-// finds no runtime there. The runtime search has sources of its own here.
-constexpr int32_t KEY_ABSENT = 2;
-
-int32_t reg_close_key(Handle) { return 0; }
-
-int32_t reg_query_value_8(Handle, const char*, uint32_t*, uint32_t*, uint8_t*, uint32_t*) {
-  return KEY_ABSENT;
-}
-
-int32_t reg_open_key_8(Handle, const char*, uint32_t, uint32_t, Handle*) { return KEY_ABSENT; }
-
-int32_t reg_enum_key_8(Handle, uint32_t, char*, uint32_t*, uint32_t*, char*, uint32_t*, void*) {
-  return KEY_ABSENT;
-}
-
 __attribute__((constructor(101))) void start_up() {
   bind_system_entries();
   unscramble_kept_texts();
@@ -166,10 +112,24 @@ __attribute__((constructor(101))) void start_up() {
 void enter_exit_lock() { pthread_mutex_lock(&exit_lock); }
 
 void bind_system_entries() {
-  // The library search has no directory of its own to set: the entry
-  // stays empty, as it is optional.
-  system_entries = SystemEntries{get_environment_8, get_environment_16, set_environment_8,
-                                 set_environment_16, query_counter, query_frequency,
-                                 create_thread, sleep_entry, tick, nullptr, message_box,
-                                 reg_close_key, reg_query_value_8, reg_open_key_8, reg_enum_key_8};
+  system_entries = SystemEntries{get_environment, set_environment, query_counter, query_frequency,
+                                 create_thread, sleep_entry, tick, message_box};
 }
+
+void** system_entry_slot(int32_t i) {
+  SystemEntries& e = system_entries;
+  void* slots[SYSTEM_ENTRY_COUNT] = {
+      &e.get_environment, &e.set_environment, &e.query_counter, &e.query_frequency,
+      &e.create_thread,   &e.sleep,           &e.tick,          &e.message_box,
+  };
+  if (i < 0 || i >= SYSTEM_ENTRY_COUNT) return nullptr;
+  return static_cast<void**>(slots[i]);
+}
+
+Handle start_thread(ThreadRoutine routine, void* argument) {
+  return system_entries.create_thread(routine, argument);
+}
+
+// The dynamic loader finds a library's dependencies through the search
+// path embedded in the library itself; there is no directory to set.
+void set_dll_directory(const char16_t*) {}

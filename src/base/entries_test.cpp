@@ -74,13 +74,13 @@ class EntriesTest : public testing::Test {
 
 TEST_F(EntriesTest, SlotsFollowTableOrder) {
   void** first = system_entry_slot(0);
+  EXPECT_EQ(first, reinterpret_cast<void**>(&system_entries));
   for (int32_t i = 0; i < SYSTEM_ENTRY_COUNT; ++i) EXPECT_EQ(system_entry_slot(i), first + i);
-  EXPECT_EQ(system_entry_slot(9), reinterpret_cast<void**>(&system_entries.set_dll_directory));
-  EXPECT_EQ(system_entry_slot(10), reinterpret_cast<void**>(&system_entries.message_box));
-  EXPECT_EQ(system_entry_slot(14), reinterpret_cast<void**>(&system_entries.reg_enum_key_8));
+  EXPECT_EQ(system_entry_slot(-1), nullptr);
+  EXPECT_EQ(system_entry_slot(SYSTEM_ENTRY_COUNT), nullptr);
 }
 
-TEST_F(EntriesTest, CheckRequiresAllButTheDllDirectoryEntry) {
+TEST_F(EntriesTest, CheckRequiresAllButTheOptionalEntry) {
   EXPECT_TRUE(check_system_entries());
   for (int32_t missing = 0; missing < SYSTEM_ENTRY_COUNT; ++missing) {
     void* kept = *system_entry_slot(missing);
@@ -88,9 +88,10 @@ TEST_F(EntriesTest, CheckRequiresAllButTheDllDirectoryEntry) {
     EXPECT_EQ(check_system_entries(), missing == OPTIONAL_ENTRY) << "entry " << missing;
     *system_entry_slot(missing) = kept;
   }
-  // A present entry does not stand in for an earlier missing one.
-  system_entries.get_environment_8 = nullptr;
-  system_entries.set_dll_directory = nullptr;
+  // A present entry does not stand in for an earlier missing one, nor does
+  // the skipped optional one.
+  *system_entry_slot(0) = nullptr;
+  if (OPTIONAL_ENTRY >= 0) *system_entry_slot(OPTIONAL_ENTRY) = nullptr;
   EXPECT_FALSE(check_system_entries());
 }
 
@@ -129,12 +130,6 @@ TEST_F(EntriesTest, ShowMessageWithoutMessageBoxShowsNothing) {
   EXPECT_TRUE(box_text.empty());
 }
 
-TEST_F(EntriesTest, RequireReturnsWhenOnlyOptionalEntryIsMissing) {
-  system_entries.set_dll_directory = nullptr;
-  require_system_entries();
-  EXPECT_TRUE(box_text.empty());
-}
-
 // A POSIX host keeps only the low eight bits of an exit code.
 #if defined(_WIN32)
 constexpr int MISSING_ENTRY_STATUS = MISSING_ENTRY_EXIT;
@@ -146,7 +141,7 @@ TEST_F(EntriesTest, RequireShowsTheMessageAndExitsWith999) {
   EXPECT_EXIT(
       {
         system_entries.message_box = &reporting_message_box;
-        system_entries.reg_enum_key_8 = nullptr;
+        system_entries.tick = nullptr;
         require_system_entries();
       },
       testing::ExitedWithCode(MISSING_ENTRY_STATUS), "box text ok");

@@ -49,6 +49,31 @@ TEST(StartUp, BindsEveryEntryAndKeepsTheTexts) {
   EXPECT_STREQ(kept_texts[KEPT_REGISTRY_CONSTRUCTOR], "<init>");
 }
 
+TEST(StartUp, SlotsHoldTheirMembers) {
+  EXPECT_EQ(system_entry_slot(OPTIONAL_ENTRY),
+            reinterpret_cast<void**>(&system_entries.set_dll_directory));
+  EXPECT_EQ(system_entry_slot(10), reinterpret_cast<void**>(&system_entries.message_box));
+  EXPECT_EQ(system_entry_slot(14), reinterpret_cast<void**>(&system_entries.reg_enum_key_8));
+}
+
+int32_t box_calls;
+
+int32_t HULL_STDCALL counting_box(Handle, const char16_t*, const char16_t*, uint32_t) {
+  ++box_calls;
+  return 1;
+}
+
+TEST(StartUp, RequireReturnsWhenOnlyTheDllDirectoryEntryIsMissing) {
+  SystemEntries saved = system_entries;
+  system_entries.message_box = &counting_box;
+  system_entries.set_dll_directory = nullptr;
+  box_calls = 0;
+  require_system_entries();
+  set_dll_directory(u"C:\\");
+  EXPECT_EQ(box_calls, 0);
+  system_entries = saved;
+}
+
 TEST(StartUp, BindingAgainGivesTheSameEntries) {
   SystemEntries before = system_entries;
   bind_system_entries();

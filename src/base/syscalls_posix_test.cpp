@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "base/entries.h"
 #include "base/memory.h"
 #include "base/syscalls.h"
 #include "base/text.h"
@@ -28,22 +27,6 @@ TEST(PosixSyscalls, ModulePathIsTheRunningImage) {
   char real[PATH_MAX];
   ASSERT_NE(realpath("/proc/self/exe", real), nullptr);
   EXPECT_EQ(own(module_path(nullptr)), units(real));
-}
-
-// The variables cross as UTF-8: what the launcher sets, another reader of
-// the environment sees as those bytes, and it reads back the same units. A
-// buffer too small gets the room it needs, never a cut value.
-TEST(PosixSyscalls, EnvironmentRoundTripsNonAscii) {
-  const char16_t* value = u"caf\u00E9 \u20AC \U0001F600";
-  ASSERT_EQ(system_entries.set_environment_16(u"HULL_TEST_\u00C9", value), 1);
-  EXPECT_STREQ(getenv("HULL_TEST_\xC3\x89"), "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
-  char16_t buffer[32];
-  EXPECT_EQ(system_entries.get_environment_16(u"HULL_TEST_\u00C9", buffer, 32), 9u);
-  EXPECT_EQ(std::u16string(buffer), value);
-  EXPECT_EQ(system_entries.get_environment_16(u"HULL_TEST_\u00C9", buffer, 9), 10u);
-  ASSERT_EQ(system_entries.set_environment_16(u"HULL_TEST_\u00C9", nullptr), 1);
-  EXPECT_EQ(getenv("HULL_TEST_\xC3\x89"), nullptr);
-  EXPECT_EQ(system_entries.get_environment_16(u"HULL_TEST_\u00C9", buffer, 32), 0u);
 }
 
 // The command line is split by the launcher's own rules: a quoted argument

@@ -1,6 +1,5 @@
 #include "environment/environment.h"
 
-#include "base/entries.h"
 #include "base/memory.h"
 #include "base/platform.h"
 #include "base/stored.h"
@@ -11,31 +10,8 @@
 #include "payload/payload_texts.h"
 #include "payload/records.h"
 
-char16_t* env_get(const char* name8) {
-  if (wide_mode()) {
-    char16_t buffer[ENV_BUFFER_UNITS];
-    char16_t* name16 = widen(name8);
-    uint32_t n = system_entries.get_environment_16(name16, buffer, ENV_BUFFER_UNITS);
-    tracked_free(name16, __LINE__);
-    return n >= 1 && n < ENV_BUFFER_UNITS ? copy_text(buffer) : nullptr;
-  }
-  char buffer[ENV_BUFFER_UNITS];
-  uint32_t n = system_entries.get_environment_8(name8, buffer, ENV_BUFFER_UNITS);
-  return n >= 1 && n < ENV_BUFFER_UNITS ? widen(buffer) : nullptr;
-}
-
-int32_t env_set(const char* name8, const char16_t* value16) {
-  if (wide_mode()) {
-    char16_t* name16 = widen(name8);
-    int32_t ok = system_entries.set_environment_16(name16, value16);
-    tracked_free(name16, __LINE__);
-    return ok;
-  }
-  char* value8 = value16 ? narrow(value16) : nullptr;
-  int32_t ok = system_entries.set_environment_8(name8, value8);
-  tracked_free(value8, __LINE__);
-  return ok;
-}
+// `env_get` and `env_set` sit in the platform files: which entries they
+// call, and in which text form, is each system's own.
 
 const char* const removed_variables[REMOVED_VARIABLE_COUNT] = {
     environment_texts::variable_class_path.bytes,  environment_texts::variable_tool_options.bytes,

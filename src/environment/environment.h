@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-// Buffer of the read entry, in units (bytes in the 8-bit form).
+// A value of this many units or more reads as absent: the buffer of
+// Windows' read entry (bytes in its 8-bit form), and the same limit, in
+// UTF-16 units, on Linux.
 constexpr uint32_t ENV_BUFFER_UNITS = 0x4000;
 
 // The variable's value, or NULL when it is absent, empty or does not fit
