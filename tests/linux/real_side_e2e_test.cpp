@@ -106,8 +106,9 @@ TEST_F(RealSide, HullctlAsksARunningApplication) {
   EXPECT_EQ(identity.first, 0);
   EXPECT_EQ(identity.second.find("Waiter [PID="), 0u) << identity.second;
 
-  mkdir((work + "/dump dir").c_str(), 0700);
-  const std::string dump = work + "/dump dir/thread stacks.txt";
+  // A path with a blank and a letter beyond ASCII: UTF-8 on both sides.
+  mkdir((work + "/dump dir \xC3\xA9").c_str(), 0700);
+  const std::string dump = work + "/dump dir \xC3\xA9/thread stacks.txt";
   auto dumped = ctl("dump " + run_name + " " + quote(dump));
   EXPECT_EQ(dumped.first, 0) << dumped.second;
   std::string stacks = read_text(dump);

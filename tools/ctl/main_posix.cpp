@@ -11,90 +11,41 @@
 #include <cstdio>
 #include <string>
 
+#include "base/memory.h"
 #include "base/stored.h"
+#include "base/text.h"
 #include "control/client.h"
 #include "control/control_texts.h"
 #include "environment/run_dir.h"
+#include "usage.h"
 
 namespace {
 
-constexpr int EXIT_USAGE = 2;
-constexpr int EXIT_NOT_SERVED = 3;
-constexpr int EXIT_NO_ANSWER = 4;
-constexpr int EXIT_DUMP_REFUSED = 5;
-constexpr int EXIT_NO_BASE = 6;
-constexpr uint32_t DEFAULT_TIMEOUT_MS = 5000;
+using namespace hullctl;
 
-const char usage_text[] =
-    "usage: hullctl [--timeout=MS] COMMAND\n"
-    "\n"
-    "Talks to running Hull launchers through their control channel.\n"
-    "\n"
-    "commands:\n"
-    "  list                    the RunName of every launcher that serves a channel,\n"
-    "                          found from the run directories under the base\n"
-    "                          directory ($XDG_CACHE_HOME/.hull-runs, or\n"
-    "                          $HOME/.cache/.hull-runs), each with its identity\n"
-    "  identity RUNNAME        the launcher's executable name and process id\n"
-    "  dump RUNNAME FILE       the stacks of all Java threads into FILE (replaced\n"
-    "                          when it exists); a relative FILE is taken from the\n"
-    "                          current directory\n"
-    "\n"
-    "options:\n"
-    "  --timeout=MS            wait at most MS milliseconds for an answer\n"
-    "                          (default 5000)\n"
-    "  --help                  this text\n"
-    "\n"
-    "exit codes: 0 done, 1 internal failure, 2 usage, 3 no launcher serves\n"
-    "that RunName, 4 no answer within the timeout, 5 the launcher wrote no dump\n"
-    "(no Java VM is running, or FILE cannot be created), 6 the base directory\n"
-    "is unknown (no absolute XDG_CACHE_HOME or HOME).\n";
+std::string help_text() {
+  return usage_text("($XDG_CACHE_HOME/.hull-runs,\n                          or $HOME/.cache/.hull-runs)", "no absolute XDG_CACHE_HOME or HOME");
+}
 
 typedef std::u16string Text;
 
-// Arguments and paths travel as the launcher's 8-bit layer reads them:
-// each byte one unit, so the launcher opens exactly the bytes given here.
+// Arguments, paths and answers are UTF-8 here, as the launcher's own Linux
+// layer reads and writes them, so the launcher opens exactly the file named.
 Text widened(const std::string& bytes) {
-  Text t;
-  for (unsigned char c : bytes) t += char16_t(c);
-  return t;
+  char16_t* t = utf16_text(bytes.c_str());
+  Text text = t;
+  tracked_free(t, __LINE__);
+  return text;
 }
 
-std::string narrowed(const Text& text) {
-  std::string s;
-  for (char16_t c : text) s += char(c & 0xFF);
-  return s;
-}
-
-// An answer is the launcher's own UTF-16 text (its built-in name): printed
-// as UTF-8.
 std::string utf8(const Text& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  char* s = utf8_text(text.c_str());
+  std::string bytes = s;
+  tracked_free(s, __LINE__);
+  return bytes;
 }
+
+std::string narrowed(const Text& text) { return utf8(text); }
 
 int fail(int code, const std::string& message) {
   fprintf(stderr, "hullctl: error %d: %s\n", code, message.c_str());
@@ -204,7 +155,7 @@ int main(int argc, char** argv) {
   for (; first < argc && strncmp(argv[first], "--", 2) == 0; ++first) {
     std::string option = argv[first];
     if (option == "--help") {
-      fputs(usage_text, stdout);
+      fputs(help_text().c_str(), stdout);
       return 0;
     }
     if (option.rfind("--timeout=", 0) != 0) return fail(EXIT_USAGE, "unknown option " + option);
@@ -221,6 +172,6 @@ int main(int argc, char** argv) {
   if (command == "list" && rest == 1) return list(timeout_ms);
   if (command == "identity" && rest == 2) return identity(widened(argv[first + 1]), timeout_ms);
   if (command == "dump" && rest == 3) return dump(widened(argv[first + 1]), argv[first + 2], timeout_ms);
-  fputs(usage_text, stderr);
+  fputs(help_text().c_str(), stderr);
   return fail(EXIT_USAGE, rest == 0 ? std::string("no command given") : "unknown command or wrong arguments: " + command);
 }

@@ -15,40 +15,15 @@
 #include "control/client.h"
 #include "control/control_texts.h"
 #include "environment/run_dir.h"
+#include "usage.h"
 
 namespace {
 
-constexpr int EXIT_USAGE = 2;
-constexpr int EXIT_NOT_SERVED = 3;
-constexpr int EXIT_NO_ANSWER = 4;
-constexpr int EXIT_DUMP_REFUSED = 5;
-constexpr int EXIT_NO_BASE = 6;
-constexpr uint32_t DEFAULT_TIMEOUT_MS = 5000;
+using namespace hullctl;
 
-const char usage_text[] =
-    "usage: hullctl [--timeout=MS] COMMAND\n"
-    "\n"
-    "Talks to running Hull launchers through their control channel.\n"
-    "\n"
-    "commands:\n"
-    "  list                    the RunName of every launcher that serves a channel,\n"
-    "                          found from the run directories under the base\n"
-    "                          directory (%LOCALAPPDATA%\\HullRuns), each with its\n"
-    "                          identity\n"
-    "  identity RUNNAME        the launcher's executable name and process id\n"
-    "  dump RUNNAME FILE       the stacks of all Java threads into FILE (replaced\n"
-    "                          when it exists); a relative FILE is taken from the\n"
-    "                          current directory\n"
-    "\n"
-    "options:\n"
-    "  --timeout=MS            wait at most MS milliseconds for an answer\n"
-    "                          (default 5000)\n"
-    "  --help                  this text\n"
-    "\n"
-    "exit codes: 0 done, 1 internal failure, 2 usage, 3 no launcher serves\n"
-    "that RunName, 4 no answer within the timeout, 5 the launcher wrote no dump\n"
-    "(no Java VM is running, or FILE cannot be created), 6 the base directory\n"
-    "is unknown (no absolute LOCALAPPDATA).\n";
+std::string help_text() {
+  return usage_text("(%LOCALAPPDATA%\\HullRuns)", "no absolute LOCALAPPDATA");
+}
 
 typedef std::u16string Text;
 
@@ -170,7 +145,7 @@ int wmain(int argc, wchar_t** argv) {
   for (; first < argc && wcsncmp(argv[first], L"--", 2) == 0; ++first) {
     Text option = c16(argv[first]);
     if (option == u"--help") {
-      fputs(usage_text, stdout);
+      fputs(help_text().c_str(), stdout);
       return 0;
     }
     if (option.rfind(u"--timeout=", 0) != 0) return fail(EXIT_USAGE, u"unknown option " + option);
@@ -186,6 +161,6 @@ int wmain(int argc, wchar_t** argv) {
   if (command == u"list" && rest == 1) return list(timeout_ms);
   if (command == u"identity" && rest == 2) return identity(c16(argv[first + 1]), timeout_ms);
   if (command == u"dump" && rest == 3) return dump(c16(argv[first + 1]), c16(argv[first + 2]), timeout_ms);
-  fputs(usage_text, stderr);
+  fputs(help_text().c_str(), stderr);
   return fail(EXIT_USAGE, rest == 0 ? Text(u"no command given") : u"unknown command or wrong arguments: " + command);
 }

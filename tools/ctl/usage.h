@@ -1,0 +1,45 @@
+// What both hullctl programs share: their exit codes and their help, which
+// differ only in where the runs' base directory is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace hullctl {
+
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_NOT_SERVED = 3;
+constexpr int EXIT_NO_ANSWER = 4;
+constexpr int EXIT_DUMP_REFUSED = 5;
+constexpr int EXIT_NO_BASE = 6;
+constexpr uint32_t DEFAULT_TIMEOUT_MS = 5000;
+
+// `base` names the base directory, `no_base` says when it is unknown; each
+// line of `base` fits the help's right column.
+inline std::string usage_text(const std::string& base, const std::string& no_base) {
+  return "usage: hullctl [--timeout=MS] COMMAND\n"
+         "\n"
+         "Talks to running Hull launchers through their control channel.\n"
+         "\n"
+         "commands:\n"
+         "  list                    the RunName of every launcher that serves a channel,\n"
+         "                          found from the run directories under the base\n"
+         "                          directory " + base + ",\n"
+         "                          each with its identity\n"
+         "  identity RUNNAME        the launcher's executable name and process id\n"
+         "  dump RUNNAME FILE       the stacks of all Java threads into FILE (replaced\n"
+         "                          when it exists); a relative FILE is taken from the\n"
+         "                          current directory\n"
+         "\n"
+         "options:\n"
+         "  --timeout=MS            wait at most MS milliseconds for an answer\n"
+         "                          (default 5000)\n"
+         "  --help                  this text\n"
+         "\n"
+         "exit codes: 0 done, 1 internal failure, 2 usage, 3 no launcher serves\n"
+         "that RunName, 4 no answer within the timeout, 5 the launcher wrote no dump\n"
+         "(no Java VM is running, or FILE cannot be created), 6 the base directory\n"
+         "is unknown (" + no_base + ").\n";
+}
+
+}  // namespace hullctl
