@@ -21,3 +21,11 @@ constexpr int32_t MAX_REQUEST_UNITS = CONTROL_TEXT_UNITS - 1;
 // answer into `answer16`, CONTROL_TEXT_UNITS units, always terminated.
 AskResult ask_launcher(const char16_t* run_name16, const char16_t* request16, char16_t* answer16,
                        uint32_t timeout_ms);
+
+// The system's half, under ask_launcher: one exchange with a channel that
+// exists, the request already checked to fit.
+AskResult ask_channel(const char16_t* run_name16, const char16_t* request16, char16_t* answer16,
+                      uint32_t timeout_ms);
+// The block's two halves, read and written under the channel's mutex.
+void put_request(char16_t* block, const char16_t* request16);
+void take_answer(const char16_t* block, char16_t* answer16);

@@ -59,9 +59,7 @@ bool open_channel(Channel* c, const char16_t* run_name16) {
 
 AskResult exchange(Channel* c, const char16_t* request16, char16_t* answer16, uint32_t timeout_ms) {
   if (!take_channel_mutex(c->mutex, timeout_ms)) return ASK_NO_ANSWER;
-  int32_t n = length_16(request16);
-  for (int32_t i = 0; i < n; ++i) c->block[i] = request16[i];
-  c->block[n] = 0;
+  put_request(c->block, request16);
   pthread_mutex_unlock(c->mutex);
   // An answer posted for an earlier client that gave up must not pass for
   // ours: the count is taken down to nothing first.
@@ -70,20 +68,15 @@ AskResult exchange(Channel* c, const char16_t* request16, char16_t* answer16, ui
   sem_post(c->request);
   if (!wait_event(c->answer, timeout_ms)) return ASK_NO_ANSWER;
   if (!take_channel_mutex(c->mutex, timeout_ms)) return ASK_NO_ANSWER;
-  const char16_t* answer = c->block + ANSWER_OFFSET_UNITS;
-  int32_t i = 0;
-  for (; i < CONTROL_TEXT_UNITS - 1 && answer[i] != 0; ++i) answer16[i] = answer[i];
-  answer16[i] = 0;
+  take_answer(c->block, answer16);
   pthread_mutex_unlock(c->mutex);
   return ASK_ANSWERED;
 }
 
 }  // namespace
 
-AskResult ask_launcher(const char16_t* run_name16, const char16_t* request16, char16_t* answer16,
-                       uint32_t timeout_ms) {
-  answer16[0] = 0;
-  if (length_16(request16) > MAX_REQUEST_UNITS) return ASK_TOO_LONG;
+AskResult ask_channel(const char16_t* run_name16, const char16_t* request16, char16_t* answer16,
+                      uint32_t timeout_ms) {
   Channel c;
   AskResult result = ASK_NOT_SERVED;
   if (open_channel(&c, run_name16)) result = exchange(&c, request16, answer16, timeout_ms);

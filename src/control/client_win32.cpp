@@ -62,29 +62,22 @@ bool take_mutex(HANDLE mutex, uint32_t timeout_ms) {
 
 AskResult exchange(Channel* c, const char16_t* request16, char16_t* answer16, uint32_t timeout_ms) {
   if (!take_mutex(c->mutex, timeout_ms)) return ASK_NO_ANSWER;
-  int32_t n = length_16(request16);
-  for (int32_t i = 0; i < n; ++i) c->block[i] = request16[i];
-  c->block[n] = 0;
+  put_request(c->block, request16);
   ReleaseMutex(c->mutex);
   // A signal left by an earlier client that gave up must not pass for ours.
   ResetEvent(c->answer);
   SetEvent(c->request);
   if (WaitForSingleObject(c->answer, timeout_ms) != WAIT_OBJECT_0) return ASK_NO_ANSWER;
   if (!take_mutex(c->mutex, timeout_ms)) return ASK_NO_ANSWER;
-  const char16_t* answer = c->block + ANSWER_OFFSET_UNITS;
-  int32_t i = 0;
-  for (; i < CONTROL_TEXT_UNITS - 1 && answer[i] != 0; ++i) answer16[i] = answer[i];
-  answer16[i] = 0;
+  take_answer(c->block, answer16);
   ReleaseMutex(c->mutex);
   return ASK_ANSWERED;
 }
 
 }  // namespace
 
-AskResult ask_launcher(const char16_t* run_name16, const char16_t* request16, char16_t* answer16,
-                       uint32_t timeout_ms) {
-  answer16[0] = 0;
-  if (length_16(request16) > MAX_REQUEST_UNITS) return ASK_TOO_LONG;
+AskResult ask_channel(const char16_t* run_name16, const char16_t* request16, char16_t* answer16,
+                      uint32_t timeout_ms) {
   Channel c;
   AskResult result = ASK_NOT_SERVED;
   if (open_channel(&c, run_name16)) result = exchange(&c, request16, answer16, timeout_ms);
