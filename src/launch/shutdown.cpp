@@ -87,7 +87,6 @@ void HULL_STDCALL abort_hook() {
 // The VM's messages have no length limit of their own: what does not fit
 // the stack buffer is formatted a second time into a block that fits it.
 int32_t HULL_STDCALL vfprintf_hook(void* stream, const char* format8, va_list args) {
-  (void)stream;
   char buffer[HOOK_BUFFER_BYTES];
   va_list again;
   va_copy(again, args);
@@ -104,7 +103,7 @@ int32_t HULL_STDCALL vfprintf_hook(void* stream, const char* format8, va_list ar
     Handle dump = dump_output_handle;
     if (dump != HULL_INVALID_HANDLE) {
       write_to_handle(dump, text, n);
-    } else {
+    } else if (!write_to_vm_stream(stream, text, n)) {
       fwrite(text, 1, size_t(n), stdout);
     }
   }

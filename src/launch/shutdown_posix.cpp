@@ -1,5 +1,6 @@
-// The exit procedure's one system call of its own.
+// The exit procedure's system calls of its own.
 #include <errno.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include "launch/shutdown.h"
@@ -13,4 +14,14 @@ void write_to_handle(Handle file, const char* bytes, int32_t n) {
     bytes += w;
     n -= int32_t(w);
   }
+}
+
+// HotSpot shares the process's C library here, and hands the hook the
+// stream of a log file it opened (-Xlog:...:file=...) as well as stdout or
+// stderr: a file's text goes into that file, not to standard output.
+bool write_to_vm_stream(void* stream, const char* bytes, int32_t n) {
+  FILE* f = static_cast<FILE*>(stream);
+  if (f == nullptr || f == stdout || f == stderr) return false;
+  fwrite(bytes, 1, size_t(n), f);
+  return true;
 }

@@ -70,6 +70,21 @@ TEST_F(RealSide, TheDemoPrintsAndEndsAsUnderJavaCp) {
   EXPECT_TRUE(gone_soon(cache + "/.hull-runs"));
 }
 
+// The VM hands the print hook the stream it prints to: a log file of its
+// own gets its text, which does not end up on standard output.
+TEST_F(RealSide, TheVmsOwnLogFileGetsItsText) {
+  const std::string log = work + "/class loads.log";
+  package(work + "/logging", "--name Logging --classes " + quote(DEMO_CLASSES) + " --main-class demo.Main --set " +
+                                 quote("jvm.options=\"-Xlog:class+load:file=" + log + "\""));
+  EXPECT_EQ(sh("./logging >logging.out 2>logging.err"), 0);
+  std::string logged = read_text(log);
+  EXPECT_NE(logged.find("hull.boot.Loader"), std::string::npos) << logged.substr(0, 500);
+  EXPECT_NE(logged.find("demo.greet.PoliteGreeter"), std::string::npos);
+  std::string out = read_text(work + "/logging.out");
+  EXPECT_EQ(out.find("class,load"), std::string::npos) << out.substr(0, 500);
+  EXPECT_NE(out.find("Hello from the Hull demo"), std::string::npos) << out;
+}
+
 // While the application waits in its main, hullctl finds the run, reads its
 // identity and gets a real HotSpot thread dump naming the main thread and
 // the application's own; the worker that outlives main is awaited.
