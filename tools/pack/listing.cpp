@@ -285,12 +285,10 @@ int inspect(const std::string& path, std::ostream& out) {
       std::u16string name;
       bool extracted = type == 'F' || type == 'J';
       if (!describe_record(r, pos, length, &content, &name)) {
-        if (extracted)
-          record_problems.push_back("95 damaged record: the " + std::string(1, type) + " block at " + hex(pos) +
-                                    " holds a " + content);
-        else
-          notes.push_back("the " + std::string(1, type) + " block at " + hex(pos) + " holds a " + content +
-                          "; this launcher does not read class records yet, one that defines classes will refuse it");
+        // The launcher checks class and resource records as it checks
+        // files, before the VM exists.
+        record_problems.push_back("95 damaged record: the " + std::string(1, type) + " block at " + hex(pos) +
+                                  " holds a " + content);
         content = "BAD: " + content;
       } else if (extracted && !is_contained_name(name.c_str())) {
         // The launcher checks every extracted name before it writes a file.

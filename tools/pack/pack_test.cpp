@@ -306,8 +306,9 @@ TEST_F(PackTest, InspectSaysWhatTheLauncherWould) {
        "problem: 96 "},
       {"file name with a drive", [](Bytes& b) { rename_record(b, first_block_of(b, 'F'), u"C:\\"); }, EXIT_INSPECT,
        "problem: 96 "},
-      // This launcher does not read class records yet: it starts the file.
-      {"damaged class record", [](Bytes& b) { break_record(b, first_block_of(b, 'B')); }, EXIT_OK, "note: the B block"},
+      // Class records are checked before the VM exists, as file records are.
+      {"damaged class record", [](Bytes& b) { break_record(b, first_block_of(b, 'B')); }, EXIT_INSPECT,
+       "problem: 95 damaged record: the B block"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
