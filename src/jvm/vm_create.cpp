@@ -70,7 +70,8 @@ Handle load_from_bin_dir(const char16_t* jvm_path16, const char16_t* home16) {
   Handle library = load_library(jvm_path16);
   set_dll_directory(nullptr);
   set_current_dir(saved);
-  tracked_free(saved, __LINE__);
+  // `saved` is not freed: when the directory cannot be read it is the
+  // static fallback text, which is no block to free.
   tracked_free(bin, __LINE__);
   return library;
 }
