@@ -116,13 +116,17 @@ bool unsafe_entry_name(const std::string& name) {
   return false;
 }
 
+// An entry that a multi-release jar gives a JVM of some versions in place
+// of the base one. A module descriptor does not count: many jars are
+// multi-release only to carry one, and on a class path it changes nothing.
 bool versioned_entry(const std::string& name) {
   const std::string prefix = "META-INF/versions/";
   if (!starts_with(name, prefix)) return false;
   size_t i = prefix.size();
   size_t digits = i;
   while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
-  return digits > i && digits < name.size() && name[digits] == '/';
+  return digits > i && digits < name.size() && name[digits] == '/' &&
+         name.compare(digits + 1, std::string::npos, "module-info.class") != 0;
 }
 
 std::string zip_open_error(int code) {
@@ -177,7 +181,7 @@ Jar read_jar(const std::string& path) {
     else jar.entries.push_back(JarEntry{name, std::move(bytes)});
   }
   if (jar.manifest.multi_release && has_versions)
-    fail(EXIT_CLASSES, "the jar " + in_quotes(path) + " is a multi-release jar (Multi-Release: true, with classes " +
+    fail(EXIT_CLASSES, "the jar " + in_quotes(path) + " is a multi-release jar (Multi-Release: true, with entries " +
                            "under META-INF/versions/): which of them a JVM uses depends on its version, and the " +
                            "package holds one set of classes; rebuild the jar for one Java version");
   return jar;

@@ -258,12 +258,19 @@ TEST_F(JarsTest, Refusals) {
     EXPECT_FALSE(fs::exists(options.out)) << c.jar;
   }
 
-  // Multi-Release: true without versioned entries is an ordinary jar.
+  // Multi-Release: true with no versioned entry but a module descriptor is
+  // an ordinary jar on a class path; the descriptors are resources.
+  ClassSpec descriptor;
+  descriptor.name = "module-info";
+  descriptor.super_name = "";
+  descriptor.access = 0x8000;
   make_zip(dir / "plain-mr.jar", {{"META-INF/MANIFEST.MF", "Multi-Release: true\nMain-Class: m.Main\n"},
+                                  {"module-info.class", class_file(descriptor)},
+                                  {"META-INF/versions/9/module-info.class", class_file(descriptor)},
                                   {"m/Main.class", main}});
   options.jars = {(dir / "plain-mr.jar").string()};
   pack(options);
-  EXPECT_EQ(listing(records()), "B m/Main.class\n");
+  EXPECT_EQ(listing(records()), "b module-info.class\nb META-INF/versions/9/module-info.class\nB m/Main.class\n");
 }
 
 TEST_F(JarsTest, CommandLine) {

@@ -445,14 +445,15 @@ void order_class_blocks(std::vector<Block>& blocks, size_t first, const std::vec
 // defined earlier on the class path hides this one, as under `java -cp`;
 // resources of the same name all stay, in class path order, so that
 // getResources (and ServiceLoader) sees each jar's.
-void add_jar_blocks(Plan& plan, const Jar& jar, std::vector<std::u16string>* class_names,
+void add_jar_blocks(Plan& plan, Jar& jar, std::vector<std::u16string>* class_names,
                     std::set<std::u16string>* defined) {
   plan.inputs.emplace_back(FileId{jar.dev, jar.ino}, jar.path);
-  for (const JarEntry& e : jar.entries) {
+  for (JarEntry& e : jar.entries) {
     const std::string shown = jar.path + "!/" + e.name;
     // module-info is a module's descriptor, never a class a loader defines;
     // on a class path it is only a resource.
-    bool is_class = has_suffix(e.name, ".class") && e.name != "module-info.class";
+    bool is_class = has_suffix(e.name, ".class") && e.name != "module-info.class" &&
+                    !has_suffix(e.name, "/module-info.class");
     std::u16string name = record_name(e.name, shown);
     if (e.bytes.size() > static_cast<size_t>(MAX_FILE_SIZE))
       fail(EXIT_TOO_LARGE, in_quotes(shown) + " is larger than 2 GiB, which a package cannot hold");
@@ -461,12 +462,13 @@ void add_jar_blocks(Plan& plan, const Jar& jar, std::vector<std::u16string>* cla
     Block b{is_class ? 'B' : 'b', true, record_header(name, static_cast<int32_t>(e.bytes.size())), "", 0};
     b.data_at = b.prefix.size();
     b.prefix += e.bytes;
+    std::string().swap(e.bytes);  // one copy of the application at a time
     b.shown = shown;
     plan.blocks.push_back(std::move(b));
   }
 }
 
-Plan plan_blocks(const PackOptions& o, const std::vector<Jar>& jars, const OutputTarget& out,
+Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarget& out,
                  const std::string& main_class) {
   Plan plan;
   const bool with_classes = !o.classes_dir.empty() || !o.jars.empty();
@@ -522,7 +524,7 @@ Plan plan_blocks(const PackOptions& o, const std::vector<Jar>& jars, const Outpu
         plan.blocks.push_back(file_block(plan, is_class ? 'B' : 'b', name, f.path, "the class file"));
       }
     }
-    for (const Jar& jar : jars) add_jar_blocks(plan, jar, &class_names, &defined);
+    for (Jar& jar : jars) add_jar_blocks(plan, jar, &class_names, &defined);
     const std::string sources = o.jars.empty() ? "--classes" : o.classes_dir.empty() ? "the jars" : "--classes and the jars";
     order_class_blocks(plan.blocks, first, class_names, main_class, sources);
   }
