@@ -77,8 +77,9 @@ int hex_digit(char c) {
   return -1;
 }
 
-// A Class-Path URL as a path relative to the jar's directory (or an
-// absolute file: URL's path); empty when it is neither.
+// A Class-Path URL resolved as the JDK resolves it against a jar's file
+// URL: a path relative to the jar's directory, an absolute path, or an
+// absolute file: URL's path; empty for another scheme, which it ignores.
 std::string class_path_file(const std::string& url) {
   std::string s = url;
   if (starts_with(lower(s), "file:")) {
@@ -86,8 +87,6 @@ std::string class_path_file(const std::string& url) {
     if (!starts_with(s, "/")) return "";
   } else if (s.find(':') != std::string::npos && s.find(':') < s.find('/')) {
     return "";  // another scheme
-  } else if (starts_with(s, "/")) {
-    return "";
   }
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -222,7 +221,7 @@ void add_jar(Walk& w, const std::string& path) {
     std::string file = class_path_file(url);
     if (file.empty()) {
       w.result.warnings.push_back("the Class-Path of " + in_quotes(path) + " names " + in_quotes(url) +
-                                  ", which is not a relative URL or a file: URL; skipped");
+                                  ", a URL of another scheme than file:; skipped, as java does");
       continue;
     }
     if (ends_with(file, "/")) {

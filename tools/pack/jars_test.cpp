@@ -134,12 +134,14 @@ TEST(ManifestTest, MainSectionAsTheJdkReadsIt) {
 }
 
 // The jar tool's jars: the main class from the first jar's manifest, its
-// Class-Path followed relative to the jar (a cycle back, a missing jar),
+// Class-Path followed relative to the jar or by an absolute path (a cycle
+// back, a missing jar, a URL java ignores),
 // and a class ordered after its supertype from another jar.
 TEST_F(JarsTest, ApplicationOfJarsWithClassPath) {
   make_jar(dir, dir / "app/app.jar",
            {{"app/Main.class", class_file("app/Main", "dep/Base")}},
-           "Main-Class: app.Main\nClass-Path: lib/dep.jar lib/gone.jar my%20lib/other.jar\n");
+           "Main-Class: app.Main\nClass-Path: lib/dep.jar lib/gone.jar " + (dir / "app/my%20lib/other.jar").string() +
+               " http://example.invalid/x.jar\n");
   make_jar(dir, dir / "app/lib/dep.jar", {{"dep/Base.class", class_file("dep/Base")}},
            "Class-Path: ../app.jar\n");
   make_jar(dir, dir / "app/my lib/other.jar", {{"other/conf/o.properties", "x=1\n"}}, "Created-By: test\n");
@@ -153,8 +155,9 @@ TEST_F(JarsTest, ApplicationOfJarsWithClassPath) {
             "B app/Main.class\n"
             "b other/conf/o.properties\n");
   EXPECT_EQ(main_class, "app.Main");
-  ASSERT_EQ(result.warnings.size(), 1u);
+  ASSERT_EQ(result.warnings.size(), 2u);
   EXPECT_NE(result.warnings[0].find("lib/gone.jar"), std::string::npos) << result.warnings[0];
+  EXPECT_NE(result.warnings[1].find("http://example.invalid/x.jar"), std::string::npos) << result.warnings[1];
 
   // --main-class wins over the manifest.
   fs::remove(options.out);
