@@ -12,6 +12,8 @@ command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+[ -f /usr/include/zip.h ] || need+=(libzip-dev)
+command -v pkg-config >/dev/null || need+=(pkg-config)
 command -v flock >/dev/null || need+=(util-linux)
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)
 [ -f /usr/lib/jvm/java-17-openjdk-amd64/include/jni.h ] || need+=(openjdk-17-jdk-headless)
@@ -22,5 +24,5 @@ if [ ${#need[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends \
     g++ cmake ninja-build g++-mingw-w64-i686 wine wine32:i386 wine64 googletest libgtest-dev \
-    libbenchmark-dev file util-linux xvfb xauth openjdk-17-jdk-headless
+    libbenchmark-dev libzip-dev pkg-config file util-linux xvfb xauth openjdk-17-jdk-headless
 fi

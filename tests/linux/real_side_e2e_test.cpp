@@ -70,6 +70,21 @@ TEST_F(RealSide, TheDemoPrintsAndEndsAsUnderJavaCp) {
   EXPECT_TRUE(gone_soon(cache + "/.hull-runs"));
 }
 
+// Two jars, packaged from the first alone: its manifest gives the main
+// class and the second jar; the classes, both service providers and the
+// resource are there as under `java -cp`.
+TEST_F(RealSide, TwoJarsRunAsUnderJavaCp) {
+  package(work + "/jars-app", "--name 'Jars' --jar " + quote(std::string(JARS_DIR) + "/a.jar"));
+  const std::string cp = quote(std::string(JARS_DIR) + "/a.jar:" + JARS_DIR + "/b.jar");
+  EXPECT_EQ(sh(quote(JAVA_PATH) + " -cp " + cp + " app.Main >java.out 2>java.err"), 0);
+  EXPECT_EQ(sh("./jars-app >hull.out 2>hull.err"), 0) << read_text(work + "/hull.err");
+  std::string out = read_text(work + "/java.out");
+  EXPECT_NE(out.find("provider app.First\nprovider lib.Second\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("by stream: a message from the second jar"), std::string::npos) << out;
+  EXPECT_EQ(read_text(work + "/hull.out"), out);
+  EXPECT_EQ(read_text(work + "/hull.err"), read_text(work + "/java.err"));
+}
+
 // The VM hands the print hook the stream it prints to: a log file of its
 // own gets its text, which does not end up on standard output.
 TEST_F(RealSide, TheVmsOwnLogFileGetsItsText) {

@@ -34,9 +34,13 @@ constexpr const char* HELP =
     "  --classes DIR        classes and resources: *.class files become class records,\n"
     "                       every other file a resource, named by relative path; each\n"
     "                       class is written after its superclass and interfaces\n"
+    "  --jar JAR|DIR        a jar, or every *.jar of a directory in name order\n"
+    "                       (repeatable, in class path order, after --classes): its\n"
+    "                       classes and resources go in as --classes' files do;\n"
+    "                       see Jars below\n"
     "  --main-class NAME    the class whose main(String[]) starts the application, a\n"
     "                       dotted name (demo.Main); sets main.class, which a package\n"
-    "                       with classes needs\n"
+    "                       with classes needs (default: the first jar's Main-Class)\n"
     "  --runtime-side JAR   a Java runtime side of your own (hull.boot.Loader,\n"
     "                       Resources, Main) in place of the built-in hull-boot.jar\n"
     "  --files DIR          files to extract at start, named by relative path;\n"
@@ -71,6 +75,15 @@ constexpr const char* HELP =
     "for a Linux one). Files of those names are refused. Every supertype of a\n"
     "packaged class must be packaged too, or be a class of the JDK.\n"
     "\n"
+    "Jars are read as java -cp reads them: a manifest's Class-Path is followed\n"
+    "relative to the jar, right after it (a missing jar there is a warning),\n"
+    "each jar once; of two classes of the same name the first on the path is\n"
+    "packaged, resources of the same name all are, in path order (so\n"
+    "ServiceLoader sees every jar's providers). The manifest and signature\n"
+    "files (META-INF/*.SF, .RSA, .DSA, .EC, SIG-*) are left out; module-info\n"
+    "is a resource. A multi-release jar is refused (10), and so are a damaged\n"
+    "jar and an entry named absolute or with \"..\" (3).\n"
+    "\n"
     "Settings keys: 1 to 97 characters, no \"=\" or line feed. Keys and values are\n"
     "read as UTF-8 and stored as Latin-1: characters above U+00FF are refused.\n"
     "A key given twice is a warning: the launcher reads the first value.\n"
@@ -81,7 +94,8 @@ constexpr const char* HELP =
     "  1  unexpected internal failure\n"
     "  2  usage error: unknown option, missing value, repeated single option,\n"
     "     --out the same file as an input\n"
-    "  3  an input is missing, unreadable or not a regular file\n"
+    "  3  an input is missing, unreadable or not a regular file; a damaged jar,\n"
+    "     or a jar entry named absolute or with \"..\"\n"
     "  4  a name is empty, too long, not UTF-8 or not allowed\n"
     "  5  a settings key or value the launcher cannot use\n"
     "  6  the stub holds the build constants marker not exactly once,\n"
@@ -93,7 +107,7 @@ constexpr const char* HELP =
     "  10 the classes cannot be started: a class file that does not parse or\n"
     "     whose class is not named as its path, a supertype neither packaged\n"
     "     nor the JDK's, classes that extend each other, no main class or one\n"
-    "     that is not packaged\n";
+    "     that is not packaged, a multi-release jar\n";
 
 struct Usage {
   std::string what;
@@ -106,6 +120,7 @@ struct Args {
   std::vector<std::string> sets;
   std::vector<std::string> files;
   std::vector<std::string> data;
+  std::vector<std::string> jars;
 };
 
 const char* const SINGLE[] = {"--stub", "--out", "--name", "--exe-name", "--settings",
@@ -127,7 +142,7 @@ Args parse(int argc, char** argv) {
     }
     bool single = false;
     for (const char* s : SINGLE) single = single || opt == s;
-    bool repeated = opt == "--set" || opt == "--file" || opt == "--data";
+    bool repeated = opt == "--set" || opt == "--file" || opt == "--data" || opt == "--jar";
     if (!single && !repeated) {
       if (opt.rfind("-", 0) == 0) usage_error("unknown option " + opt);
       usage_error("unexpected argument \"" + opt + "\"");
@@ -148,6 +163,8 @@ Args parse(int argc, char** argv) {
       args.sets.push_back(value);
     } else if (opt == "--file") {
       args.files.push_back(value);
+    } else if (opt == "--jar") {
+      args.jars.push_back(value);
     } else {
       args.data.push_back(value);
     }
@@ -186,7 +203,8 @@ int run(int argc, char** argv) {
   bool inspecting = args.single.count("--inspect") != 0;
   std::string inspect = take(args, "--inspect");
   if (inspecting) {
-    if (!args.single.empty() || !args.sets.empty() || !args.files.empty() || !args.data.empty())
+    if (!args.single.empty() || !args.sets.empty() || !args.files.empty() || !args.data.empty() ||
+        !args.jars.empty())
       usage_error("--inspect takes no other options");
     return hullpack::inspect(inspect, std::cout);
   }
@@ -220,6 +238,7 @@ int run(int argc, char** argv) {
     o.files.push_back({f.substr(0, eq), f.substr(eq + 1)});
   }
   o.data = args.data;
+  o.jars = args.jars;
 
   hullpack::PackResult r = hullpack::pack(o);
   for (const std::string& w : r.warnings) std::cerr << "hullpack: warning: " << w << "\n";

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 #include "base/switches.h"
 #include "boot_jar.h"
 #include "class_order.h"
+#include "jars.h"
 #include "names.h"
 #include "payload/blocks.h"
 #include "base/build_constants.h"
@@ -353,6 +355,8 @@ struct Block {
   std::string prefix;  // bytes before the file's (record header, or the whole settings text)
   std::string path;    // file whose bytes follow the prefix; empty for none
   int64_t data_size;   // the file's size
+  std::string shown = "";  // for a record held in `prefix` (a jar's entry): where it came from
+  size_t data_at = 0;      // and where its bytes start in `prefix`
   int64_t payload_size() const { return static_cast<int64_t>(prefix.size()) + data_size; }
 };
 
@@ -394,15 +398,22 @@ bool java_side_name(const std::string& name) {
 // move: they take the places the classes had among the resources, in their
 // new order, so a package that needs no move keeps today's order.
 void order_class_blocks(std::vector<Block>& blocks, size_t first, const std::vector<std::u16string>& names,
-                        const std::string& main_class) {
+                        const std::string& main_class, const std::string& sources) {
   std::vector<size_t> slots;
   std::vector<ClassHeader> headers;
   for (size_t i = first; i < blocks.size(); ++i) {
     if (blocks[i].type != 'B') continue;
-    const std::string shown = in_quotes(blocks[i].path);
-    std::ifstream in(blocks[i].path, std::ios::binary);
-    if (!in) fail(EXIT_INPUT, "cannot read the class file " + shown);
-    ClassHeader h = read_class_header(in, shown);
+    const bool in_memory = blocks[i].path.empty();
+    const std::string shown = in_quotes(in_memory ? blocks[i].shown : blocks[i].path);
+    ClassHeader h;
+    if (in_memory) {
+      std::istringstream in(blocks[i].prefix.substr(blocks[i].data_at));
+      h = read_class_header(in, shown);
+    } else {
+      std::ifstream in(blocks[i].path, std::ios::binary);
+      if (!in) fail(EXIT_INPUT, "cannot read the class file " + shown);
+      h = read_class_header(in, shown);
+    }
     const std::u16string& record = names[slots.size()];
     // The launcher defines each class under its file's name; the VM
     // refuses a class whose bytes name another.
@@ -418,7 +429,7 @@ void order_class_blocks(std::vector<Block>& blocks, size_t first, const std::vec
   if (!have_main) {
     std::string dotted = utf16_to_utf8(main);
     std::replace(dotted.begin(), dotted.end(), '/', '.');
-    fail(EXIT_CLASSES, "the main class \"" + dotted + "\" is not among the classes of --classes (" +
+    fail(EXIT_CLASSES, "the main class \"" + dotted + "\" is not among the classes of " + sources + " (" +
                            std::to_string(headers.size()) + " class files)");
   }
   std::vector<size_t> order = order_classes(headers);
@@ -430,9 +441,37 @@ void order_class_blocks(std::vector<Block>& blocks, size_t first, const std::vec
 // The blocks in the order the launcher's stages should meet them. V goes
 // last: it is never empty, so the file never ends with an empty block.
 // With classes, the Java runtime side comes first, as an extracted file.
-Plan plan_blocks(const PackOptions& o, const OutputTarget& out, const std::string& main_class) {
+// A jar's entries as records named as --classes names its files. A class
+// defined earlier on the class path hides this one, as under `java -cp`;
+// resources of the same name all stay, in class path order, so that
+// getResources (and ServiceLoader) sees each jar's.
+void add_jar_blocks(Plan& plan, Jar& jar, std::vector<std::u16string>* class_names,
+                    std::set<std::u16string>* defined) {
+  plan.inputs.emplace_back(FileId{jar.dev, jar.ino}, jar.path);
+  for (JarEntry& e : jar.entries) {
+    const std::string shown = jar.path + "!/" + e.name;
+    // module-info is a module's descriptor, never a class a loader defines;
+    // on a class path it is only a resource.
+    bool is_class = has_suffix(e.name, ".class") && e.name != "module-info.class" &&
+                    !has_suffix(e.name, "/module-info.class");
+    std::u16string name = record_name(e.name, shown);
+    if (e.bytes.size() > static_cast<size_t>(MAX_FILE_SIZE))
+      fail(EXIT_TOO_LARGE, in_quotes(shown) + " is larger than 2 GiB, which a package cannot hold");
+    if (is_class && !defined->insert(name.substr(0, name.size() - 6)).second) continue;
+    if (is_class) class_names->push_back(name.substr(0, name.size() - 6));
+    Block b{is_class ? 'B' : 'b', true, record_header(name, static_cast<int32_t>(e.bytes.size())), "", 0};
+    b.data_at = b.prefix.size();
+    b.prefix += e.bytes;
+    std::string().swap(e.bytes);  // one copy of the application at a time
+    b.shown = shown;
+    plan.blocks.push_back(std::move(b));
+  }
+}
+
+Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarget& out,
+                 const std::string& main_class) {
   Plan plan;
-  const bool with_classes = !o.classes_dir.empty();
+  const bool with_classes = !o.classes_dir.empty() || !o.jars.empty();
 
   std::vector<NamedFile> files;
   if (!o.files_dir.empty()) files = walk(o.files_dir, "--files", EXTRACT_NAME_UNITS, out, &plan.warnings);
@@ -475,13 +514,19 @@ Plan plan_blocks(const PackOptions& o, const OutputTarget& out, const std::strin
   if (with_classes) {
     const size_t first = plan.blocks.size();
     std::vector<std::u16string> class_names;
-    for (const NamedFile& f : walk(o.classes_dir, "--classes", RECORD_NAME_UNITS - 1, out, &plan.warnings)) {
-      bool is_class = has_suffix(f.name, ".class");
-      std::u16string name = record_name(f.name, f.path);
-      if (is_class) class_names.push_back(name.substr(0, name.size() - 6));
-      plan.blocks.push_back(file_block(plan, is_class ? 'B' : 'b', name, f.path, "the class file"));
+    std::set<std::u16string> defined;
+    if (!o.classes_dir.empty()) {
+      for (const NamedFile& f : walk(o.classes_dir, "--classes", RECORD_NAME_UNITS - 1, out, &plan.warnings)) {
+        bool is_class = has_suffix(f.name, ".class");
+        std::u16string name = record_name(f.name, f.path);
+        if (is_class) class_names.push_back(name.substr(0, name.size() - 6));
+        if (is_class) defined.insert(class_names.back());
+        plan.blocks.push_back(file_block(plan, is_class ? 'B' : 'b', name, f.path, "the class file"));
+      }
     }
-    order_class_blocks(plan.blocks, first, class_names, main_class);
+    for (Jar& jar : jars) add_jar_blocks(plan, jar, &class_names, &defined);
+    const std::string sources = o.jars.empty() ? "--classes" : o.classes_dir.empty() ? "the jars" : "--classes and the jars";
+    order_class_blocks(plan.blocks, first, class_names, main_class, sources);
   }
 
   for (const std::string& path : o.data) {
@@ -972,6 +1017,18 @@ std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size
   return main;
 }
 
+namespace {
+
+// The first main.class line is the one the launcher reads.
+bool has_main_class_setting(const std::vector<Setting>& settings) {
+  for (const Setting& s : settings) {
+    if (s.key == MAIN_CLASS_KEY) return !s.value.empty();
+  }
+  return false;
+}
+
+}  // namespace
+
 PackResult pack(const PackOptions& options) {
   PackOptions o = options;
 
@@ -999,14 +1056,20 @@ PackResult pack(const PackOptions& options) {
   if (head_size > sizeof head) head_size = 0;
   const bool small_stub = stub_is_32bit(pe_machine(head, head_size));
 
+  const bool with_classes = !o.classes_dir.empty() || !o.jars.empty();
+  JarPath jars;
+  if (!o.jars.empty()) jars = read_jar_path(o.jars);
+  if (o.main_class.empty() && !jars.jars.empty() && !has_main_class_setting(o.settings))
+    o.main_class = jars.jars[0].manifest.main_class;
   std::string main_class;
-  if (!o.classes_dir.empty()) main_class = settings_for_classes(o, head, head_size, &o.settings);
-  else if (!o.main_class.empty()) fail(EXIT_USAGE, "--main-class needs --classes: there are no classes to start");
-  if (!o.runtime_side.empty() && o.classes_dir.empty())
-    fail(EXIT_USAGE, "--runtime-side needs --classes: a package without classes carries no Java runtime side");
+  if (with_classes) main_class = settings_for_classes(o, head, head_size, &o.settings);
+  else if (!o.main_class.empty()) fail(EXIT_USAGE, "--main-class needs --classes or --jar: there are no classes to start");
+  if (!o.runtime_side.empty() && !with_classes)
+    fail(EXIT_USAGE, "--runtime-side needs --classes or --jar: a package without classes carries no Java runtime side");
   PackResult result{0, 0, settings_warnings(o.settings)};
+  result.warnings.insert(result.warnings.end(), jars.warnings.begin(), jars.warnings.end());
 
-  Plan plan = plan_blocks(o, target, main_class);
+  Plan plan = plan_blocks(o, jars.jars, target, main_class);
   plan.inputs.emplace_back(id_of(stub_st), o.stub);
   if (!o.settings_file.empty()) {
     struct stat st {};

@@ -76,6 +76,7 @@ struct PackOptions {
   std::vector<Setting> settings;
   std::string settings_file;    // where `settings` came from, if a file: never the output
   std::string classes_dir;      // empty: none
+  std::vector<std::string> jars; // --jar, jars or directories of jars, in class path order
   std::string main_class;       // --main-class, dotted (demo.Main); empty: none
   std::string runtime_side;     // --runtime-side JAR in place of the built-in one; empty: none
   std::string files_dir;        // empty: none

@@ -1,0 +1,5 @@
+package lib;
+
+public class Greeter {
+    public String greet() { return "hello from the second jar"; }
+}

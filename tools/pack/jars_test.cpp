@@ -1,0 +1,292 @@
+// Jars as input: the class path they make, what of them is packaged, and
+// what is refused. Jars are made with the JDK's jar tool, or with libzip
+// where a jar tool would not write the entry; packages are read back with
+// the launcher's own readers.
+#include "jars.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <functional>
+#include <utility>
+
+#include "base/memory.h"
+#include "class_file_fixture.h"
+#include "pack.h"
+#include "payload/blocks.h"
+#include "payload/records.h"
+#include "test_support.h"
+
+using namespace hullpack;
+using namespace hullpack_test;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// A zip with exactly these entries, in this order.
+void make_zip(const fs::path& path, const Entries& entries) {
+  fs::create_directories(path.parent_path());
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(z, nullptr);
+  for (const auto& [name, bytes] : entries) {
+    zip_source_t* src = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+    ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0) << name;
+  }
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+// A jar made by the JDK's jar tool from `files`, with `manifest` lines.
+void make_jar(const fs::path& dir, const fs::path& jar, const Entries& files, const std::string& manifest) {
+  const fs::path tree = dir / ("tree-" + jar.filename().string());
+  for (const auto& [name, bytes] : files) write_file(tree / name, bytes);
+  write_file(dir / "manifest.txt", manifest);
+  fs::create_directories(jar.parent_path());
+  std::string cmd = std::string(HULL_JAR_TOOL) + " --create --file " + q(jar) + " --manifest " +
+                    q(dir / "manifest.txt") + " -C " + q(tree) + " .";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  fs::remove_all(tree);
+}
+
+int failure_code(const std::function<void()>& f, std::string* what) {
+  try {
+    f();
+  } catch (const Failure& e) {
+    *what = e.what();
+    return e.code;
+  }
+  return EXIT_OK;
+}
+
+struct Record {
+  char type;
+  std::string name;
+  std::string bytes;
+};
+
+class JarsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = make_temp_dir("hullpack_jars");
+    write_file(dir / "hull.exe", fake_stub());
+    fs::create_directories(dir / "out");
+    options.stub = (dir / "hull.exe").string();
+    options.out = (dir / "out/App.exe").string();
+    options.display_name = "App";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // The class and resource records, in block order, and the main class.
+  std::vector<Record> records(std::string* main_class = nullptr) {
+    Bytes file = read_file(options.out);
+    const int32_t size = int32_t(file.size());
+    std::vector<Record> out;
+    for (int32_t pos = scan_blocks(file.data(), 0, size); pos > 0;
+         pos = scan_blocks(file.data(), pos + BLOCK_HEADER_SIZE + block_length(file.data() + pos), size)) {
+      const uint8_t* header = file.data() + pos;
+      const char type = block_type(header);
+      uint8_t* plain = unscramble_payload(header);
+      if (type == 'V' && main_class != nullptr) {
+        char16_t* v = settings_get(reinterpret_cast<char*>(plain), "main.class", nullptr);
+        *main_class = v == nullptr ? "(none)" : utf16_to_utf8(v);
+        if (v != nullptr) tracked_free(v, __LINE__);
+      } else if (type == 'B' || type == 'b') {
+        PayloadRecord r;
+        EXPECT_TRUE(read_record(plain, block_length(header), &r));
+        out.push_back(Record{type, utf16_to_utf8(std::u16string(r.name, r.name_units)),
+                             std::string(reinterpret_cast<const char*>(r.data), r.data_length)});
+      }
+      tracked_free(plain, __LINE__);
+    }
+    return out;
+  }
+
+  static std::string listing(const std::vector<Record>& rs) {
+    std::string s;
+    for (const Record& r : rs) s += std::string(1, r.type) + " " + r.name + "\n";
+    return s;
+  }
+
+  fs::path dir;
+  PackOptions options;
+};
+
+TEST(ManifestTest, MainSectionAsTheJdkReadsIt) {
+  Manifest m = parse_manifest(
+      "Manifest-Version: 1.0\r\n"
+      "main-class:  app.Main \r\n"
+      "Class-Path: lib/a.jar  lib/b\r\n"
+      " .jar my%20dir/c.jar\r\n"
+      "MULTI-RELEASE: True\r\n"
+      "\r\n"
+      "Name: x/\r\n"
+      "Main-Class: not.This\r\n");
+  EXPECT_EQ(m.main_class, "app.Main");
+  EXPECT_EQ(m.class_path, (std::vector<std::string>{"lib/a.jar", "lib/b.jar", "my%20dir/c.jar"}));
+  EXPECT_TRUE(m.multi_release);
+  EXPECT_FALSE(parse_manifest("Multi-Release: false\n").multi_release);
+
+  for (const char* name : {"META-INF/APP.SF", "META-INF/app.rsa", "META-INF/K.DSA", "META-INF/K.EC", "META-INF/SIG-X"})
+    EXPECT_TRUE(signature_file(name)) << name;
+  for (const char* name : {"META-INF/MANIFEST.MF", "META-INF/sub/K.SF", "APP.SF", "META-INF/services/x.RSA.txt"})
+    EXPECT_FALSE(signature_file(name)) << name;
+}
+
+// The jar tool's jars: the main class from the first jar's manifest, its
+// Class-Path followed relative to the jar or by an absolute path (a cycle
+// back, a missing jar, a URL java ignores),
+// and a class ordered after its supertype from another jar.
+TEST_F(JarsTest, ApplicationOfJarsWithClassPath) {
+  make_jar(dir, dir / "app/app.jar",
+           {{"app/Main.class", class_file("app/Main", "dep/Base")}},
+           "Main-Class: app.Main\nClass-Path: lib/dep.jar lib/gone.jar " + (dir / "app/my%20lib/other.jar").string() +
+               " http://example.invalid/x.jar\n");
+  make_jar(dir, dir / "app/lib/dep.jar", {{"dep/Base.class", class_file("dep/Base")}},
+           "Class-Path: ../app.jar\n");
+  make_jar(dir, dir / "app/my lib/other.jar", {{"other/conf/o.properties", "x=1\n"}}, "Created-By: test\n");
+  options.jars = {(dir / "app/app.jar").string()};
+  PackResult result = pack(options);
+  std::string main_class;
+  // app.jar's Main, dep.jar's Base, other.jar's resource; the classes
+  // swap places so that Base comes first.
+  EXPECT_EQ(listing(records(&main_class)),
+            "B dep/Base.class\n"
+            "B app/Main.class\n"
+            "b other/conf/o.properties\n");
+  EXPECT_EQ(main_class, "app.Main");
+  ASSERT_EQ(result.warnings.size(), 2u);
+  EXPECT_NE(result.warnings[0].find("lib/gone.jar"), std::string::npos) << result.warnings[0];
+  EXPECT_NE(result.warnings[1].find("http://example.invalid/x.jar"), std::string::npos) << result.warnings[1];
+
+  // --main-class wins over the manifest.
+  fs::remove(options.out);
+  make_jar(dir, dir / "app/lib/dep.jar", {{"dep/Base.class", class_file("dep/Base")}, {"dep/M.class", class_file("dep/M")}},
+           "Main-Class: dep.M\n");
+  options.main_class = "dep.M";
+  pack(options);
+  records(&main_class);
+  EXPECT_EQ(main_class, "dep.M");
+}
+
+// java -cp's rule: the first class of a name wins, --classes before every
+// jar; resources of one name all stay, in class path order, so a service
+// file of two jars names both providers. A directory gives its jars in
+// name order, each jar once.
+TEST_F(JarsTest, ClassPathOrderDecidesDuplicates) {
+  const std::string from_a = class_file("dup/D", "java/lang/Thread");
+  const std::string from_b = class_file("dup/D", "java/lang/Object");
+  make_zip(dir / "jars/b.jar", {{"META-INF/services/svc.S", "b.Provider\n"}, {"dup/D.class", from_b},
+                                {"b/B.class", class_file("b/B")}});
+  make_zip(dir / "jars/a.jar", {{"dup/", ""}, {"dup/D.class", from_a}, {"META-INF/services/svc.S", "a.Provider\n"}});
+  write_file(dir / "jars/notes.txt", "not a jar");
+  options.jars = {(dir / "jars").string(), (dir / "jars/b.jar").string()};
+  options.main_class = "dup.D";
+  pack(options);
+  std::vector<Record> rs = records();
+  EXPECT_EQ(listing(rs),
+            "B dup/D.class\n"
+            "b META-INF/services/svc.S\n"
+            "b META-INF/services/svc.S\n"
+            "B b/B.class\n");
+  EXPECT_EQ(rs[0].bytes, from_a);
+  EXPECT_EQ(rs[1].bytes, "a.Provider\n");
+  EXPECT_EQ(rs[2].bytes, "b.Provider\n");
+
+  fs::remove(options.out);
+  const std::string mine = class_file("dup/D", "java/util/ArrayList");
+  write_file(dir / "classes/dup/D.class", mine);
+  options.classes_dir = (dir / "classes").string();
+  pack(options);
+  rs = records();
+  ASSERT_EQ(rs.size(), 4u);
+  EXPECT_EQ(rs[0].bytes, mine);
+}
+
+// A signed jar's signature files and every manifest stay out; a file that
+// only looks like one, below META-INF's own level, stays in.
+TEST_F(JarsTest, SignatureFilesAndManifestLeftOut) {
+  make_zip(dir / "signed.jar", {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: s.Main\r\n\r\n"
+                                                         "Name: s/Main.class\r\nSHA-256-Digest: AAAA\r\n"},
+                                {"META-INF/SIGNER.SF", "Signature-Version: 1.0\r\n"},
+                                {"META-INF/SIGNER.RSA", "\x30\x82"},
+                                {"META-INF/OTHER.EC", "\x30"},
+                                {"META-INF/sub/kept.SF", "kept"},
+                                {"s/Main.class", class_file("s/Main")}});
+  options.jars = {(dir / "signed.jar").string()};
+  pack(options);
+  std::string main_class;
+  EXPECT_EQ(listing(records(&main_class)), "b META-INF/sub/kept.SF\nB s/Main.class\n");
+  EXPECT_EQ(main_class, "s.Main");
+}
+
+TEST_F(JarsTest, Refusals) {
+  const std::string main = class_file("m/Main");
+  make_zip(dir / "mr.jar", {{"META-INF/MANIFEST.MF", "Multi-Release: true\n"}, {"m/Main.class", main},
+                            {"META-INF/versions/11/m/Main.class", main}});
+  make_zip(dir / "climbs.jar", {{"m/Main.class", main}, {"../evil.txt", "x"}});
+  make_zip(dir / "absolute.jar", {{"/etc/evil.txt", "x"}});
+  make_zip(dir / "nomain.jar", {{"m/Main.class", main}});
+  write_file(dir / "text.jar", "PK\3\4 not really a zip");
+  // A jar whose stored bytes were changed after it was written: only the
+  // entry's checksum tells.
+  make_zip(dir / "crc.jar", {{"m/Main.class", main}, {"r.txt", std::string(200, 'r')}});
+  {
+    std::string bytes = read_text(dir / "crc.jar");
+    size_t at = bytes.find("r.txt");  // the local header's name, before the data
+    bytes[at + 5 + 4] ^= 0x01;  // inside the deflated data that follows the local header's name
+    write_file(dir / "crc.jar", bytes);
+  }
+  const struct {
+    const char* jar;
+    int code;
+    const char* says;
+  } cases[] = {
+      {"mr.jar", EXIT_CLASSES, "multi-release"},
+      {"climbs.jar", EXIT_INPUT, "\"../evil.txt\""},
+      {"absolute.jar", EXIT_INPUT, "\"/etc/evil.txt\""},
+      {"text.jar", EXIT_INPUT, "text.jar"},
+      {"crc.jar", EXIT_INPUT, "crc.jar"},
+      {"missing.jar", EXIT_INPUT, "cannot find the jar"},
+      {"nomain.jar", EXIT_CLASSES, "no main class"},
+  };
+  for (const auto& c : cases) {
+    options.jars = {(dir / c.jar).string()};
+    std::string what;
+    EXPECT_EQ(failure_code([&] { pack(options); }, &what), c.code) << c.jar << ": " << what;
+    EXPECT_NE(what.find(c.says), std::string::npos) << c.jar << ": " << what;
+    if (c.code != EXIT_CLASSES || std::string(c.jar) == "mr.jar") {
+      EXPECT_NE(what.find(c.jar), std::string::npos) << what;
+    }
+    EXPECT_FALSE(fs::exists(options.out)) << c.jar;
+  }
+
+  // Multi-Release: true with no versioned entry but a module descriptor is
+  // an ordinary jar on a class path; the descriptors are resources.
+  ClassSpec descriptor;
+  descriptor.name = "module-info";
+  descriptor.super_name = "";
+  descriptor.access = 0x8000;
+  make_zip(dir / "plain-mr.jar", {{"META-INF/MANIFEST.MF", "Multi-Release: true\nMain-Class: m.Main\n"},
+                                  {"module-info.class", class_file(descriptor)},
+                                  {"META-INF/versions/9/module-info.class", class_file(descriptor)},
+                                  {"m/Main.class", main}});
+  options.jars = {(dir / "plain-mr.jar").string()};
+  pack(options);
+  EXPECT_EQ(listing(records()), "b module-info.class\nb META-INF/versions/9/module-info.class\nB m/Main.class\n");
+}
+
+TEST_F(JarsTest, CommandLine) {
+  make_zip(dir / "a.jar", {{"META-INF/MANIFEST.MF", "Main-Class: m.Main\n"}, {"m/Main.class", class_file("m/Main")}});
+  CliResult ok = run_hullpack(dir, "--stub " + q(options.stub) + " --out " + q(options.out) + " --name App --jar " +
+                                       q(dir / "a.jar") + " --jar=" + q(dir / "a.jar"));
+  EXPECT_EQ(ok.code, EXIT_OK) << ok.err;
+  EXPECT_EQ(listing(records()), "B m/Main.class\n");
+  CliResult damaged = run_hullpack(dir, "--stub " + q(options.stub) + " --out " + q(dir / "out/B.exe") +
+                                            " --name App --jar " + q(dir / "hull.exe"));
+  EXPECT_EQ(damaged.code, EXIT_INPUT) << damaged.err;
+  EXPECT_NE(damaged.err.find("hull.exe"), std::string::npos) << damaged.err;
+  EXPECT_EQ(run_hullpack(dir, "--inspect " + q(options.out) + " --jar " + q(dir / "a.jar")).code, EXIT_USAGE);
+}
+
+}  // namespace
