@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iomanip>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -133,7 +134,8 @@ std::vector<uint8_t> plain_prefix(Reader& r, int64_t pos, int64_t n) {
 }
 
 // Describes a record block; false when its fields do not fit the payload.
-bool describe_record(Reader& r, int64_t pos, int32_t length, std::string* text, std::u16string* name_out) {
+bool describe_record(Reader& r, int64_t pos, int32_t length, std::string* text, std::u16string* name_out,
+                     int32_t* data_length) {
   if (length < 4) {
     *text = "record too short to hold its fields";
     return false;
@@ -159,13 +161,14 @@ bool describe_record(Reader& r, int64_t pos, int32_t length, std::string* text, 
   std::u16string name;
   for (const uint8_t* p = plain.data() + 4; p[0] != 0 || p[1] != 0; p += 2) name.push_back(char16_t(p[0] | p[1] << 8));
   *name_out = name;
+  *data_length = record.data_length;
   *text = printable(name) + " (" + std::to_string(record.data_length) + (record.data_length == 1 ? " byte)" : " bytes)");
   return true;
 }
 
 // Counts the settings lines before the text's NUL (the launcher adds one
 // behind a payload that lacks it), unscrambling a piece at a time.
-std::string describe_settings(Reader& r, int64_t pos, int32_t length, bool first) {
+std::string describe_settings(Reader& r, int64_t pos, int32_t length, bool first, std::string* text_out) {
   uint32_t state = PAYLOAD_SEED;
   int32_t lines = 0;
   bool in_line = false;  // a line has begun since the last LF
@@ -179,7 +182,10 @@ std::string describe_settings(Reader& r, int64_t pos, int32_t length, bool first
     for (size_t i = 0; i < n && !ended; ++i) {
       if (plain[i] == 0) {
         ended = true;
-      } else if (plain[i] == '\n') {
+        break;
+      }
+      if (text_out->size() < static_cast<size_t>(MAX_RECORD_HEADER)) text_out->push_back(char(plain[i]));
+      if (plain[i] == '\n') {
         if (in_line) ++lines;
         in_line = false;
       } else {
@@ -195,7 +201,47 @@ std::string describe_settings(Reader& r, int64_t pos, int32_t length, bool first
 
 }  // namespace
 
-int inspect(const std::string& path, std::ostream& out) {
+
+namespace {
+
+// The settings text as the launcher reads it: key=value lines after the
+// leading LF, Latin-1.
+std::vector<ListedSetting> split_settings(const std::string& text) {
+  std::vector<ListedSetting> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::u16string line;
+    for (size_t i = at; i < end; ++i) line.push_back(char16_t(uint8_t(text[i])));
+    if (!line.empty()) {
+      size_t eq = line.find(u'=');
+      out.push_back(eq == std::u16string::npos ? ListedSetting{line, u"", false}
+                                               : ListedSetting{line.substr(0, eq), line.substr(eq + 1), true});
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+const char* kind_of_block(char type, const std::u16string& name) {
+  switch (type) {
+    case 'V': return "settings";
+    case 'B': return "class";
+    case 'b': return "resource";
+    case 'J': return "installer";
+    case 'Z': return "data";
+    case 'F':
+      return name == u"hull-boot.jar" || name.compare(0, 10, u"hull-boot/") == 0 ? "runtime" : "file";
+    default: return "unknown";
+  }
+}
+
+}  // namespace
+
+Listing list_package(const std::string& path) {
+  Listing l;
+  l.path = path;
   Reader r;
   struct stat st {};
   r.fd = open_input_file(path, "the file", &st);
@@ -204,61 +250,54 @@ int inspect(const std::string& path, std::ostream& out) {
     ~Closer() { ::close(fd); }
   } closer{r.fd};
   r.size = st.st_size;
+  l.size = r.size;
   r.window.resize(CHUNK);
   r.piece.resize(CHUNK);
 
-  // In the order the launcher checks, so the first line is what it says.
-  std::vector<std::string> problems;
+  // In the order the launcher checks, so the first problem is what it says.
   std::vector<std::string> record_problems;
-  std::vector<std::string> notes;  // what a later launcher will read, this one does not
-  out << path << ": " << r.size << " bytes\n";
   if (r.size > INT32_MAX) {
-    out << "problem: the file is larger than 2 GiB; the launcher reads only the low 32 bits of its size\n";
-    return EXIT_INSPECT;
+    l.problems.push_back("the file is larger than 2 GiB; the launcher reads only the low 32 bits of its size");
+    return l;
   }
   const int32_t size = static_cast<int32_t>(r.size);
 
   uint8_t head[4096] = {};
   size_t head_size = static_cast<size_t>(std::min<int64_t>(sizeof head, r.size));
   const uint16_t machine = read_at(r, 0, head, head_size) ? pe_machine(head, head_size) : 0;
-  out << "stub: "
-      << (machine == PE_MACHINE_I386  ? "32-bit Windows (PE32, i386)"
-          : machine == PE_MACHINE_X64 ? "64-bit Windows (PE32+, x86-64)"
-                                      : "not a Windows executable")
-      << "\n";
+  l.stub = machine == PE_MACHINE_I386  ? "32-bit Windows (PE32, i386)"
+           : machine == PE_MACHINE_X64 ? "64-bit Windows (PE32+, x86-64)"
+                                       : "not a Windows executable";
   const bool small_stub = stub_is_32bit(machine);
   if (small_stub && r.size > WIN32_PACKAGE_LIMIT)
-    problems.push_back("82 too large to start: the 32-bit launcher maps its whole file into its address space, "
-                       "which holds at most " + size_in_mib(WIN32_PACKAGE_LIMIT) + " of it; this file is " +
-                       size_in_mib(r.size));
+    l.problems.push_back("82 too large to start: the 32-bit launcher maps its whole file into its address space, "
+                         "which holds at most " + size_in_mib(WIN32_PACKAGE_LIMIT) + " of it; this file is " +
+                         size_in_mib(r.size));
 
   std::vector<int64_t> markers = find_marker(path);
   int32_t count = 0;
-  int32_t expected_size = 0;
   uint8_t constants[sizeof(BuildConstants)];
   if (markers.empty() || markers[0] + static_cast<int64_t>(sizeof(BuildConstants)) > size ||
       !read_at(r, markers[0], constants, sizeof constants)) {
-    problems.push_back("no build constants found: this is not a packaged launcher");
+    l.problems.push_back("no build constants found: this is not a packaged launcher");
   } else {
     const uint8_t* c = constants + BUILD_MARKER_SIZE;
     count = read_i32(c);
-    expected_size = read_i32(c + 4);
-    out << "build constants at " << hex(markers[0]) << "\n"
-        << "  display name     \"" << printable(read_name_field(c + 8)) << "\"\n"
-        << "  executable name  \"" << printable(read_name_field(c + 8 + 2 * NAME_FIELD_UNITS)) << "\"\n"
-        << "  expected blocks  " << count << "\n"
-        << "  expected size    " << expected_size << " bytes\n"
-        << "  actual size      " << size << " bytes\n";
-    if (size < expected_size)
-      problems.push_back("90 incomplete file: it is " + std::to_string(expected_size - size) +
-                         " bytes shorter than packaged (" + std::to_string(expected_size) + " expected, " +
-                         std::to_string(size) + " present)");
+    l.have_constants = true;
+    l.constants_at = markers[0];
+    l.expected_blocks = count;
+    l.expected_size = read_i32(c + 4);
+    l.display_name = read_name_field(c + 8);
+    l.exe_name = read_name_field(c + 8 + 2 * NAME_FIELD_UNITS);
+    if (size < l.expected_size)
+      l.problems.push_back("90 incomplete file: it is " + std::to_string(l.expected_size - size) +
+                           " bytes shorter than packaged (" + std::to_string(l.expected_size) + " expected, " +
+                           std::to_string(size) + " present)");
     if (count < 1 || count > MAX_BLOCK_COUNT)
-      problems.push_back("94 block count " + std::to_string(count) + " is outside 1.." + std::to_string(MAX_BLOCK_COUNT));
+      l.problems.push_back("94 block count " + std::to_string(count) + " is outside 1.." +
+                           std::to_string(MAX_BLOCK_COUNT));
   }
 
-  out << "blocks:\n"
-      << "  offset      type  length      content\n";
   int32_t found = 0;
   bool damaged = false;
   bool have_settings = false;
@@ -269,79 +308,213 @@ int inspect(const std::string& path, std::ostream& out) {
     pos = next_block(r, end_of_blocks, &bad);
     if (pos == 0) break;
     const uint8_t* header = bytes_at(r, pos, BLOCK_HEADER_SIZE);
-    char type = block_type(header);
-    int32_t length = block_length(header);
-    std::string content;
-    if (copied_at_start(type)) largest_copy = std::max<int64_t>(largest_copy, length);
+    ListedBlock b;
+    b.offset = pos;
+    b.type = block_type(header);
+    b.length = block_length(header);
+    const char type = b.type;
+    if (copied_at_start(type)) largest_copy = std::max<int64_t>(largest_copy, b.length);
     // A damaged payload is listed and the walk goes on behind it, so the
     // rest of the chain is still shown; the launcher stops at the first.
     if (bad) {
       if (!damaged)
-        problems.push_back("91 damaged payload: the " + printable(std::u16string(1, char16_t(uint8_t(type)))) +
-                           " block at " + hex(pos) + " fails its checksum");
+        l.problems.push_back("91 damaged payload: the " + printable(std::u16string(1, char16_t(uint8_t(type)))) +
+                             " block at " + hex(pos) + " fails its checksum");
       damaged = true;
-      content = "DAMAGED: payload checksum fails";
+      b.bad = true;
+      b.content = "DAMAGED: payload checksum fails";
     } else if (type == 'F' || type == 'J' || type == 'B' || type == 'b') {
       std::u16string name;
       bool extracted = type == 'F' || type == 'J';
-      if (!describe_record(r, pos, length, &content, &name)) {
+      if (!describe_record(r, pos, b.length, &b.content, &name, &b.data_size)) {
         // The launcher checks class and resource records as it checks
         // files, before the VM exists.
         record_problems.push_back("95 damaged record: the " + std::string(1, type) + " block at " + hex(pos) +
-                                  " holds a " + content);
-        content = "BAD: " + content;
-      } else if (extracted && !is_contained_name(name.c_str())) {
-        // The launcher checks every extracted name before it writes a file.
-        record_problems.push_back("96 file outside the ResourceDir: the " + std::string(1, type) + " block at " +
-                                  hex(pos) + " names " + printable(name));
-        content = "BAD: " + content;
-      } else if (type == 'F' && (name == u"hull-boot.jar" || name.compare(0, 10, u"hull-boot/") == 0)) {
-        content += ", the Java runtime side";
-      } else if (extracted && int32_t(name.size()) > EXTRACT_NAME_UNITS) {
-        notes.push_back("the " + std::string(1, type) + " block at " + hex(pos) + " names a file of " +
-                        std::to_string(name.size()) + " units; the launcher refuses it (23) where " +
-                        "ResourceDir\\name exceeds 359 units");
+                                  " holds a " + b.content);
+        b.content = "BAD: " + b.content;
+        b.bad = true;
+      } else {
+        b.named = true;
+        b.name = name;
+        if (extracted && !is_contained_name(name.c_str())) {
+          // The launcher checks every extracted name before it writes a file.
+          record_problems.push_back("96 file outside the ResourceDir: the " + std::string(1, type) + " block at " +
+                                    hex(pos) + " names " + printable(name));
+          b.content = "BAD: " + b.content;
+          b.bad = true;
+        } else if (type == 'F' && std::string(kind_of_block(type, name)) == "runtime") {
+          b.content += ", the Java runtime side";
+        } else if (extracted && int32_t(name.size()) > EXTRACT_NAME_UNITS) {
+          l.notes.push_back("the " + std::string(1, type) + " block at " + hex(pos) + " names a file of " +
+                            std::to_string(name.size()) + " units; the launcher refuses it (23) where " +
+                            "ResourceDir\\name exceeds 359 units");
+        }
       }
     } else if (type == 'V') {
-      content = describe_settings(r, pos, length, !have_settings);
+      std::string text;
+      b.content = describe_settings(r, pos, b.length, !have_settings, &text);
+      if (!have_settings) l.settings = split_settings(text);
       have_settings = true;
     } else if (type == 'Z') {
-      content = "data for the Java side";
+      b.content = "data for the Java side";
     } else {
-      content = "unknown type, ignored by the launcher";
+      b.content = "unknown type, ignored by the launcher";
     }
-    std::ostringstream line;
-    line << "  " << hex(pos) << "  " << printable(std::u16string(1, char16_t(uint8_t(type)))) << "     " << std::left
-         << std::setw(10) << length << "  " << content;
-    out << line.str() << "\n";
+    b.kind = kind_of_block(type, b.name);
+    l.blocks.push_back(b);
     ++found;
-    end_of_blocks = pos + BLOCK_HEADER_SIZE + length;
+    end_of_blocks = pos + BLOCK_HEADER_SIZE + b.length;
   }
-  if (found == 0) out << "  (none)\n";
-  if (end_of_blocks > 0 && end_of_blocks < size)
-    out << "  " << (size - end_of_blocks) << " bytes after the last block, ignored by the launcher\n";
+  if (end_of_blocks > 0 && end_of_blocks < size) l.trailing = size - end_of_blocks;
 
   if (!damaged && count >= 1 && count <= MAX_BLOCK_COUNT && found != count)
-    problems.push_back("92 count mismatch: the package should hold " + std::to_string(count) + " blocks, " +
-                       std::to_string(found) + " found");
-  if (!have_settings) problems.push_back("93 no V block: the package carries no launch settings");
-  problems.insert(problems.end(), record_problems.begin(), record_problems.end());
+    l.problems.push_back("92 count mismatch: the package should hold " + std::to_string(count) + " blocks, " +
+                         std::to_string(found) + " found");
+  if (!have_settings) l.problems.push_back("93 no V block: the package carries no launch settings");
+  l.problems.insert(l.problems.end(), record_problems.begin(), record_problems.end());
   if (small_stub && r.size <= WIN32_PACKAGE_LIMIT && r.size + largest_copy > WIN32_PACKAGE_LIMIT)
-    problems.push_back("998 out of memory at start: the 32-bit launcher holds its whole file (" + size_in_mib(r.size) +
-                       ") and a copy of its largest record (" + size_in_mib(largest_copy) + ") in one address space, " +
-                       "at most " + size_in_mib(WIN32_PACKAGE_LIMIT) + " of the two together");
+    l.problems.push_back("998 out of memory at start: the 32-bit launcher holds its whole file (" +
+                         size_in_mib(r.size) + ") and a copy of its largest record (" + size_in_mib(largest_copy) +
+                         ") in one address space, " + "at most " + size_in_mib(WIN32_PACKAGE_LIMIT) +
+                         " of the two together");
+  return l;
+}
 
+namespace {
+
+void print_text(const Listing& l, std::ostream& out) {
+  out << l.path << ": " << l.size << " bytes\n";
+  if (!l.stub.empty()) out << "stub: " << l.stub << "\n";
+  if (l.have_constants)
+    out << "build constants at " << hex(l.constants_at) << "\n"
+        << "  display name     \"" << printable(l.display_name) << "\"\n"
+        << "  executable name  \"" << printable(l.exe_name) << "\"\n"
+        << "  expected blocks  " << l.expected_blocks << "\n"
+        << "  expected size    " << l.expected_size << " bytes\n"
+        << "  actual size      " << l.size << " bytes\n";
+  if (l.size <= INT32_MAX) {
+    out << "blocks:\n"
+        << "  offset      type  kind       length      content\n";
+    std::map<std::string, int32_t> kinds;
+    for (const ListedBlock& b : l.blocks) {
+      std::ostringstream line;
+      line << "  " << hex(b.offset) << "  " << printable(std::u16string(1, char16_t(uint8_t(b.type)))) << "     "
+           << std::left << std::setw(9) << b.kind << "  " << std::setw(10) << b.length << "  " << b.content;
+      out << line.str() << "\n";
+      ++kinds[b.kind];
+    }
+    if (l.blocks.empty()) out << "  (none)\n";
+    if (l.trailing > 0) out << "  " << l.trailing << " bytes after the last block, ignored by the launcher\n";
+    if (!l.blocks.empty()) {
+      out << "holds:";
+      const char* sep = " ";
+      const struct {
+        const char* kind;
+        const char* one;
+        const char* many;
+      } labels[] = {{"class", "class", "classes"},
+                    {"resource", "resource", "resources"},
+                    {"file", "file", "files"},
+                    {"runtime", "file of the Java runtime side", "files of the Java runtime side"},
+                    {"installer", "installer", "installers"},
+                    {"data", "data block", "data blocks"},
+                    {"settings", "settings block", "settings blocks"},
+                    {"unknown", "unknown block", "unknown blocks"}};
+      for (const auto& k : labels) {
+        auto it = kinds.find(k.kind);
+        if (it == kinds.end()) continue;
+        out << sep << it->second << " " << (it->second == 1 ? k.one : k.many);
+        sep = ", ";
+      }
+      out << "\n";
+    }
+    out << "settings:" << (l.settings.empty() ? " (none)" : "") << "\n";
+    for (const ListedSetting& s : l.settings)
+      out << "  " << printable(s.key) << (s.has_value ? " = " + printable(s.value) : "  (no \"=\": not a setting)")
+          << "\n";
+  }
   // The listing says what this build's launcher does, no more.
-  for (const std::string& n : notes) out << "note: " << n << "\n";
-  if (problems.empty()) {
+  for (const std::string& n : l.notes) out << "note: " << n << "\n";
+  if (l.problems.empty()) {
     out << "ok: the launcher accepts this file\n";
-    return EXIT_OK;
+    return;
   }
   // The numbered lines name the message the launcher shows; it stops at
   // the first of them.
-  for (const std::string& p : problems) out << "problem: " << p << "\n";
+  for (const std::string& p : l.problems) out << "problem: " << p << "\n";
   out << "refused: the launcher would not start this file\n";
-  return EXIT_INSPECT;
+}
+
+// A JSON string: printable ASCII as it is, everything else as \u escapes
+// of its UTF-16 units, so any name (a lone surrogate too) stays valid.
+std::string json(const std::u16string& s) {
+  std::string out = "\"";
+  for (char16_t c : s) {
+    if (c == u'"' || c == u'\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += char(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
+      out += buf;
+    }
+  }
+  return out + "\"";
+}
+
+// Texts made here are UTF-8; a path that is not is shown byte by byte.
+std::string json(const std::string& utf8) {
+  try {
+    return json(utf8_to_utf16(utf8, EXIT_INPUT));
+  } catch (const Failure&) {
+    return json(std::u16string(utf8.begin(), utf8.end()));
+  }
+}
+
+void print_json(const Listing& l, std::ostream& out) {
+  out << "{\n  \"file\": " << json(l.path) << ",\n  \"size\": " << l.size << ",\n  \"stub\": " << json(l.stub)
+      << ",\n  \"build_constants\": ";
+  if (l.have_constants)
+    out << "{\"offset\": " << l.constants_at << ", \"display_name\": " << json(l.display_name)
+        << ", \"executable_name\": " << json(l.exe_name) << ", \"expected_blocks\": " << l.expected_blocks
+        << ", \"expected_size\": " << l.expected_size << "}";
+  else
+    out << "null";
+  out << ",\n  \"blocks\": [";
+  const char* sep = "\n";
+  for (const ListedBlock& b : l.blocks) {
+    out << sep << "    {\"offset\": " << b.offset << ", \"type\": " << json(std::u16string(1, char16_t(uint8_t(b.type))))
+        << ", \"kind\": " << json(b.kind) << ", \"length\": " << b.length;
+    if (b.named) out << ", \"name\": " << json(b.name) << ", \"size\": " << b.data_size;
+    out << ", \"ok\": " << (b.bad ? "false" : "true") << ", \"content\": " << json(b.content) << "}";
+    sep = ",\n";
+  }
+  out << (l.blocks.empty() ? "" : "\n  ") << "],\n  \"trailing_bytes\": " << l.trailing << ",\n  \"settings\": [";
+  sep = "\n";
+  for (const ListedSetting& s : l.settings) {
+    out << sep << "    {\"key\": " << json(s.key);
+    if (s.has_value) out << ", \"value\": " << json(s.value);
+    out << "}";
+    sep = ",\n";
+  }
+  out << (l.settings.empty() ? "" : "\n  ") << "],\n  \"notes\": [";
+  sep = "";
+  for (const std::string& n : l.notes) out << sep << json(n), sep = ", ";
+  out << "],\n  \"problems\": [";
+  sep = "";
+  for (const std::string& p : l.problems) out << sep << json(p), sep = ", ";
+  out << "],\n  \"verdict\": " << (l.problems.empty() ? "\"accepted\"" : "\"refused\"") << "\n}\n";
+}
+
+}  // namespace
+
+int inspect(const std::string& path, std::ostream& out, bool as_json) {
+  Listing l = list_package(path);
+  if (as_json) print_json(l, out);
+  else print_text(l, out);
+  return l.problems.empty() ? EXIT_OK : EXIT_INSPECT;
 }
 
 }  // namespace hullpack

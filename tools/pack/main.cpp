@@ -5,27 +5,81 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "boot_jar.h"
 #include "pack.h"
 
 namespace {
 
-constexpr const char* VERSION = "hullpack 1.0";
+constexpr const char* VERSION = "1.0";
 
+// The manual: every section in its usual order, WIN32_LIMIT_TEXT filled in
+// from the limit the packager checks.
 constexpr const char* HELP =
-    "Usage:\n"
+    "NAME\n"
+    "  hullpack - package a Java application into one executable\n"
+    "\n"
+    "SYNOPSIS\n"
     "  hullpack --stub HULL.EXE --out APP.EXE --name \"Display Name\" [options]\n"
-    "  hullpack --inspect APP.EXE\n"
+    "  hullpack --inspect APP.EXE [--json]\n"
+    "  hullpack --extract DIR APP.EXE\n"
     "  hullpack --help | --version\n"
     "\n"
-    "Packages a Java application into a copy of the launcher stub.\n"
+    "DESCRIPTION\n"
+    "  Packages a Java application into a copy of the launcher stub: hull.exe\n"
+    "  (32-bit Windows) or hull (Linux x86-64). The stub itself is not modified.\n"
     "\n"
-    "Required:\n"
+    "  A package with classes also carries the Java runtime side, as the class\n"
+    "  files of a directory hull-boot (or --runtime-side's jar as hull-boot.jar):\n"
+    "  it is extracted at start and put first on the class path (class.path\n"
+    "  becomes %RESDIR%\\hull-boot;... for a Windows stub, %RESDIR%/hull-boot:...\n"
+    "  for a Linux one). Files of those names are refused. Every supertype of a\n"
+    "  packaged class must be packaged too, or be a class of the JDK.\n"
+    "\n"
+    "  Jars are read as java -cp reads them: a manifest's Class-Path is followed\n"
+    "  relative to the jar, right after it (a missing jar there is a warning),\n"
+    "  each jar once; of two classes of the same name the first on the path is\n"
+    "  packaged, resources of the same name all are, in path order (so\n"
+    "  ServiceLoader sees every jar's providers). The manifest and signature\n"
+    "  files (META-INF/*.SF, .RSA, .DSA, .EC, SIG-*) are left out; module-info\n"
+    "  is a resource. A multi-release jar is refused (10), and so are a damaged\n"
+    "  jar and an entry named absolute or with \"..\" (3).\n"
+    "\n"
+    "  Extracted names (--files, --file, the installer) must be names Windows can\n"
+    "  create below a directory: relative, no \"..\", no reserved device name\n"
+    "  (CON, NUL, COM1, LPT1, ... with or without an extension), no component\n"
+    "  ending in a dot or a space, no two names that Windows takes for one file\n"
+    "  (case is ignored, beyond ASCII too; \"d\" and \"d/x\" clash). They take at\n"
+    "  most 160 UTF-16 units: the launcher writes ResourceDir\\name, Windows opens\n"
+    "  plain paths of up to 259 units, and the ResourceDir under the user's local\n"
+    "  application data takes up to about 90. Class and resource names take 359.\n"
+    "  For the 32-bit stub, the package and its largest file, class or settings\n"
+    "  record together take at most WIN32_LIMIT_TEXT: the stub maps its whole file\n"
+    "  and copies each such record beside it in one 32-bit address space.\n"
+    "\n"
+    "  Settings keys: 1 to 97 characters, no \"=\" or line feed. Keys and values\n"
+    "  are read as UTF-8 and stored as Latin-1: characters above U+00FF are\n"
+    "  refused. A key given twice is a warning: the launcher reads the first\n"
+    "  value. The same inputs always give the same bytes.\n"
+    "\n"
+    "  Inputs must be regular files; --out must not exist, or be a regular file\n"
+    "  that is none of the inputs. It is written beside itself and renamed when\n"
+    "  complete; an interrupted run removes the temporary file. When standard\n"
+    "  error is a terminal, a run that takes more than a second shows its\n"
+    "  progress there on one updating line; otherwise it shows none.\n"
+    "\n"
+    "OPTIONS\n"
+    "  Every option also takes the form --option=VALUE, for a value that begins\n"
+    "  with --.\n"
+    "\n"
+    "  Required for packaging:\n"
     "  --stub FILE          the launcher stub to start from (not modified)\n"
     "  --out FILE           the executable to write; replaced only on success\n"
     "  --name TEXT          display name shown in captions and messages\n"
     "                       (UTF-8, at most 65 UTF-16 units)\n"
     "\n"
-    "Options:\n"
+    "  Packaging:\n"
     "  --exe-name NAME      built-in executable name (default: the file name of --out;\n"
     "                       at most 65 UTF-16 units, a name Windows can create)\n"
     "  --settings FILE      launch settings: key=value lines; blank lines and lines\n"
@@ -37,7 +91,7 @@ constexpr const char* HELP =
     "  --jar JAR|DIR        a jar, or every *.jar of a directory in name order\n"
     "                       (repeatable, in class path order, after --classes): its\n"
     "                       classes and resources go in as --classes' files do;\n"
-    "                       see Jars below\n"
+    "                       see DESCRIPTION\n"
     "  --main-class NAME    the class whose main(String[]) starts the application, a\n"
     "                       dotted name (demo.Main); sets main.class, which a package\n"
     "                       with classes needs (default: the first jar's Main-Class)\n"
@@ -48,66 +102,51 @@ constexpr const char* HELP =
     "  --file NAME=PATH     one more file to extract, under NAME (repeatable)\n"
     "  --installer PATH     a Java runtime installer, extracted under its file name\n"
     "  --data PATH          raw data for the Java side, stored as is (repeatable)\n"
+    "\n"
+    "  Looking inside a package:\n"
     "  --inspect FILE       list the blocks of a packaged executable and check them\n"
-    "                       the way the launcher does at start\n"
+    "                       the way the launcher does at start: the build constants,\n"
+    "                       a table of the blocks (offset, type, kind, length, name\n"
+    "                       and size), what they hold, the settings as key = value\n"
+    "                       lines, the problems and the verdict\n"
+    "  --json               with --inspect: the same as one JSON object\n"
+    "  --extract DIR FILE   write the content of a package the launcher accepts\n"
+    "                       into DIR, which is made (or must be empty):\n"
+    "                       settings.txt (for --settings), files/ (for --files),\n"
+    "                       classes.jar (the classes and resources, stored),\n"
+    "                       runtime-side/, installer/, data/1, data/2, ...\n"
+    "  --help               this manual\n"
+    "  --version            the version, the stubs it packages and its Java side\n"
     "\n"
-    "Every option also takes the form --option=VALUE, for a value that begins\n"
-    "with --. Inputs must be regular files; --out must not exist, or be a\n"
-    "regular file that is none of the inputs. It is written beside itself and\n"
-    "renamed when complete; an interrupted run removes the temporary file.\n"
-    "\n"
-    "Extracted names (--files, --file, the installer) must be names Windows can\n"
-    "create below a directory: relative, no \"..\", no reserved device name\n"
-    "(CON, NUL, COM1, LPT1, ... with or without an extension), no component\n"
-    "ending in a dot or a space, no two names that Windows takes for one file\n"
-    "(case is ignored, beyond ASCII too; \"d\" and \"d/x\" clash). They take at\n"
-    "most 160 UTF-16 units: the launcher writes ResourceDir\\name, Windows opens\n"
-    "plain paths of up to 259 units, and the ResourceDir under the user's local\n"
-    "application data takes up to about 90. Class and resource names take 359.\n"
-    "For the 32-bit stub, the package and its largest file, class or settings\n"
-    "record together take at most WIN32_LIMIT_TEXT: the stub maps its whole file\n"
-    "and copies each such record beside it in one 32-bit address space.\n"
-    "\n"
-    "A package with classes also carries the Java runtime side, as the class\n"
-    "files of a directory hull-boot (or --runtime-side's jar as hull-boot.jar):\n"
-    "it is extracted at start and put first on the class path (class.path\n"
-    "becomes %RESDIR%\\hull-boot;... for a Windows stub, %RESDIR%/hull-boot:...\n"
-    "for a Linux one). Files of those names are refused. Every supertype of a\n"
-    "packaged class must be packaged too, or be a class of the JDK.\n"
-    "\n"
-    "Jars are read as java -cp reads them: a manifest's Class-Path is followed\n"
-    "relative to the jar, right after it (a missing jar there is a warning),\n"
-    "each jar once; of two classes of the same name the first on the path is\n"
-    "packaged, resources of the same name all are, in path order (so\n"
-    "ServiceLoader sees every jar's providers). The manifest and signature\n"
-    "files (META-INF/*.SF, .RSA, .DSA, .EC, SIG-*) are left out; module-info\n"
-    "is a resource. A multi-release jar is refused (10), and so are a damaged\n"
-    "jar and an entry named absolute or with \"..\" (3).\n"
-    "\n"
-    "Settings keys: 1 to 97 characters, no \"=\" or line feed. Keys and values are\n"
-    "read as UTF-8 and stored as Latin-1: characters above U+00FF are refused.\n"
-    "A key given twice is a warning: the launcher reads the first value.\n"
-    "The same inputs always give the same bytes.\n"
-    "\n"
-    "Exit codes:\n"
+    "EXIT STATUS\n"
     "  0  success (--inspect: the launcher accepts the file)\n"
     "  1  unexpected internal failure\n"
     "  2  usage error: unknown option, missing value, repeated single option,\n"
     "     --out the same file as an input\n"
     "  3  an input is missing, unreadable or not a regular file; a damaged jar,\n"
     "     or a jar entry named absolute or with \"..\"\n"
-    "  4  a name is empty, too long, not UTF-8 or not allowed\n"
+    "  4  a name is empty, too long, not UTF-8 or not allowed (--extract: a\n"
+    "     name that would leave DIR)\n"
     "  5  a settings key or value the launcher cannot use\n"
     "  6  the stub holds the build constants marker not exactly once,\n"
     "     or already carries payload blocks\n"
     "  7  the output could not be written, or is not a regular file\n"
+    "     (--extract: DIR exists and is not an empty directory)\n"
     "  8  the package would be larger than the stub can start, or hold more\n"
     "     than 100000 blocks\n"
-    "  9  --inspect: the launcher would refuse the file\n"
+    "  9  --inspect, --extract: the launcher would refuse the file\n"
     "  10 the classes cannot be started: a class file that does not parse or\n"
     "     whose class is not named as its path, a supertype neither packaged\n"
     "     nor the JDK's, classes that extend each other, no main class or one\n"
-    "     that is not packaged, a multi-release jar\n";
+    "     that is not packaged, a multi-release jar\n"
+    "\n"
+    "EXAMPLES\n"
+    "  hullpack --stub hull.exe --out App.exe --name \"My App\" \\\n"
+    "      --classes classes/ --main-class demo.Main --settings app.cfg --files files/\n"
+    "  hullpack --stub hull --out app --name \"My App\" --jar app.jar --jar lib/\n"
+    "  hullpack --inspect App.exe\n"
+    "  hullpack --inspect App.exe --json | python3 -m json.tool\n"
+    "  hullpack --extract shipped/ App.exe && java -cp shipped/classes.jar demo.Main\n";
 
 struct Usage {
   std::string what;
@@ -180,6 +219,25 @@ std::string take(Args& args, const std::string& opt) {
   return v;
 }
 
+// The class file version of the built-in Java side, as the Java release
+// that reads it first.
+std::string java_side_version() {
+  if (hullpack::BOOT_CLASS_COUNT == 0 || hullpack::BOOT_CLASSES[0].size < 8) return "none";
+  const unsigned char* c = hullpack::BOOT_CLASSES[0].bytes;
+  int major = c[6] << 8 | c[7];
+  return "class file version " + std::to_string(major) + " (Java " +
+         (major >= 53 ? std::to_string(major - 44) : "1." + std::to_string(major - 44)) + " and later)";
+}
+
+void print_version() {
+  std::cout << "hullpack " << VERSION << "\n"
+            << "stubs: hull.exe (32-bit Windows, PE32 i386), hull (Linux, ELF x86-64)\n"
+            << "packages: classes and resources (--classes), files (--files, --file), an installer,\n"
+            << "  launch settings, data for the Java side (--data)\n"
+            << "Java runtime side: hull.boot, " << hullpack::BOOT_CLASS_COUNT << " classes, "
+            << java_side_version() << "\n";
+}
+
 int run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -193,20 +251,37 @@ int run(int argc, char** argv) {
     }
     if (a == "--version") {
       if (argc != 2) usage_error(a + " takes no other arguments");
-      std::cout << VERSION << "\n";
+      print_version();
+      return 0;
+    }
+    if (a == "--extract" || a.rfind("--extract=", 0) == 0) {
+      if (i != 1 || argc != (a == "--extract" ? 4 : 3))
+        usage_error("--extract takes a directory and a package and nothing else: hullpack --extract DIR APP.EXE");
+      std::string dir = a == "--extract" ? argv[2] : a.substr(10);
+      std::string package = argv[argc - 1];
+      if (dir.empty() || package.empty()) usage_error("--extract needs a directory and a package");
+      for (const std::string& line : hullpack::extract(package, dir)) std::cout << "hullpack: wrote " << dir << "/" << line << "\n";
       return 0;
     }
   }
   if (argc < 2) usage_error("nothing to do");
-  Args args = parse(argc, argv);
+  // --json is a flag, not an option with a value.
+  std::vector<char*> rest;
+  bool as_json = false;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::string(argv[i]) == "--json") as_json = true;
+    else rest.push_back(argv[i]);
+  }
+  Args args = parse(static_cast<int>(rest.size()), rest.data());
 
   bool inspecting = args.single.count("--inspect") != 0;
   std::string inspect = take(args, "--inspect");
+  if (as_json && !inspecting) usage_error("--json goes with --inspect FILE");
   if (inspecting) {
     if (!args.single.empty() || !args.sets.empty() || !args.files.empty() || !args.data.empty() ||
         !args.jars.empty())
-      usage_error("--inspect takes no other options");
-    return hullpack::inspect(inspect, std::cout);
+      usage_error("--inspect takes no other options than --json");
+    return hullpack::inspect(inspect, std::cout, as_json);
   }
 
   hullpack::PackOptions o;
@@ -239,6 +314,8 @@ int run(int argc, char** argv) {
   }
   o.data = args.data;
   o.jars = args.jars;
+  // Progress is for a person watching, never for a script or a log.
+  o.progress = ::isatty(2) == 1;
 
   hullpack::PackResult r = hullpack::pack(o);
   for (const std::string& w : r.warnings) std::cerr << "hullpack: warning: " << w << "\n";

@@ -13,7 +13,8 @@ namespace hullpack {
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& what) { throw Failure(EXIT_NAME, what); }
+// Every name refusal ends with the remedy, which is the same for all.
+[[noreturn]] void refuse(const std::string& what) { throw Failure(EXIT_NAME, what + "; rename it"); }
 
 bool is_separator(char16_t c) { return c == u'/' || c == u'\\'; }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -85,11 +86,11 @@ int32_t next_code_point(const std::string& s, size_t& i) {
 
 std::u16string display_field(const std::string& name, const char* what) {
   std::u16string u = utf8_to_utf16(name, EXIT_NAME);
-  if (u.empty()) fail(EXIT_NAME, std::string("the ") + what + " is empty");
+  if (u.empty()) fail(EXIT_NAME, std::string("the ") + what + " is empty; give it a name");
   if (u.size() > static_cast<size_t>(NAME_FIELD_UNITS - 1))
     fail(EXIT_NAME, std::string("the ") + what + " " + in_quotes(name) + " is " + std::to_string(u.size()) +
-                        " UTF-16 units long; at most " + std::to_string(NAME_FIELD_UNITS - 1) + " fit");
-  if (u.find(u'\0') != std::u16string::npos) fail(EXIT_NAME, std::string("the ") + what + " holds a NUL");
+                        " UTF-16 units long; at most " + std::to_string(NAME_FIELD_UNITS - 1) + " fit: shorten it");
+  if (u.find(u'\0') != std::u16string::npos) fail(EXIT_NAME, std::string("the ") + what + " holds a NUL; remove it");
   return u;
 }
 
@@ -101,7 +102,7 @@ std::u16string record_name(const std::string& name, const std::string& origin) {
   if (u.find(u'\0') != std::u16string::npos) fail(EXIT_NAME, "the name " + in_quotes(name) + " holds a NUL");
   if (u.size() + 1 > static_cast<size_t>(RECORD_NAME_UNITS))
     fail(EXIT_NAME, "the name " + in_quotes(name) + " (" + origin + ") is " + std::to_string(u.size()) +
-                        " UTF-16 units long; at most " + std::to_string(RECORD_NAME_UNITS - 1) + " fit");
+                        " UTF-16 units long; at most " + std::to_string(RECORD_NAME_UNITS - 1) + " fit: shorten its path");
   return u;
 }
 
@@ -147,17 +148,17 @@ struct Fd {
 int open_input(const std::string& path, const std::string& what, struct stat* st) {
   const std::string named = what + " " + in_quotes(path);
   if (::stat(path.c_str(), st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) fail(EXIT_INPUT, "cannot find " + named);
-    fail(EXIT_INPUT, "cannot read " + named + ": " + system_error());
+    if (errno == ENOENT || errno == ENOTDIR) fail(EXIT_INPUT, "cannot find " + named + "; check the path");
+    fail(EXIT_INPUT, "cannot read " + named + ": " + system_error() + "; check that it is readable");
   }
-  if (!S_ISREG(st->st_mode)) fail(EXIT_INPUT, named + " is " + kind_of(st->st_mode) + ", not a regular file");
+  if (!S_ISREG(st->st_mode)) fail(EXIT_INPUT, named + " is " + kind_of(st->st_mode) + ", not a regular file; give a regular file");
   Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (f.fd < 0) fail(EXIT_INPUT, "cannot open " + named + ": " + system_error());
-  if (::fstat(f.fd, st) != 0) fail(EXIT_INPUT, "cannot read " + named + ": " + system_error());
-  if (!S_ISREG(st->st_mode)) fail(EXIT_INPUT, named + " is " + kind_of(st->st_mode) + ", not a regular file");
+  if (f.fd < 0) fail(EXIT_INPUT, "cannot open " + named + ": " + system_error() + "; check that it is readable");
+  if (::fstat(f.fd, st) != 0) fail(EXIT_INPUT, "cannot read " + named + ": " + system_error() + "; check that it is readable");
+  if (!S_ISREG(st->st_mode)) fail(EXIT_INPUT, named + " is " + kind_of(st->st_mode) + ", not a regular file; give a regular file");
   int flags = ::fcntl(f.fd, F_GETFL);
   if (flags < 0 || ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-    fail(EXIT_INPUT, "cannot read " + named + ": " + system_error());
+    fail(EXIT_INPUT, "cannot read " + named + ": " + system_error() + "; check that it is readable");
   return f.release();
 }
 
@@ -180,7 +181,7 @@ InputFile input_file(const std::string& path, const std::string& what) {
   struct stat st {};
   Fd f(open_input(path, what, &st));
   if (st.st_size > MAX_FILE_SIZE)
-    fail(EXIT_TOO_LARGE, what + " " + in_quotes(path) + " is larger than 2 GiB, which a package cannot hold");
+    fail(EXIT_TOO_LARGE, what + " " + in_quotes(path) + " is larger than 2 GiB, which a package cannot hold; leave it out and ship it beside the executable");
   return InputFile{static_cast<int64_t>(st.st_size), id_of(st)};
 }
 
@@ -268,8 +269,8 @@ void walk_entry(Walk& w, const std::string& entry) {
     char real[PATH_MAX];
     if (::realpath(w.full.c_str(), real) == nullptr) {
       if (errno == ENOENT || errno == ENOTDIR)
-        fail(EXIT_INPUT, w.option + ": " + shown(w) + " is a symbolic link whose target does not exist");
-      if (errno == ELOOP) fail(EXIT_INPUT, w.option + ": " + shown(w) + " is a symbolic link that loops");
+        fail(EXIT_INPUT, w.option + ": " + shown(w) + " is a symbolic link whose target does not exist; remove the link or restore its target");
+      if (errno == ELOOP) fail(EXIT_INPUT, w.option + ": " + shown(w) + " is a symbolic link that loops; remove the link");
       fail(EXIT_INPUT, w.option + ": cannot follow the link " + shown(w) + ": " + system_error());
     }
     if (!inside_root(w, real))
@@ -279,14 +280,14 @@ void walk_entry(Walk& w, const std::string& entry) {
   }
   if (S_ISDIR(st.st_mode)) {
     if (std::find(w.open_dirs.begin(), w.open_dirs.end(), id_of(st)) != w.open_dirs.end())
-      fail(EXIT_INPUT, w.option + ": " + shown(w) + " links back to a directory that contains it");
+      fail(EXIT_INPUT, w.option + ": " + shown(w) + " links back to a directory that contains it; remove the link");
     w.open_dirs.push_back(id_of(st));
     walk_dir(w);
     w.open_dirs.pop_back();
     return;
   }
   if (!S_ISREG(st.st_mode))
-    fail(EXIT_INPUT, w.option + ": " + shown(w) + " is " + kind_of(st.st_mode) + ", not a regular file");
+    fail(EXIT_INPUT, w.option + ": " + shown(w) + " is " + kind_of(st.st_mode) + ", not a regular file; move it out of the directory");
   if (is_output(w, entry, st)) {
     w.skipped.push_back(w.full);
     return;
@@ -316,7 +317,7 @@ void walk_dir(Walk& w) {
   // takes, so the walk goes no deeper.
   if (!w.rel.empty() && units_of(w.rel) + 2 > w.name_limit)
     fail(EXIT_NAME, w.option + ": " + shown(w) + " is nested too deep: the names below it would pass " +
-                        std::to_string(w.name_limit) + " UTF-16 units");
+                        std::to_string(w.name_limit) + " UTF-16 units; flatten or shorten the tree");
   std::sort(entries.begin(), entries.end());
   const size_t full_size = w.full.size();
   const size_t rel_size = w.rel.size();
@@ -333,7 +334,7 @@ std::vector<NamedFile> walk(const std::string& dir, const char* option, size_t n
                             std::vector<std::string>* warnings) {
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    fail(EXIT_INPUT, std::string(option) + ": " + in_quotes(dir) + " is not a directory");
+    fail(EXIT_INPUT, std::string(option) + ": " + in_quotes(dir) + " is not a directory; give a directory");
   char real[PATH_MAX];
   if (::realpath(dir.c_str(), real) == nullptr)
     fail(EXIT_INPUT, std::string(option) + ": cannot read " + in_quotes(dir) + ": " + system_error());
@@ -419,7 +420,7 @@ void order_class_blocks(std::vector<Block>& blocks, size_t first, const std::vec
     // refuses a class whose bytes name another.
     if (h.name != record)
       fail(EXIT_CLASSES, "the class file " + shown + " holds the class \"" + printable(h.name) + "\", not \"" +
-                             printable(record) + "\" as its path says");
+                             printable(record) + "\" as its path says; put it at the path of its class");
     slots.push_back(i);
     headers.push_back(std::move(h));
   }
@@ -430,7 +431,7 @@ void order_class_blocks(std::vector<Block>& blocks, size_t first, const std::vec
     std::string dotted = utf16_to_utf8(main);
     std::replace(dotted.begin(), dotted.end(), '/', '.');
     fail(EXIT_CLASSES, "the main class \"" + dotted + "\" is not among the classes of " + sources + " (" +
-                           std::to_string(headers.size()) + " class files)");
+                           std::to_string(headers.size()) + " class files); check --main-class against the package names of the classes");
   }
   std::vector<size_t> order = order_classes(headers);
   std::vector<Block> moved;
@@ -626,7 +627,7 @@ class Output {
  public:
   explicit Output(const OutputTarget& target, const std::string& final_path) : final_(final_path) {
     std::string pattern = (fs::path(target.dir) / (target.temp_prefix + "XXXXXX")).string();
-    if (pattern.size() >= sizeof pending_temp) fail(EXIT_WRITE, "the output path " + in_quotes(final_) + " is too long");
+    if (pattern.size() >= sizeof pending_temp) fail(EXIT_WRITE, "the output path " + in_quotes(final_) + " is too long; choose a shorter one");
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     install_handlers();
@@ -641,7 +642,7 @@ class Output {
     }
     if (fd < 0) {
       restore_handlers();
-      fail(EXIT_WRITE, "cannot create a file in " + in_quotes(target.dir) + ": " + system_error());
+      fail(EXIT_WRITE, "cannot create a file in " + in_quotes(target.dir) + ": " + system_error() + "; the directory must exist and be writable");
     }
     temp_ = name.data();
     file_ = ::fdopen(fd, "wb");
@@ -722,7 +723,7 @@ void copy_bytes(Output& out, std::FILE* f, const std::string& path, int64_t size
   while (left > 0) {
     size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buf.size())));
     size_t got = std::fread(buf.data(), 1, want, f);
-    if (got != want) fail(EXIT_INPUT, in_quotes(path) + " changed or could not be read while packaging");
+    if (got != want) fail(EXIT_INPUT, in_quotes(path) + " changed or could not be read while packaging; run again once nothing writes it");
     if (feed) feed(buf.data(), got);
     else out.write(buf.data(), got);
     left -= static_cast<int64_t>(got);
@@ -748,9 +749,34 @@ void write_constants(Output& out, int64_t marker, int32_t count, int32_t size, c
   out.seek(end);
 }
 
+// One line on standard error, rewritten in place, once a run has taken a
+// second; at most ten times a second, so it costs nothing to speak of.
+struct Progress {
+  bool on = false;
+  int64_t total = 0;
+  int32_t blocks = 0;
+  int32_t blocks_done = 0;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last;
+  bool shown = false;
+};
+
+void show_progress(Progress& p, int64_t written, bool last) {
+  if (!p.on) return;
+  auto now = std::chrono::steady_clock::now();
+  if (!last && (now - p.start < std::chrono::seconds(1) || now - p.last < std::chrono::milliseconds(100))) return;
+  if (last && !p.shown) return;
+  p.last = now;
+  p.shown = true;
+  int percent = p.total > 0 ? static_cast<int>(written * 100 / p.total) : 100;
+  std::fprintf(stderr, "\rhullpack: %lld of %lld bytes, %d of %d blocks, %d%%%s", static_cast<long long>(written),
+               static_cast<long long>(p.total), p.blocks_done, p.blocks, percent, last ? "\n" : "");
+  std::fflush(stderr);
+}
+
 // Scrambles and hashes the payload as it streams past; the header is
 // written as a placeholder first and filled in once the hash is known.
-void write_block(Output& out, const Block& b, std::vector<uint8_t>& buf) {
+void write_block(Output& out, const Block& b, std::vector<uint8_t>& buf, Progress& progress) {
   static const uint8_t filler[BLOCK_ALIGNMENT] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   out.write(filler, static_cast<size_t>(align(out.position()) - out.position()));
@@ -766,6 +792,7 @@ void write_block(Output& out, const Block& b, std::vector<uint8_t>& buf) {
     hash = payload_hash_add(hash, bytes, static_cast<int32_t>(n), offset);
     offset += static_cast<int32_t>(n);
     out.write(bytes, n);
+    show_progress(progress, out.position(), false);
   };
 
   for (size_t at = 0; at < b.prefix.size(); at += buf.size()) {
@@ -794,7 +821,7 @@ std::u16string utf8_to_utf16(const std::string& s, int code) {
   std::u16string out;
   for (size_t i = 0; i < s.size();) {
     int32_t cp = next_code_point(s, i);
-    if (cp < 0) fail(code, in_quotes(s) + " is not valid UTF-8");
+    if (cp < 0) fail(code, in_quotes(s) + " is not valid UTF-8; write it in UTF-8");
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -839,7 +866,7 @@ std::string utf8_to_latin1(const std::string& s, int code) {
   std::string out;
   for (size_t i = 0; i < s.size();) {
     int32_t cp = next_code_point(s, i);
-    if (cp < 0) fail(code, in_quotes(s) + " is not valid UTF-8");
+    if (cp < 0) fail(code, in_quotes(s) + " is not valid UTF-8; write it in UTF-8");
     if (cp > 0xFF) fail(code, in_quotes(s) + " holds a character beyond U+00FF, which the launcher reads as Latin-1");
     out += static_cast<char>(cp);
   }
@@ -848,7 +875,7 @@ std::string utf8_to_latin1(const std::string& s, int code) {
 
 Setting make_setting(const std::string& key, const std::string& value, const std::string& where) {
   const std::string at = where + ": ";
-  if (key.empty()) fail(EXIT_SETTINGS, at + "empty settings key");
+  if (key.empty()) fail(EXIT_SETTINGS, at + "empty settings key; write the line as key=value");
   if (key.find('=') != std::string::npos) fail(EXIT_SETTINGS, at + "the settings key " + in_quotes(key) + " holds \"=\"");
   if (key.find('\n') != std::string::npos || key.find('\0') != std::string::npos)
     fail(EXIT_SETTINGS, at + "the settings key " + in_quotes(key) + " holds a line feed or NUL");
@@ -870,7 +897,7 @@ Setting make_setting(const std::string& key, const std::string& value, const std
 
 Setting parse_setting(const std::string& line, const std::string& where) {
   size_t eq = line.find('=');
-  if (eq == std::string::npos) fail(EXIT_SETTINGS, where + ": " + in_quotes(line) + " is not key=value");
+  if (eq == std::string::npos) fail(EXIT_SETTINGS, where + ": " + in_quotes(line) + " is not key=value; write it as key=value");
   return make_setting(line.substr(0, eq), line.substr(eq + 1), where);
 }
 
@@ -1030,6 +1057,9 @@ bool has_main_class_setting(const std::vector<Setting>& settings) {
 }  // namespace
 
 PackResult pack(const PackOptions& options) {
+  // The second before progress shows counts from here: reading a large
+  // tree takes time too.
+  Progress progress;
   PackOptions o = options;
 
   std::u16string display = display_field(o.display_name, "display name");
@@ -1042,12 +1072,12 @@ PackResult pack(const PackOptions& options) {
   File stub_file = open_stream(o.stub, "the stub", &stub_st);
   StubScan stub = scan_stub(stub_file.get(), o.stub);
   if (stub.markers.empty())
-    fail(EXIT_STUB, in_quotes(o.stub) + " holds no build constants marker; is it a launcher stub?");
+    fail(EXIT_STUB, in_quotes(o.stub) + " holds no build constants marker; give a launcher stub (hull.exe, or hull of a Linux build) as --stub");
   if (stub.markers.size() > 1)
     fail(EXIT_STUB, in_quotes(o.stub) + " holds the build constants marker " + std::to_string(stub.markers.size()) +
-                        " times; the packager cannot tell which one the launcher reads");
+                        " times; the packager cannot tell which one the launcher reads: give a stub from a clean build");
   if (stub.markers[0] + static_cast<int64_t>(sizeof(BuildConstants)) > stub.size)
-    fail(EXIT_STUB, in_quotes(o.stub) + " ends inside its build constants");
+    fail(EXIT_STUB, in_quotes(o.stub) + " ends inside its build constants: it is cut short; give a stub from a clean build");
   if (stub.header >= 0)
     fail(EXIT_STUB, in_quotes(o.stub) + " already carries payload blocks (at offset " + std::to_string(stub.header) +
                         "); package a bare stub");
@@ -1087,11 +1117,12 @@ PackResult pack(const PackOptions& options) {
   const std::vector<Block>& blocks = plan.blocks;
   if (blocks.size() > static_cast<size_t>(MAX_BLOCK_COUNT))
     fail(EXIT_TOO_LARGE, "the package would hold " + std::to_string(blocks.size()) + " blocks; the launcher takes at most " +
-                             std::to_string(MAX_BLOCK_COUNT));
+                             std::to_string(MAX_BLOCK_COUNT) + ": put many small files into an archive");
   int64_t size = stub.size;
   for (const Block& b : blocks) size = align(size) + BLOCK_HEADER_SIZE + b.payload_size();
   if (size > MAX_FILE_SIZE)
-    fail(EXIT_TOO_LARGE, "the package would be larger than 2 GiB, which its 32-bit size fields cannot describe");
+    fail(EXIT_TOO_LARGE, "the package would be larger than 2 GiB, which its 32-bit size fields cannot describe; ship the largest "
+                         "files beside the executable");
   int64_t largest_copy = 0;
   for (const Block& b : blocks) {
     if (copied_at_start(b.type)) largest_copy = std::max(largest_copy, b.payload_size());
@@ -1107,7 +1138,14 @@ PackResult pack(const PackOptions& options) {
   copy_bytes(out, stub_file.get(), o.stub, stub.size, buf, nullptr);
   stub_file.reset();
   write_constants(out, stub.markers[0], static_cast<int32_t>(blocks.size()), static_cast<int32_t>(size), display, exe);
-  for (const Block& b : blocks) write_block(out, b, buf);
+  progress.on = o.progress;
+  progress.total = size;
+  progress.blocks = static_cast<int32_t>(blocks.size());
+  for (const Block& b : blocks) {
+    write_block(out, b, buf, progress);
+    ++progress.blocks_done;
+  }
+  show_progress(progress, out.position(), true);
   if (out.position() != size) fail(EXIT_WRITE, "internal: wrote " + std::to_string(out.position()) + " bytes, planned " +
                                                   std::to_string(size));
   out.commit(stub_st.st_mode & 0777);

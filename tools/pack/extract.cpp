@@ -1,0 +1,302 @@
+// --extract: writes a package's content back out so a user can see what
+// shipped: the settings as a file hullpack reads back, the extracted files
+// under their names, the classes and resources as a jar. Only a package
+// the launcher accepts is extracted, and nothing is written outside the
+// directory, which is made here: a directory that already holds files
+// could hold a link that points elsewhere.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pack.h"
+#include "names.h"
+#include "payload/blocks.h"
+#include "payload/records.h"
+
+namespace hullpack {
+
+namespace {
+
+[[noreturn]] void fail(int code, const std::string& what) { throw Failure(code, what); }
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// The plain payload of a block the listing found intact.
+std::vector<uint8_t> payload_of(int fd, const ListedBlock& b) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(b.length));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done,
+                          static_cast<off_t>(b.offset + BLOCK_HEADER_SIZE + static_cast<int64_t>(done)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) fail(EXIT_INPUT, "cannot read the package: " + std::string(std::strerror(errno)));
+    done += static_cast<size_t>(got);
+  }
+  if (b.type != 'Z') {
+    uint32_t state = PAYLOAD_SEED;
+    unscramble_bytes(bytes.data(), static_cast<int32_t>(bytes.size()), &state);
+  }
+  return bytes;
+}
+
+// A stored name as a relative path below the directory: '/' and '\' both
+// separate (as for the launcher), and no component may step up or be empty.
+std::string safe_path(const std::u16string& name, const std::string& package) {
+  std::string path;
+  std::string part;
+  auto end_part = [&](bool last) {
+    if (part.empty() || part == "." || part == "..")
+      fail(EXIT_NAME, "the package " + quoted(package) + " names " + printable(name) +
+                          ", which would leave the directory; nothing further was extracted, and the package "
+                          "should be rebuilt from its sources");
+    path += part;
+    if (!last) path += '/';
+    part.clear();
+  };
+  const std::string utf8 = utf16_to_utf8(name);
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '/' || utf8[i] == '\\') end_part(false);
+    else part += utf8[i];
+  }
+  end_part(true);
+  return path;
+}
+
+struct Target {
+  std::string dir;      // the extraction directory
+  std::string package;  // for messages
+};
+
+[[noreturn]] void cannot_write(const Target& t, const std::string& path) {
+  fail(EXIT_WRITE, "cannot write " + quoted(t.dir + "/" + path) + ": " + std::strerror(errno) +
+                       "; free the space or pick another --extract directory");
+}
+
+// Makes the directories of `rel` below the target; each is made here, so
+// none of them is a link.
+void make_parents(const Target& t, const std::string& rel) {
+  for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1)) {
+    std::string sub = t.dir + "/" + rel.substr(0, slash);
+    if (::mkdir(sub.c_str(), 0755) == 0) continue;
+    struct stat st {};
+    if (errno != EEXIST || ::lstat(sub.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      fail(EXIT_NAME, "the package " + quoted(t.package) + " holds both a file and a directory " +
+                          quoted(rel.substr(0, slash)) + "; it cannot be extracted as it is");
+  }
+}
+
+void write_out(const Target& t, const std::string& rel, const uint8_t* bytes, size_t n) {
+  make_parents(t, rel);
+  const std::string path = t.dir + "/" + rel;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EEXIST)
+    fail(EXIT_NAME, "the package " + quoted(t.package) + " names " + quoted(rel) +
+                        " twice; it cannot be extracted as it is");
+  if (fd < 0) cannot_write(t, rel);
+  for (size_t done = 0; done < n;) {
+    ssize_t put = ::write(fd, bytes + done, n - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      ::close(fd);
+      cannot_write(t, rel);
+    }
+    done += static_cast<size_t>(put);
+  }
+  if (::close(fd) != 0) cannot_write(t, rel);
+}
+
+// --- a stored-only zip, which the JDK reads as a jar --------------------
+
+uint32_t crc32(const uint8_t* p, size_t n) {
+  static uint32_t table[256];
+  if (table[1] == 0) {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[i] = c;
+    }
+  }
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+void le(std::string& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+struct Zip {
+  std::string bytes;
+  std::string central;
+  uint32_t entries = 0;
+};
+
+// Entries are stored, dated 1980-01-01 so the same package gives the same
+// jar, and their names are flagged as UTF-8.
+void zip_add(Zip& z, const std::string& name, const uint8_t* data, uint32_t n) {
+  const uint32_t crc = crc32(data, n);
+  const uint32_t at = static_cast<uint32_t>(z.bytes.size());
+  auto common = [&](std::string& h) {
+    le(h, 20, 2), le(h, 0x0800, 2), le(h, 0, 2), le(h, 0, 2), le(h, 0x21, 2);
+    le(h, crc, 4), le(h, n, 4), le(h, n, 4), le(h, static_cast<uint32_t>(name.size()), 2), le(h, 0, 2);
+  };
+  le(z.bytes, 0x04034b50, 4);
+  common(z.bytes);
+  z.bytes += name;
+  z.bytes.append(reinterpret_cast<const char*>(data), n);
+  le(z.central, 0x02014b50, 4), le(z.central, 20, 2);
+  common(z.central);
+  le(z.central, 0, 2), le(z.central, 0, 2), le(z.central, 0, 2), le(z.central, 0, 4), le(z.central, at, 4);
+  z.central += name;
+  ++z.entries;
+}
+
+std::string zip_finish(Zip& z) {
+  const uint32_t at = static_cast<uint32_t>(z.bytes.size());
+  std::string out = std::move(z.bytes);
+  out += z.central;
+  le(out, 0x06054b50, 4), le(out, 0, 2), le(out, 0, 2), le(out, z.entries, 2), le(out, z.entries, 2);
+  le(out, static_cast<uint32_t>(z.central.size()), 4), le(out, at, 4), le(out, 0, 2);
+  return out;
+}
+
+bool empty_dir(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return false;
+  bool empty = true;
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) empty = false;
+  }
+  ::closedir(d);
+  return empty;
+}
+
+// The directory, made here; an empty one is taken as it is.
+void make_target(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0755) == 0) return;
+  struct stat st {};
+  if (errno != EEXIST)
+    fail(EXIT_WRITE, "cannot make the --extract directory " + quoted(dir) + ": " + std::strerror(errno) +
+                         "; its parent must exist and be writable");
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    fail(EXIT_WRITE, "the --extract directory " + quoted(dir) + " exists and is not a directory; name a new one");
+  if (!empty_dir(dir))
+    fail(EXIT_WRITE, "the --extract directory " + quoted(dir) +
+                         " exists and is not empty; name a new directory, or empty this one");
+}
+
+// hullpack put the Java side first on the class path; the settings given
+// back are the user's, so that packaging them again does not add it twice.
+void drop_java_side_path(std::vector<ListedSetting>& settings) {
+  for (auto it = settings.begin(); it != settings.end(); ++it) {
+    if (it->key != u"class.path") continue;
+    for (const char16_t* entry : {u"%RESDIR%\\hull-boot", u"%RESDIR%/hull-boot", u"%RESDIR%\\hull-boot.jar",
+                                  u"%RESDIR%/hull-boot.jar"}) {
+      const std::u16string e = entry;
+      if (it->value == e) {
+        settings.erase(it);
+        return;
+      }
+      const std::u16string v = it->value;
+      if (v.size() > e.size() && v.compare(0, e.size(), e) == 0 && (v[e.size()] == u';' || v[e.size()] == u':')) {
+        it->value = v.substr(e.size() + 1);
+        return;
+      }
+    }
+    return;  // the launcher reads the first class.path only
+  }
+}
+
+std::string plural(int32_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string setting_line(const ListedSetting& s) {
+  return utf16_to_utf8(s.key) + (s.has_value ? "=" + utf16_to_utf8(s.value) : "") + "\n";
+}
+
+}  // namespace
+
+std::vector<std::string> extract(const std::string& package, const std::string& dir) {
+  Listing l = list_package(package);
+  if (!l.problems.empty())
+    fail(EXIT_INSPECT, "the launcher would refuse " + quoted(package) + " (" + l.problems.front() +
+                           "); run hullpack --inspect on it for the whole listing. Nothing was extracted");
+  // Every name is checked before the directory exists.
+  std::vector<std::string> paths(l.blocks.size());
+  bool seen_settings = false;
+  bool carries_java_side = false;
+  for (size_t i = 0; i < l.blocks.size(); ++i) {
+    if (l.blocks[i].named) paths[i] = safe_path(l.blocks[i].name, package);
+    carries_java_side = carries_java_side || l.blocks[i].kind == "runtime";
+  }
+  const Target t{dir, package};
+  make_target(dir);
+  struct stat st {};
+  int fd = open_input_file(package, "the package", &st);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+
+  std::vector<std::string> wrote;
+  Zip jar;
+  int32_t counts[4] = {};  // files, runtime side, installer, data
+  for (size_t i = 0; i < l.blocks.size(); ++i) {
+    const ListedBlock& b = l.blocks[i];
+    if (b.kind == "unknown" || (b.type == 'V' && seen_settings)) continue;
+    std::vector<uint8_t> bytes = payload_of(fd, b);
+    if (b.type == 'V') {
+      seen_settings = true;
+      std::string text = "# the settings of " + package + ", read back by hullpack --settings\n";
+      std::vector<ListedSetting> settings = l.settings;
+      if (carries_java_side) drop_java_side_path(settings);
+      for (const ListedSetting& s : settings) text += setting_line(s);
+      write_out(t, "settings.txt", reinterpret_cast<const uint8_t*>(text.data()), text.size());
+      wrote.push_back("settings.txt: " + plural(static_cast<int32_t>(settings.size()), "setting", "settings"));
+      continue;
+    }
+    if (b.type == 'Z') {
+      write_out(t, "data/" + std::to_string(++counts[3]), bytes.data(), bytes.size());
+      continue;
+    }
+    PayloadRecord r;
+    if (!read_record(bytes.data(), b.length, &r))
+      fail(EXIT_INSPECT, "the record at offset " + std::to_string(b.offset) + " of " + quoted(package) +
+                             " changed while it was read; extract it again");
+    if (b.type == 'B' || b.type == 'b') {
+      if (jar.entries == 0xFFFF || jar.bytes.size() + r.data_length > 0xFFFFFFF0u - jar.central.size())
+        fail(EXIT_TOO_LARGE, "the classes of " + quoted(package) +
+                                 " do not fit a jar without 64-bit fields, which this extractor does not write");
+      zip_add(jar, paths[i], r.data, static_cast<uint32_t>(r.data_length));
+    } else if (b.kind == "runtime") {
+      write_out(t, "runtime-side/" + paths[i], r.data, static_cast<size_t>(r.data_length)), ++counts[1];
+    } else if (b.type == 'J') {
+      write_out(t, "installer/" + paths[i], r.data, static_cast<size_t>(r.data_length)), ++counts[2];
+    } else {
+      write_out(t, "files/" + paths[i], r.data, static_cast<size_t>(r.data_length)), ++counts[0];
+    }
+  }
+  if (jar.entries > 0) {
+    const uint32_t n = jar.entries;
+    std::string bytes = zip_finish(jar);
+    write_out(t, "classes.jar", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    wrote.push_back("classes.jar: " + plural(static_cast<int32_t>(n), "class or resource", "classes and resources"));
+  }
+  const char* what[] = {"files/", "runtime-side/", "installer/", "data/"};
+  const char* one[] = {"file", "file of the Java runtime side", "installer", "data block"};
+  const char* many[] = {"files", "files of the Java runtime side", "installers", "data blocks"};
+  for (int k = 0; k < 4; ++k) {
+    if (counts[k] > 0) wrote.push_back(std::string(what[k]) + ": " + plural(counts[k], one[k], many[k]));
+  }
+  return wrote;
+}
+
+}  // namespace hullpack

@@ -1,0 +1,88 @@
+// The manual, the version and the progress line, as a user meets them.
+#include "pack.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using namespace hullpack;
+using namespace hullpack_test;
+
+namespace {
+
+class MainTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = make_temp_dir("hullpack_main"); }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+// The sections in their usual order, every option and exit code in them.
+TEST_F(MainTest, HelpIsAManual) {
+  CliResult r = run_hullpack(dir, "--help");
+  ASSERT_EQ(r.code, EXIT_OK);
+  const std::string manual = "\n" + r.out;
+  size_t at = 0;
+  for (const char* section : {"NAME\n", "SYNOPSIS\n", "DESCRIPTION\n", "OPTIONS\n", "EXIT STATUS\n", "EXAMPLES\n"}) {
+    size_t found = manual.find(std::string("\n") + section, at);
+    ASSERT_NE(found, std::string::npos) << section << " missing or out of order";
+    at = found + 1;
+  }
+  for (const char* option : {"--stub", "--out", "--name", "--exe-name", "--settings", "--set", "--classes",
+                             "--main-class", "--runtime-side", "--files", "--file", "--installer", "--data",
+                             "--inspect", "--json", "--extract", "--version"})
+    EXPECT_NE(r.out.find(std::string("  ") + option + " "), std::string::npos) << option;
+  EXPECT_NE(r.out.find("at most 1536 MiB"), std::string::npos);
+  for (int code = 0; code <= 10; ++code)
+    EXPECT_NE(r.out.find("\n  " + std::to_string(code) + (code < 10 ? "  " : " ")), std::string::npos) << code;
+}
+
+TEST_F(MainTest, VersionNamesWhatItPackages) {
+  CliResult r = run_hullpack(dir, "--version");
+  ASSERT_EQ(r.code, EXIT_OK);
+  for (const char* part : {"hullpack 1.0\n", "hull.exe (32-bit Windows", "hull (Linux", "Java runtime side: hull.boot, ",
+                           "class file version "})
+    EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+  EXPECT_EQ(run_hullpack(dir, "--version --help").code, EXIT_USAGE);
+}
+
+// Progress is shown only on a terminal: a run whose standard error is a
+// file (a script, a log) gets none, however long it takes. The runs are
+// made longer than a second with many files and strace, which slows every
+// system call; where they still end sooner, the test says so and skips.
+TEST_F(MainTest, ProgressOnlyOnATerminal) {
+  if (std::system("command -v strace >/dev/null && command -v script >/dev/null") != 0)
+    GTEST_SKIP() << "needs strace and script";
+  write_file(dir / "hull.exe", fake_stub());
+  for (int i = 0; i < 1000; ++i) write_file(dir / "files" / std::to_string(i % 50) / std::to_string(i), "x");
+  auto command = [&](const char* out) {
+    return "strace -o " + q(dir / "trace") + " " + HULLPACK_PATH + " --stub " + q(dir / "hull.exe") + " --out " +
+           q(dir / out) + " --name A --exe-name A.exe --set k=v --files " + q(dir / "files") + " >" + q(dir / (std::string(out) + ".stdout"));
+  };
+  auto timed = [](const std::string& c) {
+    auto start = std::chrono::steady_clock::now();
+    int status = std::system(c.c_str());
+    EXPECT_EQ(status, 0) << c;
+    return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500);
+  };
+  const bool long_plain = timed(command("Plain.exe") + " 2>" + q(dir / "plain.stderr"));
+  EXPECT_EQ(read_text(dir / "plain.stderr"), "");
+  EXPECT_EQ(read_text(dir / "Plain.exe.stdout").find('\r'), std::string::npos);
+
+  write_file(dir / "cmd.sh", command("Tty.exe") + "\n");
+  const bool long_tty = timed("script -qec 'sh " + (dir / "cmd.sh").string() + "' " + q(dir / "typescript") +
+                              " </dev/null >" + q(dir / "tty.seen"));
+  const std::string seen = read_text(dir / "tty.seen");
+  EXPECT_EQ(read_text(dir / "Tty.exe.stdout").find("\rhullpack: "), std::string::npos);
+  EXPECT_EQ(read_file(dir / "Tty.exe"), read_file(dir / "Plain.exe"));
+  if (!long_plain || !long_tty) GTEST_SKIP() << "the runs took less than a second here";
+  EXPECT_NE(seen.find("\rhullpack: "), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" of 1001 blocks, 100%"), std::string::npos) << seen;
+}
+
+}  // namespace
