@@ -162,6 +162,32 @@ TEST(Jvm, ThePackageReachesTheVmAsPackaged) {
             std::string::npos);
 }
 
+// One byte changed inside a block that came from a jar: the package is
+// refused (91) before the VM is even loaded.
+TEST(Jvm, ADamagedJarBlockIsRefusedBeforeTheVmLoads) {
+  Package p;
+  p.dir = make_work_dir("damaged jar");
+  p.exe = p.dir + "/App.exe";
+  p.log = p.dir + "/standin.log";
+  std::string err;
+  ASSERT_EQ(0, run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(p.exe) +
+                                " --name 'Jar App' --jar " + shell_quote(HULL_BOOT_JAR_PATH) +
+                                " --main-class hull.boot.Main",
+                            &err))
+      << err;
+  Bytes image = read_file(p.exe);
+  size_t at = 0;
+  for (size_t offset : block_offsets(image))
+    if (image[offset + 15] == 'B' && at == 0) at = offset;
+  ASSERT_NE(at, 0u);
+  image[at + BLOCK_HEADER_SIZE + 10] ^= 0x01;
+  write_file(p.exe, image);
+  RunResult r = run_exe(p.exe, {}, standin_env(p, ""));
+  EXPECT_EQ(r.exit_code, 91) << r.out;
+  EXPECT_NE(r.out.find("91 The application data inside the executable is damaged."), std::string::npos) << r.out;
+  EXPECT_TRUE(log_lines(p, "JNI_CreateJavaVM").empty()) << "the VM was loaded";
+}
+
 // The switch path and the private runtime come before the registry, which
 // here holds only a runtime outside the package's range.
 TEST(Jvm, TheRuntimeComesFromTheSwitchThePrivateRuntimeOrTheRegistry) {

@@ -85,6 +85,24 @@ TEST_F(RealSide, TwoJarsRunAsUnderJavaCp) {
   EXPECT_EQ(read_text(work + "/hull.err"), read_text(work + "/java.err"));
 }
 
+// One byte changed inside a block that came from a jar: the launcher
+// refuses the package (91) before any of the application's code runs.
+TEST_F(RealSide, ADamagedJarBlockIsRefusedBeforeTheApplicationRuns) {
+  package(work + "/damaged", "--name 'Jars' --jar " + quote(std::string(JARS_DIR) + "/a.jar"));
+  std::string image = read_text(work + "/damaged");
+  // A block header: 15 signature bytes (74 + 3i/2), then its type.
+  std::string signature;
+  for (int i = 0; i < 15; ++i) signature += char(74 + 3 * i / 2);
+  size_t at = image.find(signature + "B");
+  ASSERT_NE(at, std::string::npos);
+  image[at + 32 + 10] ^= 0x01;
+  write_text(work + "/damaged", image);
+  EXPECT_EQ(sh("./damaged >damaged.out 2>damaged.err"), 91);
+  std::string out = read_text(work + "/damaged.out");
+  EXPECT_NE(out.find("91 The application data inside the executable is damaged."), std::string::npos) << out;
+  EXPECT_EQ(out.find("provider"), std::string::npos) << out;
+}
+
 // The VM hands the print hook the stream it prints to: a log file of its
 // own gets its text, which does not end up on standard output.
 TEST_F(RealSide, TheVmsOwnLogFileGetsItsText) {
