@@ -1,0 +1,58 @@
+// A stored-only zip, which the JDK reads as a jar: no compression, so the
+// writer stays a few lines and the bytes depend on the entries alone.
+#include "zip_writer.h"
+
+namespace hullpack {
+
+namespace {
+
+uint32_t crc32(const uint8_t* p, size_t n) {
+  static uint32_t table[256];
+  if (table[1] == 0) {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[i] = c;
+    }
+  }
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+void le(std::string& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+// Entries are stored, dated 1980-01-01 so the same package gives the same
+// jar, and their names are flagged as UTF-8.
+void zip_add(Zip& z, const std::string& name, const uint8_t* data, uint32_t n) {
+  const uint32_t crc = crc32(data, n);
+  const uint32_t at = static_cast<uint32_t>(z.bytes.size());
+  auto common = [&](std::string& h) {
+    le(h, 20, 2), le(h, 0x0800, 2), le(h, 0, 2), le(h, 0, 2), le(h, 0x21, 2);
+    le(h, crc, 4), le(h, n, 4), le(h, n, 4), le(h, static_cast<uint32_t>(name.size()), 2), le(h, 0, 2);
+  };
+  le(z.bytes, 0x04034b50, 4);
+  common(z.bytes);
+  z.bytes += name;
+  z.bytes.append(reinterpret_cast<const char*>(data), n);
+  le(z.central, 0x02014b50, 4), le(z.central, 20, 2);
+  common(z.central);
+  le(z.central, 0, 2), le(z.central, 0, 2), le(z.central, 0, 2), le(z.central, 0, 4), le(z.central, at, 4);
+  z.central += name;
+  ++z.entries;
+}
+
+std::string zip_finish(Zip& z) {
+  const uint32_t at = static_cast<uint32_t>(z.bytes.size());
+  std::string out = std::move(z.bytes);
+  out += z.central;
+  le(out, 0x06054b50, 4), le(out, 0, 2), le(out, 0, 2), le(out, z.entries, 2), le(out, z.entries, 2);
+  le(out, static_cast<uint32_t>(z.central.size()), 4), le(out, at, 4), le(out, 0, 2);
+  return out;
+}
+
+}  // namespace hullpack
