@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Start time of a large application: Debian's guava.jar (about 2000
 # classes) with a main that uses a small part of it, packaged for the
-# native launcher (its classes unpacked into --classes, as packages carry
-# them today) against `java -cp` on the same JVM, side by side with
-# hyperfine. Also the packaged size against the jar and hullpack's time.
+# native launcher three ways (the jars as one jar in the last block, the
+# default; --eager-jars; its classes unpacked into --classes) against
+# `java -cp` on the same JVM, side by side with hyperfine. Also each
+# package's size and hullpack's time.
 #
 #   scripts/large_app_bench.sh [RUNS]      (default 30; build/host must be built)
 #
@@ -43,11 +44,21 @@ unzip -q "$jar" -d "$work/classes"
 rm -rf "$work/classes/META-INF"
 cp -R "$work/app/." "$work/classes/"
 classes=$(find "$work/classes" -name '*.class' | wc -l)
-start=$(date +%s%N)
-"$build/host/tools/pack/hullpack" --stub "$build/host/hull" --out "$work/big" --name Big \
-  --classes "$work/classes" --main-class app.Main >/dev/null
-end=$(date +%s%N)
-echo "classes: $classes; jar $(stat -c %s "$jar") bytes, package $(stat -c %s "$work/big") bytes;" \
-  "hullpack $(( (end - start) / 1000000 )) ms"
-[ "$("$work/big")" = "$(java -cp "$jar:$work/app" app.Main)" ] || { echo "outputs differ" >&2; exit 1; }
-(cd "$work" && hyperfine -N --warmup 3 --runs "$runs" ./big "java -cp $jar:app app.Main")
+# The application's own jar names guava on its class path, as jars ship.
+printf 'Main-Class: app.Main\nClass-Path: %s\n' "$jar" >"$work/manifest.txt"
+jar --create --file "$work/app.jar" --manifest "$work/manifest.txt" -C "$work/app" .
+pack() {
+  local start end
+  start=$(date +%s%N)
+  "$build/host/tools/pack/hullpack" --stub "$build/host/hull" --out "$work/$1" --name Big "${@:2}" >/dev/null
+  end=$(date +%s%N)
+  echo "$1: package $(stat -c %s "$work/$1") bytes, hullpack $(( (end - start) / 1000000 )) ms"
+}
+echo "classes: $classes; jar $(stat -c %s "$jar") bytes"
+pack lazy --jar "$work/app.jar"
+pack eager --jar "$work/app.jar" --eager-jars
+pack unpacked --classes "$work/classes" --main-class app.Main
+for p in lazy eager unpacked; do
+  [ "$("$work/$p")" = "$(java -cp "$jar:$work/app" app.Main)" ] || { echo "$p: outputs differ" >&2; exit 1; }
+done
+(cd "$work" && hyperfine -N --warmup 3 --runs "$runs" ./lazy ./eager ./unpacked "java -cp app.jar app.Main")

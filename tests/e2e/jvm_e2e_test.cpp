@@ -162,7 +162,7 @@ TEST(Jvm, ThePackageReachesTheVmAsPackaged) {
             std::string::npos);
 }
 
-// One byte changed inside a block that came from a jar: the package is
+// One byte changed inside the block that carries the jars: the package is
 // refused (91) before the VM is even loaded.
 TEST(Jvm, ADamagedJarBlockIsRefusedBeforeTheVmLoads) {
   Package p;
@@ -175,12 +175,11 @@ TEST(Jvm, ADamagedJarBlockIsRefusedBeforeTheVmLoads) {
                                 " --main-class hull.boot.Main",
                             &err))
       << err;
+  // An application of jars alone carries them as one jar in the last block.
   Bytes image = read_file(p.exe);
-  size_t at = 0;
-  for (size_t offset : block_offsets(image))
-    if (image[offset + 15] == 'B' && at == 0) at = offset;
-  ASSERT_NE(at, 0u);
-  image[at + BLOCK_HEADER_SIZE + 10] ^= 0x01;
+  size_t at = block_offsets(image).back();
+  ASSERT_EQ(image[at + 15], 'Z');
+  image[at + BLOCK_HEADER_SIZE + block_length(image.data() + at) / 2] ^= 0x01;
   write_file(p.exe, image);
   RunResult r = run_exe(p.exe, {}, standin_env(p, ""));
   EXPECT_EQ(r.exit_code, 91) << r.out;

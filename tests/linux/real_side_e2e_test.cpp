@@ -83,19 +83,23 @@ TEST_F(RealSide, TwoJarsRunAsUnderJavaCp) {
   EXPECT_NE(out.find("by stream: a message from the second jar"), std::string::npos) << out;
   EXPECT_EQ(read_text(work + "/hull.out"), out);
   EXPECT_EQ(read_text(work + "/hull.err"), read_text(work + "/java.err"));
+  // The other mode, every class defined before the entry, gives the same.
+  package(work + "/jars-eager", "--name 'Jars' --eager-jars --jar " + quote(std::string(JARS_DIR) + "/a.jar"));
+  EXPECT_EQ(sh("./jars-eager >eager.out 2>eager.err"), 0) << read_text(work + "/eager.err");
+  EXPECT_EQ(read_text(work + "/eager.out"), out);
 }
 
-// One byte changed inside a block that came from a jar: the launcher
+// One byte changed inside the block that carries the jars: the launcher
 // refuses the package (91) before any of the application's code runs.
 TEST_F(RealSide, ADamagedJarBlockIsRefusedBeforeTheApplicationRuns) {
   package(work + "/damaged", "--name 'Jars' --jar " + quote(std::string(JARS_DIR) + "/a.jar"));
   std::string image = read_text(work + "/damaged");
-  // A block header: 15 signature bytes (74 + 3i/2), then its type.
+  // The last block carries the jars: one byte in the middle of it.
   std::string signature;
   for (int i = 0; i < 15; ++i) signature += char(74 + 3 * i / 2);
-  size_t at = image.find(signature + "B");
+  size_t at = image.rfind(signature + "Z");
   ASSERT_NE(at, std::string::npos);
-  image[at + 32 + 10] ^= 0x01;
+  image[at + 32 + (image.size() - at - 32) / 2] ^= 0x01;
   write_text(work + "/damaged", image);
   EXPECT_EQ(sh("./damaged >damaged.out 2>damaged.err"), 91);
   std::string out = read_text(work + "/damaged.out");

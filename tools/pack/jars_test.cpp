@@ -74,6 +74,9 @@ class JarsTest : public ::testing::Test {
     options.stub = (dir / "hull.exe").string();
     options.out = (dir / "out/App.exe").string();
     options.display_name = "App";
+    // These tests read the jars' entries as records; the default for an
+    // application of jars alone, one jar in the last block, has its own.
+    options.eager_jars = true;
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -279,7 +282,7 @@ TEST_F(JarsTest, Refusals) {
 TEST_F(JarsTest, CommandLine) {
   make_zip(dir / "a.jar", {{"META-INF/MANIFEST.MF", "Main-Class: m.Main\n"}, {"m/Main.class", class_file("m/Main")}});
   CliResult ok = run_hullpack(dir, "--stub " + q(options.stub) + " --out " + q(options.out) + " --name App --jar " +
-                                       q(dir / "a.jar") + " --jar=" + q(dir / "a.jar"));
+                                       q(dir / "a.jar") + " --jar=" + q(dir / "a.jar") + " --eager-jars");
   EXPECT_EQ(ok.code, EXIT_OK) << ok.err;
   EXPECT_EQ(listing(records()), "B m/Main.class\n");
   CliResult damaged = run_hullpack(dir, "--stub " + q(options.stub) + " --out " + q(dir / "out/B.exe") +
@@ -287,6 +290,59 @@ TEST_F(JarsTest, CommandLine) {
   EXPECT_EQ(damaged.code, EXIT_INPUT) << damaged.err;
   EXPECT_NE(damaged.err.find("hull.exe"), std::string::npos) << damaged.err;
   EXPECT_EQ(run_hullpack(dir, "--inspect " + q(options.out) + " --jar " + q(dir / "a.jar")).code, EXIT_USAGE);
+}
+
+// By default an application of jars alone travels as one jar in the last
+// block, ending the file, so the JDK reads it from the executable: the
+// first class of a name, the first copy of a resource, every jar's service
+// files joined; the Java side is told through classes.from.
+TEST_F(JarsTest, JarsAloneTravelAsOneJarInTheLastBlock) {
+  options.eager_jars = false;
+  make_zip(dir / "a.jar", {{"META-INF/MANIFEST.MF", "Main-Class: m.Main\nClass-Path: b.jar\n"},
+                           {"m/Main.class", class_file("m/Main")},
+                           {"META-INF/services/s.S", "m.One\n"},
+                           {"r.txt", "first"}});
+  make_zip(dir / "b.jar", {{"m/Main.class", class_file("m/Main", "java/lang/Thread")},
+                           {"META-INF/services/s.S", "n.Two\n"},
+                           {"r.txt", "second"}});
+  options.jars = {(dir / "a.jar").string()};
+  pack(options);
+  EXPECT_EQ(listing(records()), "");  // no class or resource records
+  Bytes file = read_file(options.out);
+  std::vector<int32_t> blocks;
+  const int32_t size = int32_t(file.size());
+  for (int32_t pos = scan_blocks(file.data(), 0, size); pos > 0;
+       pos = scan_blocks(file.data(), pos + BLOCK_HEADER_SIZE + block_length(file.data() + pos), size))
+    blocks.push_back(pos);
+  ASSERT_FALSE(blocks.empty());
+  const uint8_t* last = file.data() + blocks.back();
+  ASSERT_EQ(block_type(last), 'Z');
+  EXPECT_EQ(blocks.back() + BLOCK_HEADER_SIZE + block_length(last), size) << "the jar ends the file";
+  std::string jar(reinterpret_cast<const char*>(last) + BLOCK_HEADER_SIZE, size_t(block_length(last)));
+  EXPECT_EQ(jar.compare(0, 4, "PK\3\4"), 0);
+  EXPECT_EQ(jar.compare(jar.size() - 22, 4, "PK\5\6"), 0);
+  EXPECT_NE(jar.find("m.One\nn.Two\n"), std::string::npos) << "the service files joined, in class path order";
+  EXPECT_NE(jar.find("first"), std::string::npos);
+  EXPECT_EQ(jar.find("second"), std::string::npos) << "a resource keeps its first copy";
+  EXPECT_EQ(jar.find("java/lang/Thread"), std::string::npos) << "the first class of a name wins";
+  std::string main_class;
+  records(&main_class);
+  EXPECT_EQ(main_class, "m.Main");
+  uint8_t* settings = nullptr;
+  for (int32_t pos : blocks)
+    if (block_type(file.data() + pos) == 'V') settings = unscramble_payload(file.data() + pos);
+  ASSERT_NE(settings, nullptr);
+  char16_t* from = settings_get(reinterpret_cast<char*>(settings), "classes.from", nullptr);
+  ASSERT_NE(from, nullptr);
+  EXPECT_EQ(utf16_to_utf8(from), "executable");
+  tracked_free(from, __LINE__);
+  tracked_free(settings, __LINE__);
+
+  // A main class that none of the jars holds is refused here too.
+  options.main_class = "x.Missing";
+  std::string what;
+  EXPECT_EQ(failure_code([&] { pack(options); }, &what), EXIT_CLASSES);
+  EXPECT_NE(what.find("x.Missing"), std::string::npos) << what;
 }
 
 }  // namespace

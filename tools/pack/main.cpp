@@ -92,6 +92,11 @@ constexpr const char* HELP =
     "                       (repeatable, in class path order, after --classes): its\n"
     "                       classes and resources go in as --classes' files do;\n"
     "                       see DESCRIPTION\n"
+    "  --eager-jars         the jars' classes as class records, defined before the\n"
+    "                       entry, as --classes' are; by default an application of\n"
+    "                       jars alone carries them as one jar in the last block,\n"
+    "                       which the VM reads from the executable as it needs\n"
+    "                       each class (faster to start for a large application)\n"
     "  --main-class NAME    the class whose main(String[]) starts the application, a\n"
     "                       dotted name (demo.Main); sets main.class, which a package\n"
     "                       with classes needs (default: the first jar's Main-Class)\n"
@@ -265,11 +270,12 @@ int run(int argc, char** argv) {
     }
   }
   if (argc < 2) usage_error("nothing to do");
-  // --json is a flag, not an option with a value.
+  // --json and --eager-jars are flags, not options with a value.
   std::vector<char*> rest;
-  bool as_json = false;
+  bool as_json = false, eager_jars = false;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::string(argv[i]) == "--json") as_json = true;
+    else if (i > 0 && std::string(argv[i]) == "--eager-jars") eager_jars = true;
     else rest.push_back(argv[i]);
   }
   Args args = parse(static_cast<int>(rest.size()), rest.data());
@@ -314,6 +320,7 @@ int run(int argc, char** argv) {
   }
   o.data = args.data;
   o.jars = args.jars;
+  o.eager_jars = eager_jars;
   // Progress is for a person watching, never for a script or a log.
   o.progress = ::isatty(2) == 1;
 

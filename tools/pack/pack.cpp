@@ -27,6 +27,7 @@
 #include "boot_jar.h"
 #include "class_order.h"
 #include "jars.h"
+#include "zip_writer.h"
 #include "names.h"
 #include "payload/blocks.h"
 #include "base/build_constants.h"
@@ -469,6 +470,48 @@ void add_jar_blocks(Plan& plan, Jar& jar, std::vector<std::u16string>* class_nam
   }
 }
 
+// An application of jars alone travels as one jar in the last block, whose
+// end record then ends the file: the JDK reads it from the executable and
+// loads each class when it is first used, as under `java -cp`, instead of
+// the launcher defining them all before the entry.
+bool lazy_jars(const PackOptions& o) { return !o.jars.empty() && o.classes_dir.empty() && !o.eager_jars; }
+
+// The jar of the last block, in class path order: the first class of a name
+// wins; service files of one name are joined, as `java -cp` shows every
+// jar's providers; any other resource keeps its first copy, which is what
+// getResource finds on a class path.
+std::string class_path_jar(std::vector<Jar>& jars, const std::string& main_class) {
+  std::map<std::string, size_t> at;  // name -> entry index
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (Jar& jar : jars) {
+    for (JarEntry& e : jar.entries) {
+      auto found = at.find(e.name);
+      if (found == at.end()) {
+        at.emplace(e.name, entries.size());
+        entries.emplace_back(e.name, std::move(e.bytes));
+      } else if (e.name.rfind("META-INF/services/", 0) == 0) {
+        std::string& joined = entries[found->second].second;
+        if (!joined.empty() && joined.back() != '\n') joined += '\n';
+        joined += e.bytes;
+      }
+      std::string().swap(e.bytes);
+    }
+  }
+  if (at.count(main_class + ".class") == 0) {
+    std::string dotted = main_class;
+    std::replace(dotted.begin(), dotted.end(), '/', '.');
+    fail(EXIT_CLASSES, "the main class \"" + dotted + "\" is not among the classes of the jars; check --main-class "
+                       "or the first jar's Main-Class");
+  }
+  Zip zip;
+  for (const auto& [name, bytes] : entries) {
+    if (bytes.size() > UINT32_MAX) fail(EXIT_TOO_LARGE, in_quotes(name) + " is too large for the package's jar");
+    zip_add(zip, name, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+  }
+  if (zip.entries > 65535) fail(EXIT_TOO_LARGE, "the jars hold more than 65535 entries, more than the package's jar takes");
+  return zip_finish(zip);
+}
+
 Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarget& out,
                  const std::string& main_class) {
   Plan plan;
@@ -525,9 +568,12 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
         plan.blocks.push_back(file_block(plan, is_class ? 'B' : 'b', name, f.path, "the class file"));
       }
     }
-    for (Jar& jar : jars) add_jar_blocks(plan, jar, &class_names, &defined);
-    const std::string sources = o.jars.empty() ? "--classes" : o.classes_dir.empty() ? "the jars" : "--classes and the jars";
-    order_class_blocks(plan.blocks, first, class_names, main_class, sources);
+    if (!lazy_jars(o)) {
+      for (Jar& jar : jars) add_jar_blocks(plan, jar, &class_names, &defined);
+      const std::string sources =
+          o.jars.empty() ? "--classes" : o.classes_dir.empty() ? "the jars" : "--classes and the jars";
+      order_class_blocks(plan.blocks, first, class_names, main_class, sources);
+    }
   }
 
   for (const std::string& path : o.data) {
@@ -537,6 +583,10 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
   }
 
   plan.blocks.push_back(Block{'V', true, settings_text(o.settings), "", 0});
+  if (lazy_jars(o)) {
+    for (Jar& jar : jars) plan.inputs.emplace_back(FileId{jar.dev, jar.ino}, jar.path);
+    plan.blocks.push_back(Block{'Z', false, class_path_jar(jars, main_class), "", 0});
+  }
   return plan;
 }
 
@@ -1094,6 +1144,9 @@ PackResult pack(const PackOptions& options) {
   std::string main_class;
   if (with_classes) main_class = settings_for_classes(o, head, head_size, &o.settings);
   else if (!o.main_class.empty()) fail(EXIT_USAGE, "--main-class needs --classes or --jar: there are no classes to start");
+  if (o.eager_jars && o.jars.empty()) fail(EXIT_USAGE, "--eager-jars needs --jar: there are no jars to define");
+  // The Java side reads the classes from the executable's last block.
+  if (lazy_jars(o)) o.settings.push_back(Setting{"classes.from", "executable"});
   if (!o.runtime_side.empty() && !with_classes)
     fail(EXIT_USAGE, "--runtime-side needs --classes or --jar: a package without classes carries no Java runtime side");
   PackResult result{0, 0, settings_warnings(o.settings)};

@@ -78,6 +78,7 @@ struct PackOptions {
   std::string classes_dir;      // empty: none
   std::vector<std::string> jars; // --jar, jars or directories of jars, in class path order
   std::string main_class;       // --main-class, dotted (demo.Main); empty: none
+  bool eager_jars = false;      // --eager-jars: jar classes as records even without --classes
   std::string runtime_side;     // --runtime-side JAR in place of the built-in one; empty: none
   std::string files_dir;        // empty: none
   std::vector<NamedFile> files; // --file NAME=PATH
