@@ -59,18 +59,9 @@ int ask(const Text& run_name, const Text& request, uint32_t timeout_ms, Text* an
   char16_t buffer[CONTROL_TEXT_UNITS];
   AskResult r = ask_launcher(run_name.c_str(), request.c_str(), buffer, timeout_ms);
   *answer = buffer;
-  switch (r) {
-    case ASK_ANSWERED:
-      return 0;
-    case ASK_NOT_SERVED:
-      return fail(EXIT_NOT_SERVED, "no launcher serves the RunName " + narrowed(run_name));
-    case ASK_NO_ANSWER:
-      return fail(EXIT_NO_ANSWER, "the launcher of " + narrowed(run_name) + " did not answer within " +
-                                      std::to_string(timeout_ms) + " ms");
-    case ASK_TOO_LONG:
-      break;
-  }
-  return fail(EXIT_USAGE, "the request is longer than " + std::to_string(MAX_REQUEST_UNITS) + " characters");
+  Text message;
+  int code = ask_failure(r, run_name, timeout_ms, &message);
+  return code == 0 ? 0 : fail(code, narrowed(message));
 }
 
 int check_run_name(const Text& run_name) {

@@ -55,20 +55,9 @@ int ask(const Text& run_name, const Text& request, uint32_t timeout_ms, Text* an
   char16_t buffer[CONTROL_TEXT_UNITS];
   AskResult r = ask_launcher(run_name.c_str(), request.c_str(), buffer, timeout_ms);
   *answer = buffer;
-  switch (r) {
-    case ASK_ANSWERED:
-      return 0;
-    case ASK_NOT_SERVED:
-      return fail(EXIT_NOT_SERVED, u"no launcher serves the RunName " + run_name);
-    case ASK_NO_ANSWER:
-      return fail(EXIT_NO_ANSWER, u"the launcher of " + run_name + u" did not answer within " +
-                                      Text(c16(std::to_wstring(timeout_ms).c_str())) + u" ms");
-    case ASK_TOO_LONG:
-      break;
-  }
-  return fail(EXIT_USAGE, u"the request is longer than " +
-                              Text(c16(std::to_wstring(MAX_REQUEST_UNITS).c_str())) +
-                              u" characters");
+  Text message;
+  int code = ask_failure(r, run_name, timeout_ms, &message);
+  return code == 0 ? 0 : fail(code, message);
 }
 
 int check_run_name(const Text& run_name) {

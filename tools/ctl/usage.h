@@ -1,9 +1,12 @@
-// What both hullctl programs share: their exit codes and their help, which
-// differ only in where the runs' base directory is.
+// What both hullctl programs share: their exit codes, their help, which
+// differs only in where the runs' base directory is, and what they say when
+// a launcher does not answer.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "control/client.h"
 
 namespace hullctl {
 
@@ -40,6 +43,28 @@ inline std::string usage_text(const std::string& base, const std::string& no_bas
          "that RunName, 4 no answer within the timeout, 5 the launcher wrote no dump\n"
          "(no Java VM is running, or FILE cannot be created), 6 the base directory\n"
          "is unknown (" + no_base + ").\n";
+}
+
+// 0 for an answer; otherwise the exit code, with what to say in `message`.
+inline int ask_failure(AskResult r, const std::u16string& run_name, uint32_t timeout_ms, std::u16string* message) {
+  const auto digits = [](uint32_t v) {
+    std::string s = std::to_string(v);
+    return std::u16string(s.begin(), s.end());
+  };
+  switch (r) {
+    case ASK_ANSWERED:
+      return 0;
+    case ASK_NOT_SERVED:
+      *message = u"no launcher serves the RunName " + run_name;
+      return EXIT_NOT_SERVED;
+    case ASK_NO_ANSWER:
+      *message = u"the launcher of " + run_name + u" did not answer within " + digits(timeout_ms) + u" ms";
+      return EXIT_NO_ANSWER;
+    case ASK_TOO_LONG:
+      break;
+  }
+  *message = u"the request is longer than " + digits(MAX_REQUEST_UNITS) + u" characters";
+  return EXIT_USAGE;
 }
 
 }  // namespace hullctl
