@@ -81,13 +81,15 @@ void rebuild_search_path(const char* settings8, const char16_t* resource_dir16,
 
 }  // namespace
 
-void prepare_environment(const char* settings8, const char16_t* resource_dir16,
-                         const char16_t* exe_dir16, char16_t** error, PreparedEnvironment* out) {
+void prepare_environment(const char* settings8, const char16_t* resource_dir16, const char16_t* exe_dir16,
+                         const char16_t* module_path16, char16_t** error, PreparedEnvironment* out) {
   *out = PreparedEnvironment{};
   // The first variable is read before it is removed: its value lives on
   // only inside option text A.
   if (!*error) {
     char16_t* a = option_text(settings8, payload_texts::key_option_a.bytes, resource_dir16, exe_dir16);
+    a = expand_stored(a, environment_texts::token_exe_path.bytes, module_path16);
+    // The old value last, so that no token inside it is replaced.
     char16_t* first = env_get_stored(removed_variables[0]);
     out->option_a = expand_stored(a, environment_texts::token_environment.bytes, first);
     TRACE_STORED(environment_texts::trace_option_a.bytes, out->option_a);

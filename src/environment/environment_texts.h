@@ -37,6 +37,9 @@ STORED_TEXT(variable_search_path, "PATH");
 STORED_TEXT(token_resource_dir, "%RESDIR%");
 STORED_TEXT(token_exe_dir, "%EXEDIR%");
 STORED_TEXT(token_environment, "%CLASSPATH%");
+// The executable's own path, in the class path only: a package whose
+// classes travel as a jar in its last block names itself there.
+STORED_TEXT(token_exe_path, "%EXEPATH%");
 STORED_TEXT(token_old_path, "%PATH%");
 
 // Messages ("%s" UTF-16). Class 2: the run's files could not be prepared;

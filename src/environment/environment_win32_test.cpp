@@ -66,7 +66,7 @@ class Environment : public testing::Test {
   PreparedEnvironment prepare(const char* settings, char16_t* error = nullptr) {
     PreparedEnvironment out;
     error_ = error;
-    prepare_environment(settings, resdir_.c_str(), exe_dir_.c_str(), &error_, &out);
+    prepare_environment(settings, resdir_.c_str(), exe_dir_.c_str(), module_path_.c_str(), &error_, &out);
     return out;
   }
 
@@ -76,6 +76,7 @@ class Environment : public testing::Test {
   fs::path dir_;
   std::u16string resdir_ = u"C:\\res";
   std::u16string exe_dir_;
+  std::u16string module_path_ = u"C:\\apps\\My App.exe";
   char16_t* error_ = nullptr;
 };
 
@@ -113,14 +114,17 @@ INSTANTIATE_TEST_SUITE_P(Modes, EnvBothModes, testing::Values(WIDE_YES, WIDE_NO)
 
 TEST_F(Environment, ShapesTheOptionsAndTheSearchPath) {
   for (const char* name : kSeven) set(name, u"user's own");
-  set("CLASSPATH", u"C:\\mine.jar");
+  // The user's variable is taken as it is: a token inside it stays.
+  set("CLASSPATH", u"C:\\mine.jar;%EXEPATH%");
   set("PATH", u"C:\\windows");
   PreparedEnvironment out = prepare(
-      "\nclass.path=%CLASSPATH%;%RESDIR%\\a.jar;%EXEDIR%\\b.jar;%CLASSPATH%\n"
-      "library.path=%PATH%|%RESDIR%|%EXEDIR%|%CLASSPATH%\n");
+      "\nclass.path=%EXEPATH%;%CLASSPATH%;%RESDIR%\\a.jar;%EXEDIR%\\b.jar;%CLASSPATH%\n"
+      "library.path=%PATH%|%RESDIR%|%EXEDIR%|%CLASSPATH%|%EXEPATH%\n");
   EXPECT_EQ(nullptr, error_);
-  EXPECT_EQ(u"C:\\mine.jar;C:\\res\\a.jar;" + exe_dir_ + u"\\b.jar;C:\\mine.jar", text(out.option_a));
-  EXPECT_EQ(u"C:\\windows|C:\\res|" + exe_dir_ + u"|%CLASSPATH%", text(out.option_b));
+  EXPECT_EQ(u"C:\\apps\\My App.exe;C:\\mine.jar;%EXEPATH%;C:\\res\\a.jar;" + exe_dir_ +
+                u"\\b.jar;C:\\mine.jar;%EXEPATH%",
+            text(out.option_a));
+  EXPECT_EQ(u"C:\\windows|C:\\res|" + exe_dir_ + u"|%CLASSPATH%|%EXEPATH%", text(out.option_b));
   for (const char* name : kSeven) EXPECT_EQ(u"<none>", get(name)) << name;
   EXPECT_EQ(u"C:\\res;" + exe_dir_ + u";C:\\windows", get("PATH"));
   EXPECT_FALSE(out.abort_quiet);

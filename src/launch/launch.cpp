@@ -98,7 +98,7 @@ static void make_run_dir() {
 // Stages 10-15.
 static void shape_environment() {
   PreparedEnvironment prepared;
-  prepare_environment(settings, resource_dir, exe_dir, &error, &prepared);
+  prepare_environment(settings, resource_dir, exe_dir, module_path_text, &error, &prepared);
   option_a = prepared.option_a;
   option_b = prepared.option_b;
   if (prepared.abort_quiet) abort_quiet_flag = 1;

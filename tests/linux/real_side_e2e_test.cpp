@@ -89,6 +89,25 @@ TEST_F(RealSide, TwoJarsRunAsUnderJavaCp) {
   EXPECT_EQ(read_text(work + "/eager.out"), out);
 }
 
+// A multi-release jar whose manifest names a signed jar: the JVM chooses
+// the versioned class as it does on the class path, and the signed jar's
+// classes run though the package leaves its signature files out. With
+// --eager-jars the multi-release jar is refused, not packaged wrong.
+TEST_F(RealSide, MultiReleaseAndSignedJarsRunAsUnderJavaCp) {
+  const std::string mr = quote(std::string(RELEASES_DIR) + "/mr.jar");
+  package(work + "/releases", "--name 'Releases' --jar " + mr);
+  EXPECT_EQ(sh(quote(JAVA_PATH) + " -cp " + mr + " mr.Main >java.out 2>java.err"), 0);
+  EXPECT_EQ(sh("./releases >hull.out 2>hull.err"), 0) << read_text(work + "/hull.err");
+  std::string out = read_text(work + "/java.out");
+  EXPECT_EQ(out, "version: the copy for Java 9 and later\nsigned: from a signed jar\n");
+  EXPECT_EQ(read_text(work + "/hull.out"), out);
+  EXPECT_EQ(read_text(work + "/hull.err"), read_text(work + "/java.err"));
+  EXPECT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out eager-releases --name R " +
+               "--eager-jars --jar " + mr + " >eager.txt 2>&1"),
+            10);
+  EXPECT_NE(read_text(work + "/eager.txt").find("multi-release"), std::string::npos);
+}
+
 // One byte changed inside the block that carries the jars: the launcher
 // refuses the package (91) before any of the application's code runs.
 TEST_F(RealSide, ADamagedJarBlockIsRefusedBeforeTheApplicationRuns) {

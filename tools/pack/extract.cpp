@@ -138,23 +138,29 @@ void make_target(const std::string& dir) {
                          " exists and is not empty; name a new directory, or empty this one");
 }
 
-// hullpack put the Java side first on the class path; the settings given
-// back are the user's, so that packaging them again does not add it twice.
+// The leading entry of a class path that hullpack wrote, or 0.
+size_t added_entry(const std::u16string& v) {
+  for (const char16_t* entry : {u"%RESDIR%\\hull-boot", u"%RESDIR%/hull-boot", u"%RESDIR%\\hull-boot.jar",
+                                u"%RESDIR%/hull-boot.jar", u"%EXEPATH%"}) {
+    const std::u16string e = entry;
+    if (v.compare(0, e.size(), e) == 0 && (v.size() == e.size() || v[e.size()] == u';' || v[e.size()] == u':'))
+      return e.size();
+  }
+  return 0;
+}
+
+// hullpack put the Java side and the executable first on the class path;
+// the settings given back are the user's, so that packaging them again does
+// not add them twice.
 void drop_java_side_path(std::vector<ListedSetting>& settings) {
   for (auto it = settings.begin(); it != settings.end(); ++it) {
     if (it->key != u"class.path") continue;
-    for (const char16_t* entry : {u"%RESDIR%\\hull-boot", u"%RESDIR%/hull-boot", u"%RESDIR%\\hull-boot.jar",
-                                  u"%RESDIR%/hull-boot.jar"}) {
-      const std::u16string e = entry;
-      if (it->value == e) {
+    for (size_t n; (n = added_entry(it->value)) != 0;) {
+      if (n == it->value.size()) {
         settings.erase(it);
         return;
       }
-      const std::u16string v = it->value;
-      if (v.size() > e.size() && v.compare(0, e.size(), e) == 0 && (v[e.size()] == u';' || v[e.size()] == u':')) {
-        it->value = v.substr(e.size() + 1);
-        return;
-      }
+      it->value.erase(0, n + 1);
     }
     return;  // the launcher reads the first class.path only
   }

@@ -118,15 +118,20 @@ bool unsafe_entry_name(const std::string& name) {
 // An entry that a multi-release jar gives a JVM of some versions in place
 // of the base one. A module descriptor does not count: many jars are
 // multi-release only to carry one, and on a class path it changes nothing.
-bool versioned_entry(const std::string& name) {
+}  // namespace
+
+std::string versioned_base(const std::string& name) {
   const std::string prefix = "META-INF/versions/";
-  if (!starts_with(name, prefix)) return false;
+  if (!starts_with(name, prefix)) return "";
   size_t i = prefix.size();
   size_t digits = i;
   while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
-  return digits > i && digits < name.size() && name[digits] == '/' &&
-         name.compare(digits + 1, std::string::npos, "module-info.class") != 0;
+  if (digits == i || digits + 1 >= name.size() || name[digits] != '/') return "";
+  std::string base = name.substr(digits + 1);
+  return base == "module-info.class" ? "" : base;
 }
+
+namespace {
 
 std::string zip_open_error(int code) {
   zip_error_t e;
@@ -163,7 +168,7 @@ Jar read_jar(const std::string& path) {
                            ", a name that is absolute or climbs out with \"..\"; rebuild the jar without it");
     const bool manifest = lower(name) == "meta-inf/manifest.mf";
     if (!manifest && signature_file(name)) continue;
-    has_versions = has_versions || versioned_entry(name);
+    has_versions = has_versions || !versioned_base(name).empty();
     zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
     if (f == nullptr)
       fail(EXIT_INPUT, "cannot read " + in_quotes(name) + " in the jar " + in_quotes(path) + ": " + zip_strerror(z));
@@ -179,10 +184,7 @@ Jar read_jar(const std::string& path) {
     if (manifest) jar.manifest = parse_manifest(bytes);
     else jar.entries.push_back(JarEntry{name, std::move(bytes)});
   }
-  if (jar.manifest.multi_release && has_versions)
-    fail(EXIT_CLASSES, "the jar " + in_quotes(path) + " is a multi-release jar (Multi-Release: true, with entries " +
-                           "under META-INF/versions/): which of them a JVM uses depends on its version, and the " +
-                           "package holds one set of classes; rebuild the jar for one Java version");
+  jar.versioned = jar.manifest.multi_release && has_versions;
   return jar;
 }
 

@@ -38,7 +38,13 @@ struct Jar {
   ino_t ino;
   Manifest manifest;
   std::vector<JarEntry> entries;  // files only, without the manifest and signature files
+  bool versioned = false;         // multi-release, with entries under META-INF/versions/
 };
+
+// The name an entry under META-INF/versions/N/ stands for on JVMs of
+// version N and later ("" for any other entry, and for a module descriptor,
+// which changes nothing on a class path).
+std::string versioned_base(const std::string& name);
 
 struct JarPath {
   std::vector<Jar> jars;  // in class path order, each once
@@ -49,7 +55,7 @@ struct JarPath {
 // are taken in name order) and the jars their manifests' Class-Path names,
 // each right after the jar that names it, as the JDK's class path does.
 // Throws Failure: EXIT_INPUT for a missing or damaged jar or an unsafe
-// entry name, EXIT_CLASSES for a multi-release jar.
+// entry name.
 JarPath read_jar_path(const std::vector<std::string>& args);
 
 }  // namespace hullpack

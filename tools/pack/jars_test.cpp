@@ -225,7 +225,7 @@ TEST_F(JarsTest, SignatureFilesAndManifestLeftOut) {
 
 TEST_F(JarsTest, Refusals) {
   const std::string main = class_file("m/Main");
-  make_zip(dir / "mr.jar", {{"META-INF/MANIFEST.MF", "Multi-Release: true\n"}, {"m/Main.class", main},
+  make_zip(dir / "mr.jar", {{"META-INF/MANIFEST.MF", "Multi-Release: true\nMain-Class: m.Main\n"}, {"m/Main.class", main},
                             {"META-INF/versions/11/m/Main.class", main}});
   make_zip(dir / "climbs.jar", {{"m/Main.class", main}, {"../evil.txt", "x"}});
   make_zip(dir / "absolute.jar", {{"/etc/evil.txt", "x"}});
@@ -279,6 +279,29 @@ TEST_F(JarsTest, Refusals) {
   EXPECT_EQ(listing(records()), "b module-info.class\nb META-INF/versions/9/module-info.class\nB m/Main.class\n");
 }
 
+// Packaged lazily, a multi-release jar keeps its versions, and the
+// package's jar says Multi-Release: each name comes, in all its versions,
+// from the first jar that has it; a plain jar's versions-like entries,
+// which only a multi-release jar would make classes, stay out.
+TEST_F(JarsTest, MultiReleaseJarsKeepTheirVersionsInTheLazyJar) {
+  options.eager_jars = false;
+  make_zip(dir / "a.jar", {{"META-INF/MANIFEST.MF", "Multi-Release: true\nMain-Class: m.Main\nClass-Path: b.jar c.jar\n"},
+                           {"m/Main.class", class_file("m/Main")},
+                           {"META-INF/versions/11/m/V.class", class_file("m/V", "java/util/zip/Adler32")}});
+  make_zip(dir / "b.jar", {{"META-INF/MANIFEST.MF", "Multi-Release: true\n"},
+                           {"m/V.class", class_file("m/V", "java/util/zip/CRC32")},
+                           {"META-INF/versions/9/m/W.class", class_file("m/W", "java/util/BitSet")}});
+  make_zip(dir / "c.jar", {{"META-INF/versions/9/m/X.class", class_file("m/X", "java/util/Stack")}});
+  options.jars = {(dir / "a.jar").string()};
+  pack(options);
+  std::string file = read_text(options.out);
+  EXPECT_NE(file.find("Multi-Release: true"), std::string::npos);
+  EXPECT_NE(file.find("java/util/zip/Adler32"), std::string::npos) << "a.jar's version of m/V";
+  EXPECT_EQ(file.find("java/util/zip/CRC32"), std::string::npos) << "b.jar's m/V is hidden by a.jar's";
+  EXPECT_NE(file.find("java/util/BitSet"), std::string::npos) << "b.jar's own versioned class";
+  EXPECT_EQ(file.find("java/util/Stack"), std::string::npos) << "c.jar is not multi-release";
+}
+
 TEST_F(JarsTest, CommandLine) {
   make_zip(dir / "a.jar", {{"META-INF/MANIFEST.MF", "Main-Class: m.Main\n"}, {"m/Main.class", class_file("m/Main")}});
   CliResult ok = run_hullpack(dir, "--stub " + q(options.stub) + " --out " + q(options.out) + " --name App --jar " +
@@ -295,14 +318,14 @@ TEST_F(JarsTest, CommandLine) {
 // By default an application of jars alone travels as one jar in the last
 // block, ending the file, so the JDK reads it from the executable: the
 // first class of a name, the first copy of a resource, every jar's service
-// files joined; the Java side is told through classes.from.
+// files joined; the class path names the executable.
 TEST_F(JarsTest, JarsAloneTravelAsOneJarInTheLastBlock) {
   options.eager_jars = false;
   make_zip(dir / "a.jar", {{"META-INF/MANIFEST.MF", "Main-Class: m.Main\nClass-Path: b.jar\n"},
                            {"m/Main.class", class_file("m/Main")},
                            {"META-INF/services/s.S", "m.One\n"},
                            {"r.txt", "first"}});
-  make_zip(dir / "b.jar", {{"m/Main.class", class_file("m/Main", "java/lang/Thread")},
+  make_zip(dir / "b.jar", {{"m/Main.class", class_file("m/Main", "java/util/zip/Adler32")},
                            {"META-INF/services/s.S", "n.Two\n"},
                            {"r.txt", "second"}});
   options.jars = {(dir / "a.jar").string()};
@@ -324,7 +347,7 @@ TEST_F(JarsTest, JarsAloneTravelAsOneJarInTheLastBlock) {
   EXPECT_NE(jar.find("m.One\nn.Two\n"), std::string::npos) << "the service files joined, in class path order";
   EXPECT_NE(jar.find("first"), std::string::npos);
   EXPECT_EQ(jar.find("second"), std::string::npos) << "a resource keeps its first copy";
-  EXPECT_EQ(jar.find("java/lang/Thread"), std::string::npos) << "the first class of a name wins";
+  EXPECT_EQ(jar.find("java/util/zip/Adler32"), std::string::npos) << "the first class of a name wins";
   std::string main_class;
   records(&main_class);
   EXPECT_EQ(main_class, "m.Main");
@@ -332,10 +355,13 @@ TEST_F(JarsTest, JarsAloneTravelAsOneJarInTheLastBlock) {
   for (int32_t pos : blocks)
     if (block_type(file.data() + pos) == 'V') settings = unscramble_payload(file.data() + pos);
   ASSERT_NE(settings, nullptr);
-  char16_t* from = settings_get(reinterpret_cast<char*>(settings), "classes.from", nullptr);
-  ASSERT_NE(from, nullptr);
-  EXPECT_EQ(utf16_to_utf8(from), "executable");
-  tracked_free(from, __LINE__);
+  // The system class loader reads the executable itself, Java side first.
+  char16_t* class_path = settings_get(reinterpret_cast<char*>(settings), "class.path", nullptr);
+  ASSERT_NE(class_path, nullptr);
+  EXPECT_EQ(utf16_to_utf8(class_path), "%EXEPATH%");
+  tracked_free(class_path, __LINE__);
+  EXPECT_LT(jar.find("hull/boot/Loader.class"), jar.find("m/Main.class"));
+  for (int32_t pos : blocks) EXPECT_NE(block_type(file.data() + pos), 'F') << "no Java side extracted";
   tracked_free(settings, __LINE__);
 
   // A main class that none of the jars holds is refused here too.

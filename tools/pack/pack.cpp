@@ -450,12 +450,18 @@ void order_class_blocks(std::vector<Block>& blocks, size_t first, const std::vec
 void add_jar_blocks(Plan& plan, Jar& jar, std::vector<std::u16string>* class_names,
                     std::set<std::u16string>* defined) {
   plan.inputs.emplace_back(FileId{jar.dev, jar.ino}, jar.path);
+  if (jar.versioned)
+    fail(EXIT_CLASSES, "the jar " + in_quotes(jar.path) + " is a multi-release jar (Multi-Release: true, with " +
+                           "entries under META-INF/versions/): which of them a JVM uses depends on its version, " +
+                           "and class records are one set of classes; leave out --eager-jars and --classes, so " +
+                           "that the package keeps the jar's versions for the JVM to choose, or rebuild the jar " +
+                           "for one Java version");
   for (JarEntry& e : jar.entries) {
     const std::string shown = jar.path + "!/" + e.name;
     // module-info is a module's descriptor, never a class a loader defines;
-    // on a class path it is only a resource.
+    // on a class path it is only a resource, as is anything under META-INF.
     bool is_class = has_suffix(e.name, ".class") && e.name != "module-info.class" &&
-                    !has_suffix(e.name, "/module-info.class");
+                    !has_suffix(e.name, "/module-info.class") && e.name.rfind("META-INF/", 0) != 0;
     std::u16string name = record_name(e.name, shown);
     if (e.bytes.size() > static_cast<size_t>(MAX_FILE_SIZE))
       fail(EXIT_TOO_LARGE, in_quotes(shown) + " is larger than 2 GiB, which a package cannot hold");
@@ -479,12 +485,35 @@ bool lazy_jars(const PackOptions& o) { return !o.jars.empty() && o.classes_dir.e
 // The jar of the last block, in class path order: the first class of a name
 // wins; service files of one name are joined, as `java -cp` shows every
 // jar's providers; any other resource keeps its first copy, which is what
-// getResource finds on a class path.
-std::string class_path_jar(std::vector<Jar>& jars, const std::string& main_class) {
+// getResource finds on a class path. When a multi-release jar is among them
+// the package's jar is one too, and a name belongs, with all its versions,
+// to the first jar that has it in any version: each JVM then finds in it
+// what it finds on the class path of the original jars (but for a jar whose
+// only copy of a name is a version newer than the running JVM).
+std::string class_path_jar(std::vector<Jar>& jars, const std::string& main_class, bool with_java_side) {
   std::map<std::string, size_t> at;  // name -> entry index
+  std::map<std::string, const Jar*> owner;  // a versioned name -> the jar it comes from
   std::vector<std::pair<std::string, std::string>> entries;
+  const bool versioned = std::any_of(jars.begin(), jars.end(), [](const Jar& j) { return j.versioned; });
+  if (versioned) entries.emplace_back("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMulti-Release: true\r\n\r\n");
+  // The Java side first, so that no class of the application hides it.
+  for (size_t i = 0; with_java_side && i < BOOT_CLASS_COUNT; ++i) {
+    const BootClass& c = BOOT_CLASSES[i];
+    at.emplace(c.name, entries.size());
+    owner.emplace(c.name, nullptr);  // no version of the application's replaces them
+    entries.emplace_back(c.name, std::string(reinterpret_cast<const char*>(c.bytes), c.size));
+  }
   for (Jar& jar : jars) {
     for (JarEntry& e : jar.entries) {
+      const std::string base = versioned_base(e.name);
+      if (versioned) {
+        // In a jar that is not multi-release such entries are plain
+        // resources, which the package's versioned jar would make classes.
+        if (!base.empty() && !jar.versioned) continue;
+        const std::string& key = base.empty() ? e.name : base;
+        const bool service = e.name.rfind("META-INF/services/", 0) == 0;
+        if (!service && owner.emplace(key, &jar).first->second != &jar) continue;
+      }
       auto found = at.find(e.name);
       if (found == at.end()) {
         at.emplace(e.name, entries.size());
@@ -527,7 +556,7 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
     // same name, so the launcher finds it where it finds ours.
     std::u16string jar = add_extract_name(names, BOOT_JAR_NAME, "--runtime-side");
     plan.blocks.push_back(file_block(plan, 'F', jar, o.runtime_side, "the Java runtime side"));
-  } else if (with_classes) {
+  } else if (with_classes && !lazy_jars(o)) {
     // As loose class files: a directory on the class path costs the VM far
     // less at start than a jar, whose reading brings up the JDK's zip
     // machinery (its classes, the file system, a cleaner thread).
@@ -585,7 +614,7 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
   plan.blocks.push_back(Block{'V', true, settings_text(o.settings), "", 0});
   if (lazy_jars(o)) {
     for (Jar& jar : jars) plan.inputs.emplace_back(FileId{jar.dev, jar.ino}, jar.path);
-    plan.blocks.push_back(Block{'Z', false, class_path_jar(jars, main_class), "", 0});
+    plan.blocks.push_back(Block{'Z', false, class_path_jar(jars, main_class, o.runtime_side.empty()), "", 0});
   }
   return plan;
 }
@@ -1085,11 +1114,16 @@ std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size
   if (!pe && !elf)
     fail(EXIT_STUB, "the stub is neither a Windows (PE) nor a Linux (ELF) executable; hullpack cannot tell how its "
                     "class path is written");
-  const std::string jar = std::string("%RESDIR%") + (pe ? "\\" : "/") +
-                          (o.runtime_side.empty() ? BOOT_DIR_NAME : BOOT_JAR_NAME);
+  const char* separator = pe ? ";" : ":";
+  std::string jar = std::string("%RESDIR%") + (pe ? "\\" : "/") +
+                    (o.runtime_side.empty() ? BOOT_DIR_NAME : BOOT_JAR_NAME);
+  // The jars' classes are read by the system class loader straight from the
+  // executable's last block, as `java -cp` reads a jar; the Java side is in
+  // that jar too unless the user brings their own.
+  if (lazy_jars(o)) jar = o.runtime_side.empty() ? EXE_PATH_TOKEN : jar + separator + EXE_PATH_TOKEN;
   Setting* class_path = first_of(CLASS_PATH_KEY);
   if (class_path == nullptr) settings->push_back(Setting{CLASS_PATH_KEY, jar});
-  else class_path->value = class_path->value.empty() ? jar : jar + (pe ? ";" : ":") + class_path->value;
+  else class_path->value = class_path->value.empty() ? jar : jar + separator + class_path->value;
   std::replace(main.begin(), main.end(), '.', '/');
   return main;
 }
@@ -1145,8 +1179,6 @@ PackResult pack(const PackOptions& options) {
   if (with_classes) main_class = settings_for_classes(o, head, head_size, &o.settings);
   else if (!o.main_class.empty()) fail(EXIT_USAGE, "--main-class needs --classes or --jar: there are no classes to start");
   if (o.eager_jars && o.jars.empty()) fail(EXIT_USAGE, "--eager-jars needs --jar: there are no jars to define");
-  // The Java side reads the classes from the executable's last block.
-  if (lazy_jars(o)) o.settings.push_back(Setting{"classes.from", "executable"});
   if (!o.runtime_side.empty() && !with_classes)
     fail(EXIT_USAGE, "--runtime-side needs --classes or --jar: a package without classes carries no Java runtime side");
   PackResult result{0, 0, settings_warnings(o.settings)};

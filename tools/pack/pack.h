@@ -96,6 +96,8 @@ struct PackResult {
 // The settings key of the main class, which the Java side reads.
 constexpr const char* MAIN_CLASS_KEY = "main.class";
 constexpr const char* CLASS_PATH_KEY = "class.path";
+// The launcher replaces it in the class path with the executable's own path.
+constexpr const char* EXE_PATH_TOKEN = "%EXEPATH%";
 
 // The settings a package with classes gets: the main class (from
 // --main-class or the settings; refused when missing or when the two

@@ -1,6 +1,5 @@
 package hull.boot;
 
-import java.io.File;
 import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
 import java.lang.reflect.Modifier;
@@ -12,12 +11,6 @@ import java.lang.reflect.Modifier;
 public final class Main {
     /** The settings key that names the main class, a dotted name. */
     static final String MAIN_CLASS_KEY = "main.class";
-    /**
-     * The settings key that says where the classes are: "executable" when
-     * the package carries them as a jar in its last block, which the JDK
-     * reads from the executable itself, loading each class when it is used.
-     */
-    static final String CLASSES_FROM_KEY = "classes.from";
 
     private Main() {
     }
@@ -41,9 +34,9 @@ public final class Main {
 
         String name = setting(text(launch, 3), MAIN_CLASS_KEY);
         if (name == null) return "51 The package names no main class (setting " + MAIN_CLASS_KEY + ").";
+        // A package of jars names the executable itself on the class path,
+        // so its classes come through the parent, as under java -cp.
         ClassLoader loader = Loader.loader();
-        if ("executable".equals(setting(text(launch, 3), CLASSES_FROM_KEY)))
-            loader = new java.net.URLClassLoader(new java.net.URL[] {new File(text(launch, 1)).toURI().toURL()}, loader);
         Class<?> main;
         try {
             main = Class.forName(name, false, loader);

@@ -29,7 +29,9 @@ import java.util.Map;
  */
 public final class Resources {
     private final Map<String, List<byte[]>> byName = new HashMap<String, List<byte[]>>();
-    private final Handler handler = new Handler();
+    // Made with the first URL: most runs ask for none, and the VM then
+    // never loads the handler's classes.
+    private Handler handler;
 
     public Resources() {
     }
@@ -83,14 +85,23 @@ public final class Resources {
     }
 
     private URL urlOf(String name, int index) {
-        try {
-            return new URL("hull", index == 0 ? "" : Integer.toString(index), -1, "/" + name, handler);
-        } catch (MalformedURLException e) {
-            throw new IllegalStateException(e);
+        Handler h;
+        synchronized (this) {
+            if (handler == null) handler = new Handler();
+            h = handler;
         }
+        return h.url(name, index);
     }
 
     private final class Handler extends URLStreamHandler {
+        URL url(String name, int index) {
+            try {
+                return new URL("hull", index == 0 ? "" : Integer.toString(index), -1, "/" + name, this);
+            } catch (MalformedURLException e) {
+                throw new IllegalStateException(e);
+            }
+        }
+
         @Override
         protected URLConnection openConnection(URL url) throws IOException {
             String path = url.getPath();

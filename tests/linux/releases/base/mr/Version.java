@@ -1,0 +1,7 @@
+package mr;
+
+public final class Version {
+    static String text() {
+        return "the base copy";
+    }
+}

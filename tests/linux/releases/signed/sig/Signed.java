@@ -1,0 +1,7 @@
+package sig;
+
+public final class Signed {
+    public static String text() {
+        return "from a signed jar";
+    }
+}
