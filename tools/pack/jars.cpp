@@ -143,7 +143,20 @@ std::string zip_open_error(int code) {
 
 using Zip = std::unique_ptr<zip_t, void (*)(zip_t*)>;
 
-Jar read_jar(const std::string& path) {
+// The entry's stored bytes, read after its content (whose checksum libzip
+// has checked by then).
+std::string deflated_bytes(zip_t* z, zip_uint64_t i, const zip_stat_t& zs, const std::string& path) {
+  zip_file_t* f = zip_fopen_index(z, i, ZIP_FL_COMPRESSED);
+  if (f == nullptr) fail(EXIT_INPUT, "cannot read " + in_quotes(zs.name) + " in the jar " + in_quotes(path) + ": " + zip_strerror(z));
+  std::string raw(static_cast<size_t>(zs.comp_size), '\0');
+  zip_int64_t got = raw.empty() ? 0 : zip_fread(f, raw.data(), raw.size());
+  zip_fclose(f);
+  if (got != static_cast<zip_int64_t>(raw.size()))
+    fail(EXIT_INPUT, "cannot read " + in_quotes(zs.name) + " in the jar " + in_quotes(path) + ": it is cut short");
+  return raw;
+}
+
+Jar read_jar(const std::string& path, bool keep_deflated) {
   struct stat st {};
   int fd = open_input_file(path, "the jar", &st);
   int err = 0;
@@ -181,8 +194,17 @@ Jar read_jar(const std::string& path) {
     if (got < 0) fail(EXIT_INPUT, "cannot read " + in_quotes(name) + " in the jar " + in_quotes(path) + ": " + why);
     // Only a jar's own loader reads its manifest; in the package it would
     // be a stray resource.
-    if (manifest) jar.manifest = parse_manifest(bytes);
-    else jar.entries.push_back(JarEntry{name, std::move(bytes)});
+    if (manifest) {
+      jar.manifest = parse_manifest(bytes);
+      continue;
+    }
+    JarEntry entry{name, std::move(bytes), "", 0};
+    const zip_uint64_t known = ZIP_STAT_COMP_METHOD | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+    if (keep_deflated && (zs.valid & known) == known && zs.comp_method == ZIP_CM_DEFLATE && zs.comp_size <= UINT32_MAX) {
+      entry.deflated = deflated_bytes(z, static_cast<zip_uint64_t>(i), zs, path);
+      entry.crc = zs.crc;
+    }
+    jar.entries.push_back(std::move(entry));
   }
   jar.versioned = jar.manifest.multi_release && has_versions;
   return jar;
@@ -210,12 +232,13 @@ std::vector<std::string> jars_of_argument(const std::string& arg, std::vector<st
 }
 
 struct Walk {
+  bool keep_deflated;
   JarPath result;
   std::set<std::pair<dev_t, ino_t>> seen;
 };
 
 void add_jar(Walk& w, const std::string& path) {
-  Jar jar = read_jar(path);
+  Jar jar = read_jar(path, w.keep_deflated);
   if (!w.seen.insert({jar.dev, jar.ino}).second) return;
   const fs::path dir = fs::path(path).parent_path();
   std::vector<std::string> next;
@@ -274,8 +297,8 @@ bool signature_file(const std::string& name) {
          starts_with(base, "sig-");
 }
 
-JarPath read_jar_path(const std::vector<std::string>& args) {
-  Walk w;
+JarPath read_jar_path(const std::vector<std::string>& args, bool keep_deflated) {
+  Walk w{keep_deflated, {}, {}};
   for (const std::string& arg : args) {
     for (const std::string& path : jars_of_argument(arg, &w.result.warnings)) {
       struct stat st {};

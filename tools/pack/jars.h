@@ -3,6 +3,7 @@
 // see it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ bool signature_file(const std::string& name);
 struct JarEntry {
   std::string name;   // as stored in the jar, UTF-8, '/' separated
   std::string bytes;
+  // With `keep_deflated`, a deflated entry's bytes as the jar stores them,
+  // and their checksum, so that the package's jar takes them unchanged.
+  std::string deflated;
+  uint32_t crc = 0;
 };
 
 struct Jar {
@@ -56,6 +61,6 @@ struct JarPath {
 // each right after the jar that names it, as the JDK's class path does.
 // Throws Failure: EXIT_INPUT for a missing or damaged jar or an unsafe
 // entry name.
-JarPath read_jar_path(const std::vector<std::string>& args);
+JarPath read_jar_path(const std::vector<std::string>& args, bool keep_deflated = false);
 
 }  // namespace hullpack

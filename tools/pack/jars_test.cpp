@@ -49,6 +49,47 @@ void make_jar(const fs::path& dir, const fs::path& jar, const Entries& files, co
   fs::remove_all(tree);
 }
 
+// The entries of a zip held in memory, in order, their content inflated.
+Entries zip_entries(const std::string& bytes) {
+  Entries out;
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_t* z = src ? zip_open_from_source(src, ZIP_CHECKCONS, &error) : nullptr;
+  EXPECT_NE(z, nullptr) << zip_error_strerror(&error);
+  zip_error_fini(&error);
+  if (z == nullptr) return out;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(z, i, 0, &st);
+    std::string content(st.size, '\0');
+    zip_file_t* f = zip_fopen_index(z, i, 0);
+    EXPECT_EQ(zip_fread(f, content.data(), content.size()), static_cast<zip_int64_t>(content.size())) << st.name;
+    zip_fclose(f);
+    out.emplace_back(st.name, content);
+  }
+  zip_discard(z);
+  return out;
+}
+
+// The payload of the package's last block, and the settings.
+std::string last_block(const Bytes& file, std::string* settings = nullptr) {
+  const int32_t size = int32_t(file.size());
+  int32_t last = -1;
+  for (int32_t pos = scan_blocks(file.data(), 0, size); pos > 0;
+       pos = scan_blocks(file.data(), pos + BLOCK_HEADER_SIZE + block_length(file.data() + pos), size)) {
+    last = pos;
+    if (settings != nullptr && block_type(file.data() + pos) == 'V') {
+      uint8_t* text = unscramble_payload(file.data() + pos);
+      *settings = reinterpret_cast<char*>(text);
+      tracked_free(text, __LINE__);
+    }
+  }
+  if (last < 0) return "";
+  return std::string(reinterpret_cast<const char*>(file.data()) + last + BLOCK_HEADER_SIZE,
+                     size_t(block_length(file.data() + last)));
+}
+
 int failure_code(const std::function<void()>& f, std::string* what) {
   try {
     f();
@@ -294,12 +335,14 @@ TEST_F(JarsTest, MultiReleaseJarsKeepTheirVersionsInTheLazyJar) {
   make_zip(dir / "c.jar", {{"META-INF/versions/9/m/X.class", class_file("m/X", "java/util/Stack")}});
   options.jars = {(dir / "a.jar").string()};
   pack(options);
-  std::string file = read_text(options.out);
-  EXPECT_NE(file.find("Multi-Release: true"), std::string::npos);
-  EXPECT_NE(file.find("java/util/zip/Adler32"), std::string::npos) << "a.jar's version of m/V";
-  EXPECT_EQ(file.find("java/util/zip/CRC32"), std::string::npos) << "b.jar's m/V is hidden by a.jar's";
-  EXPECT_NE(file.find("java/util/BitSet"), std::string::npos) << "b.jar's own versioned class";
-  EXPECT_EQ(file.find("java/util/Stack"), std::string::npos) << "c.jar is not multi-release";
+  std::map<std::string, std::string> jar;
+  for (auto& [name, bytes] : zip_entries(last_block(read_file(options.out)))) jar.emplace(name, bytes);
+  EXPECT_EQ(jar["META-INF/MANIFEST.MF"], "Manifest-Version: 1.0\r\nMulti-Release: true\r\n\r\n");
+  EXPECT_NE(jar["META-INF/versions/11/m/V.class"].find("java/util/zip/Adler32"), std::string::npos);
+  EXPECT_EQ(jar.count("m/V.class"), 0u) << "b.jar's m/V is hidden by a.jar's versions";
+  EXPECT_NE(jar["META-INF/versions/9/m/W.class"].find("java/util/BitSet"), std::string::npos);
+  EXPECT_EQ(jar.count("META-INF/versions/9/m/X.class"), 0u) << "c.jar is not multi-release";
+  EXPECT_EQ(jar.count("m/Main.class"), 1u);
 }
 
 TEST_F(JarsTest, CommandLine) {
@@ -332,37 +375,30 @@ TEST_F(JarsTest, JarsAloneTravelAsOneJarInTheLastBlock) {
   pack(options);
   EXPECT_EQ(listing(records()), "");  // no class or resource records
   Bytes file = read_file(options.out);
-  std::vector<int32_t> blocks;
-  const int32_t size = int32_t(file.size());
-  for (int32_t pos = scan_blocks(file.data(), 0, size); pos > 0;
-       pos = scan_blocks(file.data(), pos + BLOCK_HEADER_SIZE + block_length(file.data() + pos), size))
-    blocks.push_back(pos);
-  ASSERT_FALSE(blocks.empty());
-  const uint8_t* last = file.data() + blocks.back();
-  ASSERT_EQ(block_type(last), 'Z');
-  EXPECT_EQ(blocks.back() + BLOCK_HEADER_SIZE + block_length(last), size) << "the jar ends the file";
-  std::string jar(reinterpret_cast<const char*>(last) + BLOCK_HEADER_SIZE, size_t(block_length(last)));
-  EXPECT_EQ(jar.compare(0, 4, "PK\3\4"), 0);
-  EXPECT_EQ(jar.compare(jar.size() - 22, 4, "PK\5\6"), 0);
-  EXPECT_NE(jar.find("m.One\nn.Two\n"), std::string::npos) << "the service files joined, in class path order";
-  EXPECT_NE(jar.find("first"), std::string::npos);
-  EXPECT_EQ(jar.find("second"), std::string::npos) << "a resource keeps its first copy";
-  EXPECT_EQ(jar.find("java/util/zip/Adler32"), std::string::npos) << "the first class of a name wins";
+  std::string settings;
+  const std::string jar = last_block(file, &settings);
+  ASSERT_GE(jar.size(), 22u);
+  EXPECT_EQ(jar.compare(jar.size() - 22, 4, "PK\5\6"), 0) << "the jar's end record ends the file";
+  const Entries entries = zip_entries(jar);  // inflated, and their checksums checked
+  std::map<std::string, std::string> by_name(entries.begin(), entries.end());
+  EXPECT_EQ(by_name.size(), entries.size()) << "each name once";
+  EXPECT_EQ(by_name["META-INF/services/s.S"], "m.One\nn.Two\n") << "the service files joined, in class path order";
+  EXPECT_EQ(by_name["r.txt"], "first") << "a resource keeps its first copy";
+  EXPECT_EQ(by_name["m/Main.class"], class_file("m/Main")) << "the first class of a name wins";
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries.front().first, "hull/boot/Loader.class") << "the Java side first";
   std::string main_class;
   records(&main_class);
   EXPECT_EQ(main_class, "m.Main");
-  uint8_t* settings = nullptr;
-  for (int32_t pos : blocks)
-    if (block_type(file.data() + pos) == 'V') settings = unscramble_payload(file.data() + pos);
-  ASSERT_NE(settings, nullptr);
-  // The system class loader reads the executable itself, Java side first.
-  char16_t* class_path = settings_get(reinterpret_cast<char*>(settings), "class.path", nullptr);
+  // The system class loader reads the executable itself.
+  char16_t* class_path = settings_get(settings.c_str(), "class.path", nullptr);
   ASSERT_NE(class_path, nullptr);
   EXPECT_EQ(utf16_to_utf8(class_path), "%EXEPATH%");
   tracked_free(class_path, __LINE__);
-  EXPECT_LT(jar.find("hull/boot/Loader.class"), jar.find("m/Main.class"));
-  for (int32_t pos : blocks) EXPECT_NE(block_type(file.data() + pos), 'F') << "no Java side extracted";
-  tracked_free(settings, __LINE__);
+  const int32_t size = int32_t(file.size());
+  for (int32_t pos = scan_blocks(file.data(), 0, size); pos > 0;
+       pos = scan_blocks(file.data(), pos + BLOCK_HEADER_SIZE + block_length(file.data() + pos), size))
+    EXPECT_NE(block_type(file.data() + pos), 'F') << "no Java side to extract";
 
   // A main class that none of the jars holds is refused here too.
   options.main_class = "x.Missing";

@@ -493,15 +493,15 @@ bool lazy_jars(const PackOptions& o) { return !o.jars.empty() && o.classes_dir.e
 std::string class_path_jar(std::vector<Jar>& jars, const std::string& main_class, bool with_java_side) {
   std::map<std::string, size_t> at;  // name -> entry index
   std::map<std::string, const Jar*> owner;  // a versioned name -> the jar it comes from
-  std::vector<std::pair<std::string, std::string>> entries;
+  std::vector<JarEntry> entries;
   const bool versioned = std::any_of(jars.begin(), jars.end(), [](const Jar& j) { return j.versioned; });
-  if (versioned) entries.emplace_back("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMulti-Release: true\r\n\r\n");
+  if (versioned) entries.push_back(JarEntry{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMulti-Release: true\r\n\r\n", "", 0});
   // The Java side first, so that no class of the application hides it.
   for (size_t i = 0; with_java_side && i < BOOT_CLASS_COUNT; ++i) {
     const BootClass& c = BOOT_CLASSES[i];
     at.emplace(c.name, entries.size());
     owner.emplace(c.name, nullptr);  // no version of the application's replaces them
-    entries.emplace_back(c.name, std::string(reinterpret_cast<const char*>(c.bytes), c.size));
+    entries.push_back(JarEntry{c.name, std::string(reinterpret_cast<const char*>(c.bytes), c.size), "", 0});
   }
   for (Jar& jar : jars) {
     for (JarEntry& e : jar.entries) {
@@ -517,13 +517,15 @@ std::string class_path_jar(std::vector<Jar>& jars, const std::string& main_class
       auto found = at.find(e.name);
       if (found == at.end()) {
         at.emplace(e.name, entries.size());
-        entries.emplace_back(e.name, std::move(e.bytes));
+        entries.push_back(std::move(e));
       } else if (e.name.rfind("META-INF/services/", 0) == 0) {
-        std::string& joined = entries[found->second].second;
-        if (!joined.empty() && joined.back() != '\n') joined += '\n';
-        joined += e.bytes;
+        JarEntry& joined = entries[found->second];
+        if (!joined.bytes.empty() && joined.bytes.back() != '\n') joined.bytes += '\n';
+        joined.bytes += e.bytes;
+        std::string().swap(joined.deflated);  // the joined text is stored
       }
       std::string().swap(e.bytes);
+      std::string().swap(e.deflated);
     }
   }
   if (at.count(main_class + ".class") == 0) {
@@ -533,9 +535,15 @@ std::string class_path_jar(std::vector<Jar>& jars, const std::string& main_class
                        "or the first jar's Main-Class");
   }
   Zip zip;
-  for (const auto& [name, bytes] : entries) {
-    if (bytes.size() > UINT32_MAX) fail(EXIT_TOO_LARGE, in_quotes(name) + " is too large for the package's jar");
-    zip_add(zip, name, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+  for (JarEntry& e : entries) {
+    if (e.bytes.size() > UINT32_MAX) fail(EXIT_TOO_LARGE, in_quotes(e.name) + " is too large for the package's jar");
+    const uint32_t n = static_cast<uint32_t>(e.bytes.size());
+    // Deflated entries keep their jar's bytes: the package is about the
+    // size of its jars, and reading a class costs what it costs under java -cp.
+    if (!e.deflated.empty()) zip_add_deflated(zip, e.name, e.deflated, e.crc, n);
+    else zip_add(zip, e.name, reinterpret_cast<const uint8_t*>(e.bytes.data()), n);
+    std::string().swap(e.bytes);
+    std::string().swap(e.deflated);
   }
   if (zip.entries > 65535) fail(EXIT_TOO_LARGE, "the jars hold more than 65535 entries, more than the package's jar takes");
   return zip_finish(zip);
@@ -1172,7 +1180,7 @@ PackResult pack(const PackOptions& options) {
 
   const bool with_classes = !o.classes_dir.empty() || !o.jars.empty();
   JarPath jars;
-  if (!o.jars.empty()) jars = read_jar_path(o.jars);
+  if (!o.jars.empty()) jars = read_jar_path(o.jars, lazy_jars(o));
   if (o.main_class.empty() && !jars.jars.empty() && !has_main_class_setting(o.settings))
     o.main_class = jars.jars[0].manifest.main_class;
   std::string main_class;

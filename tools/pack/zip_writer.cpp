@@ -1,5 +1,6 @@
-// A stored-only zip, which the JDK reads as a jar: no compression, so the
-// writer stays a few lines and the bytes depend on the entries alone.
+// A zip the JDK reads as a jar. It compresses nothing itself: entries are
+// stored, or keep the deflated bytes another jar gave them, so the writer
+// stays a few lines and the bytes depend on the entries alone.
 #include "zip_writer.h"
 
 namespace hullpack {
@@ -26,24 +27,36 @@ void le(std::string& out, uint32_t v, int bytes) {
 
 }  // namespace
 
-// Entries are stored, dated 1980-01-01 so the same package gives the same
-// jar, and their names are flagged as UTF-8.
-void zip_add(Zip& z, const std::string& name, const uint8_t* data, uint32_t n) {
-  const uint32_t crc = crc32(data, n);
+namespace {
+
+// One entry, dated 1980-01-01 so the same package gives the same jar, its
+// name flagged as UTF-8.
+void add_entry(Zip& z, const std::string& name, uint16_t method, uint32_t crc, const char* data, uint32_t stored,
+               uint32_t n) {
   const uint32_t at = static_cast<uint32_t>(z.bytes.size());
   auto common = [&](std::string& h) {
-    le(h, 20, 2), le(h, 0x0800, 2), le(h, 0, 2), le(h, 0, 2), le(h, 0x21, 2);
-    le(h, crc, 4), le(h, n, 4), le(h, n, 4), le(h, static_cast<uint32_t>(name.size()), 2), le(h, 0, 2);
+    le(h, 20, 2), le(h, 0x0800, 2), le(h, method, 2), le(h, 0, 2), le(h, 0x21, 2);
+    le(h, crc, 4), le(h, stored, 4), le(h, n, 4), le(h, static_cast<uint32_t>(name.size()), 2), le(h, 0, 2);
   };
   le(z.bytes, 0x04034b50, 4);
   common(z.bytes);
   z.bytes += name;
-  z.bytes.append(reinterpret_cast<const char*>(data), n);
+  z.bytes.append(data, stored);
   le(z.central, 0x02014b50, 4), le(z.central, 20, 2);
   common(z.central);
   le(z.central, 0, 2), le(z.central, 0, 2), le(z.central, 0, 2), le(z.central, 0, 4), le(z.central, at, 4);
   z.central += name;
   ++z.entries;
+}
+
+}  // namespace
+
+void zip_add(Zip& z, const std::string& name, const uint8_t* data, uint32_t n) {
+  add_entry(z, name, 0, crc32(data, n), reinterpret_cast<const char*>(data), n, n);
+}
+
+void zip_add_deflated(Zip& z, const std::string& name, const std::string& deflated, uint32_t crc, uint32_t n) {
+  add_entry(z, name, 8, crc, deflated.data(), static_cast<uint32_t>(deflated.size()), n);
 }
 
 std::string zip_finish(Zip& z) {
