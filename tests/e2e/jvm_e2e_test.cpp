@@ -162,9 +162,10 @@ TEST(Jvm, ThePackageReachesTheVmAsPackaged) {
             std::string::npos);
 }
 
-// One byte changed inside the block that carries the jars: the package is
-// refused (91) before the VM is even loaded.
-TEST(Jvm, ADamagedJarBlockIsRefusedBeforeTheVmLoads) {
+// A package of jars names itself as the VM's class path, so the JDK reads
+// its last block as a jar; one byte changed inside that block and the
+// package is refused (91) before the VM is even loaded.
+TEST(Jvm, AJarPackageIsItsOwnClassPathAndADamagedOneIsRefused) {
   Package p;
   p.dir = make_work_dir("damaged jar");
   p.exe = p.dir + "/App.exe";
@@ -175,6 +176,10 @@ TEST(Jvm, ADamagedJarBlockIsRefusedBeforeTheVmLoads) {
                                 " --main-class hull.boot.Main",
                             &err))
       << err;
+  RunResult ok = run_exe(p.exe, {"--hull-trace"}, standin_env(p, ""));
+  EXPECT_EQ(ok.exit_code, 0) << ok.out;
+  EXPECT_EQ(traced(ok.out, "vm class path="), windows_path(p.exe));
+  std::remove(p.log.c_str());
   // An application of jars alone carries them as one jar in the last block.
   Bytes image = read_file(p.exe);
   size_t at = block_offsets(image).back();

@@ -187,7 +187,7 @@ std::vector<std::string> extract(const std::string& package, const std::string& 
   bool carries_java_side = false;
   for (size_t i = 0; i < l.blocks.size(); ++i) {
     if (l.blocks[i].named) paths[i] = safe_path(l.blocks[i].name, package);
-    carries_java_side = carries_java_side || l.blocks[i].kind == "runtime";
+    carries_java_side = carries_java_side || l.blocks[i].kind == "runtime" || l.blocks[i].kind == "jar";
   }
   const Target t{dir, package};
   make_target(dir);
@@ -213,6 +213,11 @@ std::vector<std::string> extract(const std::string& package, const std::string& 
       for (const ListedSetting& s : settings) text += setting_line(s);
       write_out(t, "settings.txt", reinterpret_cast<const uint8_t*>(text.data()), text.size());
       wrote.push_back("settings.txt: " + plural(static_cast<int32_t>(settings.size()), "setting", "settings"));
+      continue;
+    }
+    if (b.kind == "jar") {
+      write_out(t, "classes.jar", bytes.data(), bytes.size());
+      wrote.push_back("classes.jar: the package's jar, " + std::to_string(bytes.size()) + " bytes");
       continue;
     }
     if (b.type == 'Z') {

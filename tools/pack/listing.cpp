@@ -366,6 +366,16 @@ Listing list_package(const std::string& path) {
     end_of_blocks = pos + BLOCK_HEADER_SIZE + b.length;
   }
   if (end_of_blocks > 0 && end_of_blocks < size) l.trailing = size - end_of_blocks;
+  // A package of jars carries them as one jar in its last block and names
+  // itself on the class path, where the JDK reads that jar.
+  for (const ListedSetting& s : l.settings) {
+    if (s.key != u"class.path") continue;
+    if (!l.blocks.empty() && l.blocks.back().type == 'Z' && s.value.find(u"%EXEPATH%") != std::u16string::npos) {
+      l.blocks.back().kind = "jar";
+      l.blocks.back().content = "the classes and resources, a jar the JDK reads on the class path (%EXEPATH%)";
+    }
+    break;  // the launcher reads the first class.path only
+  }
 
   if (!damaged && count >= 1 && count <= MAX_BLOCK_COUNT && found != count)
     l.problems.push_back("92 count mismatch: the package should hold " + std::to_string(count) + " blocks, " +
@@ -417,6 +427,7 @@ void print_text(const Listing& l, std::ostream& out) {
                     {"file", "file", "files"},
                     {"runtime", "file of the Java runtime side", "files of the Java runtime side"},
                     {"installer", "installer", "installers"},
+                    {"jar", "jar of classes", "jars of classes"},
                     {"data", "data block", "data blocks"},
                     {"settings", "settings block", "settings blocks"},
                     {"unknown", "unknown block", "unknown blocks"}};
