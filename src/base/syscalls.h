@@ -29,6 +29,9 @@ void* library_entry(Handle library, const char* name8);
 char* code_page_text(const char16_t* text16, bool* lossy);
 // The short form of an existing path, or NULL.
 char16_t* short_path(const char16_t* path16);
+// Another name of the running executable, for a place where its own path
+// cannot stand, or NULL.
+char16_t* executable_alias(const char16_t* module_path16);
 char16_t* temp_dir();
 char16_t* module_path(Handle module);
 char16_t* current_dir();

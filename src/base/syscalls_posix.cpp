@@ -65,6 +65,9 @@ char* code_page_text(const char16_t* text16, bool* lossy) {
 // Linux file systems keep no second, shorter name.
 char16_t* short_path(const char16_t*) { return nullptr; }
 
+// The kernel's own link to the running program, whatever its path holds.
+char16_t* executable_alias(const char16_t*) { return copy_text(u"/proc/self/exe"); }
+
 char16_t* temp_dir() {
   char16_t* dir = absolute_variable("TMPDIR");
   return dir ? dir : const_cast<char16_t*>(FALLBACK_TEMP_DIR);

@@ -211,6 +211,9 @@ char* code_page_text(const char16_t* text16, bool* lossy) {
   return out;
 }
 
+// Short names hold none of ";,=+[]".
+char16_t* executable_alias(const char16_t* module_path16) { return short_path(module_path16); }
+
 char16_t* short_path(const char16_t* path16) {
   if (!wide_mode()) return nullptr;
   wchar_t buffer[SYSCALL_BUFFER_UNITS];

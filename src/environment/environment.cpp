@@ -79,6 +79,18 @@ void rebuild_search_path(const char* settings8, const char16_t* resource_dir16,
   tracked_free(old, __LINE__);
 }
 
+// The executable as one class path entry: a path that holds the separator
+// would fall in two, so it then goes by another name of the same file.
+char16_t* exe_path_entry(const char16_t* module_path16) {
+  const char16_t separator[] = {SEARCH_PATH_SEPARATOR, 0};
+  if (module_path16 == nullptr) return nullptr;
+  if (find_16(module_path16, separator) < 0) return copy_text(module_path16);
+  char16_t* alias = executable_alias(module_path16);
+  if (alias != nullptr && find_16(alias, separator) < 0) return alias;
+  tracked_free(alias, __LINE__);
+  return copy_text(module_path16);
+}
+
 }  // namespace
 
 void prepare_environment(const char* settings8, const char16_t* resource_dir16, const char16_t* exe_dir16,
@@ -88,7 +100,9 @@ void prepare_environment(const char* settings8, const char16_t* resource_dir16, 
   // only inside option text A.
   if (!*error) {
     char16_t* a = option_text(settings8, payload_texts::key_option_a.bytes, resource_dir16, exe_dir16);
-    a = expand_stored(a, environment_texts::token_exe_path.bytes, module_path16);
+    char16_t* self = exe_path_entry(module_path16);
+    a = expand_stored(a, environment_texts::token_exe_path.bytes, self);
+    tracked_free(self, __LINE__);
     // The old value last, so that no token inside it is replaced.
     char16_t* first = env_get_stored(removed_variables[0]);
     out->option_a = expand_stored(a, environment_texts::token_environment.bytes, first);

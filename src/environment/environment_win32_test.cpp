@@ -130,6 +130,19 @@ TEST_F(Environment, ShapesTheOptionsAndTheSearchPath) {
   EXPECT_FALSE(out.abort_quiet);
 }
 
+// An executable whose path holds ";" goes on the class path by its short
+// name, which names the same file and would not split the entry.
+TEST_F(Environment, AnExecutablePathWithTheSeparatorGoesByItsShortName) {
+  const fs::path odd = dir_ / "one;two";
+  fs::create_directories(odd);
+  std::ofstream(odd / "App.exe") << "x";
+  module_path_ = (odd / "App.exe").u16string();
+  PreparedEnvironment out = prepare("\nclass.path=%EXEPATH%\n");
+  const std::u16string entry = text(out.option_a);
+  EXPECT_EQ(entry.find(u';'), std::u16string::npos) << fs::path(w(entry)).string();
+  EXPECT_TRUE(fs::equivalent(fs::path(w(entry)), odd / "App.exe"));
+}
+
 TEST_F(Environment, AbsentValuesDeleteTheirTokens) {
   set("CLASSPATH", u"<none>");
   set("PATH", u"<none>");

@@ -83,6 +83,10 @@ TEST_F(RealSide, TwoJarsRunAsUnderJavaCp) {
   EXPECT_NE(out.find("by stream: a message from the second jar"), std::string::npos) << out;
   EXPECT_EQ(read_text(work + "/hull.out"), out);
   EXPECT_EQ(read_text(work + "/hull.err"), read_text(work + "/java.err"));
+  // A path that holds the class path's separator still names the package.
+  EXPECT_EQ(sh("mkdir -p 'odd:dir' && cp jars-app 'odd:dir/' && './odd:dir/jars-app' >odd.out 2>odd.err"), 0)
+      << read_text(work + "/odd.out") << read_text(work + "/odd.err");
+  EXPECT_EQ(read_text(work + "/odd.out"), out);
   // The other mode, every class defined before the entry, gives the same.
   package(work + "/jars-eager", "--name 'Jars' --eager-jars --jar " + quote(std::string(JARS_DIR) + "/a.jar"));
   EXPECT_EQ(sh("./jars-eager >eager.out 2>eager.err"), 0) << read_text(work + "/eager.err");
