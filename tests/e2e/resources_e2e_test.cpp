@@ -46,7 +46,7 @@ TEST(Resources, WinesReadersSeeTheIconAndVersionOfEitherStub) {
     std::string runs;  // in what the package prints
   } cases[] = {
       {"32-bit", stub_path(), resources, seen, "!name=Kelmora ["},
-      {"64-bit", std::string(HULL_WIN32_DIR) + "/tiny_stub64.exe", resources, seen, "tiny stub: blocks=2 size="},
+      {"64-bit", std::string(HULL_WIN32_DIR) + "/tiny_stub64.exe", resources, seen, "name=Kelmora resource=kept by the packager"},
       {"none", stub_path(), "", "none: no version information\nicons=0\nloaded=none\n", ""},
   };
   for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -159,5 +160,49 @@ TEST(PeImage, PackagesCarryTheirChecksumAndNoSignatureOfTheStub) {
     EXPECT_EQ(std::search(out.begin(), out.end(), stub.end() - 64, stub.end()), out.end()) << name << ": the table stayed";
     EXPECT_LT(out.size(), bare_size + 200) << name;
   }
+  fs::remove_all(dir);
+}
+
+// --inspect names a certificate table after the blocks as the signature,
+// and says of one elsewhere (a signed stub packaged as it was) that it
+// cannot hold.
+TEST(PeImage, InspectTellsASignatureFromAStaleOne) {
+  fs::path dir = make_temp_dir("hullpack_pe_inspect");
+  write_file(dir / "a.txt", "alpha");
+  PackOptions o;
+  o.stub = STUBS[0].path;
+  o.out = (dir / "App.exe").string();
+  o.display_name = "App";
+  o.files = {{"a.txt", (dir / "a.txt").string()}};
+  pack(o);
+  const Bytes packaged = read_file(dir / "App.exe");
+  const PeImage pe = pe_of(packaged);
+  const auto with_table = [&](uint32_t at, size_t padding) {
+    Bytes image = packaged;
+    image.resize(image.size() + padding, 0);
+    set_le32(image.data() + pe.directory_at(PE_DIRECTORY_SECURITY), at);
+    set_le32(image.data() + pe.directory_at(PE_DIRECTORY_SECURITY) + 4, 1024);
+    image.resize(std::max<size_t>(image.size(), at + 1024), 0x30);
+    write_file(dir / "Signed.exe", std::string(image.begin(), image.end()));
+    return list_package((dir / "Signed.exe").string());
+  };
+  const uint32_t end = static_cast<uint32_t>(packaged.size());
+  Listing after = with_table(end + 6, 6);
+  EXPECT_EQ(after.signature_at, end + 6);
+  EXPECT_EQ(after.signature_size, 1024);
+  EXPECT_EQ(after.trailing, 1030);
+  EXPECT_TRUE(after.notes.empty());
+  EXPECT_TRUE(after.problems.empty());
+  std::ostringstream json;
+  inspect((dir / "Signed.exe").string(), json, true);
+  EXPECT_NE(json.str().find("\"signature\": {\"offset\": " + std::to_string(end + 6) + ", \"length\": 1024}"),
+            std::string::npos)
+      << json.str();
+
+  Listing stale = with_table(0x1000, 0);
+  EXPECT_EQ(stale.signature_size, 0);
+  ASSERT_EQ(stale.notes.size(), 1u);
+  EXPECT_NE(stale.notes[0].find("does not follow the payload: the signature cannot hold"), std::string::npos)
+      << stale.notes[0];
   fs::remove_all(dir);
 }

@@ -407,6 +407,8 @@ void set_resources(std::vector<uint8_t>& image, const std::string& stub_path, co
   std::string why;
   if (!read_pe(image.data(), image.size(), &pe, &why))
     fail(EXIT_STUB, stub + " is not a Windows executable (" + why + "); --icon and --version-info need a Windows stub");
+  if (pe.raw_end() > image.size())
+    fail(EXIT_STUB, stub + " ends inside its own sections: it is cut short; give a stub from a clean build");
   std::vector<Resource> resources;
   if (!read_resources(image, pe, &resources, &why))
     fail(EXIT_STUB, "the resources of " + stub + " cannot be read: " + why + "; give a stub from a clean build");

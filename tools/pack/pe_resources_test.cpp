@@ -99,12 +99,15 @@ TEST(Resources, SectionReadsBackAsWritten) {
   EXPECT_EQ(back.front().type.text, u"CONFIG");
 }
 
-// The first time a section is added behind the last one; the second time
-// that section is replaced in place, and what was not asked for stays.
+// The first time a section is added behind the last one (the 64-bit
+// stub's own resource section lies before its relocations); the second
+// time that section is replaced in place. What was not asked for stays:
+// the 64-bit stub's own resource, the version when only the icon changes.
 TEST(Resources, IconAndVersionGoIntoEitherKindOfStub) {
   for (const char* path : STUBS) {
     const Bytes bare = read_file(path);
     const PeImage before = pe_of(bare);
+    const size_t own = resources_of(bare).size();
     Bytes image = bare;
     Resource version = version_resource({{"product", "Kelmora"}, {"version", "2.1.0.7"}}, u"Kelmora.exe");
     set_resources(image, path, sample_icon(), "app.ico", &version);
@@ -127,7 +130,7 @@ TEST(Resources, IconAndVersionGoIntoEitherKindOfStub) {
     EXPECT_EQ(markers_in(image), markers_in(bare)) << path;
 
     std::vector<Resource> first = resources_of(image);
-    EXPECT_EQ(first.size(), 4u) << path;  // two images, their group, the version
+    EXPECT_EQ(first.size(), own + 4) << path;  // two images, their group, the version
     ASSERT_NE(find(first, RT_VERSION_TYPE, 1), nullptr) << path;
     EXPECT_EQ(fixed_version_ms(*find(first, RT_VERSION_TYPE, 1)), 0x00020001u) << path;
 
@@ -136,13 +139,29 @@ TEST(Resources, IconAndVersionGoIntoEitherKindOfStub) {
     PeImage again = pe_of(image);
     EXPECT_EQ(again.sections.size(), after.sections.size()) << path << ": the section is reused";
     std::vector<Resource> second = resources_of(image);
-    ASSERT_EQ(second.size(), 3u) << path;
+    ASSERT_EQ(second.size(), own + 3) << path;
     ASSERT_NE(find(second, RT_ICON_TYPE, 1), nullptr);
     EXPECT_EQ(find(second, RT_ICON_TYPE, 1)->data, bitmap_image(48, 0xFF0000FF)) << path;
     EXPECT_EQ(find(second, RT_ICON_TYPE, 2), nullptr) << path << ": the old icon's second image stays";
     ASSERT_NE(find(second, RT_VERSION_TYPE, 1), nullptr) << path << ": the version went with the icon";
     EXPECT_EQ(find(second, RT_VERSION_TYPE, 1)->data, find(first, RT_VERSION_TYPE, 1)->data) << path;
+    for (const Resource& r : resources_of(bare)) {
+      const Resource* kept = find(second, r.type.number, r.name.number);
+      ASSERT_NE(kept, nullptr) << path;
+      EXPECT_EQ(kept->data, r.data) << path;
+    }
   }
+}
+
+// The two ways in: a stub without resources, and one whose resource
+// section is not its last, so a new one must be added behind.
+TEST(Resources, TheStubsAreAsTheTestsNeedThem) {
+  EXPECT_EQ(resources_of(read_file(STUBS[0])).size(), 0u);
+  const Bytes tiny = read_file(STUBS[1]);
+  std::vector<Resource> own = resources_of(tiny);
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_EQ(own[0].data, std::string("kept by the packager\0", 21));
+  EXPECT_NE(pe_of(tiny).sections.back().name, ".rsrc");
 }
 
 TEST(Resources, AStubWithoutRoomForASectionHeaderIsRefused) {
