@@ -164,6 +164,28 @@ TEST(Resources, TheStubsAreAsTheTestsNeedThem) {
   EXPECT_NE(pe_of(tiny).sections.back().name, ".rsrc");
 }
 
+// A stub's own resource directory is read before it is rewritten; damaged
+// anywhere in its tables, it is refused or read, never read out of bounds
+// (the sanitizer build runs this too).
+TEST(Resources, ADamagedDirectoryIsReadWithinItsSection) {
+  Bytes image = read_file(STUBS[0]);
+  Resource version = version_resource({{"product", "Kelmora"}}, u"Kelmora.exe");
+  set_resources(image, "hull.exe", sample_icon(), "app.ico", &version);
+  const PeImage pe = pe_of(image);
+  const size_t tables = pe.sections.back().raw_offset;
+  size_t refused = 0;
+  for (size_t at = tables; at < tables + 0x120; ++at) {
+    for (uint8_t value : {uint8_t(0xFF), uint8_t(0x80), uint8_t(0x00)}) {
+      Bytes damaged = image;
+      damaged[at] = value;
+      std::vector<Resource> out;
+      std::string why;
+      if (!read_resources(damaged, pe, &out, &why)) ++refused;
+    }
+  }
+  EXPECT_GT(refused, 0u);
+}
+
 TEST(Resources, AStubWithoutRoomForASectionHeaderIsRefused) {
   Bytes image = read_file(STUBS[0]);
   PeImage pe = pe_of(image);
