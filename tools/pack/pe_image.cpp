@@ -116,9 +116,16 @@ int64_t pe_file_offset(const PeImage& pe, uint32_t rva, uint32_t n) {
   return -1;
 }
 
+// Since 65536 is 1 modulo 65535, the sum of 16-bit words folds to the same
+// value as a sum of 32-bit words made of them; eight bytes are taken at a
+// time, which keeps packaging close to the speed of copying.
 void pe_checksum_add(PeChecksum& c, const uint8_t* p, size_t n, int64_t offset) {
   size_t i = 0;
   if (n > 0 && (offset & 1) != 0) c.sum += uint64_t(p[i++]) << 8;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t eight = uint64_t(get_le32(p + i)) + get_le32(p + i + 4);
+    c.sum += eight;
+  }
   for (; i + 1 < n; i += 2) c.sum += uint64_t(p[i]) | uint64_t(p[i + 1]) << 8;
   if (i < n) c.sum += p[i];
 }
