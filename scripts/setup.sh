@@ -17,6 +17,10 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 command -v flock >/dev/null || need+=(util-linux)
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)
 [ -f /usr/lib/jvm/java-17-openjdk-amd64/include/jni.h ] || need+=(openjdk-17-jdk-headless)
+# Signing a package after packaging, and a 64-bit image for the packager's resources.
+command -v osslsigncode >/dev/null || need+=(osslsigncode)
+command -v openssl >/dev/null || need+=(openssl)
+command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
 if [ ${#need[@]} -gt 0 ]; then
   sudo_cmd=()
   [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
@@ -24,5 +28,6 @@ if [ ${#need[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends \
     g++ cmake ninja-build g++-mingw-w64-i686 wine wine32:i386 wine64 googletest libgtest-dev \
-    libbenchmark-dev libzip-dev pkg-config file util-linux xvfb xauth openjdk-17-jdk-headless
+    libbenchmark-dev libzip-dev pkg-config file util-linux xvfb xauth openjdk-17-jdk-headless \
+    osslsigncode openssl g++-mingw-w64-x86-64
 fi

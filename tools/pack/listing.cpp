@@ -18,6 +18,7 @@
 #include "environment/target_path.h"
 #include "names.h"
 #include "pack.h"
+#include "pe_image.h"
 #include "payload/blocks.h"
 #include "base/build_constants.h"
 #include "payload/records.h"
@@ -224,6 +225,30 @@ std::vector<ListedSetting> split_settings(const std::string& text) {
   return out;
 }
 
+// A signature (Authenticode) is a certificate table that a signing tool
+// appends after the blocks; the security directory gives its file offset.
+// The launcher ignores it like any bytes after the last block. A table
+// before the blocks is a signed stub's, which the payload has made stale.
+void describe_signature(const uint8_t* head, size_t head_size, int64_t end_of_blocks, int64_t size, Listing* l) {
+  PeImage pe;
+  std::string why;
+  if (!read_pe(head, head_size, &pe, &why) || pe.directory_at(PE_DIRECTORY_SECURITY) + 8 > head_size) return;
+  PeDirectory cert = pe_directory(head, pe, PE_DIRECTORY_SECURITY);
+  if (cert.size == 0) return;
+  if (end_of_blocks > 0 && cert.address >= end_of_blocks && cert.address + int64_t(cert.size) <= size) {
+    l->signature_at = cert.address;
+    l->signature_size = cert.size;
+  } else {
+    l->notes.push_back("the certificate table at " + hex(cert.address) + " (" + std::to_string(cert.size) +
+                       " bytes) does not follow the payload: the signature cannot hold; sign the package after packaging");
+  }
+  // The JDK finds a jar's end record only in the last 64 KiB of its file:
+  // a jar that ended the file is read as long as less follows it.
+  if (end_of_blocks > 0 && l->trailing > 0xFFFF && !l->blocks.empty() && l->blocks.back().type == 'Z')
+    l->notes.push_back(std::to_string(l->trailing) + " bytes follow the last block: the Java side may not find a jar "
+                       "held there (the JDK looks for a jar's end record within the last 64 KiB of its file)");
+}
+
 const char* kind_of_block(char type, const std::u16string& name) {
   switch (type) {
     case 'V': return "settings";
@@ -376,6 +401,7 @@ Listing list_package(const std::string& path) {
     }
     break;  // the launcher reads the first class.path only
   }
+  describe_signature(head, head_size, end_of_blocks, size, &l);
 
   if (!damaged && count >= 1 && count <= MAX_BLOCK_COUNT && found != count)
     l.problems.push_back("92 count mismatch: the package should hold " + std::to_string(count) + " blocks, " +
@@ -414,7 +440,12 @@ void print_text(const Listing& l, std::ostream& out) {
       ++kinds[b.kind];
     }
     if (l.blocks.empty()) out << "  (none)\n";
-    if (l.trailing > 0) out << "  " << l.trailing << " bytes after the last block, ignored by the launcher\n";
+    if (l.signature_size > 0)
+      out << "  signature: a certificate table of " << l.signature_size << " bytes at " << hex(l.signature_at)
+          << ", after the last block, ignored by the launcher\n";
+    if (l.trailing > l.signature_size)
+      out << "  " << (l.signature_size > 0 ? l.trailing - l.signature_size : l.trailing)
+          << (l.signature_size > 0 ? " other" : "") << " bytes after the last block, ignored by the launcher\n";
     if (!l.blocks.empty()) {
       out << "holds:";
       const char* sep = " ";
@@ -502,7 +533,10 @@ void print_json(const Listing& l, std::ostream& out) {
     out << ", \"ok\": " << (b.bad ? "false" : "true") << ", \"content\": " << json(b.content) << "}";
     sep = ",\n";
   }
-  out << (l.blocks.empty() ? "" : "\n  ") << "],\n  \"trailing_bytes\": " << l.trailing << ",\n  \"settings\": [";
+  out << (l.blocks.empty() ? "" : "\n  ") << "],\n  \"trailing_bytes\": " << l.trailing << ",\n  \"signature\": ";
+  if (l.signature_size > 0) out << "{\"offset\": " << l.signature_at << ", \"length\": " << l.signature_size << "}";
+  else out << "null";
+  out << ",\n  \"settings\": [";
   sep = "\n";
   for (const ListedSetting& s : l.settings) {
     out << sep << "    {\"key\": " << json(s.key);

@@ -108,6 +108,20 @@ constexpr const char* HELP =
     "  --installer PATH     a Java runtime installer, extracted under its file name\n"
     "  --data PATH          raw data for the Java side, stored as is (repeatable)\n"
     "\n"
+    "  Windows resources (a Windows stub only), written into the stub's image\n"
+    "  before the payload, so the launcher's checks and a signature made after\n"
+    "  packaging both hold:\n"
+    "  --icon FILE.ico      the executable's icon, in place of any the stub has: a\n"
+    "                       Windows icon file of PNG or bitmap images\n"
+    "  --version-info KEY=VALUE\n"
+    "                       version information shown in the file's properties\n"
+    "                       (repeatable, each key once): product (ProductName),\n"
+    "                       version (FileVersion and ProductVersion: 1 to 4 numbers\n"
+    "                       such as 2.1.0.7, text after them allowed: 2.1-beta),\n"
+    "                       company (CompanyName), description (FileDescription),\n"
+    "                       copyright (LegalCopyright); OriginalFilename and\n"
+    "                       InternalName are the executable name\n"
+    "\n"
     "  Looking inside a package:\n"
     "  --inspect FILE       list the blocks of a packaged executable and check them\n"
     "                       the way the launcher does at start: the build constants,\n"
@@ -134,7 +148,8 @@ constexpr const char* HELP =
     "     name that would leave DIR)\n"
     "  5  a settings key or value the launcher cannot use\n"
     "  6  the stub holds the build constants marker not exactly once,\n"
-    "     or already carries payload blocks\n"
+    "     or already carries payload blocks; a Windows stub whose signature is\n"
+    "     not at its end, or that cannot take --icon and --version-info\n"
     "  7  the output could not be written, or is not a regular file\n"
     "     (--extract: DIR exists and is not an empty directory)\n"
     "  8  the package would be larger than the stub can start, or hold more\n"
@@ -144,11 +159,18 @@ constexpr const char* HELP =
     "     whose class is not named as its path, a supertype neither packaged\n"
     "     nor the JDK's, classes that extend each other, no main class or one\n"
     "     that is not packaged, a multi-release jar\n"
+    "  11 --icon is not a valid .ico file, or a --version-info item is unknown,\n"
+    "     repeated, empty, longer than 256 UTF-16 units or a version that is\n"
+    "     not 1 to 4 numbers\n"
     "\n"
     "EXAMPLES\n"
     "  hullpack --stub hull.exe --out App.exe --name \"My App\" \\\n"
     "      --classes classes/ --main-class demo.Main --settings app.cfg --files files/\n"
     "  hullpack --stub hull --out app --name \"My App\" --jar app.jar --jar lib/\n"
+    "  hullpack --stub hull.exe --out App.exe --name \"My App\" --jar app.jar \\\n"
+    "      --icon app.ico --version-info product=\"My App\" --version-info version=2.1.0\n"
+    "  osslsigncode sign -certs cert.pem -key key.pem -n \"My App\" -in App.exe -out App-signed.exe\n"
+    "      (sign after packaging; the launcher and --inspect accept the signed file)\n"
     "  hullpack --inspect App.exe\n"
     "  hullpack --inspect App.exe --json | python3 -m json.tool\n"
     "  hullpack --extract shipped/ App.exe && java -cp shipped/classes.jar demo.Main\n";
@@ -165,6 +187,7 @@ struct Args {
   std::vector<std::string> files;
   std::vector<std::string> data;
   std::vector<std::string> jars;
+  std::vector<std::string> version_info;
 };
 
 const char* const SINGLE[] = {"--stub", "--out", "--name", "--exe-name", "--settings",
@@ -186,7 +209,9 @@ Args parse(int argc, char** argv) {
     }
     bool single = false;
     for (const char* s : SINGLE) single = single || opt == s;
+    single = single || opt == "--icon";
     bool repeated = opt == "--set" || opt == "--file" || opt == "--data" || opt == "--jar";
+    repeated = repeated || opt == "--version-info";
     if (!single && !repeated) {
       if (opt.rfind("-", 0) == 0) usage_error("unknown option " + opt);
       usage_error("unexpected argument \"" + opt + "\"");
@@ -209,6 +234,8 @@ Args parse(int argc, char** argv) {
       args.files.push_back(value);
     } else if (opt == "--jar") {
       args.jars.push_back(value);
+    } else if (opt == "--version-info") {
+      args.version_info.push_back(value);
     } else {
       args.data.push_back(value);
     }
@@ -283,6 +310,7 @@ int run(int argc, char** argv) {
   bool inspecting = args.single.count("--inspect") != 0;
   std::string inspect = take(args, "--inspect");
   if (as_json && !inspecting) usage_error("--json goes with --inspect FILE");
+  if (inspecting && !args.version_info.empty()) usage_error("--inspect takes no other options than --json");
   if (inspecting) {
     if (!args.single.empty() || !args.sets.empty() || !args.files.empty() || !args.data.empty() ||
         !args.jars.empty())
@@ -307,6 +335,12 @@ int run(int argc, char** argv) {
   o.runtime_side = take(args, "--runtime-side");
   o.files_dir = take(args, "--files");
   o.installer = take(args, "--installer");
+  o.icon = take(args, "--icon");
+  for (const std::string& item : args.version_info) {
+    size_t eq = item.find('=');
+    if (eq == std::string::npos || eq == 0) usage_error("--version-info needs KEY=VALUE, not \"" + item + "\"");
+    o.version_info.emplace_back(item.substr(0, eq), item.substr(eq + 1));
+  }
 
   if (args_had_settings) {
     o.settings = hullpack::read_settings_file(settings_file);

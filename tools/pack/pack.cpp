@@ -29,6 +29,8 @@
 #include "jars.h"
 #include "zip_writer.h"
 #include "names.h"
+#include "pe_image.h"
+#include "pe_resources.h"
 #include "payload/blocks.h"
 #include "base/build_constants.h"
 #include "payload/payload_texts.h"
@@ -752,7 +754,23 @@ class Output {
 
   void write(const void* bytes, size_t n) {
     if (n != 0 && std::fwrite(bytes, 1, n, file_) != n) broken();
+    if (summing_) pe_checksum_add(sum_, static_cast<const uint8_t*>(bytes), n, pos_);
     pos_ += static_cast<int64_t>(n);
+  }
+  // A Windows image's checksum covers the whole file. Every byte written
+  // from here on is summed as it passes; a placeholder written first as
+  // zeros and then filled in counts once, with its final bytes.
+  void sum_pe_checksum() { summing_ = true; }
+  // Writes the checksum of everything written into the field at `at`,
+  // which was written as zeros.
+  void put_pe_checksum(int64_t at) {
+    uint8_t field[4];
+    set_le32(field, pe_checksum_finish(sum_, pos_));
+    summing_ = false;
+    int64_t end = pos_;
+    seek(at);
+    write(field, sizeof field);
+    seek(end);
   }
   void seek(int64_t pos) {
     if (::fseeko(file_, static_cast<off_t>(pos), SEEK_SET) != 0) broken();
@@ -801,6 +819,8 @@ class Output {
   std::FILE* file_ = nullptr;
   int64_t pos_ = 0;
   bool committed_ = false;
+  bool summing_ = false;
+  PeChecksum sum_;
   struct sigaction old_[std::size(CLEANUP_SIGNALS)] = {};
 };
 
@@ -817,9 +837,10 @@ void copy_bytes(Output& out, std::FILE* f, const std::string& path, int64_t size
   }
 }
 
-void write_constants(Output& out, int64_t marker, int32_t count, int32_t size, const std::u16string& display,
-                     const std::u16string& exe) {
-  uint8_t area[sizeof(BuildConstants) - BUILD_MARKER_SIZE] = {};
+void write_constants(std::vector<uint8_t>& image, int64_t marker, int32_t count, int32_t size,
+                     const std::u16string& display, const std::u16string& exe) {
+  uint8_t* area = image.data() + marker + BUILD_MARKER_SIZE;
+  std::memset(area, 0, sizeof(BuildConstants) - BUILD_MARKER_SIZE);
   put_le32(area + 0, static_cast<uint32_t>(count));
   put_le32(area + 4, static_cast<uint32_t>(size));
   uint8_t* name = area + 8;
@@ -830,10 +851,46 @@ void write_constants(Output& out, int64_t marker, int32_t count, int32_t size, c
     }
     name += 2 * NAME_FIELD_UNITS;
   }
-  int64_t end = out.position();
-  out.seek(marker + BUILD_MARKER_SIZE);
-  out.write(area, sizeof area);
-  out.seek(end);
+}
+
+std::string read_whole(const std::string& path, const std::string& what) {
+  struct stat st {};
+  File f = open_stream(path, what, &st);
+  std::string bytes;
+  std::vector<char> buf(CHUNK);
+  size_t got;
+  while ((got = std::fread(buf.data(), 1, buf.size(), f.get())) > 0) bytes.append(buf.data(), got);
+  if (std::ferror(f.get())) fail(EXIT_INPUT, "cannot read " + what + " " + in_quotes(path) + ": " + system_error());
+  return bytes;
+}
+
+// A Windows stub as the package starts: without a signature of its own,
+// which covered the bare stub and would stand between the image and the
+// payload, and with the icon and version information asked for. Nothing
+// it holds moves, so the build constants stay where the scan found them;
+// what is added must not look like them or like a payload block.
+void prepare_windows_stub(std::vector<uint8_t>& image, const PeImage& pe, const PackOptions& o,
+                          const std::u16string& exe, int64_t marker, std::vector<std::string>* warnings) {
+  bool dropped = false;
+  std::string why;
+  if (!drop_certificate_table(image, pe, &dropped, &why))
+    fail(EXIT_STUB, in_quotes(o.stub) + " is signed, but " + why + "; give an unsigned stub from a clean build");
+  if (dropped)
+    warnings->push_back("the stub " + in_quotes(o.stub) + " was signed; its signature covers the bare stub only and is "
+                        "left out: sign the package after packaging");
+  if (o.icon.empty() && o.version_info.empty()) return;
+  std::string icon;
+  if (!o.icon.empty()) icon = read_whole(o.icon, "the icon");
+  Resource version;
+  if (!o.version_info.empty()) version = version_resource(o.version_info, exe);
+  set_resources(image, o.stub, icon, o.icon, o.version_info.empty() ? nullptr : &version);
+  std::FILE* memory = ::fmemopen(image.data(), image.size(), "rb");
+  if (memory == nullptr) fail(1, "cannot scan the stub's image in memory: " + system_error());
+  File scanned(memory, std::fclose);
+  StubScan again = scan_stub(scanned.get(), o.stub);
+  if (again.markers.size() != 1 || again.markers[0] != marker || again.header >= 0)
+    fail(EXIT_RESOURCE, "the icon or version information holds bytes that the launcher would take for its build "
+                        "constants or for a payload block; give another icon file");
 }
 
 // One line on standard error, rewritten in place, once a run has taken a
@@ -1178,6 +1235,24 @@ PackResult pack(const PackOptions& options) {
   if (head_size > sizeof head) head_size = 0;
   const bool small_stub = stub_is_32bit(pe_machine(head, head_size));
 
+  std::vector<uint8_t> image(static_cast<size_t>(stub.size));
+  std::rewind(stub_file.get());
+  if (std::fread(image.data(), 1, image.size(), stub_file.get()) != image.size())
+    fail(EXIT_INPUT, in_quotes(o.stub) + " changed or could not be read while packaging; run again once nothing writes it");
+  stub_file.reset();
+  std::vector<std::string> stub_warnings;
+  PeImage pe;
+  std::string not_pe;
+  const bool windows_stub = read_pe(image.data(), image.size(), &pe, &not_pe);
+  if (!windows_stub && (!o.icon.empty() || !o.version_info.empty()))
+    fail(EXIT_USAGE, std::string(o.icon.empty() ? "--version-info" : "--icon") + " needs a Windows stub; " +
+                         in_quotes(o.stub) + " is none (" + not_pe + ")");
+  if (windows_stub) {
+    prepare_windows_stub(image, pe, o, exe, stub.markers[0], &stub_warnings);
+    // Summed as zeros, filled in once the whole file is written.
+    std::memset(image.data() + pe.checksum_at(), 0, 4);
+  }
+
   const bool with_classes = !o.classes_dir.empty() || !o.jars.empty();
   JarPath jars;
   if (!o.jars.empty()) jars = read_jar_path(o.jars, lazy_jars(o));
@@ -1190,10 +1265,12 @@ PackResult pack(const PackOptions& options) {
   if (!o.runtime_side.empty() && !with_classes)
     fail(EXIT_USAGE, "--runtime-side needs --classes or --jar: a package without classes carries no Java runtime side");
   PackResult result{0, 0, settings_warnings(o.settings)};
+  result.warnings.insert(result.warnings.begin(), stub_warnings.begin(), stub_warnings.end());
   result.warnings.insert(result.warnings.end(), jars.warnings.begin(), jars.warnings.end());
 
   Plan plan = plan_blocks(o, jars.jars, target, main_class);
   plan.inputs.emplace_back(id_of(stub_st), o.stub);
+  if (!o.icon.empty()) plan.inputs.emplace_back(input_file(o.icon, "the icon").id, o.icon);
   if (!o.settings_file.empty()) {
     struct stat st {};
     if (::stat(o.settings_file.c_str(), &st) == 0) plan.inputs.emplace_back(id_of(st), o.settings_file);
@@ -1211,7 +1288,7 @@ PackResult pack(const PackOptions& options) {
   if (blocks.size() > static_cast<size_t>(MAX_BLOCK_COUNT))
     fail(EXIT_TOO_LARGE, "the package would hold " + std::to_string(blocks.size()) + " blocks; the launcher takes at most " +
                              std::to_string(MAX_BLOCK_COUNT) + ": put many small files into an archive");
-  int64_t size = stub.size;
+  int64_t size = static_cast<int64_t>(image.size());
   for (const Block& b : blocks) size = align(size) + BLOCK_HEADER_SIZE + b.payload_size();
   if (size > MAX_FILE_SIZE)
     fail(EXIT_TOO_LARGE, "the package would be larger than 2 GiB, which its 32-bit size fields cannot describe; ship the largest "
@@ -1227,10 +1304,10 @@ PackResult pack(const PackOptions& options) {
                              " of the two together");
   std::vector<uint8_t> buf(CHUNK);
   Output out(target, o.out);
-  std::rewind(stub_file.get());
-  copy_bytes(out, stub_file.get(), o.stub, stub.size, buf, nullptr);
-  stub_file.reset();
-  write_constants(out, stub.markers[0], static_cast<int32_t>(blocks.size()), static_cast<int32_t>(size), display, exe);
+  write_constants(image, stub.markers[0], static_cast<int32_t>(blocks.size()), static_cast<int32_t>(size), display, exe);
+  if (windows_stub) out.sum_pe_checksum();
+  out.write(image.data(), image.size());
+  std::vector<uint8_t>().swap(image);
   progress.on = o.progress;
   progress.total = size;
   progress.blocks = static_cast<int32_t>(blocks.size());
@@ -1239,6 +1316,7 @@ PackResult pack(const PackOptions& options) {
     ++progress.blocks_done;
   }
   show_progress(progress, out.position(), true);
+  if (windows_stub) out.put_pe_checksum(pe.checksum_at());
   if (out.position() != size) fail(EXIT_WRITE, "internal: wrote " + std::to_string(out.position()) + " bytes, planned " +
                                                   std::to_string(size));
   out.commit(stub_st.st_mode & 0777);

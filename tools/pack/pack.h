@@ -7,6 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -26,6 +27,7 @@ enum ExitCode : int {
   EXIT_INSPECT = 9,     // --inspect: the launcher would refuse the file
   EXIT_CLASSES = 10,    // the classes cannot be started: a broken class file, a missing
                         // supertype, a cycle, no main class
+  EXIT_RESOURCE = 11,   // --icon or --version-info: not an icon file, a value Windows cannot show
 };
 
 struct Failure : std::runtime_error {
@@ -85,6 +87,8 @@ struct PackOptions {
   std::string installer;        // empty: none
   std::vector<std::string> data;
   bool progress = false;        // show progress on standard error (a terminal) after a second
+  std::string icon;             // --icon FILE.ico; empty: the stub's own
+  std::vector<std::pair<std::string, std::string>> version_info;  // --version-info KEY=VALUE
 };
 
 struct PackResult {
@@ -146,6 +150,7 @@ struct Listing {
   int32_t expected_blocks = 0, expected_size = 0;
   std::vector<ListedBlock> blocks;
   int64_t trailing = 0;   // bytes after the last block
+  int64_t signature_at = 0, signature_size = 0;  // a certificate table after the blocks; size 0: none
   std::vector<ListedSetting> settings;  // of the first V block, which the launcher reads
   std::vector<std::string> notes;
   std::vector<std::string> problems;    // empty: the launcher accepts the file

@@ -1,0 +1,215 @@
+#include "pe_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hullpack {
+
+namespace {
+
+constexpr uint32_t SECTION_HEADER_SIZE = 40;
+constexpr uint32_t RESOURCE_CHARACTERISTICS = 0x40000040;  // initialised data, readable
+
+uint32_t align_up(uint32_t v, uint32_t a) { return a == 0 ? v : (v + a - 1) / a * a; }
+
+// The section that holds the resource directory, when it is also the last
+// section both in memory and in the file: its place can be taken over.
+int replaceable_resource_section(const std::vector<uint8_t>& image, const PeImage& pe) {
+  PeDirectory dir = pe_directory(image.data(), pe, PE_DIRECTORY_RESOURCE);
+  if (dir.address == 0 || pe.sections.empty()) return -1;
+  int found = -1;
+  for (size_t i = 0; i < pe.sections.size(); ++i) {
+    const PeSection& s = pe.sections[i];
+    if (dir.address >= s.virtual_address && dir.address < s.virtual_address + std::max(s.virtual_size, s.raw_size))
+      found = static_cast<int>(i);
+  }
+  if (found < 0) return -1;
+  const PeSection& r = pe.sections[static_cast<size_t>(found)];
+  for (const PeSection& s : pe.sections) {
+    if (&s != &r && (s.virtual_address > r.virtual_address || s.raw_offset + s.raw_size > r.raw_offset + r.raw_size))
+      return -1;
+  }
+  if (r.raw_size == 0 || r.raw_offset + r.raw_size < image.size()) return -1;
+  return found;
+}
+
+uint32_t virtual_end(const PeImage& pe) {
+  uint32_t end = 0;
+  for (const PeSection& s : pe.sections) end = std::max(end, s.virtual_address + std::max(s.virtual_size, s.raw_size));
+  return align_up(end, pe.section_alignment);
+}
+
+}  // namespace
+
+uint32_t get_le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+void set_le32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint16_t get_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+void set_le16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+uint32_t PeImage::raw_end() const {
+  uint32_t end = size_of_headers;
+  for (const PeSection& s : sections) {
+    if (s.raw_size != 0) end = std::max(end, s.raw_offset + s.raw_size);
+  }
+  return end;
+}
+
+bool read_pe(const uint8_t* p, size_t n, PeImage* out, std::string* why) {
+  const auto no = [&](const char* reason) {
+    *why = reason;
+    return false;
+  };
+  if (n < 0x40 || p[0] != 'M' || p[1] != 'Z') return no("it does not start with an MZ header");
+  PeImage pe;
+  uint32_t at = get_le32(p + 0x3C);
+  if (at > n || n - at < 24 || std::memcmp(p + at, "PE\0\0", 4) != 0) return no("its PE header is missing or cut short");
+  pe.coff_at = at + 4;
+  pe.machine = get_le16(p + pe.coff_at);
+  uint16_t count = get_le16(p + pe.coff_at + 2);
+  pe.optional_size = get_le16(p + pe.coff_at + 16);
+  pe.optional_at = pe.coff_at + 20;
+  if (pe.optional_size < 96 || n - pe.optional_at < pe.optional_size) return no("its optional header is cut short");
+  uint16_t magic = get_le16(p + pe.optional_at);
+  if (magic != 0x10B && magic != 0x20B) return no("its optional header is neither PE32 nor PE32+");
+  pe.plus = magic == 0x20B;
+  pe.section_alignment = get_le32(p + pe.optional_at + 32);
+  pe.file_alignment = get_le32(p + pe.optional_at + 36);
+  pe.size_of_headers = get_le32(p + pe.optional_at + 60);
+  const uint32_t count_at = pe.optional_at + (pe.plus ? 108 : 92);
+  if (count_at + 4 > pe.optional_at + pe.optional_size) return no("its optional header has no data directories");
+  pe.directory_count = std::min<uint32_t>(get_le32(p + count_at), (pe.optional_at + pe.optional_size - count_at - 4) / 8);
+  if (pe.directory_count <= PE_DIRECTORY_SECURITY) return no("its optional header has too few data directories");
+  if (pe.file_alignment == 0 || pe.section_alignment == 0) return no("its alignments are zero");
+  pe.section_table_at = pe.optional_at + pe.optional_size;
+  if (n - pe.section_table_at < uint64_t(count) * SECTION_HEADER_SIZE) return no("its section table is cut short");
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint8_t* h = p + pe.section_table_at + i * SECTION_HEADER_SIZE;
+    PeSection s;
+    s.name.assign(reinterpret_cast<const char*>(h), strnlen(reinterpret_cast<const char*>(h), 8));
+    s.virtual_size = get_le32(h + 8);
+    s.virtual_address = get_le32(h + 12);
+    s.raw_size = get_le32(h + 16);
+    s.raw_offset = get_le32(h + 20);
+    s.characteristics = get_le32(h + 36);
+    if (uint64_t(s.raw_offset) + s.raw_size > UINT32_MAX) return no("a section lies beyond 4 GiB");
+    pe.sections.push_back(s);
+  }
+  *out = pe;
+  return true;
+}
+
+PeDirectory pe_directory(const uint8_t* image, const PeImage& pe, uint32_t index) {
+  if (index >= pe.directory_count) return {};
+  return PeDirectory{get_le32(image + pe.directory_at(index)), get_le32(image + pe.directory_at(index) + 4)};
+}
+
+int64_t pe_file_offset(const PeImage& pe, uint32_t rva, uint32_t n) {
+  for (const PeSection& s : pe.sections) {
+    if (rva >= s.virtual_address && uint64_t(rva) + n <= uint64_t(s.virtual_address) + s.raw_size)
+      return int64_t(s.raw_offset) + (rva - s.virtual_address);
+  }
+  return -1;
+}
+
+// Since 65536 is 1 modulo 65535, the sum of 16-bit words folds to the same
+// value as a sum of 32-bit words made of them; eight bytes are taken at a
+// time, which keeps packaging close to the speed of copying.
+void pe_checksum_add(PeChecksum& c, const uint8_t* p, size_t n, int64_t offset) {
+  size_t i = 0;
+  if (n > 0 && (offset & 1) != 0) c.sum += uint64_t(p[i++]) << 8;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t eight = uint64_t(get_le32(p + i)) + get_le32(p + i + 4);
+    c.sum += eight;
+  }
+  for (; i + 1 < n; i += 2) c.sum += uint64_t(p[i]) | uint64_t(p[i + 1]) << 8;
+  if (i < n) c.sum += p[i];
+}
+
+uint32_t pe_checksum_finish(const PeChecksum& c, int64_t file_size) {
+  uint64_t s = c.sum;
+  while (s >> 16) s = (s & 0xFFFF) + (s >> 16);
+  return static_cast<uint32_t>(s + static_cast<uint64_t>(file_size));
+}
+
+bool drop_certificate_table(std::vector<uint8_t>& image, const PeImage& pe, bool* dropped, std::string* why) {
+  *dropped = false;
+  PeDirectory cert = pe_directory(image.data(), pe, PE_DIRECTORY_SECURITY);
+  if (cert.size == 0) return true;
+  // What follows the table can only be the zeros that pad it to eight bytes.
+  const uint64_t end = uint64_t(cert.address) + cert.size;
+  bool at_end = cert.address >= pe.raw_end() && end <= image.size() && image.size() - end < 8 &&
+                std::all_of(image.begin() + static_cast<std::ptrdiff_t>(end), image.end(), [](uint8_t b) { return b == 0; });
+  if (!at_end) {
+    *why = "its certificate table (at " + std::to_string(cert.address) + ", " + std::to_string(cert.size) +
+           " bytes) is not at the end of the file";
+    return false;
+  }
+  image.resize(cert.address);
+  std::memset(image.data() + pe.directory_at(PE_DIRECTORY_SECURITY), 0, 8);
+  *dropped = true;
+  return true;
+}
+
+uint32_t resource_section_rva(const std::vector<uint8_t>& image, const PeImage& pe) {
+  int reuse = replaceable_resource_section(image, pe);
+  if (reuse >= 0) return pe.sections[static_cast<size_t>(reuse)].virtual_address;
+  return virtual_end(pe);
+}
+
+bool set_resource_section(std::vector<uint8_t>& image, const PeImage& pe, const std::string& section, std::string* why) {
+  const int reuse = replaceable_resource_section(image, pe);
+  const uint32_t rva = resource_section_rva(image, pe);
+  uint32_t header_at;
+  uint32_t raw_offset;
+  uint32_t old_raw = 0;
+  uint16_t count = static_cast<uint16_t>(pe.sections.size());
+  if (reuse >= 0) {
+    header_at = pe.section_table_at + static_cast<uint32_t>(reuse) * SECTION_HEADER_SIZE;
+    raw_offset = pe.sections[static_cast<size_t>(reuse)].raw_offset;
+    old_raw = pe.sections[static_cast<size_t>(reuse)].raw_size;
+    image.resize(raw_offset);
+  } else {
+    // The new header goes right behind the last one, in space the headers
+    // already have: nothing in the image moves.
+    header_at = pe.section_table_at + count * SECTION_HEADER_SIZE;
+    uint32_t first_raw = pe.size_of_headers;
+    for (const PeSection& s : pe.sections) {
+      if (s.raw_size != 0) first_raw = std::min(first_raw, s.raw_offset);
+    }
+    if (header_at + SECTION_HEADER_SIZE > first_raw ||
+        !std::all_of(image.begin() + header_at, image.begin() + header_at + SECTION_HEADER_SIZE,
+                     [](uint8_t b) { return b == 0; })) {
+      *why = "its headers have no room for another section";
+      return false;
+    }
+    raw_offset = align_up(static_cast<uint32_t>(image.size()), pe.file_alignment);
+    ++count;
+  }
+  const uint32_t raw_size = align_up(static_cast<uint32_t>(section.size()), pe.file_alignment);
+  image.resize(raw_offset, 0);
+  image.insert(image.end(), section.begin(), section.end());
+  image.resize(raw_offset + raw_size, 0);
+
+  uint8_t* h = image.data() + header_at;
+  std::memset(h, 0, SECTION_HEADER_SIZE);
+  std::memcpy(h, ".rsrc", 5);
+  set_le32(h + 8, static_cast<uint32_t>(section.size()));
+  set_le32(h + 12, rva);
+  set_le32(h + 16, raw_size);
+  set_le32(h + 20, raw_offset);
+  set_le32(h + 36, RESOURCE_CHARACTERISTICS);
+  set_le16(image.data() + pe.coff_at + 2, count);
+  uint8_t* initialised = image.data() + pe.optional_at + 8;
+  set_le32(initialised, get_le32(initialised) - old_raw + raw_size);
+  set_le32(image.data() + pe.size_of_image_at(), align_up(rva + static_cast<uint32_t>(section.size()), pe.section_alignment));
+  set_le32(image.data() + pe.directory_at(PE_DIRECTORY_RESOURCE), rva);
+  set_le32(image.data() + pe.directory_at(PE_DIRECTORY_RESOURCE) + 4, static_cast<uint32_t>(section.size()));
+  return true;
+}
+
+}  // namespace hullpack

@@ -1,0 +1,434 @@
+#include "pe_resources.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <tuple>
+
+#include "pack.h"
+
+namespace hullpack {
+
+namespace {
+
+constexpr uint32_t SUBDIRECTORY = 0x80000000u;
+constexpr size_t MAX_RESOURCES = 65535;
+constexpr size_t MAX_VERSION_TEXT = 256;  // UTF-16 units of one value
+
+[[noreturn]] void fail(int code, const std::string& what) { throw Failure(code, what); }
+
+void put16(std::string& s, uint16_t v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>(v >> 8);
+}
+void put32(std::string& s, uint32_t v) {
+  put16(s, static_cast<uint16_t>(v));
+  put16(s, static_cast<uint16_t>(v >> 16));
+}
+void pad_to(std::string& s, size_t alignment) { s.resize((s.size() + alignment - 1) / alignment * alignment, '\0'); }
+void put_text(std::string& s, const std::u16string& t) {
+  for (char16_t c : t) put16(s, c);
+}
+
+bool id_less(const ResourceId& a, const ResourceId& b) {
+  if (a.text.empty() != b.text.empty()) return !a.text.empty();  // named entries first
+  return a.text.empty() ? a.number < b.number : a.text < b.text;
+}
+bool id_equal(const ResourceId& a, const ResourceId& b) { return a.text == b.text && a.number == b.number; }
+
+// --- reading ------------------------------------------------------------
+
+struct TreeReader {
+  const std::vector<uint8_t>& image;
+  const PeImage& pe;
+  int64_t base;  // file offset of the resource directory
+  int64_t limit; // end of the section's raw data
+  std::vector<Resource>* out;
+  std::string* why;
+  size_t directories = 0;
+};
+
+bool fits(const TreeReader& r, uint32_t offset, uint32_t n) { return r.base + int64_t(offset) + n <= r.limit; }
+
+bool read_id(TreeReader& r, uint32_t name_field, ResourceId* id) {
+  if ((name_field & SUBDIRECTORY) == 0) {
+    id->number = static_cast<uint16_t>(name_field);
+    return true;
+  }
+  uint32_t at = name_field & ~SUBDIRECTORY;
+  if (!fits(r, at, 2)) return false;
+  uint16_t n = get_le16(r.image.data() + r.base + at);
+  if (n == 0 || !fits(r, at + 2, 2u * n)) return false;
+  for (uint16_t i = 0; i < n; ++i) id->text.push_back(get_le16(r.image.data() + r.base + at + 2 + 2 * i));
+  return true;
+}
+
+bool read_directory(TreeReader& r, uint32_t at, int level, Resource path) {
+  const auto bad = [&](const std::string& what) {
+    *r.why = what;
+    return false;
+  };
+  // A tree of three levels has far fewer directories than entries; more
+  // can only be a loop.
+  if (++r.directories > MAX_RESOURCES || !fits(r, at, 16)) return bad("a resource directory lies outside its section");
+  const uint8_t* d = r.image.data() + r.base + at;
+  uint32_t entries = uint32_t(get_le16(d + 12)) + get_le16(d + 14);
+  if (!fits(r, at + 16, 8 * entries)) return bad("a resource directory's entries lie outside its section");
+  for (uint32_t i = 0; i < entries; ++i) {
+    const uint8_t* e = d + 16 + 8 * i;
+    ResourceId id;
+    if (!read_id(r, get_le32(e), &id)) return bad("a resource name lies outside its section");
+    uint32_t target = get_le32(e + 4);
+    Resource next = path;
+    if (level == 0) next.type = id;
+    else if (level == 1) next.name = id;
+    else next.language = id.number;
+    if (level < 2) {
+      if ((target & SUBDIRECTORY) == 0) return bad("a resource directory ends before the language level");
+      if (!read_directory(r, target & ~SUBDIRECTORY, level + 1, next)) return false;
+      continue;
+    }
+    if ((target & SUBDIRECTORY) != 0 || !fits(r, target, 16)) return bad("a resource data entry is malformed");
+    const uint8_t* entry = r.image.data() + r.base + target;
+    uint32_t size = get_le32(entry + 4);
+    int64_t data = pe_file_offset(r.pe, get_le32(entry), size);
+    if (data < 0 || data + size > int64_t(r.image.size())) return bad("a resource's data lies outside the image");
+    next.codepage = get_le32(entry + 8);
+    next.data.assign(reinterpret_cast<const char*>(r.image.data() + data), size);
+    if (r.out->size() >= MAX_RESOURCES) return bad("it holds too many resources");
+    r.out->push_back(std::move(next));
+  }
+  return true;
+}
+
+// --- icons --------------------------------------------------------------
+
+// The bytes a bitmap image of an icon needs: its header, palette, colour
+// and mask rows.
+bool bitmap_fits(const uint8_t* p, uint32_t n, std::string* why) {
+  uint32_t header = get_le32(p);
+  int32_t width = static_cast<int32_t>(get_le32(p + 4));
+  int32_t height = static_cast<int32_t>(get_le32(p + 8)) / 2;  // colour and mask
+  uint16_t bits = get_le16(p + 14);
+  uint32_t used = get_le32(p + 32);
+  if (header < 40 || header > n) return *why = "its header size is " + std::to_string(header), false;
+  if (width < 1 || width > 256 || height < 1 || height > 256)
+    return *why = "its size is " + std::to_string(width) + "x" + std::to_string(height), false;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    return *why = "it has " + std::to_string(bits) + " bits per pixel", false;
+  const auto row = [&](uint32_t bpp) { return (uint64_t(width) * bpp + 31) / 32 * 4; };
+  uint64_t palette = bits <= 8 ? uint64_t(used != 0 ? used : 1u << bits) * 4 : 0;
+  uint64_t need = header + palette + (row(bits) + row(1)) * uint64_t(height);
+  if (need > n) return *why = "its pixels need " + std::to_string(need) + " bytes, it has " + std::to_string(n), false;
+  return true;
+}
+
+// --- version information ------------------------------------------------
+
+// One node of the version tree: its header, key, value and children, each
+// child on a 4-byte boundary; the length covers all but trailing padding.
+std::string version_node(const std::u16string& key, const std::string& value, uint16_t value_length, uint16_t type,
+                         const std::vector<std::string>& children) {
+  std::string n;
+  put16(n, 0);
+  put16(n, value_length);
+  put16(n, type);
+  put_text(n, key);
+  put16(n, 0);
+  pad_to(n, 4);
+  n += value;
+  for (const std::string& c : children) {
+    pad_to(n, 4);
+    n += c;
+  }
+  n[0] = static_cast<char>(n.size() & 0xFF);
+  n[1] = static_cast<char>(n.size() >> 8);
+  return n;
+}
+
+std::string text_node(const std::u16string& key, const std::u16string& value) {
+  std::string v;
+  put_text(v, value);
+  put16(v, 0);
+  return version_node(key, v, static_cast<uint16_t>(value.size() + 1), 1, {});
+}
+
+std::u16string ascii(const char* s) { return std::u16string(s, s + std::strlen(s)); }
+
+// "1.2.3.4", "2.1" or "3.0.1-beta": one to four numbers, and anything
+// after them that starts with another character than a digit or a dot.
+bool parse_version(const std::string& text, uint16_t out[4]) {
+  size_t i = 0;
+  int parts = 0;
+  std::fill(out, out + 4, 0);
+  while (parts < 4) {
+    size_t start = i;
+    uint32_t v = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 6) v = v * 10 + uint32_t(text[i++] - '0');
+    if (i == start || v > 65535) return false;
+    out[parts++] = static_cast<uint16_t>(v);
+    if (i < text.size() && text[i] == '.' && parts < 4) {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  return i == text.size() || (text[i] != '.' && (text[i] < '0' || text[i] > '9'));
+}
+
+}  // namespace
+
+const VersionKey VERSION_KEYS[] = {
+    {"product", "ProductName"},  {"version", "FileVersion"},  {"company", "CompanyName"},
+    {"description", "FileDescription"}, {"copyright", "LegalCopyright"},
+};
+const size_t VERSION_KEY_COUNT = sizeof VERSION_KEYS / sizeof VERSION_KEYS[0];
+
+bool read_resources(const std::vector<uint8_t>& image, const PeImage& pe, std::vector<Resource>* out, std::string* why) {
+  out->clear();
+  PeDirectory dir = pe_directory(image.data(), pe, PE_DIRECTORY_RESOURCE);
+  if (dir.address == 0 && dir.size == 0) return true;
+  int64_t base = pe_file_offset(pe, dir.address, 16);
+  if (base < 0) return *why = "its resource directory lies outside its sections", false;
+  int64_t limit = 0;
+  for (const PeSection& s : pe.sections) {
+    if (base >= s.raw_offset && base < int64_t(s.raw_offset) + s.raw_size) limit = int64_t(s.raw_offset) + s.raw_size;
+  }
+  limit = std::min<int64_t>(limit, int64_t(image.size()));
+  TreeReader r{image, pe, base, limit, out, why};
+  return read_directory(r, 0, 0, Resource{});
+}
+
+std::string resource_section(std::vector<Resource> resources, uint32_t rva) {
+  std::stable_sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) {
+    if (!id_equal(a.type, b.type)) return id_less(a.type, b.type);
+    if (!id_equal(a.name, b.name)) return id_less(a.name, b.name);
+    return a.language < b.language;
+  });
+  // The tree: types, the names of each type, the languages of each name.
+  struct NameNode {
+    ResourceId id;
+    std::vector<size_t> items;  // indices into resources, one per language
+  };
+  struct TypeNode {
+    ResourceId id;
+    std::vector<NameNode> names;
+  };
+  std::vector<TypeNode> types;
+  for (size_t i = 0; i < resources.size(); ++i) {
+    const Resource& r = resources[i];
+    if (types.empty() || !id_equal(types.back().id, r.type)) types.push_back({r.type, {}});
+    auto& names = types.back().names;
+    if (names.empty() || !id_equal(names.back().id, r.name)) names.push_back({r.name, {}});
+    names.back().items.push_back(i);
+  }
+  const auto directory_size = [](size_t entries) { return 16 + 8 * entries; };
+  // Offsets: the directories level by level, then the names, the data
+  // entries and the data.
+  size_t at = directory_size(types.size());
+  std::vector<size_t> type_at, name_at;
+  for (const TypeNode& t : types) type_at.push_back(at), at += directory_size(t.names.size());
+  for (const TypeNode& t : types)
+    for (const NameNode& n : t.names) name_at.push_back(at), at += directory_size(n.items.size());
+  std::map<std::u16string, size_t> text_at;
+  std::vector<std::u16string> texts;  // in the order of their offsets
+  const auto place_text = [&](const ResourceId& id) {
+    if (id.text.empty() || !text_at.emplace(id.text, at).second) return;
+    texts.push_back(id.text);
+    at += 2 + 2 * id.text.size();
+  };
+  for (const TypeNode& t : types) {
+    place_text(t.id);
+    for (const NameNode& n : t.names) place_text(n.id);
+  }
+  at = (at + 7) / 8 * 8;
+  const size_t entries_at = at;
+  at += 16 * resources.size();
+  std::vector<size_t> data_at;
+  for (const Resource& r : resources) {
+    at = (at + 7) / 8 * 8;
+    data_at.push_back(at);
+    at += r.data.size();
+  }
+
+  std::string s;
+  const auto directory = [&](const std::vector<const ResourceId*>& ids, const std::function<uint32_t(size_t)>& target) {
+    size_t named = 0;
+    for (const ResourceId* id : ids) named += id->text.empty() ? 0 : 1;
+    put32(s, 0);
+    put32(s, 0);
+    put32(s, 0);
+    put16(s, static_cast<uint16_t>(named));
+    put16(s, static_cast<uint16_t>(ids.size() - named));
+    for (size_t i = 0; i < ids.size(); ++i) {
+      put32(s, ids[i]->text.empty() ? ids[i]->number : static_cast<uint32_t>(SUBDIRECTORY | text_at[ids[i]->text]));
+      put32(s, target(i));
+    }
+  };
+  std::vector<const ResourceId*> ids;
+  for (const TypeNode& t : types) ids.push_back(&t.id);
+  directory(ids, [&](size_t i) { return static_cast<uint32_t>(SUBDIRECTORY | type_at[i]); });
+  size_t name_index = 0;
+  for (const TypeNode& t : types) {
+    ids.clear();
+    for (const NameNode& n : t.names) ids.push_back(&n.id);
+    size_t first = name_index;
+    directory(ids, [&](size_t i) { return static_cast<uint32_t>(SUBDIRECTORY | name_at[first + i]); });
+    name_index += t.names.size();
+  }
+  for (const TypeNode& t : types) {
+    for (const NameNode& n : t.names) {
+      std::vector<ResourceId> languages;
+      for (size_t k : n.items) languages.push_back(ResourceId{resources[k].language, {}});
+      ids.clear();
+      for (const ResourceId& l : languages) ids.push_back(&l);
+      directory(ids, [&](size_t i) { return static_cast<uint32_t>(entries_at + 16 * n.items[i]); });
+    }
+  }
+  for (const std::u16string& text : texts) {
+    s.resize(text_at[text], '\0');
+    put16(s, static_cast<uint16_t>(text.size()));
+    put_text(s, text);
+  }
+  s.resize(entries_at, '\0');
+  for (size_t i = 0; i < resources.size(); ++i) {
+    put32(s, static_cast<uint32_t>(rva + data_at[i]));
+    put32(s, static_cast<uint32_t>(resources[i].data.size()));
+    put32(s, resources[i].codepage);
+    put32(s, 0);
+  }
+  for (size_t i = 0; i < resources.size(); ++i) {
+    s.resize(data_at[i], '\0');
+    s += resources[i].data;
+  }
+  return s;
+}
+
+std::vector<Resource> icon_resources(const std::string& ico, const std::string& path) {
+  const auto bad = [&](const std::string& why) {
+    fail(EXIT_RESOURCE, "the icon \"" + path + "\" is not a valid icon file: " + why + "; give a Windows .ico file");
+  };
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(ico.data());
+  const size_t n = ico.size();
+  if (n < 6) bad("it is only " + std::to_string(n) + " bytes long");
+  if (get_le16(p) != 0 || (get_le16(p + 2) != 1 && get_le16(p + 2) != 2)) bad("it does not start with an icon header");
+  if (get_le16(p + 2) == 2) bad("it is a cursor");
+  const uint16_t count = get_le16(p + 4);
+  if (count == 0) bad("it holds no image");
+  const uint64_t table_end = 6 + 16ull * count;
+  if (table_end > n) bad("its directory of " + std::to_string(count) + " images is cut short");
+  std::vector<Resource> out;
+  std::string group;
+  put16(group, 0);
+  put16(group, 1);
+  put16(group, count);
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint8_t* e = p + 6 + 16 * i;
+    const uint32_t size = get_le32(e + 8), offset = get_le32(e + 12);
+    const std::string which = "image " + std::to_string(i + 1) + " of " + std::to_string(count);
+    if (size == 0 || offset < table_end || uint64_t(offset) + size > n)
+      bad(which + " lies outside the file (" + std::to_string(size) + " bytes at " + std::to_string(offset) + ")");
+    const uint8_t* image = p + offset;
+    std::string why;
+    const bool png = size >= 8 && std::memcmp(image, "\x89PNG\r\n\x1A\n", 8) == 0;
+    if (!png && (size < 40 || !bitmap_fits(image, size, &why)))
+      bad(which + " is neither a PNG image nor a bitmap" + (why.empty() ? "" : " (" + why + ")"));
+    out.push_back(Resource{ResourceId{RT_ICON_TYPE, {}}, ResourceId{static_cast<uint16_t>(i + 1), {}}, RESOURCE_LANGUAGE,
+                           0, ico.substr(offset, size)});
+    group.append(reinterpret_cast<const char*>(e), 12);  // size, colours, planes, bits, bytes
+    put16(group, static_cast<uint16_t>(i + 1));
+  }
+  out.push_back(Resource{ResourceId{RT_GROUP_ICON_TYPE, {}}, ResourceId{1, {}}, RESOURCE_LANGUAGE, 0, group});
+  return out;
+}
+
+Resource version_resource(const std::vector<std::pair<std::string, std::string>>& items, const std::u16string& exe_name) {
+  std::map<std::string, std::u16string> values;
+  uint16_t version[4] = {0, 0, 0, 0};
+  for (const auto& [key, value] : items) {
+    const VersionKey* known = nullptr;
+    for (size_t i = 0; i < VERSION_KEY_COUNT; ++i) {
+      if (key == VERSION_KEYS[i].key) known = &VERSION_KEYS[i];
+    }
+    std::string keys;
+    for (size_t i = 0; i < VERSION_KEY_COUNT; ++i) keys += std::string(i == 0 ? "" : ", ") + VERSION_KEYS[i].key;
+    if (known == nullptr) fail(EXIT_RESOURCE, "--version-info: unknown key \"" + key + "\"; the keys are " + keys);
+    if (values.count(key) != 0) fail(EXIT_RESOURCE, "--version-info: " + key + " is given twice; give it once");
+    std::u16string text = utf8_to_utf16(value, EXIT_RESOURCE);
+    if (text.empty()) fail(EXIT_RESOURCE, "--version-info: " + key + " is empty; give it a value or leave it out");
+    if (text.size() > MAX_VERSION_TEXT)
+      fail(EXIT_RESOURCE, "--version-info: " + key + " is " + std::to_string(text.size()) + " UTF-16 units long; at most " +
+                              std::to_string(MAX_VERSION_TEXT) + " are shown: shorten it");
+    if (key == "version" && !parse_version(value, version))
+      fail(EXIT_RESOURCE, "--version-info: version \"" + value + "\" does not start with one to four numbers of at most "
+                          "65535 separated by dots (1.2.3.4, 2.1, 3.0.1-beta)");
+    values[key] = text;
+  }
+  std::vector<std::string> strings;
+  for (size_t i = 0; i < VERSION_KEY_COUNT; ++i) {
+    auto it = values.find(VERSION_KEYS[i].key);
+    if (it == values.end()) continue;
+    strings.push_back(text_node(ascii(VERSION_KEYS[i].field), it->second));
+    if (it->first == "version") strings.push_back(text_node(u"ProductVersion", it->second));
+  }
+  strings.push_back(text_node(u"InternalName", exe_name));
+  strings.push_back(text_node(u"OriginalFilename", exe_name));
+
+  std::string fixed;
+  put32(fixed, 0xFEEF04BD);  // signature
+  put32(fixed, 0x00010000);  // structure version
+  for (int twice = 0; twice < 2; ++twice) {  // file, then product version
+    put32(fixed, uint32_t(version[0]) << 16 | version[1]);
+    put32(fixed, uint32_t(version[2]) << 16 | version[3]);
+  }
+  put32(fixed, 0x3F);        // flags mask
+  put32(fixed, 0);           // flags
+  put32(fixed, 0x00040004);  // Windows NT, 32-bit API
+  put32(fixed, 1);           // an application
+  put32(fixed, 0);
+  put32(fixed, 0);
+  put32(fixed, 0);
+  std::string translation;
+  put16(translation, RESOURCE_LANGUAGE);
+  put16(translation, 1200);  // UTF-16
+  std::string table = version_node(u"040904B0", "", 0, 1, strings);
+  std::string root = version_node(
+      u"VS_VERSION_INFO", fixed, static_cast<uint16_t>(fixed.size()), 0,
+      {version_node(u"StringFileInfo", "", 0, 1, {table}),
+       version_node(u"VarFileInfo", "", 0, 1, {version_node(u"Translation", translation, 4, 0, {})})});
+  return Resource{ResourceId{RT_VERSION_TYPE, {}}, ResourceId{1, {}}, RESOURCE_LANGUAGE, 0, root};
+}
+
+void set_resources(std::vector<uint8_t>& image, const std::string& stub_path, const std::string& icon,
+                   const std::string& icon_path, const Resource* version) {
+  const std::string stub = "the stub \"" + stub_path + "\"";
+  PeImage pe;
+  std::string why;
+  if (!read_pe(image.data(), image.size(), &pe, &why))
+    fail(EXIT_STUB, stub + " is not a Windows executable (" + why + "); --icon and --version-info need a Windows stub");
+  if (pe.raw_end() > image.size())
+    fail(EXIT_STUB, stub + " ends inside its own sections: it is cut short; give a stub from a clean build");
+  std::vector<Resource> resources;
+  if (!read_resources(image, pe, &resources, &why))
+    fail(EXIT_STUB, "the resources of " + stub + " cannot be read: " + why + "; give a stub from a clean build");
+  std::vector<Resource> added;
+  if (!icon_path.empty()) added = icon_resources(icon, icon_path);
+  if (version != nullptr) added.push_back(*version);
+  // An icon replaces every icon of the stub, and the version its version:
+  // a shell shows the first icon group, and a file has one version.
+  resources.erase(std::remove_if(resources.begin(), resources.end(),
+                                 [&](const Resource& r) {
+                                   if (!r.type.text.empty()) return false;
+                                   uint16_t t = r.type.number;
+                                   return (!icon_path.empty() && (t == RT_ICON_TYPE || t == RT_GROUP_ICON_TYPE)) ||
+                                          (version != nullptr && t == RT_VERSION_TYPE);
+                                 }),
+                  resources.end());
+  resources.insert(resources.end(), added.begin(), added.end());
+  std::string section = resource_section(resources, resource_section_rva(image, pe));
+  if (!set_resource_section(image, pe, section, &why))
+    fail(EXIT_STUB, stub + " cannot take an icon or version information: " + why);
+}
+
+}  // namespace hullpack
