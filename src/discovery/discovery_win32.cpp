@@ -1,5 +1,9 @@
 // The runtimes of a Windows machine: the registry as Java runtime
-// installers for Windows write it, read through the 8-bit registry entries.
+// installers write it, read through the 8-bit registry entries in the view
+// of the launcher's own bitness, then JAVA_HOME and the search path as the
+// process was started with them.
+#include <windows.h>
+
 #include "base/entries.h"
 #include "base/memory.h"
 #include "base/stored.h"
@@ -7,6 +11,9 @@
 #include "base/text.h"
 #include "discovery/discovery.h"
 #include "discovery/discovery_texts.h"
+#include "discovery/image.h"
+#include "environment/environment.h"
+#include "environment/environment_texts.h"
 
 namespace {
 
@@ -14,77 +21,94 @@ namespace {
 // as the system defines it.
 const Handle LOCAL_MACHINE = reinterpret_cast<Handle>(static_cast<intptr_t>(int32_t(0x80000002u)));
 constexpr uint32_t KEY_READ_ACCESS = 0x20019;
+// A 32-bit process on 64-bit Windows sees the 32-bit view unless it asks;
+// a 32-bit Windows has one view and ignores both flags.
+constexpr uint32_t VIEW_32 = 0x200;
+constexpr uint32_t VIEW_64 = 0x100;
+constexpr uint32_t OWN_VIEW = OWN_BITNESS == 64 ? VIEW_64 : VIEW_32;
+constexpr uint32_t OTHER_VIEW = OWN_BITNESS == 64 ? VIEW_32 : VIEW_64;
 constexpr uint32_t STRING_TYPE = 1;
 constexpr uint32_t VALUE_BUFFER_BYTES = 16384;
 constexpr uint32_t MAX_SUBKEYS = 1000;
+// Key paths: the longest layout with three key names of the registry's
+// limit of 255 fits.
+constexpr int32_t KEY_PATH_BYTES = 1024;
+constexpr int32_t WORD_BYTES = 64;
+// Release files are a few KiB; the version line comes near the top.
+constexpr uint32_t RELEASE_BYTES = 16384;
 
-// Opens a key below the local machine's root; NULL when it cannot.
-Handle open_key(const char* path8) {
+// The sources, in the order they are tried.
+enum Source {
+  SOURCE_CLASSIC_JRE,
+  SOURCE_MODERN_JDK,
+  SOURCE_MODERN_JRE,
+  SOURCE_CLASSIC_JDK,
+  SOURCE_ADOPTIUM,
+  SOURCE_ADOPTOPENJDK,
+  SOURCE_MICROSOFT,
+  SOURCE_ZULU,
+  SOURCE_JAVA_HOME,
+  SOURCE_SEARCH_PATH,
+  SOURCE_COUNT
+};
+
+// The keys of the JavaSoft shape, by source, and the vendors' layouts with
+// the value naming a runtime's home.
+const char* const javasoft_keys[] = {
+    discovery_texts::runtimes_key.bytes,
+    discovery_texts::modern_jdk_key.bytes,
+    discovery_texts::modern_jre_key.bytes,
+    discovery_texts::classic_jdk_key.bytes,
+};
+struct VendorLayout {
+  const char* steps;
+  const char* home_value;
+};
+const VendorLayout vendor_layouts[] = {
+    {discovery_texts::adoptium_layout.bytes, discovery_texts::vendor_home_value.bytes},
+    {discovery_texts::adoptopenjdk_layout.bytes, discovery_texts::vendor_home_value.bytes},
+    {discovery_texts::microsoft_layout.bytes, discovery_texts::vendor_home_value.bytes},
+    {discovery_texts::zulu_layout.bytes, discovery_texts::zulu_home_value.bytes},
+};
+
+char16_t* start_java_home = nullptr;
+char16_t* start_search_path = nullptr;
+
+// ---- the registry ----
+
+Handle open_key(const char* path8, uint32_t view) {
   Handle key = nullptr;
-  if (system_entries.reg_open_key_8(LOCAL_MACHINE, path8, 0, KEY_READ_ACCESS, &key) != 0) return nullptr;
-  return key;
-}
-
-Handle open_runtimes_key() {
-  char* path = unscramble_text(discovery_texts::runtimes_key.bytes);
-  Handle key = open_key(path);
-  tracked_free(path, __LINE__);
+  if (system_entries.reg_open_key_8(LOCAL_MACHINE, path8, 0, KEY_READ_ACCESS | view, &key) != 0) return nullptr;
   return key;
 }
 
 // A string value widened to UTF-16, or NULL. A value that fills the buffer
 // without its NUL is cut by one byte rather than read past the buffer.
 char16_t* query_string(Handle key, const char* stored_name8) {
-  char* name = unscramble_text(stored_name8);
+  char name[WORD_BYTES];
+  unscramble_into(name, WORD_BYTES, stored_name8);
   uint8_t data[VALUE_BUFFER_BYTES];
   uint32_t type = 0;
   uint32_t size = VALUE_BUFFER_BYTES;
   int32_t status = system_entries.reg_query_value_8(key, name, nullptr, &type, data, &size);
-  tracked_free(name, __LINE__);
   if (status != 0 || type != STRING_TYPE) return nullptr;
   data[size < VALUE_BUFFER_BYTES ? size : VALUE_BUFFER_BYTES - 1] = 0;
   return widen(reinterpret_cast<char*>(data));
 }
 
-}  // namespace
-
-char16_t* registry_current_version() {
-  Handle key = open_runtimes_key();
+char16_t* query_key_string(const char* path8, uint32_t view, const char* stored_name8) {
+  Handle key = open_key(path8, view);
   if (key == nullptr) return nullptr;
-  char16_t* version = query_string(key, discovery_texts::current_version_value.bytes);
+  char16_t* value = query_string(key, stored_name8);
   system_entries.reg_close_key(key);
-  return version;
+  return value;
 }
 
-char16_t* registry_library_of(const char16_t* version16) {
-  if (version16 == nullptr) return nullptr;
-  char* format = unscramble_text(discovery_texts::version_key_format.bytes);
-  char16_t* path16 = format_text(format, version16);
-  char* path = narrow(path16);
-  tracked_free(format, __LINE__);
-  tracked_free(path16, __LINE__);
-  Handle key = open_key(path);
-  tracked_free(path, __LINE__);
-  if (key == nullptr) return nullptr;
-  char16_t* result = nullptr;
-  char16_t* library = query_string(key, discovery_texts::library_value.bytes);
-  if (library != nullptr) {
-    if (path_exists(library)) result = copy_text(library);
-    tracked_free(library, __LINE__);
-  }
-  system_entries.reg_close_key(key);
-  return result;
-}
-
-char16_t* current_runtime(char16_t** library16) {
-  char16_t* current = registry_current_version();
-  *library16 = registry_library_of(current);
-  return current;
-}
-
-// Every version subkey, at most MAX_SUBKEYS, in the registry's order.
-void each_runtime(RuntimeVisitor visit, void* context) {
-  Handle key = open_runtimes_key();
+// Calls `each` with every subkey's name, at most MAX_SUBKEYS, in the
+// registry's order.
+template <typename Each>
+void each_subkey(const char* path8, uint32_t view, Each each) {
+  Handle key = open_key(path8, view);
   if (key == nullptr) return;
   char name[VALUE_BUFFER_BYTES];
   for (uint32_t index = 0; index < MAX_SUBKEYS; ++index) {
@@ -92,11 +116,392 @@ void each_runtime(RuntimeVisitor visit, void* context) {
     int64_t last_write = 0;
     if (system_entries.reg_enum_key_8(key, index, name, &size, nullptr, nullptr, nullptr, &last_write) != 0) break;
     name[VALUE_BUFFER_BYTES - 1] = 0;
-    char16_t* name16 = widen(name);
-    visit(context, name16, registry_library_of(name16));
-    tracked_free(name16, __LINE__);
+    each(name);
   }
   system_entries.reg_close_key(key);
+}
+
+// `a` + "\" + `b` into KEY_PATH_BYTES; false when it does not fit.
+bool join_key(char* out, const char* a8, const char* b8) {
+  int32_t n = length_8(a8), m = length_8(b8);
+  if (n + 1 + m >= KEY_PATH_BYTES) return false;
+  for (int32_t i = 0; i < n; ++i) out[i] = a8[i];
+  out[n] = '\\';
+  for (int32_t i = 0; i <= m; ++i) out[n + 1 + i] = b8[i];
+  return true;
+}
+
+// ---- a runtime's files ----
+
+// The first bytes of a file into `buffer`; -1 when it cannot be read.
+int32_t read_head(const char16_t* path16, uint8_t* buffer, uint32_t capacity) {
+  Handle file = open_file(path16, FILE_READ_EXISTING);
+  if (file == HULL_INVALID_HANDLE) return -1;
+  uint32_t total = 0;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(static_cast<HANDLE>(file), buffer + total, DWORD(capacity - total), &got, nullptr) || got == 0) break;
+    total += got;
+    if (total == capacity) break;
+  }
+  CloseHandle(static_cast<HANDLE>(file));
+  return int32_t(total);
+}
+
+// 0 when the library's header says nothing: VM creation then finds out.
+int32_t library_bitness(const char16_t* library16) {
+  uint8_t head[IMAGE_HEAD_BYTES];
+  int32_t n = read_head(library16, head, IMAGE_HEAD_BYTES);
+  return n < 0 ? 0 : image_bitness(head, n);
+}
+
+char16_t* with_leaf(const char16_t* home16, const char* stored_leaf8) {
+  char leaf[WORD_BYTES];
+  unscramble_into(leaf, WORD_BYTES, stored_leaf8);
+  return format_text("%s%S", home16, leaf);
+}
+
+char16_t* release_version_in(const char16_t* home16) {
+  char16_t* path = with_leaf(home16, discovery_texts::release_leaf.bytes);
+  uint8_t text[RELEASE_BYTES];
+  int32_t n = read_head(path, text, RELEASE_BYTES - 1);
+  tracked_free(path, __LINE__);
+  if (n < 0) return nullptr;
+  text[n] = 0;
+  return release_version(reinterpret_cast<char*>(text));
+}
+
+// A JDK 8's runtime below jre\ has its release file one level up.
+char16_t* home_version(const char16_t* home16) {
+  char16_t* version = release_version_in(home16);
+  if (version != nullptr) return version;
+  char suffix[WORD_BYTES];
+  unscramble_into(suffix, WORD_BYTES, discovery_texts::jre_suffix.bytes);
+  char16_t* suffix16 = widen(suffix);
+  int32_t n = length_16(home16), k = length_16(suffix16);
+  bool below_jre = n > k && equals_16(home16 + n - k, suffix16);
+  tracked_free(suffix16, __LINE__);
+  if (!below_jre) return nullptr;
+  char16_t* parent = copy_text(home16);
+  parent[n - k] = 0;
+  version = release_version_in(parent);
+  tracked_free(parent, __LINE__);
+  return version;
+}
+
+// The home without the separators it may end in, as installers write it.
+char16_t* plain_home(const char16_t* home16) {
+  char16_t* home = copy_text(home16);
+  int32_t n = length_16(home);
+  while (n > 0 && (home[n - 1] == PATH_SEPARATOR || home[n - 1] == ALTERNATE_PATH_SEPARATOR)) home[--n] = 0;
+  return home;
+}
+
+// The library below a home: server, then client, then a JDK 8's own
+// runtime's; NULL when none exists.
+char16_t* library_in_home(const char16_t* home16) {
+  const char* const layouts[] = {discovery_texts::library_server.bytes, discovery_texts::library_client.bytes,
+                                 discovery_texts::library_jdk8_server.bytes,
+                                 discovery_texts::library_jdk8_client.bytes};
+  for (const char* layout : layouts) {
+    char16_t* library = with_leaf(home16, layout);
+    if (path_exists(library) && !is_directory(library)) return library;
+    tracked_free(library, __LINE__);
+  }
+  return nullptr;
+}
+
+// ---- offering what a source holds ----
+
+// Where the runtimes offered go, and how their place is named should one
+// be of the other bitness.
+struct Offer {
+  RuntimeVisitor visit;
+  void* context;
+  uint32_t view;
+};
+
+char16_t* registry_place(const char* path8, uint32_t view) {
+  char word[WORD_BYTES];
+  unscramble_into(word, WORD_BYTES, view == VIEW_64 ? discovery_texts::word_64.bytes : discovery_texts::word_32.bytes);
+  char* format = unscramble_text(discovery_texts::place_registry.bytes);
+  char16_t* place = format_text(format, path8, word);
+  tracked_free(format, __LINE__);
+  return place;
+}
+
+// A library of the own view is taken unless its header names the other
+// bitness; one of the other view is reported unless it names the own.
+// `place` is made only for a runtime that is reported.
+template <typename Place>
+void offer(const Offer& offer, const char16_t* version16, char16_t* library16, Place place) {
+  if (library16 == nullptr) return;
+  int32_t bitness = library_bitness(library16);
+  bool other = offer.view == OWN_VIEW ? bitness == OTHER_BITNESS : bitness != OWN_BITNESS;
+  if (!other) {
+    if (offer.view == OWN_VIEW) offer.visit(offer.context, version16, library16);
+    return;
+  }
+  char16_t* where = place();
+  other_bitness_runtime(offer.context, version16, library16, where);
+  tracked_free(where, __LINE__);
+}
+
+// The library registered under a JavaSoft version key: its library value,
+// else a library below its home value.
+char16_t* javasoft_library(const char* version_key8, uint32_t view) {
+  Handle key = open_key(version_key8, view);
+  if (key == nullptr) return nullptr;
+  char16_t* result = nullptr;
+  char16_t* library = query_string(key, discovery_texts::library_value.bytes);
+  if (library != nullptr) {
+    if (path_exists(library)) result = copy_text(library);
+    tracked_free(library, __LINE__);
+  }
+  if (result == nullptr) {
+    char16_t* home = query_string(key, discovery_texts::home_value.bytes);
+    if (home != nullptr) {
+      char16_t* plain = plain_home(home);
+      result = library_in_home(plain);
+      tracked_free(plain, __LINE__);
+      tracked_free(home, __LINE__);
+    }
+  }
+  system_entries.reg_close_key(key);
+  return result;
+}
+
+char16_t* javasoft_library_of(const char* key8, const char16_t* version16, uint32_t view) {
+  if (version16 == nullptr) return nullptr;
+  char* version8 = narrow(version16);
+  char path[KEY_PATH_BYTES];
+  char16_t* library = join_key(path, key8, version8) ? javasoft_library(path, view) : nullptr;
+  tracked_free(version8, __LINE__);
+  return library;
+}
+
+void each_javasoft_runtime(const char* stored_key8, const Offer& o) {
+  char key[KEY_PATH_BYTES];
+  unscramble_into(key, KEY_PATH_BYTES, stored_key8);
+  each_subkey(key, o.view, [&](const char* name8) {
+    char path[KEY_PATH_BYTES];
+    if (!join_key(path, key, name8)) return;
+    char16_t* name16 = widen(name8);
+    offer(o, name16, javasoft_library(path, o.view), [&] { return registry_place(path, o.view); });
+    tracked_free(name16, __LINE__);
+  });
+}
+
+// One step of a vendor's layout after another; `version16` is the name of
+// the step that gives it, NULL before it.
+void walk_layout(const Offer& o, const VendorLayout& layout, const char* path8, const char* steps8,
+                 const char16_t* version16, bool version_from_release) {
+  if (*steps8 == 0) {
+    char16_t* home = query_key_string(path8, o.view, layout.home_value);
+    if (home == nullptr) return;
+    char16_t* plain = plain_home(home);
+    tracked_free(home, __LINE__);
+    char16_t* version = version_from_release ? home_version(plain) : nullptr;
+    offer(o, version ? version : version16, library_in_home(plain), [&] { return registry_place(path8, o.view); });
+    tracked_free(version, __LINE__);
+    tracked_free(plain, __LINE__);
+    return;
+  }
+  char step[KEY_PATH_BYTES];
+  int32_t n = 0;
+  while (steps8[n] != 0 && steps8[n] != '\\' && n < KEY_PATH_BYTES - 1) {
+    step[n] = steps8[n];
+    ++n;
+  }
+  step[n] = 0;
+  const char* rest = steps8[n] == '\\' ? steps8 + n + 1 : steps8 + n;
+  bool any = n == 1 && (step[0] == '*' || step[0] == '#' || step[0] == '?');
+  if (!any) {
+    char path[KEY_PATH_BYTES];
+    if (join_key(path, path8, step)) walk_layout(o, layout, path, rest, version16, version_from_release);
+    return;
+  }
+  each_subkey(path8, o.view, [&](const char* name8) {
+    char path[KEY_PATH_BYTES];
+    if (!join_key(path, path8, name8)) return;
+    if (step[0] == '*') {
+      walk_layout(o, layout, path, rest, version16, version_from_release);
+      return;
+    }
+    char16_t* name16 = widen(name8);
+    walk_layout(o, layout, path, rest, name16, step[0] == '?');
+    tracked_free(name16, __LINE__);
+  });
+}
+
+void each_vendor_runtime(const VendorLayout& layout, const Offer& o) {
+  char steps[KEY_PATH_BYTES];
+  unscramble_into(steps, KEY_PATH_BYTES, layout.steps);
+  // The root is the steps up to the first that enumerates.
+  char root[KEY_PATH_BYTES];
+  int32_t cut = 0;
+  for (int32_t i = 0; steps[i] != 0; ++i) {
+    if (steps[i] == '\\' && (steps[i + 1] == '*' || steps[i + 1] == '#' || steps[i + 1] == '?')) {
+      cut = i;
+      break;
+    }
+  }
+  for (int32_t i = 0; i < cut; ++i) root[i] = steps[i];
+  root[cut] = 0;
+  walk_layout(o, layout, root, steps + cut + 1, nullptr, false);
+}
+
+// ---- the start-up environment ----
+
+// A runtime whose home is given: its version from its release file.
+template <typename Place>
+void offer_home(const Offer& o, const char16_t* home16, Place place) {
+  char16_t* home = plain_home(home16);
+  char16_t* version = home_version(home);
+  offer(o, version, library_in_home(home), place);
+  tracked_free(version, __LINE__);
+  tracked_free(home, __LINE__);
+}
+
+bool is_absolute(const char16_t* path16, int32_t n) {
+  if (n >= 2 && path16[0] == PATH_SEPARATOR && path16[1] == PATH_SEPARATOR) return true;
+  bool letter = (path16[0] >= u'A' && path16[0] <= u'Z') || (path16[0] >= u'a' && path16[0] <= u'z');
+  return n >= 3 && letter && path16[1] == u':' && (path16[2] == PATH_SEPARATOR || path16[2] == ALTERNATE_PATH_SEPARATOR);
+}
+
+// Calls `each` with every directory of the start-up search path that holds
+// a java.exe, and that file. Relative elements are passed over: the search
+// runs after the launcher may have changed its current directory.
+template <typename Each>
+void each_java_launcher(Each each) {
+  if (start_search_path == nullptr) return;
+  char launcher[WORD_BYTES];
+  unscramble_into(launcher, WORD_BYTES, discovery_texts::java_launcher.bytes);
+  for (const char16_t* at = start_search_path; *at != 0;) {
+    int32_t n = 0;
+    while (at[n] != 0 && at[n] != SEARCH_PATH_SEPARATOR) ++n;
+    if (n > 0 && is_absolute(at, n)) {
+      char16_t* dir = format_text("%*.*s", n, n, at);
+      char16_t* plain = plain_home(dir);
+      char16_t* java = format_text("%s%S", plain, launcher);
+      if (path_exists(java) && !is_directory(java)) each(plain, java);
+      tracked_free(java, __LINE__);
+      tracked_free(plain, __LINE__);
+      tracked_free(dir, __LINE__);
+    }
+    at += at[n] == 0 ? n : n + 1;
+  }
+}
+
+// The home of a java.exe is the directory above its bin directory.
+char16_t* launcher_home(const char16_t* bin16) {
+  char16_t* home = copy_text(bin16);
+  int32_t n = length_16(home);
+  while (n > 0 && home[n - 1] != PATH_SEPARATOR && home[n - 1] != ALTERNATE_PATH_SEPARATOR) --n;
+  home[n > 0 ? n - 1 : 0] = 0;
+  return home;
+}
+
+void each_start_runtime(int32_t source, const Offer& o) {
+  if (source == SOURCE_JAVA_HOME) {
+    if (start_java_home == nullptr) return;
+    offer_home(o, start_java_home, [&] {
+      char* format = unscramble_text(discovery_texts::place_java_home.bytes);
+      char16_t* place = format_text(format, start_java_home);
+      tracked_free(format, __LINE__);
+      return place;
+    });
+    return;
+  }
+  each_java_launcher([&](const char16_t* bin16, const char16_t* java16) {
+    char16_t* home = launcher_home(bin16);
+    offer_home(o, home, [&] {
+      char* format = unscramble_text(discovery_texts::place_search_path.bytes);
+      char16_t* place = format_text(format, java16);
+      tracked_free(format, __LINE__);
+      return place;
+    });
+    tracked_free(home, __LINE__);
+  });
+}
+
+// The runtime of the search path's first java.exe, the one a command
+// would start; its library NULL when its home has none.
+char16_t* first_launcher_runtime(char16_t** library16) {
+  char16_t* version = nullptr;
+  bool seen = false;
+  each_java_launcher([&](const char16_t* bin16, const char16_t*) {
+    if (seen) return;
+    seen = true;
+    char16_t* home = launcher_home(bin16);
+    version = home_version(home);
+    *library16 = library_in_home(home);
+    tracked_free(home, __LINE__);
+  });
+  return version;
+}
+
+__attribute__((constructor)) void keep_at_start() { keep_start_environment(); }
+
+}  // namespace
+
+void keep_start_environment() {
+  char name[WORD_BYTES];
+  unscramble_into(name, WORD_BYTES, discovery_texts::variable_java_home.bytes);
+  start_java_home = env_get(name);
+  unscramble_into(name, WORD_BYTES, environment_texts::variable_search_path.bytes);
+  start_search_path = env_get(name);
+}
+
+char16_t* registry_current_version() {
+  char key[KEY_PATH_BYTES];
+  unscramble_into(key, KEY_PATH_BYTES, discovery_texts::runtimes_key.bytes);
+  return query_key_string(key, OWN_VIEW, discovery_texts::current_version_value.bytes);
+}
+
+char16_t* registry_library_of(const char16_t* version16) {
+  char key[KEY_PATH_BYTES];
+  unscramble_into(key, KEY_PATH_BYTES, discovery_texts::runtimes_key.bytes);
+  return javasoft_library_of(key, version16, OWN_VIEW);
+}
+
+int32_t runtime_source_count() { return SOURCE_COUNT; }
+
+// The JavaSoft keys name a current version; the search path's first
+// java.exe is the one a command would start. A current runtime of the
+// other bitness is none: its source's enumeration reports it.
+char16_t* source_current_runtime(int32_t source, char16_t** library16) {
+  *library16 = nullptr;
+  char16_t* current = nullptr;
+  char16_t* library = nullptr;
+  if (source <= SOURCE_CLASSIC_JDK) {
+    char key[KEY_PATH_BYTES];
+    unscramble_into(key, KEY_PATH_BYTES, javasoft_keys[source]);
+    current = query_key_string(key, OWN_VIEW, discovery_texts::current_version_value.bytes);
+    library = javasoft_library_of(key, current, OWN_VIEW);
+  } else if (source == SOURCE_SEARCH_PATH) {
+    current = first_launcher_runtime(&library);
+  }
+  if (library != nullptr && library_bitness(library) == OTHER_BITNESS) library = nullptr;
+  *library16 = library;
+  return current;
+}
+
+void each_source_runtime(int32_t source, RuntimeVisitor visit, void* context) {
+  if (source >= SOURCE_JAVA_HOME) {
+    each_start_runtime(source, Offer{visit, context, OWN_VIEW});
+    return;
+  }
+  // The own view's runtimes may be taken; the other view's are only seen.
+  const uint32_t views[] = {OWN_VIEW, OTHER_VIEW};
+  for (uint32_t view : views) {
+    Offer o = {visit, context, view};
+    if (source <= SOURCE_CLASSIC_JDK) {
+      each_javasoft_runtime(javasoft_keys[source], o);
+    } else {
+      each_vendor_runtime(vendor_layouts[source - SOURCE_ADOPTIUM], o);
+    }
+  }
 }
 
 char16_t* registry_search(int64_t min_version, int64_t max_version) {
