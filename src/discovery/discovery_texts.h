@@ -10,8 +10,6 @@ namespace discovery_texts {
 
 STORED_TEXT(runtimes_key, "SOFTWARE\\JavaSoft\\Java Runtime Environment");
 STORED_TEXT(current_version_value, "CurrentVersion");
-// "%s": the version text, a subkey's name.
-STORED_TEXT(version_key_format, "SOFTWARE\\JavaSoft\\Java Runtime Environment\\%s");
 STORED_TEXT(library_value, "RuntimeLib");
 
 // The keys of the same shape (a current version, one subkey per version):

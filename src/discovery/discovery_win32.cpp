@@ -104,19 +104,22 @@ char16_t* query_key_string(const char* path8, uint32_t view, const char* stored_
   return value;
 }
 
-// Calls `each` with every subkey's name, at most MAX_SUBKEYS, in the
-// registry's order.
-template <typename Each>
-void each_subkey(const char* path8, uint32_t view, Each each) {
+// Calls `visit` with every subkey's path and name, at most MAX_SUBKEYS, in
+// the registry's order; a path that would not fit is passed over.
+typedef void (*SubkeyVisitor)(void* context, const char* path8, const char* name8);
+bool join_key(char* out, const char* a8, const char* b8);
+
+void each_subkey(const char* path8, uint32_t view, SubkeyVisitor visit, void* context) {
   Handle key = open_key(path8, view);
   if (key == nullptr) return;
   char name[VALUE_BUFFER_BYTES];
+  char path[KEY_PATH_BYTES];
   for (uint32_t index = 0; index < MAX_SUBKEYS; ++index) {
     uint32_t size = VALUE_BUFFER_BYTES;
     int64_t last_write = 0;
     if (system_entries.reg_enum_key_8(key, index, name, &size, nullptr, nullptr, nullptr, &last_write) != 0) break;
     name[VALUE_BUFFER_BYTES - 1] = 0;
-    each(name);
+    if (join_key(path, path8, name)) visit(context, path, name);
   }
   system_entries.reg_close_key(key);
 }
@@ -213,28 +216,36 @@ char16_t* library_in_home(const char16_t* home16) {
 
 // ---- offering what a source holds ----
 
-// Where the runtimes offered go, and how their place is named should one
-// be of the other bitness.
+// Where the runtimes offered go, and which view they come from.
 struct Offer {
   RuntimeVisitor visit;
   void* context;
   uint32_t view;
 };
 
-char16_t* registry_place(const char* path8, uint32_t view) {
-  char word[WORD_BYTES];
-  unscramble_into(word, WORD_BYTES, view == VIEW_64 ? discovery_texts::word_64.bytes : discovery_texts::word_32.bytes);
-  char* format = unscramble_text(discovery_texts::place_registry.bytes);
-  char16_t* place = format_text(format, path8, word);
-  tracked_free(format, __LINE__);
-  return place;
+// Where a runtime was found, for the message that may name it: a key of
+// the offer's view, JAVA_HOME's home, or a java.exe of the search path.
+enum PlaceKind { PLACE_REGISTRY, PLACE_JAVA_HOME, PLACE_SEARCH_PATH };
+struct Place {
+  PlaceKind kind;
+  const char* key8;
+  const char16_t* path16;
+};
+
+char16_t* place_text(const Place& place, uint32_t view) {
+  if (place.kind == PLACE_REGISTRY) {
+    char word[WORD_BYTES];
+    unscramble_into(word, WORD_BYTES, view == VIEW_64 ? discovery_texts::word_64.bytes : discovery_texts::word_32.bytes);
+    return format_stored(discovery_texts::place_registry.bytes, place.key8, word);
+  }
+  return format_stored(place.kind == PLACE_JAVA_HOME ? discovery_texts::place_java_home.bytes
+                                                     : discovery_texts::place_search_path.bytes,
+                       place.path16);
 }
 
 // A library of the own view is taken unless its header names the other
-// bitness; one of the other view is reported unless it names the own.
-// `place` is made only for a runtime that is reported.
-template <typename Place>
-void offer(const Offer& offer, const char16_t* version16, char16_t* library16, Place place) {
+// bitness; one of the other view is set aside unless it names the own.
+void offer(const Offer& offer, const char16_t* version16, char16_t* library16, const Place& place) {
   if (library16 == nullptr) return;
   int32_t bitness = library_bitness(library16);
   bool other = offer.view == OWN_VIEW ? bitness == OTHER_BITNESS : bitness != OWN_BITNESS;
@@ -242,7 +253,7 @@ void offer(const Offer& offer, const char16_t* version16, char16_t* library16, P
     if (offer.view == OWN_VIEW) offer.visit(offer.context, version16, library16);
     return;
   }
-  char16_t* where = place();
+  char16_t* where = place_text(place, offer.view);
   other_bitness_runtime(offer.context, version16, library16, where);
   tracked_free(where, __LINE__);
 }
@@ -280,82 +291,103 @@ char16_t* javasoft_library_of(const char* key8, const char16_t* version16, uint3
   return library;
 }
 
+void offer_javasoft_version(void* context, const char* path8, const char* name8) {
+  const Offer* o = static_cast<const Offer*>(context);
+  char16_t* name16 = widen(name8);
+  offer(*o, name16, javasoft_library(path8, o->view), Place{PLACE_REGISTRY, path8, nullptr});
+  tracked_free(name16, __LINE__);
+}
+
 void each_javasoft_runtime(const char* stored_key8, const Offer& o) {
   char key[KEY_PATH_BYTES];
   unscramble_into(key, KEY_PATH_BYTES, stored_key8);
-  each_subkey(key, o.view, [&](const char* name8) {
-    char path[KEY_PATH_BYTES];
-    if (!join_key(path, key, name8)) return;
-    char16_t* name16 = widen(name8);
-    offer(o, name16, javasoft_library(path, o.view), [&] { return registry_place(path, o.view); });
-    tracked_free(name16, __LINE__);
-  });
+  each_subkey(key, o.view, offer_javasoft_version, const_cast<Offer*>(&o));
 }
 
-// One step of a vendor's layout after another; `version16` is the name of
-// the step that gives it, NULL before it.
-void walk_layout(const Offer& o, const VendorLayout& layout, const char* path8, const char* steps8,
-                 const char16_t* version16, bool version_from_release) {
-  if (*steps8 == 0) {
-    char16_t* home = query_key_string(path8, o.view, layout.home_value);
-    if (home == nullptr) return;
-    char16_t* plain = plain_home(home);
-    tracked_free(home, __LINE__);
-    char16_t* version = version_from_release ? home_version(plain) : nullptr;
-    offer(o, version ? version : version16, library_in_home(plain), [&] { return registry_place(path8, o.view); });
-    tracked_free(version, __LINE__);
-    tracked_free(plain, __LINE__);
+// A walk down a vendor's layout: the steps still to go, and the version
+// text once a step has given it.
+struct Walk {
+  const Offer* offer;
+  const VendorLayout* layout;
+  const char* steps8;
+  const char16_t* version16;
+  bool version_from_release;
+};
+
+void walk_layout(const Walk& walk, const char* path8);
+
+// The subkey that an enumerating step reached; its name is the version
+// when the step says so.
+void walk_subkey(void* context, const char* path8, const char* name8) {
+  const Walk* at = static_cast<const Walk*>(context);
+  Walk next = *at;
+  next.steps8 = at->steps8 + 1;
+  if (*next.steps8 == '\\') ++next.steps8;
+  char16_t* name16 = nullptr;
+  if (*at->steps8 != '*') {
+    name16 = widen(name8);
+    next.version16 = name16;
+    next.version_from_release = *at->steps8 == '?';
+  }
+  walk_layout(next, path8);
+  tracked_free(name16, __LINE__);
+}
+
+// At the last step's key, the home value names the runtime.
+void offer_vendor_home(const Walk& walk, const char* path8) {
+  char16_t* home = query_key_string(path8, walk.offer->view, walk.layout->home_value);
+  if (home == nullptr) return;
+  char16_t* plain = plain_home(home);
+  tracked_free(home, __LINE__);
+  char16_t* version = walk.version_from_release ? home_version(plain) : nullptr;
+  offer(*walk.offer, version ? version : walk.version16, library_in_home(plain), Place{PLACE_REGISTRY, path8, nullptr});
+  tracked_free(version, __LINE__);
+  tracked_free(plain, __LINE__);
+}
+
+bool enumerates(char step) { return step == '*' || step == '#' || step == '?'; }
+
+// One step after another: a named key is opened, an enumerating step
+// visits every subkey.
+void walk_layout(const Walk& walk, const char* path8) {
+  const char* steps = walk.steps8;
+  if (*steps == 0) {
+    offer_vendor_home(walk, path8);
+    return;
+  }
+  if (enumerates(*steps) && (steps[1] == 0 || steps[1] == '\\')) {
+    each_subkey(path8, walk.offer->view, walk_subkey, const_cast<Walk*>(&walk));
     return;
   }
   char step[KEY_PATH_BYTES];
   int32_t n = 0;
-  while (steps8[n] != 0 && steps8[n] != '\\' && n < KEY_PATH_BYTES - 1) {
-    step[n] = steps8[n];
+  while (steps[n] != 0 && steps[n] != '\\' && n < KEY_PATH_BYTES - 1) {
+    step[n] = steps[n];
     ++n;
   }
   step[n] = 0;
-  const char* rest = steps8[n] == '\\' ? steps8 + n + 1 : steps8 + n;
-  bool any = n == 1 && (step[0] == '*' || step[0] == '#' || step[0] == '?');
-  if (!any) {
-    char path[KEY_PATH_BYTES];
-    if (join_key(path, path8, step)) walk_layout(o, layout, path, rest, version16, version_from_release);
-    return;
-  }
-  each_subkey(path8, o.view, [&](const char* name8) {
-    char path[KEY_PATH_BYTES];
-    if (!join_key(path, path8, name8)) return;
-    if (step[0] == '*') {
-      walk_layout(o, layout, path, rest, version16, version_from_release);
-      return;
-    }
-    char16_t* name16 = widen(name8);
-    walk_layout(o, layout, path, rest, name16, step[0] == '?');
-    tracked_free(name16, __LINE__);
-  });
+  char path[KEY_PATH_BYTES];
+  if (!join_key(path, path8, step)) return;
+  Walk next = walk;
+  next.steps8 = steps[n] == '\\' ? steps + n + 1 : steps + n;
+  walk_layout(next, path);
 }
 
+// The root is the steps up to the first that enumerates.
 void each_vendor_runtime(const VendorLayout& layout, const Offer& o) {
   char steps[KEY_PATH_BYTES];
   unscramble_into(steps, KEY_PATH_BYTES, layout.steps);
-  // The root is the steps up to the first that enumerates.
-  char root[KEY_PATH_BYTES];
   int32_t cut = 0;
-  for (int32_t i = 0; steps[i] != 0; ++i) {
-    if (steps[i] == '\\' && (steps[i + 1] == '*' || steps[i + 1] == '#' || steps[i + 1] == '?')) {
-      cut = i;
-      break;
-    }
-  }
-  for (int32_t i = 0; i < cut; ++i) root[i] = steps[i];
-  root[cut] = 0;
-  walk_layout(o, layout, root, steps + cut + 1, nullptr, false);
+  while (steps[cut] != 0 && !(steps[cut] == '\\' && enumerates(steps[cut + 1]))) ++cut;
+  if (steps[cut] == 0) return;
+  steps[cut] = 0;
+  walk_layout(Walk{&o, &layout, steps + cut + 1, nullptr, false}, steps);
 }
 
 // ---- the start-up environment ----
 
 // A runtime whose home is given: its version from its release file.
-template <typename Place>
-void offer_home(const Offer& o, const char16_t* home16, Place place) {
+void offer_home(const Offer& o, const char16_t* home16, const Place& place) {
   char16_t* home = plain_home(home16);
   char16_t* version = home_version(home);
   offer(o, version, library_in_home(home), place);
@@ -369,30 +401,6 @@ bool is_absolute(const char16_t* path16, int32_t n) {
   return n >= 3 && letter && path16[1] == u':' && (path16[2] == PATH_SEPARATOR || path16[2] == ALTERNATE_PATH_SEPARATOR);
 }
 
-// Calls `each` with every directory of the start-up search path that holds
-// a java.exe, and that file. Relative elements are passed over: the search
-// runs after the launcher may have changed its current directory.
-template <typename Each>
-void each_java_launcher(Each each) {
-  if (start_search_path == nullptr) return;
-  char launcher[WORD_BYTES];
-  unscramble_into(launcher, WORD_BYTES, discovery_texts::java_launcher.bytes);
-  for (const char16_t* at = start_search_path; *at != 0;) {
-    int32_t n = 0;
-    while (at[n] != 0 && at[n] != SEARCH_PATH_SEPARATOR) ++n;
-    if (n > 0 && is_absolute(at, n)) {
-      char16_t* dir = format_text("%*.*s", n, n, at);
-      char16_t* plain = plain_home(dir);
-      char16_t* java = format_text("%s%S", plain, launcher);
-      if (path_exists(java) && !is_directory(java)) each(plain, java);
-      tracked_free(java, __LINE__);
-      tracked_free(plain, __LINE__);
-      tracked_free(dir, __LINE__);
-    }
-    at += at[n] == 0 ? n : n + 1;
-  }
-}
-
 // The home of a java.exe is the directory above its bin directory.
 char16_t* launcher_home(const char16_t* bin16) {
   char16_t* home = copy_text(bin16);
@@ -402,43 +410,62 @@ char16_t* launcher_home(const char16_t* bin16) {
   return home;
 }
 
-void each_start_runtime(int32_t source, const Offer& o) {
-  if (source == SOURCE_JAVA_HOME) {
-    if (start_java_home == nullptr) return;
-    offer_home(o, start_java_home, [&] {
-      char* format = unscramble_text(discovery_texts::place_java_home.bytes);
-      char16_t* place = format_text(format, start_java_home);
-      tracked_free(format, __LINE__);
-      return place;
-    });
-    return;
+// Calls `visit` with the home and the java.exe of every directory of the
+// start-up search path that holds one, in order, until it returns false.
+// Relative elements are passed over: the search runs after the launcher
+// may have changed its current directory.
+typedef bool (*LauncherVisitor)(void* context, const char16_t* home16, const char16_t* java16);
+
+void each_java_launcher(LauncherVisitor visit, void* context) {
+  if (start_search_path == nullptr) return;
+  char launcher[WORD_BYTES];
+  unscramble_into(launcher, WORD_BYTES, discovery_texts::java_launcher.bytes);
+  bool more = true;
+  for (const char16_t* at = start_search_path; more && *at != 0;) {
+    int32_t n = 0;
+    while (at[n] != 0 && at[n] != SEARCH_PATH_SEPARATOR) ++n;
+    if (n > 0 && is_absolute(at, n)) {
+      char16_t* dir = format_text("%*.*s", n, n, at);
+      char16_t* bin = plain_home(dir);
+      char16_t* java = format_text("%s%S", bin, launcher);
+      if (path_exists(java) && !is_directory(java)) {
+        char16_t* home = launcher_home(bin);
+        more = visit(context, home, java);
+        tracked_free(home, __LINE__);
+      }
+      tracked_free(java, __LINE__);
+      tracked_free(bin, __LINE__);
+      tracked_free(dir, __LINE__);
+    }
+    at += at[n] == 0 ? n : n + 1;
   }
-  each_java_launcher([&](const char16_t* bin16, const char16_t* java16) {
-    char16_t* home = launcher_home(bin16);
-    offer_home(o, home, [&] {
-      char* format = unscramble_text(discovery_texts::place_search_path.bytes);
-      char16_t* place = format_text(format, java16);
-      tracked_free(format, __LINE__);
-      return place;
-    });
-    tracked_free(home, __LINE__);
-  });
+}
+
+bool offer_launcher(void* context, const char16_t* home16, const char16_t* java16) {
+  offer_home(*static_cast<const Offer*>(context), home16, Place{PLACE_SEARCH_PATH, nullptr, java16});
+  return true;
+}
+
+void each_start_runtime(int32_t source, const Offer& o) {
+  if (source == SOURCE_SEARCH_PATH) {
+    each_java_launcher(offer_launcher, const_cast<Offer*>(&o));
+  } else if (start_java_home != nullptr) {
+    offer_home(o, start_java_home, Place{PLACE_JAVA_HOME, nullptr, start_java_home});
+  }
 }
 
 // The runtime of the search path's first java.exe, the one a command
 // would start; its library NULL when its home has none.
-char16_t* first_launcher_runtime(char16_t** library16) {
-  char16_t* version = nullptr;
-  bool seen = false;
-  each_java_launcher([&](const char16_t* bin16, const char16_t*) {
-    if (seen) return;
-    seen = true;
-    char16_t* home = launcher_home(bin16);
-    version = home_version(home);
-    *library16 = library_in_home(home);
-    tracked_free(home, __LINE__);
-  });
-  return version;
+struct FirstLauncher {
+  char16_t* version;
+  char16_t* library;
+};
+
+bool keep_first_launcher(void* context, const char16_t* home16, const char16_t*) {
+  FirstLauncher* first = static_cast<FirstLauncher*>(context);
+  first->version = home_version(home16);
+  first->library = library_in_home(home16);
+  return false;
 }
 
 __attribute__((constructor)) void keep_at_start() { keep_start_environment(); }
@@ -480,7 +507,10 @@ char16_t* source_current_runtime(int32_t source, char16_t** library16) {
     current = query_key_string(key, OWN_VIEW, discovery_texts::current_version_value.bytes);
     library = javasoft_library_of(key, current, OWN_VIEW);
   } else if (source == SOURCE_SEARCH_PATH) {
-    current = first_launcher_runtime(&library);
+    FirstLauncher first = {nullptr, nullptr};
+    each_java_launcher(keep_first_launcher, &first);
+    current = first.version;
+    library = first.library;
   }
   if (library != nullptr && library_bitness(library) == OTHER_BITNESS) library = nullptr;
   *library16 = library;
