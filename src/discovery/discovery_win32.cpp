@@ -1,9 +1,7 @@
 // The runtimes of a Windows machine: the registry as Java runtime
 // installers write it, read through the 8-bit registry entries in the view
 // of the launcher's own bitness, then JAVA_HOME and the search path as the
-// process was started with them.
-#include <windows.h>
-
+// process was started with them (start_environment_win32.cpp).
 #include "base/entries.h"
 #include "base/memory.h"
 #include "base/stored.h"
@@ -11,9 +9,7 @@
 #include "base/text.h"
 #include "discovery/discovery.h"
 #include "discovery/discovery_texts.h"
-#include "discovery/image.h"
-#include "environment/environment.h"
-#include "environment/environment_texts.h"
+#include "discovery/runtime_home.h"
 
 namespace {
 
@@ -21,12 +17,6 @@ namespace {
 // as the system defines it.
 const Handle LOCAL_MACHINE = reinterpret_cast<Handle>(static_cast<intptr_t>(int32_t(0x80000002u)));
 constexpr uint32_t KEY_READ_ACCESS = 0x20019;
-// A 32-bit process on 64-bit Windows sees the 32-bit view unless it asks;
-// a 32-bit Windows has one view and ignores both flags.
-constexpr uint32_t VIEW_32 = 0x200;
-constexpr uint32_t VIEW_64 = 0x100;
-constexpr uint32_t OWN_VIEW = OWN_BITNESS == 64 ? VIEW_64 : VIEW_32;
-constexpr uint32_t OTHER_VIEW = OWN_BITNESS == 64 ? VIEW_32 : VIEW_64;
 constexpr uint32_t STRING_TYPE = 1;
 constexpr uint32_t VALUE_BUFFER_BYTES = 16384;
 constexpr uint32_t MAX_SUBKEYS = 1000;
@@ -34,8 +24,6 @@ constexpr uint32_t MAX_SUBKEYS = 1000;
 // limit of 255 fits.
 constexpr int32_t KEY_PATH_BYTES = 1024;
 constexpr int32_t WORD_BYTES = 64;
-// Release files are a few KiB; the version line comes near the top.
-constexpr uint32_t RELEASE_BYTES = 16384;
 
 // The sources, in the order they are tried.
 enum Source {
@@ -70,9 +58,6 @@ const VendorLayout vendor_layouts[] = {
     {discovery_texts::microsoft_layout.bytes, discovery_texts::vendor_home_value.bytes},
     {discovery_texts::zulu_layout.bytes, discovery_texts::zulu_home_value.bytes},
 };
-
-char16_t* start_java_home = nullptr;
-char16_t* start_search_path = nullptr;
 
 // ---- the registry ----
 
@@ -132,130 +117,6 @@ bool join_key(char* out, const char* a8, const char* b8) {
   out[n] = '\\';
   for (int32_t i = 0; i <= m; ++i) out[n + 1 + i] = b8[i];
   return true;
-}
-
-// ---- a runtime's files ----
-
-// The first bytes of a file into `buffer`; -1 when it cannot be read.
-int32_t read_head(const char16_t* path16, uint8_t* buffer, uint32_t capacity) {
-  Handle file = open_file(path16, FILE_READ_EXISTING);
-  if (file == HULL_INVALID_HANDLE) return -1;
-  uint32_t total = 0;
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(static_cast<HANDLE>(file), buffer + total, DWORD(capacity - total), &got, nullptr) || got == 0) break;
-    total += got;
-    if (total == capacity) break;
-  }
-  CloseHandle(static_cast<HANDLE>(file));
-  return int32_t(total);
-}
-
-// 0 when the library's header says nothing: VM creation then finds out.
-int32_t library_bitness(const char16_t* library16) {
-  uint8_t head[IMAGE_HEAD_BYTES];
-  int32_t n = read_head(library16, head, IMAGE_HEAD_BYTES);
-  return n < 0 ? 0 : image_bitness(head, n);
-}
-
-char16_t* with_leaf(const char16_t* home16, const char* stored_leaf8) {
-  char leaf[WORD_BYTES];
-  unscramble_into(leaf, WORD_BYTES, stored_leaf8);
-  return format_text("%s%S", home16, leaf);
-}
-
-char16_t* release_version_in(const char16_t* home16) {
-  char16_t* path = with_leaf(home16, discovery_texts::release_leaf.bytes);
-  uint8_t text[RELEASE_BYTES];
-  int32_t n = read_head(path, text, RELEASE_BYTES - 1);
-  tracked_free(path, __LINE__);
-  if (n < 0) return nullptr;
-  text[n] = 0;
-  return release_version(reinterpret_cast<char*>(text));
-}
-
-// A JDK 8's runtime below jre\ has its release file one level up.
-char16_t* home_version(const char16_t* home16) {
-  char16_t* version = release_version_in(home16);
-  if (version != nullptr) return version;
-  char suffix[WORD_BYTES];
-  unscramble_into(suffix, WORD_BYTES, discovery_texts::jre_suffix.bytes);
-  char16_t* suffix16 = widen(suffix);
-  int32_t n = length_16(home16), k = length_16(suffix16);
-  bool below_jre = n > k && equals_16(home16 + n - k, suffix16);
-  tracked_free(suffix16, __LINE__);
-  if (!below_jre) return nullptr;
-  char16_t* parent = copy_text(home16);
-  parent[n - k] = 0;
-  version = release_version_in(parent);
-  tracked_free(parent, __LINE__);
-  return version;
-}
-
-// The home without the separators it may end in, as installers write it.
-char16_t* plain_home(const char16_t* home16) {
-  char16_t* home = copy_text(home16);
-  int32_t n = length_16(home);
-  while (n > 0 && (home[n - 1] == PATH_SEPARATOR || home[n - 1] == ALTERNATE_PATH_SEPARATOR)) home[--n] = 0;
-  return home;
-}
-
-// The library below a home: server, then client, then a JDK 8's own
-// runtime's; NULL when none exists.
-char16_t* library_in_home(const char16_t* home16) {
-  const char* const layouts[] = {discovery_texts::library_server.bytes, discovery_texts::library_client.bytes,
-                                 discovery_texts::library_jdk8_server.bytes,
-                                 discovery_texts::library_jdk8_client.bytes};
-  for (const char* layout : layouts) {
-    char16_t* library = with_leaf(home16, layout);
-    if (path_exists(library) && !is_directory(library)) return library;
-    tracked_free(library, __LINE__);
-  }
-  return nullptr;
-}
-
-// ---- offering what a source holds ----
-
-// Where the runtimes offered go, and which view they come from.
-struct Offer {
-  RuntimeVisitor visit;
-  void* context;
-  uint32_t view;
-};
-
-// Where a runtime was found, for the message that may name it: a key of
-// the offer's view, JAVA_HOME's home, or a java.exe of the search path.
-enum PlaceKind { PLACE_REGISTRY, PLACE_JAVA_HOME, PLACE_SEARCH_PATH };
-struct Place {
-  PlaceKind kind;
-  const char* key8;
-  const char16_t* path16;
-};
-
-char16_t* place_text(const Place& place, uint32_t view) {
-  if (place.kind == PLACE_REGISTRY) {
-    char word[WORD_BYTES];
-    unscramble_into(word, WORD_BYTES, view == VIEW_64 ? discovery_texts::word_64.bytes : discovery_texts::word_32.bytes);
-    return format_stored(discovery_texts::place_registry.bytes, place.key8, word);
-  }
-  return format_stored(place.kind == PLACE_JAVA_HOME ? discovery_texts::place_java_home.bytes
-                                                     : discovery_texts::place_search_path.bytes,
-                       place.path16);
-}
-
-// A library of the own view is taken unless its header names the other
-// bitness; one of the other view is set aside unless it names the own.
-void offer(const Offer& offer, const char16_t* version16, char16_t* library16, const Place& place) {
-  if (library16 == nullptr) return;
-  int32_t bitness = library_bitness(library16);
-  bool other = offer.view == OWN_VIEW ? bitness == OTHER_BITNESS : bitness != OWN_BITNESS;
-  if (!other) {
-    if (offer.view == OWN_VIEW) offer.visit(offer.context, version16, library16);
-    return;
-  }
-  char16_t* where = place_text(place, offer.view);
-  other_bitness_runtime(offer.context, version16, library16, where);
-  tracked_free(where, __LINE__);
 }
 
 // The library registered under a JavaSoft version key: its library value,
@@ -384,101 +245,7 @@ void each_vendor_runtime(const VendorLayout& layout, const Offer& o) {
   walk_layout(Walk{&o, &layout, steps + cut + 1, nullptr, false}, steps);
 }
 
-// ---- the start-up environment ----
-
-// A runtime whose home is given: its version from its release file.
-void offer_home(const Offer& o, const char16_t* home16, const Place& place) {
-  char16_t* home = plain_home(home16);
-  char16_t* version = home_version(home);
-  offer(o, version, library_in_home(home), place);
-  tracked_free(version, __LINE__);
-  tracked_free(home, __LINE__);
-}
-
-bool is_absolute(const char16_t* path16, int32_t n) {
-  if (n >= 2 && path16[0] == PATH_SEPARATOR && path16[1] == PATH_SEPARATOR) return true;
-  bool letter = (path16[0] >= u'A' && path16[0] <= u'Z') || (path16[0] >= u'a' && path16[0] <= u'z');
-  return n >= 3 && letter && path16[1] == u':' && (path16[2] == PATH_SEPARATOR || path16[2] == ALTERNATE_PATH_SEPARATOR);
-}
-
-// The home of a java.exe is the directory above its bin directory.
-char16_t* launcher_home(const char16_t* bin16) {
-  char16_t* home = copy_text(bin16);
-  int32_t n = length_16(home);
-  while (n > 0 && home[n - 1] != PATH_SEPARATOR && home[n - 1] != ALTERNATE_PATH_SEPARATOR) --n;
-  home[n > 0 ? n - 1 : 0] = 0;
-  return home;
-}
-
-// Calls `visit` with the home and the java.exe of every directory of the
-// start-up search path that holds one, in order, until it returns false.
-// Relative elements are passed over: the search runs after the launcher
-// may have changed its current directory.
-typedef bool (*LauncherVisitor)(void* context, const char16_t* home16, const char16_t* java16);
-
-void each_java_launcher(LauncherVisitor visit, void* context) {
-  if (start_search_path == nullptr) return;
-  char launcher[WORD_BYTES];
-  unscramble_into(launcher, WORD_BYTES, discovery_texts::java_launcher.bytes);
-  bool more = true;
-  for (const char16_t* at = start_search_path; more && *at != 0;) {
-    int32_t n = 0;
-    while (at[n] != 0 && at[n] != SEARCH_PATH_SEPARATOR) ++n;
-    if (n > 0 && is_absolute(at, n)) {
-      char16_t* dir = format_text("%*.*s", n, n, at);
-      char16_t* bin = plain_home(dir);
-      char16_t* java = format_text("%s%S", bin, launcher);
-      if (path_exists(java) && !is_directory(java)) {
-        char16_t* home = launcher_home(bin);
-        more = visit(context, home, java);
-        tracked_free(home, __LINE__);
-      }
-      tracked_free(java, __LINE__);
-      tracked_free(bin, __LINE__);
-      tracked_free(dir, __LINE__);
-    }
-    at += at[n] == 0 ? n : n + 1;
-  }
-}
-
-bool offer_launcher(void* context, const char16_t* home16, const char16_t* java16) {
-  offer_home(*static_cast<const Offer*>(context), home16, Place{PLACE_SEARCH_PATH, nullptr, java16});
-  return true;
-}
-
-void each_start_runtime(int32_t source, const Offer& o) {
-  if (source == SOURCE_SEARCH_PATH) {
-    each_java_launcher(offer_launcher, const_cast<Offer*>(&o));
-  } else if (start_java_home != nullptr) {
-    offer_home(o, start_java_home, Place{PLACE_JAVA_HOME, nullptr, start_java_home});
-  }
-}
-
-// The runtime of the search path's first java.exe, the one a command
-// would start; its library NULL when its home has none.
-struct FirstLauncher {
-  char16_t* version;
-  char16_t* library;
-};
-
-bool keep_first_launcher(void* context, const char16_t* home16, const char16_t*) {
-  FirstLauncher* first = static_cast<FirstLauncher*>(context);
-  first->version = home_version(home16);
-  first->library = library_in_home(home16);
-  return false;
-}
-
-__attribute__((constructor)) void keep_at_start() { keep_start_environment(); }
-
 }  // namespace
-
-void keep_start_environment() {
-  char name[WORD_BYTES];
-  unscramble_into(name, WORD_BYTES, discovery_texts::variable_java_home.bytes);
-  start_java_home = env_get(name);
-  unscramble_into(name, WORD_BYTES, environment_texts::variable_search_path.bytes);
-  start_search_path = env_get(name);
-}
 
 char16_t* registry_current_version() {
   char key[KEY_PATH_BYTES];
@@ -507,10 +274,7 @@ char16_t* source_current_runtime(int32_t source, char16_t** library16) {
     current = query_key_string(key, OWN_VIEW, discovery_texts::current_version_value.bytes);
     library = javasoft_library_of(key, current, OWN_VIEW);
   } else if (source == SOURCE_SEARCH_PATH) {
-    FirstLauncher first = {nullptr, nullptr};
-    each_java_launcher(keep_first_launcher, &first);
-    current = first.version;
-    library = first.library;
+    current = first_launcher_runtime(&library);
   }
   if (library != nullptr && library_bitness(library) == OTHER_BITNESS) library = nullptr;
   *library16 = library;
@@ -519,7 +283,12 @@ char16_t* source_current_runtime(int32_t source, char16_t** library16) {
 
 void each_source_runtime(int32_t source, RuntimeVisitor visit, void* context) {
   if (source >= SOURCE_JAVA_HOME) {
-    each_start_runtime(source, Offer{visit, context, OWN_VIEW});
+    Offer o = {visit, context, OWN_VIEW};
+    if (source == SOURCE_JAVA_HOME) {
+      offer_java_home(o);
+    } else {
+      each_launcher_runtime(o);
+    }
     return;
   }
   // The own view's runtimes may be taken; the other view's are only seen.
