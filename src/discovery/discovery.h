@@ -70,7 +70,7 @@ char16_t* registry_search(int64_t min_version, int64_t max_version);
 void keep_start_environment();
 // The launcher's own bitness, and the one whose libraries it cannot load.
 constexpr int32_t OWN_BITNESS = sizeof(void*) == 8 ? 64 : 32;
-constexpr int32_t OTHER_BITNESS = 96 - OWN_BITNESS;
+constexpr int32_t OTHER_BITNESS = OWN_BITNESS == 64 ? 32 : 64;
 
 // Linux: one runtime per directory under the runtime root, and the current
 // one is where the `java` of the start-up search path leads. Both are
