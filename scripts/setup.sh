@@ -4,6 +4,7 @@
 set -euo pipefail
 need=()
 command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686)
+command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
 command -v wine >/dev/null || need+=(wine wine32:i386 wine64)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
 command -v cmake >/dev/null || need+=(cmake)
@@ -17,10 +18,9 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 command -v flock >/dev/null || need+=(util-linux)
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)
 [ -f /usr/lib/jvm/java-17-openjdk-amd64/include/jni.h ] || need+=(openjdk-17-jdk-headless)
-# Signing a package after packaging, and a 64-bit image for the packager's resources.
+# Signing a package after packaging.
 command -v osslsigncode >/dev/null || need+=(osslsigncode)
 command -v openssl >/dev/null || need+=(openssl)
-command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
 if [ ${#need[@]} -gt 0 ]; then
   sudo_cmd=()
   [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)

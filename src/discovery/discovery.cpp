@@ -28,28 +28,48 @@ char16_t* private_runtime(const char16_t* exe_dir16, const char* settings8) {
   return nullptr;
 }
 
+namespace {
+
+// The message naming a runtime of the other bitness, the only one in range.
+char16_t* other_bitness_message(const RuntimeChoice* other, const char16_t* exe_name16) {
+  char* own = unscramble_text(OWN_BITNESS == 64 ? discovery_texts::word_64.bytes : discovery_texts::word_32.bytes);
+  char* foreign = unscramble_text(OTHER_BITNESS == 64 ? discovery_texts::word_64.bytes : discovery_texts::word_32.bytes);
+  char16_t* message = format_stored(discovery_texts::other_bitness.bytes, exe_name16, own, foreign,
+                                    other->other_library, other->other_version, other->other_place, own);
+  tracked_free(own, __LINE__);
+  tracked_free(foreign, __LINE__);
+  return message;
+}
+
+}  // namespace
+
 char16_t* find_jvm(const char* settings8, const char16_t* exe_dir16, const char16_t* exe_name16,
                    char16_t* jvm_path_switch16, char16_t** error) {
   *error = nullptr;
-  int64_t min_version = parse_version(
+  int64_t min_version = java_version(
       stored_setting(settings8, payload_texts::key_min_version.bytes, payload_texts::default_min_version.bytes), 0);
-  int64_t max_version = parse_version(
+  int64_t max_version = java_version(
       stored_setting(settings8, payload_texts::key_max_version.bytes, payload_texts::default_max_version.bytes),
       9999);
   // Not tested: a path that is no JVM library fails at VM creation.
   if (jvm_path_switch16 != nullptr) return jvm_path_switch16;
   char16_t* path = private_runtime(exe_dir16, settings8);
   if (path != nullptr) return path;
-  path = runtime_search(min_version, max_version);
+  RuntimeChoice other;
+  path = runtime_search_sources(min_version, max_version, &other);
   if (path != nullptr) return path;
   if (run_installer(true)) {
-    path = runtime_search(min_version, max_version);
+    path = runtime_search_sources(min_version, max_version, &other);
     if (path != nullptr) return path;
     // The report then offers the download page, not the same installer.
     installer_path = nullptr;
-    *error = format_stored(discovery_texts::runtime_still_missing.bytes);
+    *error = other.other_library != nullptr ? other_bitness_message(&other, exe_name16)
+                                            : format_stored(discovery_texts::runtime_still_missing.bytes);
     return nullptr;
   }
-  *error = format_stored(discovery_texts::no_runtime.bytes, exe_name16);
+  // A runtime of the other bitness is what the user has: the message names
+  // it, and the remedy still runs.
+  *error = other.other_library != nullptr ? other_bitness_message(&other, exe_name16)
+                                          : format_stored(discovery_texts::no_runtime.bytes, exe_name16);
   return nullptr;
 }

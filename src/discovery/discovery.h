@@ -9,29 +9,68 @@
 // to `exe_dir`, when that path exists; NULL otherwise.
 char16_t* private_runtime(const char16_t* exe_dir16, const char* settings8);
 
-// The runtimes a system offers, one source per system: the registry on
-// Windows, the runtime directories on Linux.
-//
-// The current runtime's version text, with its existing library in
-// `*library16` (NULL when it has none); NULL when there is no current one.
-char16_t* current_runtime(char16_t** library16);
+// The sources of runtimes a system offers, tried in the order of their
+// numbers (0 first): on Windows the registry's layouts, then JAVA_HOME and
+// the search path; on Linux the runtime directories alone.
+int32_t runtime_source_count();
+// A source's current runtime: its version text, with its existing library
+// of the launcher's own bitness in `*library16` (NULL when it has none);
+// NULL when the source names no current one.
+char16_t* source_current_runtime(int32_t source, char16_t** library16);
 // Calls `visit` for every runtime of the source, in the source's order,
-// with its version text and its existing library or NULL.
+// with its version text and its existing library or NULL. A runtime of the
+// other bitness goes to `other_bitness_runtime` with the same context.
 typedef void (*RuntimeVisitor)(void* context, const char16_t* version16, char16_t* library16);
-void each_runtime(RuntimeVisitor visit, void* context);
+void each_source_runtime(int32_t source, RuntimeVisitor visit, void* context);
 
-// The current runtime when it lies in [min, max], else the highest
-// in-range runtime whose library exists (of equal versions the first the
-// source offers); NULL when none.
+// The choice within one source: the current runtime when it lies in
+// [min, max], else the highest in-range runtime whose library exists (of
+// equal versions the first the source offers; a version of 0 or below
+// never). A runtime of the other bitness is never chosen, only kept, the
+// highest in range, for the message that names it.
+struct RuntimeChoice {
+  int64_t min_version;
+  int64_t max_version;
+  char16_t* library;
+  int64_t version;
+  // The other bitness's best: what was found, and where.
+  int64_t other_version_number;
+  const char16_t* other_version;
+  const char16_t* other_library;
+  const char16_t* other_place;
+};
+void begin_choice(RuntimeChoice* choice, int64_t min_version, int64_t max_version);
+// True when the source's current runtime fits and is taken.
+bool take_current_runtime(RuntimeChoice* choice, const char16_t* version16, char16_t* library16);
+// A RuntimeVisitor over a RuntimeChoice.
+void consider_runtime(void* choice, const char16_t* version16, char16_t* library16);
+// A runtime that cannot be loaded into this process; the texts are copied.
+void other_bitness_runtime(void* choice, const char16_t* version16, const char16_t* library16,
+                           const char16_t* place16);
+
+// The first source's choice that yields a library, sources in order;
+// NULL when none does. The other bitness's best over all sources, when no
+// library is found, is in `*other` (its `other_library` NULL when none).
+char16_t* runtime_search_sources(int64_t min_version, int64_t max_version, RuntimeChoice* other);
+// The same without the other bitness.
 char16_t* runtime_search(int64_t min_version, int64_t max_version);
 
 // Windows: the registry as Java runtime installers write it.
-// The registered current runtime's version text, or NULL.
+// The classic runtime key's current version text, or NULL.
 char16_t* registry_current_version();
-// The existing library path registered for the version text, or NULL.
+// The existing library path the classic runtime key registers for the
+// version text, or NULL.
 char16_t* registry_library_of(const char16_t* version16);
-// `runtime_search` over the registry.
+// `runtime_search` over every source.
 char16_t* registry_search(int64_t min_version, int64_t max_version);
+// JAVA_HOME and the search path as the process was started with them:
+// kept before the launcher's own code runs, since the launch removes the
+// first and puts its own directories in front of the second. Tests call
+// it again after changing them.
+void keep_start_environment();
+// The launcher's own bitness, and the one whose libraries it cannot load.
+constexpr int32_t OWN_BITNESS = sizeof(void*) == 8 ? 64 : 32;
+constexpr int32_t OTHER_BITNESS = OWN_BITNESS == 64 ? 32 : 64;
 
 // Linux: one runtime per directory under the runtime root, and the current
 // one is where the `java` of the start-up search path leads. Both are
@@ -39,6 +78,10 @@ char16_t* registry_search(int64_t min_version, int64_t max_version);
 // search path the process was started with).
 void set_runtime_root(const char* root8);
 void set_start_search_path(const char* path8);
+// The one source of Linux's.
+char16_t* current_runtime(char16_t** library16);
+void each_runtime(RuntimeVisitor visit, void* context);
+
 // The JVM library path, or NULL with `*error` set to a numbered message.
 // The switch path and the private runtime come first; the installer, when
 // the package carries one, is run once before giving up.

@@ -228,3 +228,8 @@ void each_runtime(RuntimeVisitor visit, void* context) {
   }
   free(entries);
 }
+
+// Linux has the one source.
+int32_t runtime_source_count() { return 1; }
+char16_t* source_current_runtime(int32_t, char16_t** library16) { return current_runtime(library16); }
+void each_source_runtime(int32_t, RuntimeVisitor visit, void* context) { each_runtime(visit, context); }

@@ -78,7 +78,7 @@ class LinuxDiscovery : public testing::Test {
   }
 
   std::string search(const char16_t* min, const char16_t* max) {
-    return text(runtime_search(parse_version(min, 0), parse_version(max, 9999)));
+    return text(runtime_search(java_version(min, 0), java_version(max, 9999)));
   }
 
   fs::path dir_, root_;

@@ -1,6 +1,7 @@
-// Stored texts of the runtime search: the classic runtime key that Java
-// runtime installers for Windows write, its value names, the places of a
-// Linux runtime, the trace and the two messages. The settings keys live with the other settings keys.
+// Stored texts of the runtime search: the registry layouts that Java
+// runtime installers for Windows write, their value names, the places of a
+// runtime below its home, the trace and the messages. The settings keys
+// live with the other settings keys.
 #pragma once
 
 #include "base/stored.h"
@@ -9,9 +10,45 @@ namespace discovery_texts {
 
 STORED_TEXT(runtimes_key, "SOFTWARE\\JavaSoft\\Java Runtime Environment");
 STORED_TEXT(current_version_value, "CurrentVersion");
-// "%s": the version text, a subkey's name.
-STORED_TEXT(version_key_format, "SOFTWARE\\JavaSoft\\Java Runtime Environment\\%s");
 STORED_TEXT(library_value, "RuntimeLib");
+
+// The keys of the same shape (a current version, one subkey per version):
+// Java 9 and later's development kits and runtimes, and the classic
+// development kit key, whose subkeys give the home where no library.
+STORED_TEXT(modern_jdk_key, "SOFTWARE\\JavaSoft\\JDK");
+STORED_TEXT(modern_jre_key, "SOFTWARE\\JavaSoft\\JRE");
+STORED_TEXT(classic_jdk_key, "SOFTWARE\\JavaSoft\\Java Development Kit");
+STORED_TEXT(home_value, "JavaHome");
+
+// The vendors' own layouts, one key level a step: "*" is every subkey,
+// "#" every subkey with its name as the runtime's version, "?" every
+// subkey whose runtime's release file gives its version (the name where
+// it has none); the last step's key holds the home value.
+STORED_TEXT(adoptium_layout, "SOFTWARE\\Eclipse Adoptium\\*\\#\\*\\MSI");
+STORED_TEXT(adoptopenjdk_layout, "SOFTWARE\\AdoptOpenJDK\\*\\#\\*\\MSI");
+STORED_TEXT(microsoft_layout, "SOFTWARE\\Microsoft\\JDK\\#\\*\\MSI");
+STORED_TEXT(zulu_layout, "SOFTWARE\\Azul Systems\\Zulu\\?");
+STORED_TEXT(vendor_home_value, "Path");
+STORED_TEXT(zulu_home_value, "InstallationPath");
+
+// Windows: a runtime's library below its home, in the order tried (JDK 9
+// and later, then a JDK 8's own runtime); the launcher's name in a bin
+// directory; the variable of a runtime's home.
+STORED_TEXT(library_server, "\\bin\\server\\jvm.dll");
+STORED_TEXT(library_client, "\\bin\\client\\jvm.dll");
+STORED_TEXT(library_jdk8_server, "\\jre\\bin\\server\\jvm.dll");
+STORED_TEXT(library_jdk8_client, "\\jre\\bin\\client\\jvm.dll");
+STORED_TEXT(release_leaf, "\\release");
+STORED_TEXT(java_launcher, "\\java.exe");
+STORED_TEXT(jre_suffix, "\\jre");
+STORED_TEXT(variable_java_home, "JAVA_HOME");
+
+// Where a runtime of the other bitness was found ("%S" 8-bit, "%s" UTF-16).
+STORED_TEXT(place_registry, "in the registry at HKEY_LOCAL_MACHINE\\%S (%S view)");
+STORED_TEXT(place_java_home, "through JAVA_HOME (%s)");
+STORED_TEXT(place_search_path, "through %s on the search path");
+STORED_TEXT(word_32, "32-bit");
+STORED_TEXT(word_64, "64-bit");
 
 // Linux: the runtime root, the file in each runtime's home that gives its
 // version, the line's key, and the library of JDK 9 and later, then of JDK 8.
@@ -29,6 +66,9 @@ STORED_TEXT(jre_leaf, "/jre");
 STORED_TEXT(trace_private_runtime, "private jvm %S: %s");
 STORED_TEXT(word_found, "found");
 STORED_TEXT(word_not_found, "not found");
+// The number of the source that gave the library (0: the first after the
+// private runtime), and the library.
+STORED_TEXT(trace_runtime_source, "runtime source %d: %S");
 
 // Messages, class 1: no runtime. "%s": the executable's name.
 STORED_TEXT(no_runtime,
@@ -37,5 +77,10 @@ STORED_TEXT(no_runtime,
 STORED_TEXT(runtime_still_missing,
             "11 The Java runtime installer has ended, but still no Java runtime of a suitable "
             "version is registered on this computer.");
+// "%s": the executable's name; "%S": its bitness, the runtime's, its
+// own again; then the runtime's version, library and place.
+STORED_TEXT(other_bitness,
+            "12 %s needs a %S Java runtime, and the only one of a suitable version found here is "
+            "%S:\r\n%s (version %s),\r\nfound %s. A %S program cannot load it.");
 
 }  // namespace discovery_texts

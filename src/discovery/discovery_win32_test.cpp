@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/entries.h"
 #include "base/stored.h"
@@ -16,6 +18,7 @@
 #include "base/trace.h"
 #include "base/wine_test_support.h"
 #include "discovery/discovery_texts.h"
+#include "discovery/image.h"
 #include "discovery/version.h"
 #include "environment/extract.h"
 #include "errors/report.h"
@@ -24,29 +27,68 @@ namespace {
 
 // The classic runtime key as Java runtime installers for Windows write it.
 const std::u16string RUNTIMES = u"HKLM\\SOFTWARE\\JavaSoft\\Java Runtime Environment";
+const char16_t CLASSIC[] = u"SOFTWARE\\JavaSoft\\Java Runtime Environment";
+
+// The roots every layout of the search lies under, removed before and
+// after each test in both views.
+const char16_t* const ROOTS[] = {u"SOFTWARE\\JavaSoft", u"SOFTWARE\\Eclipse Adoptium", u"SOFTWARE\\AdoptOpenJDK",
+                                 u"SOFTWARE\\Microsoft\\JDK", u"SOFTWARE\\Azul Systems"};
+// The launcher's own view and the other one.
+const REGSAM OWN = sizeof(void*) == 8 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+const REGSAM OTHER = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+const char* OTHER_WORD = sizeof(void*) == 8 ? "32-bit" : "64-bit";
+const char* OWN_WORD = sizeof(void*) == 8 ? "64-bit" : "32-bit";
 
 std::u16string text(const char16_t* s) { return s ? std::u16string(s) : u"(null)"; }
-
-// Runs a command line and returns its exit code.
-DWORD run(const std::u16string& command) {
-  Handle process = start_process(command.c_str());
-  if (process == nullptr) return 9999;
-  WaitForSingleObject(process, 60000);
-  DWORD code = 9999;
-  GetExitCodeProcess(process, &code);
-  CloseHandle(process);
-  return code;
-}
 
 // The command that sets a string value in the 32-bit registry view.
 std::u16string reg_add(const std::u16string& key, const char16_t* value, const std::u16string& data) {
   return u"reg.exe add \"" + key + u"\" /v " + value + u" /t REG_SZ /d \"" + data + u"\" /f /reg:32";
 }
 
+// A string value below HKLM in a view, set through the registry's own calls.
+void set_value(REGSAM view, const std::u16string& key, const char16_t* name, const std::u16string& data) {
+  HKEY k = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, w(key), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr,
+                                           &k, nullptr))
+      << to_8(key);
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(k, reinterpret_cast<const wchar_t*>(name), 0, REG_SZ,
+                                          reinterpret_cast<const BYTE*>(data.c_str()),
+                                          DWORD((data.size() + 1) * sizeof(char16_t))));
+  RegCloseKey(k);
+}
+
+void delete_tree(REGSAM view, const char16_t* key) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t*>(key), 0, KEY_ALL_ACCESS | view, &k) !=
+      ERROR_SUCCESS)
+    return;
+  RegDeleteTreeW(k, nullptr);
+  RegCloseKey(k);
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t*>(key), view, 0);
+}
+
+// JAVA_HOME and PATH as the launcher finds them at start (NULL: absent);
+// the test program's own PATH comes back after.
+void start_environment(const char16_t* java_home, const char16_t* path) {
+  static const std::wstring saved_path = _wgetenv(L"PATH") ? _wgetenv(L"PATH") : L"";
+  SetEnvironmentVariableW(L"JAVA_HOME", reinterpret_cast<const wchar_t*>(java_home));
+  SetEnvironmentVariableW(L"PATH", reinterpret_cast<const wchar_t*>(path));
+  keep_start_environment();
+  SetEnvironmentVariableW(L"JAVA_HOME", nullptr);
+  SetEnvironmentVariableW(L"PATH", saved_path.c_str());
+}
+
 int32_t HULL_STDCALL fake_box(Handle, const char16_t*, const char16_t*, uint32_t) { return IDOK; }
 
-// A fresh directory, no runtimes registered, boxes not shown; the tests run
-// in a Wine prefix of their own, so the registry changes reach no other.
+enum Layout { SERVER, CLIENT, JDK8 };
+// Where the test's libraries come from: a placeholder file, or a real
+// image of either bitness (built beside the tests).
+enum Library { PLACEHOLDER, OWN_IMAGE, OTHER_IMAGE };
+
+// A fresh directory, no runtimes registered in either view, JAVA_HOME and
+// the search path at start empty, boxes not shown; the tests run in a Wine
+// prefix of their own, so the registry changes reach no other.
 class Discovery : public testing::Test {
  protected:
   void SetUp() override {
@@ -56,16 +98,23 @@ class Discovery : public testing::Test {
     saved_box_ = system_entries.message_box;
     system_entries.message_box = fake_box;
     installer_path = nullptr;
+    start_environment(nullptr, nullptr);
   }
   void TearDown() override {
     system_entries.message_box = saved_box_;
     installer_path = nullptr;
     trace_flag = 0;
     clear_registry();
+    start_environment(nullptr, nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(w(dir_)), ignored);
   }
-  void clear_registry() { run(u"reg.exe delete \"" + RUNTIMES + u"\" /f /reg:32"); }
+  void clear_registry() {
+    for (const char16_t* root : ROOTS) {
+      delete_tree(KEY_WOW64_32KEY, root);
+      delete_tree(KEY_WOW64_64KEY, root);
+    }
+  }
 
   // A runtime's library file below the test's directory.
   std::u16string make_runtime(const std::u16string& name) {
@@ -75,12 +124,31 @@ class Discovery : public testing::Test {
     std::ofstream(lib).put('x');
     return lib.u16string();
   }
+  // A runtime home below the test's directory with a release file giving
+  // `release` (none when empty); returns its library.
+  std::u16string make_home(const std::u16string& name, const std::string& release, Layout layout = SERVER,
+                           Library library = PLACEHOLDER) {
+    std::filesystem::path home = std::filesystem::path(w(dir_)) / w(name);
+    std::filesystem::path bin = home / (layout == JDK8 ? "jre\\bin" : "bin");
+    std::filesystem::path lib = bin / (layout == CLIENT ? "client" : "server");
+    std::filesystem::create_directories(lib);
+    lib /= "jvm.dll";
+    if (library == PLACEHOLDER) {
+      std::ofstream(lib).put('x');
+    } else {
+      std::filesystem::copy_file(std::filesystem::path(w(helper_dir())) / "tests" / "standin" /
+                                     (library == OWN_IMAGE ? "jvm.dll" : "other_bitness_jvm.dll"),
+                                 lib);
+    }
+    std::ofstream(bin / "java.exe").put('x');
+    if (!release.empty()) std::ofstream(home / "release") << "IMPLEMENTOR=\"Test\"\nJAVA_VERSION=\"" << release << "\"\n";
+    return lib.u16string();
+  }
+  std::u16string home_of(const std::u16string& name) { return dir_ + u"\\" + name; }
   void register_runtime(const std::u16string& version, const std::u16string& library) {
-    ASSERT_EQ(0u, run(reg_add(RUNTIMES + u"\\" + version, u"RuntimeLib", library))) << to_8(version);
+    set_value(OWN, std::u16string(CLASSIC) + u"\\" + version, u"RuntimeLib", library);
   }
-  void set_current(const std::u16string& version) {
-    ASSERT_EQ(0u, run(reg_add(RUNTIMES, u"CurrentVersion", version)));
-  }
+  void set_current(const std::u16string& version) { set_value(OWN, CLASSIC, u"CurrentVersion", version); }
   // Runs the search as the launch sequence would, without a switch path.
   std::u16string found(const char* settings, char16_t** error) {
     return text(find_jvm(settings, dir_.c_str(), u"App.exe", nullptr, error));
@@ -121,7 +189,7 @@ TEST_F(Discovery, BestSubkeySkipsDeletedLibrariesAndDigitFreeNames) {
   register_runtime(u"1.7.0", a);
   register_runtime(u"latest", plain);
   ASSERT_TRUE(DeleteFileW(w(gone)));
-  EXPECT_EQ(b, text(registry_search(parse_version(u"1.6", 0), parse_version(u"1.6", 9999))));
+  EXPECT_EQ(b, text(registry_search(java_version(u"1.6", 0), java_version(u"1.6", 9999))));
   EXPECT_EQ(u"(null)", text(registry_search(0, 0))) << "only \"latest\" has version 0";
   EXPECT_EQ(a, text(registry_search(0, 9999999999999999)));
 }
@@ -206,10 +274,231 @@ TEST_F(Discovery, InstallerThatRegistersAndOneThatDoesNot) {
   EXPECT_FALSE(installer_available()) << "the report offers the download page, not the installer again";
 }
 
+// The layouts of the search, each registered alone as its installer (or
+// the user) leaves it: one row each, with a range its version lies in and
+// one it lies outside, so that the version read (a key's name, a release
+// file's line, the legacy 1.N form) counts too.
+struct LayoutRow {
+  const char* name;
+  const char* release;  // the home's release file, "" for none
+  Layout layout;
+  // Registers the home and its library (JAVA_HOME and PATH: the start-up
+  // environment).
+  std::function<void(const std::u16string& home, const std::u16string& library)> put;
+  const char* inside;
+  const char* outside;
+};
+
+std::vector<LayoutRow> layout_rows() {
+  auto key = [](const char16_t* k) { return std::u16string(k); };
+  return {
+      {"classic runtime key", "", CLIENT,
+       [=](auto&, auto& lib) { set_value(OWN, key(CLASSIC) + u"\\1.8.0_402", u"RuntimeLib", lib); },
+       "\njava.min=8\njava.max=8\n", "\njava.min=9\n"},
+      {"JavaSoft\\JDK, current 17", "", SERVER,
+       [=](auto&, auto& lib) {
+         set_value(OWN, u"SOFTWARE\\JavaSoft\\JDK", u"CurrentVersion", u"17");
+         set_value(OWN, u"SOFTWARE\\JavaSoft\\JDK\\17", u"RuntimeLib", lib);
+         set_value(OWN, u"SOFTWARE\\JavaSoft\\JDK\\17.0.2", u"RuntimeLib", lib);
+       },
+       "\njava.min=17.0.2\n", "\njava.min=17.0.3\n"},
+      {"JavaSoft\\JRE, its home only", "", SERVER,
+       [=](auto& home, auto&) { set_value(OWN, u"SOFTWARE\\JavaSoft\\JRE\\9.0.4", u"JavaHome", home); },
+       "\njava.min=9\njava.max=9\n", "\njava.min=10\n"},
+      {"classic development kit key, a JDK 8's home", "", JDK8,
+       [=](auto& home, auto&) {
+         set_value(OWN, u"SOFTWARE\\JavaSoft\\Java Development Kit\\1.8.0_402", u"JavaHome", home);
+       },
+       "\njava.min=1.8.0_400\njava.max=8\n", "\njava.max=1.7\n"},
+      {"Eclipse Adoptium JDK, hotspot", "17.0.9", SERVER,
+       [=](auto& home, auto&) {
+         set_value(OWN, u"SOFTWARE\\Eclipse Adoptium\\JDK\\17.0.9.9\\hotspot\\MSI", u"Path", home + u"\\");
+       },
+       "\njava.min=17.0.9\njava.max=17.0.9\n", "\njava.min=17.0.10\n"},
+      {"Eclipse Adoptium JRE, openj9, client", "11.0.21", CLIENT,
+       [=](auto& home, auto&) {
+         set_value(OWN, u"SOFTWARE\\Eclipse Adoptium\\JRE\\11.0.21.9\\openj9\\MSI", u"Path", home);
+       },
+       "\njava.min=11\njava.max=11\n", "\njava.max=10\n"},
+      {"AdoptOpenJDK 8 JDK", "1.8.0_392", JDK8,
+       [=](auto& home, auto&) {
+         set_value(OWN, u"SOFTWARE\\AdoptOpenJDK\\JDK\\8.0.392.8\\hotspot\\MSI", u"Path", home + u"\\");
+       },
+       "\njava.min=8\njava.max=1.8\n", "\njava.min=8.0.393\n"},
+      {"Microsoft Build of OpenJDK", "21.0.1", SERVER,
+       [=](auto& home, auto&) {
+         set_value(OWN, u"SOFTWARE\\Microsoft\\JDK\\21.0.1\\hotspot\\MSI", u"Path", home);
+       },
+       "\njava.min=21\n", "\njava.max=17\n"},
+      {"Azul Zulu, version from the release file", "17.0.9", SERVER,
+       [=](auto& home, auto&) {
+         set_value(OWN, u"SOFTWARE\\Azul Systems\\Zulu\\zulu-17", u"InstallationPath", home);
+       },
+       "\njava.min=17.0.5\njava.max=17\n", "\njava.min=17.0.10\n"},
+      {"JAVA_HOME at start", "11.0.22", SERVER,
+       [=](auto& home, auto&) { start_environment(home.c_str(), nullptr); }, "\njava.min=11\n",
+       "\njava.min=12\n"},
+      {"java.exe on the search path at start, a JDK 8's jre\\bin", "1.8.0_402", JDK8,
+       [=](auto& home, auto&) {
+         std::u16string path = u"relative\\bin;C:\\no\\such\\dir;" + home + u"\\jre\\bin\\";
+         start_environment(nullptr, path.c_str());
+       },
+       "\njava.min=8\n", "\njava.min=9\n"},
+  };
+}
+
+TEST_F(Discovery, EachLayoutIsFoundWithItsVersion) {
+  int row = 0;
+  for (const LayoutRow& r : layout_rows()) {
+    std::u16string name = u"home" + u16(std::to_string(row++));
+    std::u16string lib = make_home(name, r.release, r.layout);
+    r.put(home_of(name), lib);
+    char16_t* error = nullptr;
+    EXPECT_EQ(lib, found(r.inside, &error)) << r.name;
+    EXPECT_EQ(u"(null)", found(r.outside, &error)) << r.name;
+    EXPECT_EQ(10, leading_number(error)) << r.name;
+    clear_registry();
+    start_environment(nullptr, nullptr);
+  }
+}
+
+// All layouts at once, the earlier ones at lower versions: the first
+// source in the search's order that has a runtime in range wins, whatever
+// the others hold; taking each winner's library away hands the choice to
+// the next.
+TEST_F(Discovery, SourcesInOrder) {
+  std::vector<LayoutRow> rows = layout_rows();
+  std::vector<std::u16string> libraries;
+  // JAVA_HOME and the search path share the start-up environment.
+  std::u16string java_home, search_path;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::u16string name = u"home" + u16(std::to_string(i));
+    libraries.push_back(make_home(name, rows[i].release, rows[i].layout));
+    if (i + 2 < rows.size()) rows[i].put(home_of(name), libraries.back());
+  }
+  start_environment(home_of(u"home9").c_str(), (home_of(u"home10") + u"\\jre\\bin").c_str());
+  char16_t* error = nullptr;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(libraries[i], found("\njava.min=8\n", &error)) << rows[i].name;
+    ASSERT_TRUE(DeleteFileW(w(libraries[i])));
+  }
+  EXPECT_EQ(u"(null)", found("\njava.min=8\n", &error));
+  EXPECT_EQ(10, leading_number(error));
+}
+
+// The search path's first java.exe is its current runtime, as the one a
+// command would start, while it fits; out of range, the highest fitting
+// one further on. A directory without java.exe, a relative element and an
+// empty one are passed over.
+TEST_F(Discovery, SearchPathFirstJavaThenBest) {
+  std::u16string eleven = make_home(u"jdk11", "11.0.22");
+  make_home(u"jdk17", "17.0.2");
+  std::u16string twenty_one = make_home(u"jdk21", "21.0.1");
+  std::filesystem::create_directories(std::filesystem::path(w(dir_)) / "nojava" / "bin");
+  std::u16string path = u"jdk17\\bin;;" + home_of(u"nojava\\bin") + u";" + home_of(u"jdk11\\bin") + u";" +
+                        home_of(u"jdk21\\bin") + u";" + home_of(u"jdk17\\bin");
+  start_environment(nullptr, path.c_str());
+  char16_t* error = nullptr;
+  EXPECT_EQ(eleven, found("\njava.min=8\n", &error));
+  EXPECT_EQ(twenty_one, found("\njava.min=12\n", &error));
+  EXPECT_EQ(u"(null)", found("\njava.min=22\n", &error));
+}
+
+// The libraries the tests build: the stand-in of the launcher's bitness,
+// the other bitness's one and the test program itself.
+TEST_F(Discovery, RealImagesBitness) {
+  auto bitness_of = [](const std::u16string& path) {
+    std::string bytes = read_all(path);
+    return image_bitness(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size() < 4096 ? bytes.size() : 4096));
+  };
+  std::u16string standin = helper_dir() + u"\\tests\\standin\\";
+  EXPECT_EQ(OWN_BITNESS, bitness_of(standin + u"jvm.dll"));
+  EXPECT_EQ(OTHER_BITNESS, bitness_of(standin + u"other_bitness_jvm.dll"));
+  EXPECT_EQ(OWN_BITNESS, bitness_of(std::u16string(module_path(nullptr))));
+}
+
+// A runtime of the other bitness is never taken: from the other registry
+// view, misregistered in the own view, through JAVA_HOME or the search
+// path. Alone in range it gets the message that names it, where and in
+// which view it was found; a runtime of the own bitness further on in the
+// order still wins; out of range it is not named; and an image of the own
+// bitness in the other view is neither taken nor named.
+TEST_F(Discovery, OtherBitness) {
+  const std::u16string adoptium = u"SOFTWARE\\Eclipse Adoptium\\JDK\\17.0.9.9\\hotspot\\MSI";
+  std::u16string other = make_home(u"other", "17.0.9", SERVER, OTHER_IMAGE);
+  std::u16string own = make_home(u"own", "11.0.22", SERVER, OWN_IMAGE);
+  auto message = [&](const std::u16string& version, const std::string& where) {
+    return u16("12 App.exe needs a " + std::string(OWN_WORD) +
+               " Java runtime, and the only one of a suitable version found here is " + OTHER_WORD + ":\r\n") +
+           other + u" (version " + version + u"),\r\n" + u16("found " + where + ". A " + OWN_WORD) +
+           u" program cannot load it.";
+  };
+  struct Row {
+    const char* name;
+    std::function<void()> put;
+    const char* settings;
+    std::u16string expected_error;  // empty: the own runtime is found
+  };
+  const Row rows[] = {
+      {"other view", [&] { set_value(OTHER, adoptium, u"Path", home_of(u"other")); }, "\njava.min=17\n",
+       message(u"17.0.9.9", "in the registry at HKEY_LOCAL_MACHINE\\" + to_8(adoptium) + " (" + OTHER_WORD + " view)")},
+      {"own view, other image",
+       [&] { set_value(OWN, std::u16string(CLASSIC) + u"\\1.8.0_402", u"RuntimeLib", other); }, "\n",
+       message(u"1.8.0_402", "in the registry at HKEY_LOCAL_MACHINE\\" + to_8(CLASSIC) + "\\1.8.0_402 (" + OWN_WORD +
+                                 " view)")},
+      {"JAVA_HOME", [&] { start_environment(home_of(u"other").c_str(), nullptr); }, "\n",
+       message(u"17.0.9", "through JAVA_HOME (" + to_8(home_of(u"other")) + ")")},
+      {"search path", [&] { start_environment(nullptr, (home_of(u"other") + u"\\bin").c_str()); }, "\n",
+       message(u"17.0.9", "through " + to_8(home_of(u"other")) + "\\bin\\java.exe on the search path")},
+      {"other view, then the own bitness through JAVA_HOME",
+       [&] {
+         set_value(OTHER, adoptium, u"Path", home_of(u"other"));
+         start_environment(home_of(u"own").c_str(), nullptr);
+       },
+       "\n", u""},
+      {"other view out of range", [&] { set_value(OTHER, adoptium, u"Path", home_of(u"other")); }, "\njava.max=11\n",
+       format_stored(discovery_texts::no_runtime.bytes, u"App.exe")},
+      {"own image in the other view",
+       [&] { set_value(OTHER, u"SOFTWARE\\Microsoft\\JDK\\11.0.22\\hotspot\\MSI", u"Path", home_of(u"own")); }, "\n",
+       format_stored(discovery_texts::no_runtime.bytes, u"App.exe")},
+  };
+  for (const Row& r : rows) {
+    r.put();
+    char16_t* error = nullptr;
+    std::u16string library = found(r.settings, &error);
+    if (r.expected_error.empty()) {
+      EXPECT_EQ(own, library) << r.name;
+      EXPECT_EQ(nullptr, error) << r.name;
+    } else {
+      EXPECT_EQ(u"(null)", library) << r.name;
+      EXPECT_EQ(r.expected_error, text(error)) << r.name;
+    }
+    clear_registry();
+    start_environment(nullptr, nullptr);
+  }
+}
+
+// An installer that leaves only a runtime of the other bitness: that
+// runtime's message, not the plain one, and the download page next.
+TEST_F(Discovery, InstallerThatLeavesTheOtherBitness) {
+  make_home(u"other", "21", SERVER, OTHER_IMAGE);
+  std::u16string idle = dir_ + u"\\idle.cmd";
+  std::ofstream(std::filesystem::path(w(idle))) << "@exit 0\r\n";
+  installer_path = const_cast<char16_t*>(idle.c_str());
+  start_environment(home_of(u"other").c_str(), nullptr);
+  char16_t* error = nullptr;
+  EXPECT_EQ(u"(null)", found("\n", &error));
+  EXPECT_EQ(12, leading_number(error));
+  EXPECT_NE(std::u16string::npos, text(error).find(u"through JAVA_HOME")) << to_8(text(error));
+  EXPECT_EQ(nullptr, installer_path);
+}
+
 // Stand-ins for the registry entries, to reach the buffer's edge and the
 // subkey limit, which real keys reach only slowly.
 uint32_t enumerated = 0;
+std::vector<uint32_t> opened_with;
 int32_t HULL_STDCALL open_any(Handle, const char*, uint32_t, uint32_t access, Handle* key) {
+  opened_with.push_back(access);
   *key = reinterpret_cast<Handle>(uintptr_t(access));
   return 0;
 }
@@ -222,7 +511,7 @@ int32_t HULL_STDCALL fill_buffer(Handle, const char*, uint32_t*, uint32_t* type,
 int32_t HULL_STDCALL endless_subkeys(Handle, uint32_t index, char* name, uint32_t* size, uint32_t*, char*,
                                      uint32_t*, void*) {
   EXPECT_EQ(16384u, *size) << index;
-  EXPECT_EQ(enumerated, index);
+  EXPECT_EQ(enumerated % 1000, index);
   ++enumerated;
   name[0] = 'x';
   name[1] = 0;
@@ -232,22 +521,33 @@ int32_t HULL_STDCALL endless_subkeys(Handle, uint32_t index, char* name, uint32_
 int32_t HULL_STDCALL close_any(Handle) { return 0; }
 
 // A value that fills all 16384 bytes without a NUL is cut inside the
-// buffer; the enumeration stops after 1000 subkeys; every key is opened
-// with read access.
+// buffer; the enumeration stops after 1000 subkeys in each view; every key
+// is opened with read access, in the own view, and only the enumeration
+// looks into the other.
 TEST(DiscoveryBuffers, FullValueIsCutAndSubkeysStopAtAThousand) {
   SystemEntries saved = system_entries;
   system_entries.reg_open_key_8 = open_any;
   system_entries.reg_query_value_8 = fill_buffer;
   system_entries.reg_enum_key_8 = endless_subkeys;
   system_entries.reg_close_key = close_any;
+  opened_with.clear();
   char16_t* version = registry_current_version();
+  std::vector<uint32_t> current_opened = opened_with;
   enumerated = 0;
-  char16_t* best = registry_search(1, 0);  // an empty range: nothing is ever taken
+  opened_with.clear();
+  RuntimeChoice choice;
+  begin_choice(&choice, 1, 0);  // an empty range: nothing is ever taken
+  each_source_runtime(0, consider_runtime, &choice);
   system_entries = saved;
   ASSERT_NE(nullptr, version);
   EXPECT_EQ(std::u16string(16383, u'7'), version);
-  EXPECT_EQ(nullptr, best);
-  EXPECT_EQ(1000u, enumerated);
+  EXPECT_EQ(nullptr, choice.library);
+  EXPECT_EQ(2000u, enumerated);
+  EXPECT_EQ(std::vector<uint32_t>{0x20019u | OWN}, current_opened);
+  ASSERT_FALSE(opened_with.empty());
+  EXPECT_EQ(0x20019u | OWN, opened_with.front());
+  EXPECT_EQ(0x20019u | OTHER, opened_with.back());
+  for (uint32_t access : opened_with) EXPECT_TRUE(access == (0x20019u | OWN) || access == (0x20019u | OTHER)) << access;
 }
 
 }  // namespace

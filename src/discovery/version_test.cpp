@@ -44,9 +44,30 @@ TEST(ParseVersion, Table) {
   }
 }
 
-// The modern version texts of release files against the settings' ranges,
-// each end parsed as the search parses it (minimum missing 0, maximum 9999).
-TEST(ParseVersion, ModernVersionsAgainstRanges) {
+// The legacy 1.N form drops its 1, so that both namings meet on one
+// scale; nothing else changes.
+TEST(JavaVersion, Table) {
+  const Case cases[] = {
+      {u"1.8.0_402", 0, 8000004020000},   {u"1.8", 0, 8000000000000},
+      {u"1.8", 9999, 8999999999999},   {u"1.6.0_31", 0, 6000000310000},
+      {u"1.8.0_402-b06", 0, 8000004020006}, {u"17.0.2", 0, 17000000020000},
+      {u"17.0.9.9", 0, 17000000090009},   {u"21", 0, 21000000000000},
+      {u"25-ea", 0, 25000000000000},      {u"1.1.8", 0, 1000100080000},
+      {u"1.0", 9999, 1000099999999},      {u"1", 0, 1000000000000},
+      {u"1", 9999, 8999999999999},     {nullptr, 9999, 9999999999999999},
+      {u"abc", 0, 0},                     {u"11.0.22", 0, 11000000220000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.expected, java_version(c.text, c.missing))
+        << (c.text ? std::u16string(c.text).size() : 0) << " units, missing " << c.missing;
+  }
+}
+
+// Runtimes' version texts, as release files and registry keys give them,
+// against the package's range, each end read as the search reads it
+// (minimum missing 0, maximum 9999): java.min=8 admits JDK 8, and ranges of
+// the old 1.N form keep what they admitted.
+TEST(JavaVersion, RuntimesAgainstRanges) {
   struct Range {
     const char16_t* runtime;
     const char16_t* min;
@@ -54,16 +75,23 @@ TEST(ParseVersion, ModernVersionsAgainstRanges) {
     bool inside;
   };
   const Range cases[] = {
-      {u"17.0.2", u"1.8", u"9999", true},     {u"21", u"1.8", u"9999", true},
-      {u"25-ea", u"1.8", u"9999", true},      {u"1.8.0_402", u"1.8", u"9999", true},
-      {u"1.8.0_402", u"1.8", u"1.8", true},   {u"17.0.2", u"1.8", u"1.8", false},
-      {u"17.0.2", u"17", u"17", true},        {u"17.0.21.1", u"11", u"17", true},
-      {u"21", u"11", u"17", false},           {u"25-ea", u"25", u"25", true},
-      {u"1.8.0_402", u"11", u"9999", false},  {u"11.0.22", u"11.0.23", u"9999", false},
+      {u"1.8.0_402", u"8", u"9999", true},      {u"1.8.0_402", u"8", u"8", true},
+      {u"1.8.0_402", u"9", u"9999", false},     {u"1.7.0_80", u"8", u"9999", false},
+      {u"17.0.2", u"1.8", u"9999", true},       {u"21", u"1.8", u"9999", true},
+      {u"25-ea", u"1.8", u"9999", true},        {u"1.8.0_402", u"1.8", u"9999", true},
+      {u"1.8.0_402", u"1.8", u"1.8", true},     {u"17.0.2", u"1.8", u"1.8", false},
+      {u"1.6.0_31", u"1.6", u"1.6", true},      {u"1.7.0", u"1.6", u"1.6", false},
+      {u"1.6.0_31", u"1.5", u"1.7", true},      {u"1.8.0_402", u"1", u"1", true},
+      {u"9.0.4", u"1", u"1", false},            {u"1.4.2", u"1", u"9999", true},
+      {u"17.0.2", u"17", u"17", true},          {u"17.0.9.9", u"17.0.9", u"17.0.9", true},
+      {u"17.0.21.1", u"11", u"17", true},       {u"21", u"11", u"17", false},
+      {u"25-ea", u"25", u"25", true},           {u"1.8.0_402", u"11", u"9999", false},
+      {u"11.0.22", u"11.0.23", u"9999", false}, {u"1.8.0_402", u"1.8.0_400", u"1.8.0_402", true},
+      {u"1.8.0_401", u"1.8.0_402", u"9999", false},
   };
   for (const Range& c : cases) {
-    int64_t v = parse_version(c.runtime, 0);
-    bool inside = parse_version(c.min, 0) <= v && v <= parse_version(c.max, 9999);
+    int64_t v = java_version(c.runtime, 0);
+    bool inside = java_version(c.min, 0) <= v && v <= java_version(c.max, 9999);
     EXPECT_EQ(c.inside, inside) << "case " << (&c - cases);
   }
 }

@@ -16,7 +16,8 @@ STORED_TEXT(installer_absent,
 STORED_TEXT(explain_10, "%s needs a Java runtime, and none was found on this computer. %s");
 STORED_TEXT(explain_runtime,
             "%s needs a Java runtime that suits it, and the one found cannot be used: it is "
-            "missing parts, or its version is outside what the program accepts. %s");
+            "missing parts, it is built for the other bitness (32-bit or 64-bit), or its version is "
+            "outside what the program accepts. %s");
 STORED_TEXT(explain_class_2,
             "The program's own files could not be prepared on this computer. Check that the disk "
             "has room and that you may write to your profile.");

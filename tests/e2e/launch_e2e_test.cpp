@@ -210,7 +210,9 @@ TEST(Stub, HoldsNoStoredTextInPlainForm) {
                             "Hull.Ctl.SharedMem", "thread-stacks", "hull/boot", "java/lang/Object",
                             "Ljava/lang/String;", "JNI_CreateJavaVM", "DumpAllStacks", "java.class.path",
                             "-Xmx", "%JAVAHOME%", "uncaught Java exception", "calling the entry",
-                            ".class", "\\bin\\"}) {
+                            ".class", "\\bin\\", "Adoptium", "Azul Systems", "InstallationPath",
+                            "Java Development Kit", "JAVA_VERSION", "java.exe", "jvm.dll", "64-bit",
+                            "only one of a suitable version"}) {
     EXPECT_EQ(image.find(plain), std::string::npos) << plain;
   }
 }
@@ -239,7 +241,7 @@ TEST(Stub, ImportsExactlyThePinnedList) {
   ASSERT_EQ(pclose(pipe), 0);
   const std::map<std::string, std::vector<std::string>> pinned = {
       {"KERNEL32.dll",
-       {"CloseHandle", "CreateDirectoryA", "CreateDirectoryW", "CreateEventA", "CreateFileA", "CreateFileMappingA", "CreateFileW", "CreateMutexA", "CreateProcessA", "CreateProcessW", "DeleteCriticalSection", "DeleteFileA", "EnterCriticalSection", "FindClose", "FindFirstFileA", "FindNextFileA", "FormatMessageA", "FreeLibrary", "GetCommandLineW", "GetCurrentDirectoryA", "GetCurrentDirectoryW", "GetCurrentProcessId", "GetFileAttributesA", "GetFileAttributesW", "GetFileSize", "GetLastError", "GetModuleFileNameA", "GetModuleFileNameW", "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress", "GetShortPathNameW", "GetStartupInfoA", "GetStdHandle", "GetTempPathA", "GetTempPathW", "GetVersionExW", "InitializeCriticalSection", "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryW", "LocalFree", "MapViewOfFile", "MultiByteToWideChar", "ReleaseMutex", "RemoveDirectoryA", "SetCurrentDirectoryA", "SetCurrentDirectoryW", "SetEvent", "SetFileAttributesA", "SetFileAttributesW", "SetLastError", "SetStdHandle", "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "UnmapViewOfFile", "VirtualProtect", "VirtualQuery", "WaitForSingleObject", "WideCharToMultiByte", "WriteFile"}},
+       {"CloseHandle", "CreateDirectoryA", "CreateDirectoryW", "CreateEventA", "CreateFileA", "CreateFileMappingA", "CreateFileW", "CreateMutexA", "CreateProcessA", "CreateProcessW", "DeleteCriticalSection", "DeleteFileA", "EnterCriticalSection", "FindClose", "FindFirstFileA", "FindNextFileA", "FormatMessageA", "FreeLibrary", "GetCommandLineW", "GetCurrentDirectoryA", "GetCurrentDirectoryW", "GetCurrentProcessId", "GetFileAttributesA", "GetFileAttributesW", "GetFileSize", "GetLastError", "GetModuleFileNameA", "GetModuleFileNameW", "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress", "GetShortPathNameW", "GetStartupInfoA", "GetStdHandle", "GetTempPathA", "GetTempPathW", "GetVersionExW", "InitializeCriticalSection", "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryW", "LocalFree", "MapViewOfFile", "MultiByteToWideChar", "ReadFile", "ReleaseMutex", "RemoveDirectoryA", "SetCurrentDirectoryA", "SetCurrentDirectoryW", "SetEvent", "SetFileAttributesA", "SetFileAttributesW", "SetLastError", "SetStdHandle", "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "UnmapViewOfFile", "VirtualProtect", "VirtualQuery", "WaitForSingleObject", "WideCharToMultiByte", "WriteFile"}},
       {"msvcrt.dll",
        {"__getmainargs", "__initenv", "__mb_cur_max", "__p__acmdln", "__p__commode", "__p__fmode", "__set_app_type", "__setusermatherr", "_amsg_exit", "_cexit", "_dup2", "_errno", "_fileno", "_initterm", "_iob", "_lock", "_onexit", "_setmode", "_unlock", "abort", "atoi", "calloc", "exit", "fclose", "fflush", "fprintf", "fputc", "fputs", "free", "fwrite", "localeconv", "malloc", "memcpy", "memset", "setlocale", "signal", "strchr", "strerror", "strlen", "strncmp", "vfprintf", "wcslen"}},
       {"SHELL32.dll",

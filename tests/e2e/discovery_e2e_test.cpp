@@ -1,0 +1,223 @@
+// The runtime search beyond the classic key, through each stub, where the
+// registry changes: these tests run in a Wine prefix of their own (see
+// CMakeLists.txt). Each stub is one row of HULL_DISCOVERY_STUBS, so a stub
+// of another bitness is one more row.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_harness.h"
+
+namespace {
+
+// A stub, its bitness, a stand-in JVM library of that bitness and one of
+// the other.
+struct Stub {
+  std::string name, path;
+  int bits = 0;
+  std::string own_library, other_library;
+};
+
+// "name|stub|bits|own library|other library", rows separated by "!".
+std::vector<Stub> stubs() {
+  std::vector<Stub> out;
+  std::stringstream rows(HULL_DISCOVERY_STUBS);
+  for (std::string row; std::getline(rows, row, '!');) {
+    std::stringstream fields(row);
+    Stub s;
+    std::string bits;
+    std::getline(fields, s.name, '|');
+    std::getline(fields, s.path, '|');
+    std::getline(fields, bits, '|');
+    std::getline(fields, s.own_library, '|');
+    std::getline(fields, s.other_library, '|');
+    s.bits = std::atoi(bits.c_str());
+    out.push_back(s);
+  }
+  return out;
+}
+
+// Every root the search reads, in both views.
+const char* const ROOTS[] = {"HKLM\\SOFTWARE\\JavaSoft", "HKLM\\SOFTWARE\\Eclipse Adoptium",
+                             "HKLM\\SOFTWARE\\AdoptOpenJDK", "HKLM\\SOFTWARE\\Microsoft\\JDK",
+                             "HKLM\\SOFTWARE\\Azul Systems"};
+
+class Discovery : public testing::TestWithParam<Stub> {
+ protected:
+  std::string dir_;
+  const Stub& stub() { return GetParam(); }
+  std::string own_view() { return stub().bits == 64 ? "/reg:64" : "/reg:32"; }
+  std::string other_view() { return stub().bits == 64 ? "/reg:32" : "/reg:64"; }
+  std::string other_word() { return stub().bits == 64 ? "32-bit" : "64-bit"; }
+
+  void SetUp() override {
+    ASSERT_NE(getenv("HULL_WINEPREFIX"), nullptr) << "run through own_prefix.sh: these tests change the registry";
+    reset();
+  }
+
+  // A fresh directory, no runtime registered in either view, and a
+  // recorder as the browser of https, which writes what it was asked to open.
+  void reset() {
+    dir_ = make_work_dir("discovery " + stub().name);
+    std::string browser = dir_ + "/browser.exe";
+    std::system(("cp " + shell_quote(std::string(HULL_WIN32_DIR) + "/recorder.exe") + " " + shell_quote(browser)).c_str());
+    browser_log_ = browser + ".log";
+    std::string script = "reg add HKCR\\https\\shell\\open\\command /ve /t REG_SZ /d \"\\\"" + windows_path(browser) +
+                         "\\\" \\\"%%1\\\"\" /f\r\n";
+    for (const char* root : ROOTS) {
+      for (const char* view : {"/reg:32", "/reg:64"}) script += "reg delete \"" + std::string(root) + "\" /f " + view + "\r\n";
+    }
+    run_script(script);
+  }
+  std::string browser_log() {
+    for (int i = 0; i < 100 && access(browser_log_.c_str(), F_OK) != 0; ++i) usleep(100000);
+    if (access(browser_log_.c_str(), F_OK) != 0) return "";
+    Bytes b = read_file(browser_log_);
+    return std::string(b.begin(), b.end());
+  }
+  std::string browser_log_;
+
+  // Runs the lines with Wine's command interpreter in one start; reg's own
+  // lines print nothing to the test.
+  void run_script(const std::string& lines) {
+    std::string script = dir_ + "/reg.cmd";
+    write_text(script, "@echo off\r\n" + lines);
+    std::system((wine_env() + " cmd /c " + shell_quote(windows_path(script)) + " >" +
+                 shell_quote(dir_ + "/reg.out") + " 2>&1")
+                    .c_str());
+  }
+  std::string reg_add(const std::string& key, const std::string& value, const std::string& data,
+                      const std::string& view) {
+    return "reg add \"" + key + "\" /v " + value + " /t REG_SZ /d \"" + data + "\" /f " + view + "\r\n";
+  }
+
+  // A runtime home with a copy of a stand-in library, a java.exe and a
+  // release file; returns its Windows path.
+  std::string make_home(const std::string& name, const std::string& release, const std::string& library,
+                        const std::string& below = "bin/server") {
+    std::string home = dir_ + "/" + name;
+    std::string lib_dir = home + "/" + below;
+    std::system(("mkdir -p " + shell_quote(lib_dir) + " && cp " + shell_quote(library) + " " +
+                 shell_quote(lib_dir + "/jvm.dll"))
+                    .c_str());
+    write_text(lib_dir + "/../java.exe", "x");
+    if (!release.empty()) write_text(home + "/release", "JAVA_VERSION=\"" + release + "\"\n");
+    return windows_path(home);
+  }
+  std::string library_of(const std::string& home, const std::string& below = "bin\\server") {
+    return home + "\\" + below + "\\jvm.dll";
+  }
+
+  std::string package(const std::string& settings) {
+    std::string exe = dir_ + "/App.exe", err, file = dir_ + "/settings.txt";
+    write_text(file, settings);
+    EXPECT_EQ(0, run_hullpack("--stub " + shell_quote(stub().path) + " --out " + shell_quote(exe) +
+                                  " --name 'Search App' --settings " + shell_quote(file),
+                              &err))
+        << err;
+    return exe;
+  }
+  // Runs the package traced, with the stand-in's log; `env` as for run_exe.
+  RunResult run(const std::string& exe, const std::string& env = "") {
+    return run_exe(exe, {"--hull-trace"}, "HULL_STANDIN_LOG=" + shell_quote(windows_path(dir_ + "/standin.log")) + " " + env);
+  }
+  void expect_ran_on(const RunResult& r, const std::string& library, const std::string& what) {
+    EXPECT_EQ(r.exit_code, 0) << what << "\n" << r.out;
+    EXPECT_EQ(traced(r.out, "jvm="), library) << what << "\n" << r.out;
+  }
+};
+
+// Each registry layout in the stub's own view, as its installer writes it
+// with reg: the runtime is found and its library loaded, the version read
+// from the key's name (or the release file, for Zulu) inside the package's
+// range.
+TEST_P(Discovery, EachRegistryLayoutRuns) {
+  struct Row {
+    const char* name;
+    const char* release;
+    const char* key;
+    const char* value;
+    bool value_is_library;
+    const char* settings;
+    const char* source;  // the number the trace gives it
+  };
+  const Row rows[] = {
+      {"JavaSoft JDK", "", "HKLM\\SOFTWARE\\JavaSoft\\JDK\\17.0.2", "RuntimeLib", true, "java.min=17\n", "1"},
+      {"JavaSoft JRE", "", "HKLM\\SOFTWARE\\JavaSoft\\JRE\\11.0.22", "JavaHome", false, "java.min=11\njava.max=11\n", "2"},
+      {"Eclipse Adoptium", "17.0.9", "HKLM\\SOFTWARE\\Eclipse Adoptium\\JDK\\17.0.9.9\\hotspot\\MSI", "Path", false,
+       "java.min=17.0.9\njava.max=17.0.9\n", "4"},
+      {"AdoptOpenJDK", "11.0.11", "HKLM\\SOFTWARE\\AdoptOpenJDK\\JRE\\11.0.11.9\\openj9\\MSI", "Path", false,
+       "java.min=11\n", "5"},
+      {"Microsoft", "21.0.1", "HKLM\\SOFTWARE\\Microsoft\\JDK\\21.0.1\\hotspot\\MSI", "Path", false, "java.min=21\n", "6"},
+      {"Azul Zulu", "17.0.9", "HKLM\\SOFTWARE\\Azul Systems\\Zulu\\zulu-17", "InstallationPath", false,
+       "java.min=17.0.5\njava.max=17\n", "7"},
+  };
+  for (const Row& row : rows) {
+    reset();
+    std::string home = make_home("home", row.release, stub().own_library);
+    run_script(reg_add(row.key, row.value, row.value_is_library ? library_of(home) : home, own_view()));
+    RunResult r = run(package(row.settings));
+    expect_ran_on(r, library_of(home), row.name);
+    EXPECT_EQ(traced(r.out, "runtime source "), std::string(row.source) + ": " + library_of(home)) << row.name;
+  }
+}
+
+// JAVA_HOME and the search path as the stub was started with them, though
+// the launch removes the first and puts its own directories in front of
+// the second before the VM starts; a JDK 8 found so (1.8.0_402) lies in a
+// range of java.min=8.
+TEST_P(Discovery, JavaHomeAndSearchPathAtStart) {
+  std::string jdk8 = make_home("jdk8", "1.8.0_402", stub().own_library, "jre/bin/server");
+  std::string exe = package("java.min=8\njava.max=8\n");
+  RunResult r = run(exe, "JAVA_HOME=" + shell_quote(jdk8));
+  expect_ran_on(r, library_of(jdk8, "jre\\bin\\server"), "JAVA_HOME");
+  EXPECT_EQ(traced(r.out, "runtime source "), "8: " + library_of(jdk8, "jre\\bin\\server"));
+  std::string jdk21 = make_home("jdk21", "21", stub().own_library);
+  exe = package("java.min=21\n");
+  r = run(exe, "WINEPATH=" + shell_quote(jdk21 + "\\bin"));
+  expect_ran_on(r, library_of(jdk21), "the search path");
+  EXPECT_EQ(traced(r.out, "runtime source "), "9: " + library_of(jdk21));
+  size_t at = traced(r.out, "new PATH=").find(jdk21 + "\\bin");
+  EXPECT_TRUE(at != std::string::npos && at > 0) << "the launcher's own directories come first\n" << r.out;
+  r = run(package("java.min=22\n"), "JAVA_HOME=" + shell_quote(jdk8) + " WINEPATH=" + shell_quote(jdk21 + "\\bin"));
+  EXPECT_EQ(r.exit_code, 10) << r.out;
+}
+
+// A runtime of the other bitness only, in the other registry view or
+// through JAVA_HOME: never loaded, and the message names it, where it was
+// found and the bitness this program needs, then the remedy opens the
+// download page.
+TEST_P(Discovery, OtherBitnessOnlyIsNamed) {
+  std::string home = make_home("other", "17.0.9", stub().other_library);
+  std::string key = "HKLM\\SOFTWARE\\Eclipse Adoptium\\JDK\\17.0.9.9\\hotspot\\MSI";
+  run_script(reg_add(key, "Path", home, other_view()));
+  std::string exe = package("java.min=17\n");
+  RunResult r = run(exe);
+  EXPECT_EQ(r.exit_code, 12) << r.out;
+  std::string own_word = stub().bits == 64 ? "64-bit" : "32-bit";
+  EXPECT_NE(r.out.find("12 App.exe needs a " + own_word +
+                       " Java runtime, and the only one of a suitable version found here is " + other_word() +
+                       ":\r\n" + library_of(home) + " (version 17.0.9.9),\r\nfound in the registry at " +
+                       "HKEY_LOCAL_MACHINE\\SOFTWARE\\Eclipse Adoptium\\JDK\\17.0.9.9\\hotspot\\MSI (" + other_word() +
+                       " view)."),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("!jvm="), std::string::npos) << "no library is loaded\n" << r.out;
+  EXPECT_EQ(browser_log(), "https://www.java.com/download/\n");
+
+  reset();
+  home = make_home("other", "17.0.9", stub().other_library);
+  r = run(package("\n"), "JAVA_HOME=" + shell_quote(home));
+  EXPECT_EQ(r.exit_code, 12) << r.out;
+  EXPECT_NE(r.out.find("found through JAVA_HOME (" + home + ")"), std::string::npos) << r.out;
+}
+
+std::string stub_name(const testing::TestParamInfo<Stub>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Stubs, Discovery, testing::ValuesIn(stubs()), stub_name);
+
+}  // namespace
