@@ -38,9 +38,16 @@ DWORD run(const std::u16string& command) {
   return code;
 }
 
-// The command that sets a string value in the 32-bit registry view.
+// The registry view of the test program's bitness, which the search reads.
+#if defined(_WIN64)
+const std::u16string OWN_VIEW = u"/reg:64";
+#else
+const std::u16string OWN_VIEW = u"/reg:32";
+#endif
+
+// The command that sets a string value in the registry view of the search.
 std::u16string reg_add(const std::u16string& key, const char16_t* value, const std::u16string& data) {
-  return u"reg.exe add \"" + key + u"\" /v " + value + u" /t REG_SZ /d \"" + data + u"\" /f /reg:32";
+  return u"reg.exe add \"" + key + u"\" /v " + value + u" /t REG_SZ /d \"" + data + u"\" /f " + OWN_VIEW;
 }
 
 int32_t HULL_STDCALL fake_box(Handle, const char16_t*, const char16_t*, uint32_t) { return IDOK; }
@@ -65,7 +72,7 @@ class Discovery : public testing::Test {
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(w(dir_)), ignored);
   }
-  void clear_registry() { run(u"reg.exe delete \"" + RUNTIMES + u"\" /f /reg:32"); }
+  void clear_registry() { run(u"reg.exe delete \"" + RUNTIMES + u"\" /f " + OWN_VIEW); }
 
   // A runtime's library file below the test's directory.
   std::u16string make_runtime(const std::u16string& name) {

@@ -180,18 +180,33 @@ TEST(Launch, LongerFileAndSingleBlockPass) {
   EXPECT_EQ(run_exe(single).exit_code, 0);
 }
 
-TEST(Stub, IsA32BitGuiExecutable) {
-  Bytes b = read_file(stub_path());
-  ASSERT_GT(b.size(), 0x200u);
-  uint32_t pe = 0;
-  std::memcpy(&pe, &b[0x3C], 4);
-  ASSERT_EQ(std::memcmp(&b[pe], "PE\0\0", 4), 0);
-  uint16_t machine = uint16_t(b[pe + 4] | b[pe + 5] << 8);
-  uint16_t magic = uint16_t(b[pe + 24] | b[pe + 25] << 8);
-  uint16_t subsystem = uint16_t(b[pe + 24 + 68] | b[pe + 24 + 69] << 8);
-  EXPECT_EQ(machine, 0x14C);   // Intel 386
-  EXPECT_EQ(magic, 0x10B);     // PE32
-  EXPECT_EQ(subsystem, 2);     // GUI
+// The machine, optional header form and subsystem of both stubs of the
+// tree, read from their PE headers; the 32-bit ones are large-address-aware.
+TEST(Stub, IsAWindowsExecutableOfItsBitnessAndSubsystem) {
+  const bool x64 = stub_bits() == 64;
+  struct Case {
+    std::string path;
+    uint16_t subsystem;
+  } cases[] = {{stub_path(), 2}, {console_stub_path(), 3}};  // GUI, console
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Bytes b = read_file(c.path);
+    ASSERT_GT(b.size(), 0x200u);
+    uint32_t pe = 0;
+    std::memcpy(&pe, &b[0x3C], 4);
+    ASSERT_EQ(std::memcmp(&b[pe], "PE\0\0", 4), 0);
+    uint16_t machine = uint16_t(b[pe + 4] | b[pe + 5] << 8);
+    uint16_t characteristics = uint16_t(b[pe + 22] | b[pe + 23] << 8);
+    uint16_t magic = uint16_t(b[pe + 24] | b[pe + 25] << 8);
+    // The subsystem field lies at the same offset in both optional headers.
+    uint16_t subsystem = uint16_t(b[pe + 24 + 68] | b[pe + 24 + 69] << 8);
+    EXPECT_EQ(machine, x64 ? 0x8664 : 0x14C);  // x86-64, Intel 386
+    EXPECT_EQ(magic, x64 ? 0x20B : 0x10B);     // PE32+, PE32
+    EXPECT_EQ(subsystem, c.subsystem);
+    if (!x64) {
+      EXPECT_NE(characteristics & 0x20, 0) << "not large-address-aware";
+    }
+  }
 }
 
 TEST(Stub, HoldsNoStoredTextInPlainForm) {
@@ -220,7 +235,7 @@ TEST(Stub, HoldsNoStoredTextInPlainForm) {
 // is imported by the run time's own start-up code, not by the launcher,
 // which binds it by name like the rest.
 TEST(Stub, ImportsExactlyThePinnedList) {
-  std::string command = "i686-w64-mingw32-objdump -p '" + stub_path() + "'";
+  std::string command = cross_objdump() + " -p '" + stub_path() + "'";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::map<std::string, std::vector<std::string>> imports;
@@ -237,7 +252,7 @@ TEST(Stub, ImportsExactlyThePinnedList) {
     }
   }
   ASSERT_EQ(pclose(pipe), 0);
-  const std::map<std::string, std::vector<std::string>> pinned = {
+  const std::map<std::string, std::vector<std::string>> pinned32 = {
       {"KERNEL32.dll",
        {"CloseHandle", "CreateDirectoryA", "CreateDirectoryW", "CreateEventA", "CreateFileA", "CreateFileMappingA", "CreateFileW", "CreateMutexA", "CreateProcessA", "CreateProcessW", "DeleteCriticalSection", "DeleteFileA", "EnterCriticalSection", "FindClose", "FindFirstFileA", "FindNextFileA", "FormatMessageA", "FreeLibrary", "GetCommandLineW", "GetCurrentDirectoryA", "GetCurrentDirectoryW", "GetCurrentProcessId", "GetFileAttributesA", "GetFileAttributesW", "GetFileSize", "GetLastError", "GetModuleFileNameA", "GetModuleFileNameW", "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress", "GetShortPathNameW", "GetStartupInfoA", "GetStdHandle", "GetTempPathA", "GetTempPathW", "GetVersionExW", "InitializeCriticalSection", "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryW", "LocalFree", "MapViewOfFile", "MultiByteToWideChar", "ReleaseMutex", "RemoveDirectoryA", "SetCurrentDirectoryA", "SetCurrentDirectoryW", "SetEvent", "SetFileAttributesA", "SetFileAttributesW", "SetLastError", "SetStdHandle", "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "UnmapViewOfFile", "VirtualProtect", "VirtualQuery", "WaitForSingleObject", "WideCharToMultiByte", "WriteFile"}},
       {"msvcrt.dll",
@@ -247,5 +262,17 @@ TEST(Stub, ImportsExactlyThePinnedList) {
       {"USER32.dll",
        {"wvsprintfA"}},
   };
-  EXPECT_EQ(imports, pinned);
+  // The x64 run time's start-up differs: structured exception handling
+  // through a table, no frame handler, other msvcrt entries.
+  const std::map<std::string, std::vector<std::string>> pinned64 = {
+      {"KERNEL32.dll",
+       {"CloseHandle", "CreateDirectoryA", "CreateDirectoryW", "CreateEventA", "CreateFileA", "CreateFileMappingA", "CreateFileW", "CreateMutexA", "CreateProcessA", "CreateProcessW", "DeleteCriticalSection", "DeleteFileA", "EnterCriticalSection", "FindClose", "FindFirstFileA", "FindNextFileA", "FormatMessageA", "GetCommandLineW", "GetCurrentDirectoryA", "GetCurrentDirectoryW", "GetCurrentProcessId", "GetFileAttributesA", "GetFileAttributesW", "GetFileSize", "GetLastError", "GetModuleFileNameA", "GetModuleFileNameW", "GetProcAddress", "GetShortPathNameW", "GetStartupInfoA", "GetStdHandle", "GetTempPathA", "GetTempPathW", "GetVersionExW", "InitializeCriticalSection", "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryW", "LocalFree", "MapViewOfFile", "MultiByteToWideChar", "ReleaseMutex", "RemoveDirectoryA", "SetCurrentDirectoryA", "SetCurrentDirectoryW", "SetEvent", "SetFileAttributesA", "SetFileAttributesW", "SetLastError", "SetStdHandle", "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "UnmapViewOfFile", "VirtualProtect", "VirtualQuery", "WaitForSingleObject", "WideCharToMultiByte", "WriteFile", "__C_specific_handler"}},
+      {"msvcrt.dll",
+       {"___lc_codepage_func", "___mb_cur_max_func", "__getmainargs", "__initenv", "__iob_func", "__set_app_type", "__setusermatherr", "_acmdln", "_amsg_exit", "_cexit", "_commode", "_dup2", "_errno", "_fileno", "_fmode", "_initterm", "_lock", "_onexit", "_setmode", "_unlock", "abort", "calloc", "exit", "fclose", "fflush", "fprintf", "fputc", "fputs", "free", "fwrite", "localeconv", "malloc", "memcpy", "memset", "signal", "strerror", "strlen", "strncmp", "vfprintf", "wcslen"}},
+      {"SHELL32.dll",
+       {"ShellExecuteA"}},
+      {"USER32.dll",
+       {"wvsprintfA"}},
+  };
+  EXPECT_EQ(imports, stub_bits() == 64 ? pinned64 : pinned32);
 }
