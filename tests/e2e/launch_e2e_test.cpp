@@ -2,12 +2,15 @@
 // package is good, damaged, cut short or miscounted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "class_file_fixture.h"
 #include "e2e_harness.h"
 #include "payload/blocks.h"
 #include "base/build_constants.h"
@@ -275,4 +278,47 @@ TEST(Stub, ImportsExactlyThePinnedList) {
        {"wvsprintfA"}},
   };
   EXPECT_EQ(imports, stub_bits() == 64 ? pinned64 : pinned32);
+}
+
+// One application packaged on each of the four stubs, each picked by
+// hullpack's own default (--console, --x64, from the build's trees): the
+// bytes after the stub are the same on all four, since the block format,
+// records and settings do not depend on the stub; --inspect names each.
+TEST(Stub, EveryWindowsStubCarriesTheSamePayloadBytes) {
+  if (stub_bits() != 32) GTEST_SKIP() << "the four stubs are compared once, in the 32-bit suite";
+  std::string dir = make_work_dir("four stubs");
+  std::system(("mkdir -p " + shell_quote(dir + "/classes/demo")).c_str());
+  write_text(dir + "/classes/demo/Main.class", hullpack_test::class_file("demo/Main"));
+  write_text(dir + "/classes/demo/notes.txt", "a resource\n");
+  write_text(dir + "/readme.txt", "a file\n");
+  write_text(dir + "/data.bin", std::string("\x00\x01\x02 data", 8));
+  const std::string inputs = " --name 'Four Stubs' --exe-name App.exe --set app.tag=four --main-class demo.Main --classes " +
+                             shell_quote(dir + "/classes") + " --file docs/readme.txt=" + shell_quote(dir + "/readme.txt") +
+                             " --data " + shell_quote(dir + "/data.bin");
+  const struct {
+    const char* flags;
+    const char* stub;
+    const char* named;
+  } cases[] = {{"", "win32/hull.exe", "stub: 32-bit Windows, GUI (PE32, i386)\n"},
+               {"--console", "win32/hullc.exe", "stub: 32-bit Windows, console (PE32, i386)\n"},
+               {"--x64", "win64/hull64.exe", "stub: 64-bit Windows, GUI (PE32+, x86-64)\n"},
+               {"--console --x64", "win64/hullc64.exe", "stub: 64-bit Windows, console (PE32+, x86-64)\n"}};
+  const std::string trees = std::string(HULL_WIN32_DIR) + "/..";
+  Bytes first_payload;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stub);
+    std::string exe = dir + "/" + std::to_string(&c - cases) + ".exe", err;
+    ASSERT_EQ(run_hullpack(std::string(c.flags) + " --out " + shell_quote(exe) + inputs, &err), 0) << err;
+    Bytes stub = read_file(trees + "/" + c.stub), image = read_file(exe);
+    ASSERT_GT(image.size(), stub.size());
+    EXPECT_TRUE(std::equal(image.begin() + 0x200, image.begin() + constants_offset(image), stub.begin() + 0x200))
+        << "not packaged on " << c.stub;
+    Bytes payload(image.begin() + std::ptrdiff_t(stub.size()), image.end());
+    if (first_payload.empty()) first_payload = payload;
+    EXPECT_EQ(payload, first_payload) << "the payload differs from that on hull.exe";
+    std::string listing = dir + "/listing.txt";
+    EXPECT_EQ(std::system((std::string(HULLPACK_PATH) + " --inspect " + shell_quote(exe) + " >" + shell_quote(listing)).c_str()), 0);
+    Bytes text = read_file(listing);
+    EXPECT_NE(std::string(text.begin(), text.end()).find(c.named), std::string::npos) << std::string(text.begin(), text.end());
+  }
 }
