@@ -233,15 +233,14 @@ TEST(Stub, HoldsNoStoredTextInPlainForm) {
   }
 }
 
-// The import list, pinned: the services bound by name at start-up must not
-// show up here, and any new import is a decision to make on purpose. Sleep
-// is imported by the run time's own start-up code, not by the launcher,
-// which binds it by name like the rest.
-TEST(Stub, ImportsExactlyThePinnedList) {
-  std::string command = cross_objdump() + " -p '" + stub_path() + "'";
+typedef std::map<std::string, std::vector<std::string>> ImportList;
+
+// What objdump lists as an image's imports, by library.
+static void read_imports(const std::string& image, ImportList* out) {
+  std::string command = cross_objdump() + " -p '" + image + "'";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
-  std::map<std::string, std::vector<std::string>> imports;
+  ImportList& imports = *out;
   std::string dll;
   char line[512];
   // Entry lines begin with a tab: address, hint, name. The table rows do not.
@@ -255,7 +254,14 @@ TEST(Stub, ImportsExactlyThePinnedList) {
     }
   }
   ASSERT_EQ(pclose(pipe), 0);
-  const std::map<std::string, std::vector<std::string>> pinned32 = {
+}
+
+// The import list, pinned: the services bound by name at start-up must not
+// show up here, and any new import is a decision to make on purpose. Sleep
+// is imported by the run time's own start-up code, not by the launcher,
+// which binds it by name like the rest. The console stub imports the same.
+TEST(Stub, ImportsExactlyThePinnedList) {
+  const ImportList pinned32 = {
       {"KERNEL32.dll",
        {"CloseHandle", "CreateDirectoryA", "CreateDirectoryW", "CreateEventA", "CreateFileA", "CreateFileMappingA", "CreateFileW", "CreateMutexA", "CreateProcessA", "CreateProcessW", "DeleteCriticalSection", "DeleteFileA", "EnterCriticalSection", "FindClose", "FindFirstFileA", "FindNextFileA", "FormatMessageA", "FreeLibrary", "GetCommandLineW", "GetCurrentDirectoryA", "GetCurrentDirectoryW", "GetCurrentProcessId", "GetFileAttributesA", "GetFileAttributesW", "GetFileSize", "GetLastError", "GetModuleFileNameA", "GetModuleFileNameW", "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress", "GetShortPathNameW", "GetStartupInfoA", "GetStdHandle", "GetTempPathA", "GetTempPathW", "GetVersionExW", "InitializeCriticalSection", "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryW", "LocalFree", "MapViewOfFile", "MultiByteToWideChar", "ReleaseMutex", "RemoveDirectoryA", "SetCurrentDirectoryA", "SetCurrentDirectoryW", "SetEvent", "SetFileAttributesA", "SetFileAttributesW", "SetLastError", "SetStdHandle", "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "UnmapViewOfFile", "VirtualProtect", "VirtualQuery", "WaitForSingleObject", "WideCharToMultiByte", "WriteFile"}},
       {"msvcrt.dll",
@@ -267,7 +273,7 @@ TEST(Stub, ImportsExactlyThePinnedList) {
   };
   // The x64 run time's start-up differs: structured exception handling
   // through a table, no frame handler, other msvcrt entries.
-  const std::map<std::string, std::vector<std::string>> pinned64 = {
+  const ImportList pinned64 = {
       {"KERNEL32.dll",
        {"CloseHandle", "CreateDirectoryA", "CreateDirectoryW", "CreateEventA", "CreateFileA", "CreateFileMappingA", "CreateFileW", "CreateMutexA", "CreateProcessA", "CreateProcessW", "DeleteCriticalSection", "DeleteFileA", "EnterCriticalSection", "FindClose", "FindFirstFileA", "FindNextFileA", "FormatMessageA", "GetCommandLineW", "GetCurrentDirectoryA", "GetCurrentDirectoryW", "GetCurrentProcessId", "GetFileAttributesA", "GetFileAttributesW", "GetFileSize", "GetLastError", "GetModuleFileNameA", "GetModuleFileNameW", "GetProcAddress", "GetShortPathNameW", "GetStartupInfoA", "GetStdHandle", "GetTempPathA", "GetTempPathW", "GetVersionExW", "InitializeCriticalSection", "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryW", "LocalFree", "MapViewOfFile", "MultiByteToWideChar", "ReleaseMutex", "RemoveDirectoryA", "SetCurrentDirectoryA", "SetCurrentDirectoryW", "SetEvent", "SetFileAttributesA", "SetFileAttributesW", "SetLastError", "SetStdHandle", "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "UnmapViewOfFile", "VirtualProtect", "VirtualQuery", "WaitForSingleObject", "WideCharToMultiByte", "WriteFile", "__C_specific_handler"}},
       {"msvcrt.dll",
@@ -277,7 +283,11 @@ TEST(Stub, ImportsExactlyThePinnedList) {
       {"USER32.dll",
        {"wvsprintfA"}},
   };
-  EXPECT_EQ(imports, stub_bits() == 64 ? pinned64 : pinned32);
+  for (const std::string& stub : {stub_path(), console_stub_path()}) {
+    ImportList imports;
+    read_imports(stub, &imports);
+    EXPECT_EQ(imports, stub_bits() == 64 ? pinned64 : pinned32) << stub;
+  }
 }
 
 // One application packaged on each of the four stubs, each picked by
