@@ -20,3 +20,7 @@ run() {
 }
 run reg add "$key" /v CurrentVersion /t REG_SZ /d 1.8 /f "$view"
 run reg add "$key\\1.8" /v RuntimeLib /t REG_SZ /d "$windows_library" /f "$view"
+# The registry reaches the prefix's files only when its wineserver saves it,
+# at the latest when it ends: wait for that, so that a copy of the prefix
+# made after this (own_prefix.sh) holds the runtime too.
+WINEPREFIX=$prefix wineserver -w
