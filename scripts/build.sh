@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the cross tree (hull.exe and its tests for Wine) and the host tree
+# Builds the two cross trees (win32: hull.exe, hullc.exe and their tests for
+# Wine; win64: hull64.exe, hullc64.exe and theirs) and the host tree
 # (hullpack, host unit tests, end-to-end tests) side by side under build/,
 # or under HULL_BUILD_DIR when it is set.
 set -euo pipefail
@@ -9,6 +10,9 @@ jobs=$(nproc)
 cmake -S "$root" -B "$build/win32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
 cmake --build "$build/win32" -j "$jobs"
+cmake -S "$root" -B "$build/win64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" >/dev/null
+cmake --build "$build/win64" -j "$jobs"
 cmake -S "$root" -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DHULL_WIN32_DIR="$build/win32" >/dev/null
+  -DHULL_WIN32_DIR="$build/win32" -DHULL_WIN64_DIR="$build/win64" >/dev/null
 cmake --build "$build/host" -j "$jobs"

@@ -4,9 +4,10 @@
 set -euo pipefail
 need=()
 command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686)
-command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
 command -v wine >/dev/null || need+=(wine wine32:i386 wine64)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
+dpkg -s wine64 >/dev/null 2>&1 || need+=(wine64)
 command -v cmake >/dev/null || need+=(cmake)
 command -v ninja >/dev/null || need+=(ninja-build)
 command -v g++ >/dev/null || need+=(g++)
@@ -27,7 +28,7 @@ if [ ${#need[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" dpkg --add-architecture i386
   "${sudo_cmd[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends \
-    g++ cmake ninja-build g++-mingw-w64-i686 wine wine32:i386 wine64 googletest libgtest-dev \
+    g++ cmake ninja-build g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 googletest libgtest-dev \
     libbenchmark-dev libzip-dev pkg-config file util-linux xvfb xauth openjdk-17-jdk-headless \
-    osslsigncode openssl g++-mingw-w64-x86-64
+    osslsigncode openssl
 fi

@@ -2,6 +2,7 @@
 // texts and the wrappers that are alike on every system.
 #include "base/entries.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/base_texts.h"
@@ -73,8 +74,28 @@ const char16_t* display_name() { return display_name_copy; }
 
 const char16_t* built_in_exe_name() { return built_in_exe_name_copy; }
 
+bool console_stub = false;
+
+namespace {
+
+// The box as one line, as the window stub's caption and text would read.
+int32_t message_line(const char16_t* caption16, const char16_t* text16) {
+  char* caption8 = narrow(caption16);
+  char* text8 = narrow(text16);
+  for (char* c = text8; *c; ++c)
+    if (*c == '\r' || *c == '\n') *c = ' ';
+  fprintf(stderr, "%s: %s\n", caption8, text8);
+  fflush(stderr);
+  tracked_free(caption8, __LINE__);
+  tracked_free(text8, __LINE__);
+  return 1;
+}
+
+}  // namespace
+
 int32_t show_message(Handle owner, const char16_t* text16, uint32_t style) {
   char16_t* caption = format_text("%s (%s)", display_name(), built_in_exe_name());
+  if (console_stub) return message_line(caption, text16);
   if (system_entries.message_box == nullptr) return 0;
   return system_entries.message_box(owner, text16, caption, style);
 }

@@ -6,7 +6,8 @@
 
 constexpr uint32_t TRACKED_TAG = 0x4455434B;
 
-// The header in front of every payload; 16 bytes on the 32-bit target.
+// The header in front of every payload; 16 bytes on the 32-bit target, 24
+// on a 64-bit one (an 8-byte pointer, and padding to its alignment).
 struct TrackedBlock {
   uint32_t reserved;
   uint32_t tag;

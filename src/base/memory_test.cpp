@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "base/entries.h"
 
@@ -89,17 +90,21 @@ TEST(TrackedAlloc, PayloadIsZeroFilled) {
   tracked_free(p, __LINE__);
 }
 
-// The layout other code relies on: four little-endian 32-bit words.
+// The layout other code relies on: on the 32-bit target four little-endian
+// 32-bit words; on a 64-bit one the pointer takes 8 bytes and the header,
+// padded to the pointer's alignment, 24.
 TEST(TrackedAlloc, HeaderBytesOnTheTarget) {
-  if (sizeof(void*) != 4) GTEST_SKIP() << "the 16-byte header exists on the 32-bit target";
+  constexpr size_t pointer = sizeof(void*);
+  constexpr size_t header = pointer == 4 ? 16 : 24;
+  static_assert(sizeof(TrackedBlock) == header, "the header's size");
   unsigned char* p = static_cast<unsigned char*>(tracked_alloc(300));
-  const unsigned char* h = p - 16;
-  uint32_t address = uint32_t(reinterpret_cast<uintptr_t>(p));
-  const unsigned char expected[16] = {
-      0, 0, 0, 0, 0x4B, 0x43, 0x55, 0x44,
-      uint8_t(address), uint8_t(address >> 8), uint8_t(address >> 16), uint8_t(address >> 24),
-      0x2C, 0x01, 0, 0};
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(expected[i], h[i]) << "header byte " << i;
+  const unsigned char* h = p - header;
+  uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(p));
+  std::vector<unsigned char> expected = {0, 0, 0, 0, 0x4B, 0x43, 0x55, 0x44};
+  for (size_t i = 0; i < pointer; ++i) expected.push_back(uint8_t(address >> (8 * i)));
+  for (unsigned char b : {0x2C, 0x01, 0, 0}) expected.push_back(b);
+  // What follows on 64 bits is padding, with no value of its own.
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], h[i]) << "header byte " << i;
   tracked_free(p, __LINE__);
 }
 

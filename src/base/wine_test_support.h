@@ -13,6 +13,14 @@
 
 #include "base/syscalls.h"
 
+// The thread dump export as a JVM library of the test program's bitness
+// names it: stdcall-decorated on 32 bits, plain on 64.
+#if defined(_WIN64)
+constexpr char DUMP_EXPORT_NAME[] = "JVM_DumpAllStacks";
+#else
+constexpr char DUMP_EXPORT_NAME[] = "_JVM_DumpAllStacks@8";
+#endif
+
 // A UTF-16 text as the system's wide calls take it.
 inline const wchar_t* w(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 

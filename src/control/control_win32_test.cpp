@@ -342,7 +342,7 @@ TEST_F(Control, DumpsThroughTheStandInJvmLibrary) {
   JNIEnv* env = nullptr;
   ASSERT_EQ(JNI_OK, create(&vm, reinterpret_cast<void**>(&env), &args));
   java_vm = vm;
-  thread_dump_entry = reinterpret_cast<ThreadDumpEntry>(as_plain_function(GetProcAddress(lib, "_JVM_DumpAllStacks@8")));
+  thread_dump_entry = reinterpret_cast<ThreadDumpEntry>(as_plain_function(GetProcAddress(lib, DUMP_EXPORT_NAME)));
   ASSERT_NE(nullptr, thread_dump_entry);
 
   std::u16string file = dir_ + u"\\stand in dump.txt";

@@ -41,9 +41,12 @@ const char* OWN_WORD = sizeof(void*) == 8 ? "64-bit" : "32-bit";
 
 std::u16string text(const char16_t* s) { return s ? std::u16string(s) : u"(null)"; }
 
-// The command that sets a string value in the 32-bit registry view.
+// The view the search reads, for reg.exe.
+const std::u16string OWN_VIEW = sizeof(void*) == 8 ? u"/reg:64" : u"/reg:32";
+
+// The command that sets a string value in the registry view of the search.
 std::u16string reg_add(const std::u16string& key, const char16_t* value, const std::u16string& data) {
-  return u"reg.exe add \"" + key + u"\" /v " + value + u" /t REG_SZ /d \"" + data + u"\" /f /reg:32";
+  return u"reg.exe add \"" + key + u"\" /v " + value + u" /t REG_SZ /d \"" + data + u"\" /f " + OWN_VIEW;
 }
 
 // A string value below HKLM in a view, set through the registry's own calls.

@@ -38,8 +38,8 @@ std::string hex_of(const std::string& bytes) {
 }
 
 std::string pointer_text(const void* p) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%08lx", reinterpret_cast<unsigned long>(p));
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "0x%08llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
   return buffer;
 }
 
@@ -154,7 +154,7 @@ TEST_F(Vm, SixOptionsInTheirOrderAndTheLibraryLoadedFromItsBinDirectory) {
   EXPECT_NE(main_env, nullptr);
   HMODULE module = GetModuleHandleW(w(lib));
   EXPECT_EQ(reinterpret_cast<void*>(thread_dump_entry),
-            reinterpret_cast<void*>(GetProcAddress(module, "_JVM_DumpAllStacks@8")));
+            reinterpret_cast<void*>(GetProcAddress(module, DUMP_EXPORT_NAME)));
 }
 
 // Tokens are replaced before the text is split: a directory with a blank

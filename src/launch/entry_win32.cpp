@@ -28,6 +28,17 @@ int launcher_entry(void* instance, void* previous_instance, char* command_tail, 
   return 0;
 }
 
+#if defined(HULL_CONSOLE_STUB)
+// The console stub (hullc.exe, hullc64.exe): the run time calls main, and
+// the command line is read from the system as in the window stub. Set
+// before anything can be shown: a box would hold the script that started
+// the program until someone pressed OK.
+int main() {
+  console_stub = true;
+  return launcher_entry(nullptr, nullptr, nullptr, SW_SHOWDEFAULT);
+}
+#else
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR tail, int show) {
   return launcher_entry(instance, previous, tail, show);
 }
+#endif

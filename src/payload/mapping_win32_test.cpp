@@ -58,4 +58,27 @@ TEST(MapExecutable, MissingFileFailsAndReleaseIsStillSafe) {
   EXPECT_TRUE(delete_file(empty));
 }
 
+// A file of 2 GiB or more is refused before it is mapped, with the system's
+// reason, never read with its size cut to 32 bits (a 64-bit stub could map
+// it). The files are sparse: only their length is set.
+TEST(MapExecutable, FileOf2GiBOrMoreIsRefused) {
+  std::u16string path = temp_file_name(u"hull_mapping_large.bin");
+  for (int64_t size : {int64_t(INT32_MAX) + 1, (int64_t(1) << 32) + 70001}) {
+    SCOPED_TRACE(size);
+    HANDLE h = CreateFileW(reinterpret_cast<LPCWSTR>(path.c_str()), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    ASSERT_TRUE(SetFilePointerEx(h, end, NULL, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(h));
+    CloseHandle(h);
+    const uint8_t* base = nullptr;
+    EXPECT_EQ(-1, map_executable(path.c_str(), &base));
+    EXPECT_EQ(DWORD(ERROR_FILE_TOO_LARGE), GetLastError());
+    EXPECT_EQ(0, unmap_executable());
+    EXPECT_TRUE(delete_file(path));
+  }
+}
+
 }  // namespace

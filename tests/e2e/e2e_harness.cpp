@@ -40,7 +40,17 @@ std::string make_work_dir(const std::string& name) {
   return dir;
 }
 
-std::string stub_path() { return std::string(HULL_WIN32_DIR) + "/hull.exe"; }
+std::string stub_path() { return std::string(HULL_WIN32_DIR) + "/" HULL_STUB_NAME; }
+
+std::string console_stub_path() {
+  return std::string(HULL_WIN32_DIR) + (HULL_STUB_BITS == 64 ? "/hullc64.exe" : "/hullc.exe");
+}
+
+int stub_bits() { return HULL_STUB_BITS; }
+
+std::string registry_view() { return HULL_STUB_BITS == 64 ? "/reg:64" : "/reg:32"; }
+
+std::string cross_objdump() { return HULL_STUB_BITS == 64 ? "x86_64-w64-mingw32-objdump" : "i686-w64-mingw32-objdump"; }
 
 Bytes read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

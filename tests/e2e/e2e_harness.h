@@ -20,7 +20,15 @@ std::string windows_path(const std::string& path);
 
 // A fresh directory whose path contains a space.
 std::string make_work_dir(const std::string& name);
+// The stub under test (hull.exe or hull64.exe) in the cross tree under test.
 std::string stub_path();
+// Its console twin (hullc.exe or hullc64.exe).
+std::string console_stub_path();
+// Its bitness, 32 or 64; the registry view it reads ("/reg:32", "/reg:64");
+// the cross tools' objdump for its images.
+int stub_bits();
+std::string registry_view();
+std::string cross_objdump();
 Bytes read_file(const std::string& path);
 void write_file(const std::string& path, const Bytes& bytes);
 void write_text(const std::string& path, const std::string& text);

@@ -2,12 +2,15 @@
 // package is good, damaged, cut short or miscounted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "class_file_fixture.h"
 #include "e2e_harness.h"
 #include "payload/blocks.h"
 #include "base/build_constants.h"
@@ -180,18 +183,33 @@ TEST(Launch, LongerFileAndSingleBlockPass) {
   EXPECT_EQ(run_exe(single).exit_code, 0);
 }
 
-TEST(Stub, IsA32BitGuiExecutable) {
-  Bytes b = read_file(stub_path());
-  ASSERT_GT(b.size(), 0x200u);
-  uint32_t pe = 0;
-  std::memcpy(&pe, &b[0x3C], 4);
-  ASSERT_EQ(std::memcmp(&b[pe], "PE\0\0", 4), 0);
-  uint16_t machine = uint16_t(b[pe + 4] | b[pe + 5] << 8);
-  uint16_t magic = uint16_t(b[pe + 24] | b[pe + 25] << 8);
-  uint16_t subsystem = uint16_t(b[pe + 24 + 68] | b[pe + 24 + 69] << 8);
-  EXPECT_EQ(machine, 0x14C);   // Intel 386
-  EXPECT_EQ(magic, 0x10B);     // PE32
-  EXPECT_EQ(subsystem, 2);     // GUI
+// The machine, optional header form and subsystem of both stubs of the
+// tree, read from their PE headers; the 32-bit ones are large-address-aware.
+TEST(Stub, IsAWindowsExecutableOfItsBitnessAndSubsystem) {
+  const bool x64 = stub_bits() == 64;
+  struct Case {
+    std::string path;
+    uint16_t subsystem;
+  } cases[] = {{stub_path(), 2}, {console_stub_path(), 3}};  // GUI, console
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Bytes b = read_file(c.path);
+    ASSERT_GT(b.size(), 0x200u);
+    uint32_t pe = 0;
+    std::memcpy(&pe, &b[0x3C], 4);
+    ASSERT_EQ(std::memcmp(&b[pe], "PE\0\0", 4), 0);
+    uint16_t machine = uint16_t(b[pe + 4] | b[pe + 5] << 8);
+    uint16_t characteristics = uint16_t(b[pe + 22] | b[pe + 23] << 8);
+    uint16_t magic = uint16_t(b[pe + 24] | b[pe + 25] << 8);
+    // The subsystem field lies at the same offset in both optional headers.
+    uint16_t subsystem = uint16_t(b[pe + 24 + 68] | b[pe + 24 + 69] << 8);
+    EXPECT_EQ(machine, x64 ? 0x8664 : 0x14C);  // x86-64, Intel 386
+    EXPECT_EQ(magic, x64 ? 0x20B : 0x10B);     // PE32+, PE32
+    EXPECT_EQ(subsystem, c.subsystem);
+    if (!x64) {
+      EXPECT_NE(characteristics & 0x20, 0) << "not large-address-aware";
+    }
+  }
 }
 
 TEST(Stub, HoldsNoStoredTextInPlainForm) {
@@ -217,15 +235,14 @@ TEST(Stub, HoldsNoStoredTextInPlainForm) {
   }
 }
 
-// The import list, pinned: the services bound by name at start-up must not
-// show up here, and any new import is a decision to make on purpose. Sleep
-// is imported by the run time's own start-up code, not by the launcher,
-// which binds it by name like the rest.
-TEST(Stub, ImportsExactlyThePinnedList) {
-  std::string command = "i686-w64-mingw32-objdump -p '" + stub_path() + "'";
+typedef std::map<std::string, std::vector<std::string>> ImportList;
+
+// What objdump lists as an image's imports, by library.
+static void read_imports(const std::string& image, ImportList* out) {
+  std::string command = cross_objdump() + " -p '" + image + "'";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
-  std::map<std::string, std::vector<std::string>> imports;
+  ImportList& imports = *out;
   std::string dll;
   char line[512];
   // Entry lines begin with a tab: address, hint, name. The table rows do not.
@@ -239,7 +256,14 @@ TEST(Stub, ImportsExactlyThePinnedList) {
     }
   }
   ASSERT_EQ(pclose(pipe), 0);
-  const std::map<std::string, std::vector<std::string>> pinned = {
+}
+
+// The import list, pinned: the services bound by name at start-up must not
+// show up here, and any new import is a decision to make on purpose. Sleep
+// is imported by the run time's own start-up code, not by the launcher,
+// which binds it by name like the rest. The console stub imports the same.
+TEST(Stub, ImportsExactlyThePinnedList) {
+  const ImportList pinned32 = {
       {"KERNEL32.dll",
        {"CloseHandle", "CreateDirectoryA", "CreateDirectoryW", "CreateEventA", "CreateFileA", "CreateFileMappingA", "CreateFileW", "CreateMutexA", "CreateProcessA", "CreateProcessW", "DeleteCriticalSection", "DeleteFileA", "EnterCriticalSection", "FindClose", "FindFirstFileA", "FindNextFileA", "FormatMessageA", "FreeLibrary", "GetCommandLineW", "GetCurrentDirectoryA", "GetCurrentDirectoryW", "GetCurrentProcessId", "GetFileAttributesA", "GetFileAttributesW", "GetFileSize", "GetLastError", "GetModuleFileNameA", "GetModuleFileNameW", "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress", "GetShortPathNameW", "GetStartupInfoA", "GetStdHandle", "GetTempPathA", "GetTempPathW", "GetVersionExW", "InitializeCriticalSection", "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryW", "LocalFree", "MapViewOfFile", "MultiByteToWideChar", "ReadFile", "ReleaseMutex", "RemoveDirectoryA", "SetCurrentDirectoryA", "SetCurrentDirectoryW", "SetEvent", "SetFileAttributesA", "SetFileAttributesW", "SetLastError", "SetStdHandle", "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "UnmapViewOfFile", "VirtualProtect", "VirtualQuery", "WaitForSingleObject", "WideCharToMultiByte", "WriteFile"}},
       {"msvcrt.dll",
@@ -249,5 +273,64 @@ TEST(Stub, ImportsExactlyThePinnedList) {
       {"USER32.dll",
        {"wvsprintfA"}},
   };
-  EXPECT_EQ(imports, pinned);
+  // The x64 run time's start-up differs: structured exception handling
+  // through a table, no frame handler, other msvcrt entries.
+  const ImportList pinned64 = {
+      {"KERNEL32.dll",
+       {"CloseHandle", "CreateDirectoryA", "CreateDirectoryW", "CreateEventA", "CreateFileA", "CreateFileMappingA", "CreateFileW", "CreateMutexA", "CreateProcessA", "CreateProcessW", "DeleteCriticalSection", "DeleteFileA", "EnterCriticalSection", "FindClose", "FindFirstFileA", "FindNextFileA", "FormatMessageA", "GetCommandLineW", "GetCurrentDirectoryA", "GetCurrentDirectoryW", "GetCurrentProcessId", "GetFileAttributesA", "GetFileAttributesW", "GetFileSize", "GetLastError", "GetModuleFileNameA", "GetModuleFileNameW", "GetProcAddress", "GetShortPathNameW", "GetStartupInfoA", "GetStdHandle", "GetTempPathA", "GetTempPathW", "GetVersionExW", "InitializeCriticalSection", "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryW", "LocalFree", "MapViewOfFile", "MultiByteToWideChar", "ReadFile", "ReleaseMutex", "RemoveDirectoryA", "SetCurrentDirectoryA", "SetCurrentDirectoryW", "SetEvent", "SetFileAttributesA", "SetFileAttributesW", "SetLastError", "SetStdHandle", "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "UnmapViewOfFile", "VirtualProtect", "VirtualQuery", "WaitForSingleObject", "WideCharToMultiByte", "WriteFile", "__C_specific_handler"}},
+      {"msvcrt.dll",
+       {"___lc_codepage_func", "___mb_cur_max_func", "__getmainargs", "__initenv", "__iob_func", "__set_app_type", "__setusermatherr", "_acmdln", "_amsg_exit", "_cexit", "_commode", "_dup2", "_errno", "_fileno", "_fmode", "_initterm", "_lock", "_onexit", "_setmode", "_unlock", "abort", "calloc", "exit", "fclose", "fflush", "fprintf", "fputc", "fputs", "free", "fwrite", "localeconv", "malloc", "memcpy", "memset", "signal", "strerror", "strlen", "strncmp", "vfprintf", "wcslen"}},
+      {"SHELL32.dll",
+       {"ShellExecuteA"}},
+      {"USER32.dll",
+       {"wvsprintfA"}},
+  };
+  for (const std::string& stub : {stub_path(), console_stub_path()}) {
+    ImportList imports;
+    read_imports(stub, &imports);
+    EXPECT_EQ(imports, stub_bits() == 64 ? pinned64 : pinned32) << stub;
+  }
+}
+
+// One application packaged on each of the four stubs, each picked by
+// hullpack's own default (--console, --x64, from the build's trees): the
+// bytes after the stub are the same on all four, since the block format,
+// records and settings do not depend on the stub; --inspect names each.
+TEST(Stub, EveryWindowsStubCarriesTheSamePayloadBytes) {
+  if (stub_bits() != 32) GTEST_SKIP() << "the four stubs are compared once, in the 32-bit suite";
+  std::string dir = make_work_dir("four stubs");
+  std::system(("mkdir -p " + shell_quote(dir + "/classes/demo")).c_str());
+  write_text(dir + "/classes/demo/Main.class", hullpack_test::class_file("demo/Main"));
+  write_text(dir + "/classes/demo/notes.txt", "a resource\n");
+  write_text(dir + "/readme.txt", "a file\n");
+  write_text(dir + "/data.bin", std::string("\x00\x01\x02 data", 8));
+  const std::string inputs = " --name 'Four Stubs' --exe-name App.exe --set app.tag=four --main-class demo.Main --classes " +
+                             shell_quote(dir + "/classes") + " --file docs/readme.txt=" + shell_quote(dir + "/readme.txt") +
+                             " --data " + shell_quote(dir + "/data.bin");
+  const struct {
+    const char* flags;
+    const char* stub;
+    const char* named;
+  } cases[] = {{"", "win32/hull.exe", "stub: 32-bit Windows, GUI (PE32, i386)\n"},
+               {"--console", "win32/hullc.exe", "stub: 32-bit Windows, console (PE32, i386)\n"},
+               {"--x64", "win64/hull64.exe", "stub: 64-bit Windows, GUI (PE32+, x86-64)\n"},
+               {"--console --x64", "win64/hullc64.exe", "stub: 64-bit Windows, console (PE32+, x86-64)\n"}};
+  const std::string trees = std::string(HULL_WIN32_DIR) + "/..";
+  Bytes first_payload;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stub);
+    std::string exe = dir + "/" + std::to_string(&c - cases) + ".exe", err;
+    ASSERT_EQ(run_hullpack(std::string(c.flags) + " --out " + shell_quote(exe) + inputs, &err), 0) << err;
+    Bytes stub = read_file(trees + "/" + c.stub), image = read_file(exe);
+    ASSERT_GT(image.size(), stub.size());
+    EXPECT_TRUE(std::equal(image.begin() + 0x200, image.begin() + constants_offset(image), stub.begin() + 0x200))
+        << "not packaged on " << c.stub;
+    Bytes payload(image.begin() + std::ptrdiff_t(stub.size()), image.end());
+    if (first_payload.empty()) first_payload = payload;
+    EXPECT_EQ(payload, first_payload) << "the payload differs from that on hull.exe";
+    std::string listing = dir + "/listing.txt";
+    EXPECT_EQ(std::system((std::string(HULLPACK_PATH) + " --inspect " + shell_quote(exe) + " >" + shell_quote(listing)).c_str()), 0);
+    Bytes text = read_file(listing);
+    EXPECT_NE(std::string(text.begin(), text.end()).find(c.named), std::string::npos) << std::string(text.begin(), text.end());
+  }
 }

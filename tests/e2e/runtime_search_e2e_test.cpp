@@ -28,7 +28,7 @@ class RuntimeSearch : public testing::Test {
   void SetUp() override {
     ASSERT_NE(getenv("HULL_WINEPREFIX"), nullptr) << "run through own_prefix.sh: these tests change the registry";
     dir_ = make_work_dir("runtime search");
-    wine(dir_, "reg delete " + shell_quote(RUNTIMES) + " /f /reg:32");
+    wine(dir_, "reg delete " + shell_quote(RUNTIMES) + " /f " + registry_view());
     std::string browser = dir_ + "/browser.exe";
     std::system(("cp " + shell_quote(std::string(HULL_WIN32_DIR) + "/recorder.exe") + " " + shell_quote(browser)).c_str());
     browser_log_ = browser + ".log";
@@ -78,7 +78,8 @@ TEST_F(RuntimeSearch, NoRuntimeAndNoInstallerOffersTheDownloadPage) {
 TEST_F(RuntimeSearch, TheInstallersRuntimeIsFoundAndUsed) {
   std::string lib = windows_path(std::string(HULL_WIN32_DIR) + "/standin-runtime/bin/client/jvm.dll");
   std::string exe = package_with_installer("@reg add \"" + std::string(RUNTIMES) +
-                                           "\\1.8.0_402\" /v RuntimeLib /t REG_SZ /d \"" + lib + "\" /f /reg:32\r\n");
+                                           "\\1.8.0_402\" /v RuntimeLib /t REG_SZ /d \"" + lib + "\" /f " +
+                                           registry_view() + "\r\n");
   std::string log = dir_ + "/standin.log";
   RunResult r = run_exe(exe, {"--hull-trace"}, "HULL_STANDIN_LOG=" + shell_quote(windows_path(log)));
   EXPECT_EQ(r.exit_code, 0) << r.out;

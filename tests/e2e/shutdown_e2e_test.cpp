@@ -144,7 +144,7 @@ TEST(ExitRace, NoResourceDirStartsNoCleanupCopy) {
 TEST(CleanupCopy, DeletesAHeldFileOnceItIsReleased) {
   std::string dir = make_work_dir("cleanup held");
   std::string probe = copy_in(dir, "exit_probe.exe");
-  std::string stub = copy_in(dir, "hull.exe");
+  std::string stub = copy_in(dir, HULL_STUB_NAME);
   std::string temp = wine_temp(probe);
   std::string name = run_name_for(7);
   RunResult r = run_exe(probe, {"hold", windows_path(stub), name, "3000"});
@@ -161,7 +161,7 @@ TEST(CleanupCopy, DeletesAHeldFileOnceItIsReleased) {
 TEST(CleanupCopy, LeavesEveryDirectoryThatIsNotAResourceDir) {
   std::string dir = make_work_dir("cleanup refused");
   std::string probe = copy_in(dir, "exit_probe.exe");
-  std::string stub = copy_in(dir, "hull.exe");
+  std::string stub = copy_in(dir, HULL_STUB_NAME);
   std::string temp = wine_temp(probe);
   std::string pid = std::to_string(getpid());
   struct Case {

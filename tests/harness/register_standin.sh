@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Registers the stand-in JVM library as the current Java runtime 1.8 in a
-# Wine prefix, under the classic runtime key in the 32-bit view, as a Java
-# runtime installer for Windows would:
+# Wine prefix, under the classic runtime key in the registry view of its
+# bitness (32 unless given), as a Java runtime installer for Windows would:
 #
-#   register_standin.sh PREFIX RUNTIME_LIBRARY
+#   register_standin.sh PREFIX RUNTIME_LIBRARY [32|64]
 #
 # RUNTIME_LIBRARY is the Linux path of <runtime>/bin/client/jvm.dll.
 set -eu
 prefix=$(realpath -m "$1")
 library=$2
+view=/reg:${3:-32}
 here=$(cd "$(dirname "$0")" && pwd)
 key='HKLM\SOFTWARE\JavaSoft\Java Runtime Environment'
 windows_library="Z:$(printf '%s' "$library" | tr / '\\')"
@@ -17,5 +18,9 @@ run() {
   local out
   out=$(HULL_WINEPREFIX=$prefix "$here/../../cmake/wine-run.sh" "$@" 2>&1) || { printf '%s\n' "$out" >&2; return 1; }
 }
-run reg add "$key" /v CurrentVersion /t REG_SZ /d 1.8 /f /reg:32
-run reg add "$key\\1.8" /v RuntimeLib /t REG_SZ /d "$windows_library" /f /reg:32
+run reg add "$key" /v CurrentVersion /t REG_SZ /d 1.8 /f "$view"
+run reg add "$key\\1.8" /v RuntimeLib /t REG_SZ /d "$windows_library" /f "$view"
+# The registry reaches the prefix's files only when its wineserver saves it,
+# at the latest when it ends: wait for that, so that a copy of the prefix
+# made after this (own_prefix.sh) holds the runtime too.
+WINEPREFIX=$prefix wineserver -w

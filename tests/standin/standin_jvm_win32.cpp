@@ -1,6 +1,7 @@
 // A JVM library of our own for the tests: at its boundary it looks like a
-// real 32-bit Windows jvm.dll (same exports, stdcall, the function tables of
-// jni.h), inside it only records what it is asked and plays a script.
+// real Windows jvm.dll of its build's bitness (same exports, stdcall on
+// 32 bits, the function tables of jni.h), inside it only records what it is
+// asked and plays a script.
 //
 // Log: every call, one line, appended to the file named by HULL_STANDIN_LOG.
 // Script: HULL_STANDIN_SCRIPT, or else standin.txt beside the DLL, as
@@ -57,8 +58,8 @@ void log_line(const char* format, ...) {
 }
 
 // Hooks the VM calls must pop their own arguments, as the JNI declares them.
-uint32_t checked_stdcall(const void* fn, const uint32_t* args, int n, const char* what) {
-  uint32_t result;
+StackWord checked_stdcall(const void* fn, const StackWord* args, int n, const char* what) {
+  StackWord result;
   if (!stdcall_balanced(fn, args, n, &result))
     fail("the %s left the stack unbalanced: declared without JNICALL (cdecl instead of stdcall)?", what);
   return result;
@@ -219,8 +220,8 @@ void vm_print(const char* format, ...) {
   va_list ap;
   va_start(ap, format);
   if (vfprintf_hook) {
-    uint32_t args[3] = {reinterpret_cast<uint32_t>(stderr), reinterpret_cast<uint32_t>(format),
-                        reinterpret_cast<uint32_t>(ap)};
+    StackWord args[3] = {reinterpret_cast<StackWord>(stderr), reinterpret_cast<StackWord>(format),
+                         reinterpret_cast<StackWord>(ap)};
     checked_stdcall(vfprintf_hook, args, 3, "vfprintf hook");
   } else {
     vfprintf(stderr, format, ap);
@@ -307,7 +308,7 @@ Method* method_of(jmethodID m) { return reinterpret_cast<Method*>(m); }
 
 DWORD WINAPI exit_from_other_thread(void* code) {
   log_line("exit hook called from another thread with %d", static_cast<int>(reinterpret_cast<intptr_t>(code)));
-  uint32_t args[1] = {static_cast<uint32_t>(reinterpret_cast<intptr_t>(code))};
+  StackWord args[1] = {static_cast<StackWord>(static_cast<uint32_t>(reinterpret_cast<intptr_t>(code)))};
   checked_stdcall(exit_hook, args, 1, "exit hook");
   fail("the exit hook returned");
 }
@@ -628,8 +629,11 @@ extern char load_dir[MAX_PATH];
 extern char load_dll_dir[MAX_PATH];
 
 // ---- exports -------------------------------------------------------------
-// Named in standin_jvm.def as a real 32-bit jvm.dll names them:
-// JNI_CreateJavaVM undecorated, the stack dump with its stdcall decoration.
+// Named in standin_jvm.def (standin_jvm64.def) as a real jvm.dll of the
+// same bitness names them: JNI_CreateJavaVM undecorated, the stack dump with
+// its stdcall decoration on 32 bits and undecorated on 64.
+
+unsigned long long pointer_value(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)); }
 
 extern "C" jint JNICALL standin_create_vm(JavaVM** pvm, void** penv, void* args) {
   DWORD n = GetEnvironmentVariableA("HULL_STANDIN_LOG", log_path, sizeof log_path);
@@ -651,8 +655,9 @@ extern "C" jint JNICALL standin_create_vm(JavaVM** pvm, void** penv, void* args)
     if (strcmp(s, "abort") == 0) abort_hook = extra;
     if (strcmp(s, "vfprintf") == 0) vfprintf_hook = extra;
   }
-  log_line("hooks exit=0x%08lx abort=0x%08lx vfprintf=0x%08lx", reinterpret_cast<unsigned long>(exit_hook),
-           reinterpret_cast<unsigned long>(abort_hook), reinterpret_cast<unsigned long>(vfprintf_hook));
+  // Widened to 64 bits for the format: a long is 32 bits on 64-bit Windows too.
+  log_line("hooks exit=0x%08llx abort=0x%08llx vfprintf=0x%08llx", pointer_value(exit_hook), pointer_value(abort_hook),
+           pointer_value(vfprintf_hook));
   if (script.create_result != 0) {
     log_line("JNI_CreateJavaVM returns %d", script.create_result);
     return script.create_result;

@@ -97,7 +97,7 @@ class Standin : public testing::Test {
     SetCurrentDirectoryW(saved);
     ASSERT_NE(lib, nullptr);
     create = reinterpret_cast<create_vm_fn>(reinterpret_cast<void*>(GetProcAddress(lib, "JNI_CreateJavaVM")));
-    dump = reinterpret_cast<dump_fn>(reinterpret_cast<void*>(GetProcAddress(lib, "_JVM_DumpAllStacks@8")));
+    dump = reinterpret_cast<dump_fn>(reinterpret_cast<void*>(GetProcAddress(lib, STANDIN_DUMP_EXPORT)));
     ASSERT_NE(create, nullptr);
     ASSERT_NE(dump, nullptr);
   }
@@ -129,9 +129,9 @@ class Standin : public testing::Test {
                                {v, vfprintf_hook},
                                {heap, nullptr}};
     JavaVMInitArgs init = {JNI_VERSION_1_2, 6, options, JNI_TRUE};
-    uint32_t args[3] = {reinterpret_cast<uint32_t>(&vm), reinterpret_cast<uint32_t>(&env),
-                        reinterpret_cast<uint32_t>(&init)};
-    uint32_t result = 0;
+    StackWord args[3] = {reinterpret_cast<StackWord>(&vm), reinterpret_cast<StackWord>(&env),
+                         reinterpret_cast<StackWord>(&init)};
+    StackWord result = 0;
     EXPECT_TRUE(stdcall_balanced(reinterpret_cast<const void*>(create), args, 3, &result));
     return static_cast<jint>(result);
   }
@@ -162,17 +162,21 @@ class Standin : public testing::Test {
 };
 
 TEST(StdcallCheck, TellsTheCalleePopsConventionFromCdecl) {
-  uint32_t args[3] = {0, 0, 0};
-  uint32_t result = 1;
+  StackWord args[3] = {0, 0, 0};
+  StackWord result = 1;
   EXPECT_TRUE(stdcall_balanced(reinterpret_cast<const void*>(&answer_stdcall), args, 3, &result));
   EXPECT_EQ(result, 42u);
+#if defined(__i386__)
   EXPECT_FALSE(stdcall_balanced(reinterpret_cast<const void*>(&record_vfprintf_cdecl), args, 3, &result));
+#else
+  (void)&record_vfprintf_cdecl;  // one convention on 64 bits: nothing to tell apart
+#endif
 }
 
 TEST_F(Standin, ExportsOnlyTheUndecoratedCreationAndTheDecoratedDump) {
   EXPECT_EQ(GetProcAddress(lib, "JNI_CreateJavaVM@12"), nullptr);
   EXPECT_EQ(GetProcAddress(lib, "_JNI_CreateJavaVM@12"), nullptr);
-  EXPECT_EQ(GetProcAddress(lib, "JVM_DumpAllStacks"), nullptr);
+  EXPECT_EQ(GetProcAddress(lib, STANDIN_FOREIGN_DUMP_EXPORT), nullptr);
 }
 
 TEST_F(Standin, RecordsTheOptionsBytesAndHooksAndHandsOutTheTables) {
@@ -300,8 +304,8 @@ TEST_F(Standin, DumpsThroughTheVfprintfHookOnAnAttachedThread) {
   char name[] = "Control";
   JavaVMAttachArgs attach = {JNI_VERSION_1_2, name, nullptr};
   ASSERT_EQ(vm->AttachCurrentThread(reinterpret_cast<void**>(&own), &attach), JNI_OK);
-  uint32_t args[2] = {reinterpret_cast<uint32_t>(own), 0};
-  uint32_t ignored;
+  StackWord args[2] = {reinterpret_cast<StackWord>(own), 0};
+  StackWord ignored;
   EXPECT_TRUE(stdcall_balanced(reinterpret_cast<const void*>(dump), args, 2, &ignored));
   EXPECT_EQ(vm->DetachCurrentThread(), JNI_OK);
   EXPECT_EQ(printed.rfind("Full thread dump", 0), 0u);
@@ -349,6 +353,9 @@ TEST_F(Standin, RefusesMisuseLoudly) {
 }
 
 TEST_F(Standin, RefusesACdeclHook) {
+#if !defined(__i386__)
+  GTEST_SKIP() << "x64 has one calling convention: a hook cannot be declared in the wrong one";
+#endif
   script("entry=print:x");
   ASSERT_EQ(create_vm(reinterpret_cast<void*>(&record_vfprintf_cdecl)), JNI_OK);
   EXPECT_EXIT(call_entry(), testing::ExitedWithCode(71), "vfprintf hook left the stack unbalanced");

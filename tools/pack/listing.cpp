@@ -19,6 +19,7 @@
 #include "names.h"
 #include "pack.h"
 #include "pe_image.h"
+#include "stubs.h"
 #include "payload/blocks.h"
 #include "base/build_constants.h"
 #include "payload/records.h"
@@ -289,10 +290,10 @@ Listing list_package(const std::string& path) {
 
   uint8_t head[4096] = {};
   size_t head_size = static_cast<size_t>(std::min<int64_t>(sizeof head, r.size));
-  const uint16_t machine = read_at(r, 0, head, head_size) ? pe_machine(head, head_size) : 0;
-  l.stub = machine == PE_MACHINE_I386  ? "32-bit Windows (PE32, i386)"
-           : machine == PE_MACHINE_X64 ? "64-bit Windows (PE32+, x86-64)"
-                                       : "not a Windows executable";
+  const bool head_read = read_at(r, 0, head, head_size);
+  const uint16_t machine = head_read ? pe_machine(head, head_size) : 0;
+  // Which stub the package is built on: bitness and subsystem, from its header.
+  l.stub = describe_stub(head_read ? stub_kind(head, head_size) : StubKind{});
   const bool small_stub = stub_is_32bit(machine);
   if (small_stub && r.size > WIN32_PACKAGE_LIMIT)
     l.problems.push_back("82 too large to start: the 32-bit launcher maps its whole file into its address space, "

@@ -9,6 +9,7 @@
 
 #include "boot_jar.h"
 #include "pack.h"
+#include "stubs.h"
 
 namespace {
 
@@ -21,14 +22,27 @@ constexpr const char* HELP =
     "  hullpack - package a Java application into one executable\n"
     "\n"
     "SYNOPSIS\n"
-    "  hullpack --stub HULL.EXE --out APP.EXE --name \"Display Name\" [options]\n"
+    "  hullpack [--stub STUB | [--console] [--x64]] --out APP.EXE --name \"Display Name\" [options]\n"
     "  hullpack --inspect APP.EXE [--json]\n"
     "  hullpack --extract DIR APP.EXE\n"
     "  hullpack --help | --version\n"
     "\n"
     "DESCRIPTION\n"
-    "  Packages a Java application into a copy of the launcher stub: hull.exe\n"
-    "  (32-bit Windows) or hull (Linux x86-64). The stub itself is not modified.\n"
+    "  Packages a Java application into a copy of a launcher stub. The stub\n"
+    "  itself is not modified. The stubs:\n"
+    "    hull.exe     32-bit Windows, GUI (no console; failures in a message box)\n"
+    "    hullc.exe    32-bit Windows, console (output and exit code reach the\n"
+    "                 console or script that started it; failures also as a line\n"
+    "                 on standard error, never in a box)\n"
+    "    hull64.exe   64-bit Windows (x64), GUI: for a 64-bit Java runtime\n"
+    "    hullc64.exe  64-bit Windows (x64), console\n"
+    "    hull         Linux x86-64\n"
+    "  A stub loads a Java runtime of its own bitness only. Without --stub,\n"
+    "  hullpack takes hull.exe, or hullc.exe with --console, hull64.exe with\n"
+    "  --x64, hullc64.exe with both, from the first of: the directory named by\n"
+    "  the environment variable HULLPACK_STUBS (only there, when it is set);\n"
+    "  the directory of the hullpack binary; the build's own cross trees\n"
+    "  (hullpack --version lists what it finds).\n"
     "\n"
     "  A package with classes also carries the Java runtime side, as the class\n"
     "  files of a directory hull-boot (or --runtime-side's jar as hull-boot.jar):\n"
@@ -54,9 +68,11 @@ constexpr const char* HELP =
     "  most 160 UTF-16 units: the launcher writes ResourceDir\\name, Windows opens\n"
     "  plain paths of up to 259 units, and the ResourceDir under the user's local\n"
     "  application data takes up to about 90. Class and resource names take 359.\n"
-    "  For the 32-bit stub, the package and its largest file, class or settings\n"
+    "  For the 32-bit stubs, the package and its largest file, class or settings\n"
     "  record together take at most WIN32_LIMIT_TEXT: the stub maps its whole file\n"
-    "  and copies each such record beside it in one 32-bit address space.\n"
+    "  and copies each such record beside it in one 32-bit address space. The\n"
+    "  64-bit stubs have the room; any package stays below 2 GiB, which the\n"
+    "  format's 32-bit sizes describe.\n"
     "\n"
     "  Settings keys: 1 to 97 characters, no \"=\" or line feed. Keys and values\n"
     "  are read as UTF-8 and stored as Latin-1: characters above U+00FF are\n"
@@ -74,7 +90,10 @@ constexpr const char* HELP =
     "  with --.\n"
     "\n"
     "  Required for packaging:\n"
-    "  --stub FILE          the launcher stub to start from (not modified)\n"
+    "  --stub FILE          the launcher stub to start from (not modified); any of\n"
+    "                       the stubs above (default: see DESCRIPTION)\n"
+    "  --console            without --stub: the console stub (hullc.exe, hullc64.exe)\n"
+    "  --x64                without --stub: the 64-bit stub (hull64.exe, hullc64.exe)\n"
     "  --out FILE           the executable to write; replaced only on success\n"
     "  --name TEXT          display name shown in captions and messages\n"
     "                       (UTF-8, at most 65 UTF-16 units)\n"
@@ -135,15 +154,17 @@ constexpr const char* HELP =
     "                       classes.jar (the classes and resources, stored),\n"
     "                       runtime-side/, installer/, data/1, data/2, ...\n"
     "  --help               this manual\n"
-    "  --version            the version, the stubs it packages and its Java side\n"
+    "  --version            the version, the stubs it packages (and where it finds\n"
+    "                       the default ones) and its Java side\n"
     "\n"
     "EXIT STATUS\n"
     "  0  success (--inspect: the launcher accepts the file)\n"
     "  1  unexpected internal failure\n"
     "  2  usage error: unknown option, missing value, repeated single option,\n"
-    "     --out the same file as an input\n"
-    "  3  an input is missing, unreadable or not a regular file; a damaged jar,\n"
-    "     or a jar entry named absolute or with \"..\"\n"
+    "     --out the same file as an input, --console or --x64 with --stub\n"
+    "  3  an input is missing, unreadable or not a regular file (also the\n"
+    "     default stub, when no --stub is given); a damaged jar, or a jar entry\n"
+    "     named absolute or with \"..\"\n"
     "  4  a name is empty, too long, not UTF-8 or not allowed (--extract: a\n"
     "     name that would leave DIR)\n"
     "  5  a settings key or value the launcher cannot use\n"
@@ -166,6 +187,7 @@ constexpr const char* HELP =
     "EXAMPLES\n"
     "  hullpack --stub hull.exe --out App.exe --name \"My App\" \\\n"
     "      --classes classes/ --main-class demo.Main --settings app.cfg --files files/\n"
+    "  hullpack --console --x64 --out tool.exe --name Tool --jar tool.jar\n"
     "  hullpack --stub hull --out app --name \"My App\" --jar app.jar --jar lib/\n"
     "  hullpack --stub hull.exe --out App.exe --name \"My App\" --jar app.jar \\\n"
     "      --icon app.ico --version-info product=\"My App\" --version-info version=2.1.0\n"
@@ -261,10 +283,36 @@ std::string java_side_version() {
          (major >= 53 ? std::to_string(major - 44) : "1." + std::to_string(major - 44)) + " and later)";
 }
 
+// Each stub, what picks it, and where the default one is found now.
+void print_stubs() {
+  struct Row {
+    const char* what;
+    bool console, x64;
+    const char* picked_by;
+  } rows[] = {{"32-bit Windows, GUI, PE32 i386", false, false, "by default"},
+              {"32-bit Windows, console, PE32 i386", true, false, "--console"},
+              {"64-bit Windows, GUI, PE32+ x86-64", false, true, "--x64"},
+              {"64-bit Windows, console, PE32+ x86-64", true, true, "--console --x64"}};
+  std::cout << "stubs:\n";
+  for (const Row& row : rows) {
+    std::string name = hullpack::default_stub_name(row.console, row.x64), found;
+    try {
+      found = hullpack::find_default_stub(name);
+    } catch (const hullpack::Failure&) {
+      found = "not found";
+    }
+    std::cout << "  " << name << " (" << row.what << "), " << row.picked_by << ": " << found << "\n";
+  }
+  std::cout << "  hull (Linux, ELF x86-64), with --stub\n"
+            << "default stubs from:";
+  for (const std::string& dir : hullpack::default_stub_dirs()) std::cout << " " << dir;
+  std::cout << "\n";
+}
+
 void print_version() {
-  std::cout << "hullpack " << VERSION << "\n"
-            << "stubs: hull.exe (32-bit Windows, PE32 i386), hull (Linux, ELF x86-64)\n"
-            << "packages: classes and resources (--classes), files (--files, --file), an installer,\n"
+  std::cout << "hullpack " << VERSION << "\n";
+  print_stubs();
+  std::cout << "packages: classes and resources (--classes), files (--files, --file), an installer,\n"
             << "  launch settings, data for the Java side (--data)\n"
             << "Java runtime side: hull.boot, " << hullpack::BOOT_CLASS_COUNT << " classes, "
             << java_side_version() << "\n";
@@ -299,10 +347,12 @@ int run(int argc, char** argv) {
   if (argc < 2) usage_error("nothing to do");
   // --json and --eager-jars are flags, not options with a value.
   std::vector<char*> rest;
-  bool as_json = false, eager_jars = false;
+  bool as_json = false, eager_jars = false, console = false, x64 = false;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::string(argv[i]) == "--json") as_json = true;
     else if (i > 0 && std::string(argv[i]) == "--eager-jars") eager_jars = true;
+    else if (i > 0 && std::string(argv[i]) == "--console") console = true;
+    else if (i > 0 && std::string(argv[i]) == "--x64") x64 = true;
     else rest.push_back(argv[i]);
   }
   Args args = parse(static_cast<int>(rest.size()), rest.data());
@@ -313,7 +363,7 @@ int run(int argc, char** argv) {
   if (inspecting && !args.version_info.empty()) usage_error("--inspect takes no other options than --json");
   if (inspecting) {
     if (!args.single.empty() || !args.sets.empty() || !args.files.empty() || !args.data.empty() ||
-        !args.jars.empty())
+        !args.jars.empty() || console || x64)
       usage_error("--inspect takes no other options than --json");
     return hullpack::inspect(inspect, std::cout, as_json);
   }
@@ -324,9 +374,11 @@ int run(int argc, char** argv) {
   o.stub = take(args, "--stub");
   o.out = take(args, "--out");
   o.display_name = take(args, "--name");
-  if (o.stub.empty()) usage_error("--stub is required");
+  if (!o.stub.empty() && (console || x64))
+    usage_error("--console and --x64 pick a stub when --stub is not given; give either --stub or them");
   if (o.out.empty()) usage_error("--out is required");
   if (!named) usage_error("--name is required");
+  if (o.stub.empty()) o.stub = hullpack::find_default_stub(hullpack::default_stub_name(console, x64));
   o.exe_name = take(args, "--exe-name");
   bool args_had_settings = args.single.count("--settings") != 0;
   std::string settings_file = take(args, "--settings");

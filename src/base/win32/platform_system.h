@@ -12,7 +12,8 @@ constexpr bool PATHS_IGNORE_CASE = true;
 constexpr char16_t SEARCH_PATH_SEPARATOR = u';';
 constexpr char16_t FALLBACK_TEMP_DIR[] = u"C:\\temp";
 
-// The system entries are called with the system's own calling convention.
+// The system entries are called with the system's own calling convention
+// (on x64 the compiler ignores the word: there is only one).
 #define HULL_STDCALL __stdcall
 
 namespace platform_texts {
@@ -21,7 +22,13 @@ namespace platform_texts {
 STORED_TEXT(library_marker, "\\bin\\");
 // "%s": the runtime's home.
 STORED_TEXT(bin_dir_format, "%s\\bin");
-// The thread dump export, as a 32-bit JVM library names it.
+// The thread dump export, as a JVM library of the stub's bitness names it:
+// a 32-bit one exports it with its stdcall decoration, a 64-bit one plain
+// (x64 has one calling convention and no decoration).
+#if defined(_WIN64)
+STORED_TEXT(dump_export, "JVM_DumpAllStacks");
+#else
 STORED_TEXT(dump_export, "_JVM_DumpAllStacks@8");
+#endif
 
 }  // namespace platform_texts

@@ -1,0 +1,76 @@
+// The console stub (hullc.exe, hullc64.exe) as a script uses it: what the
+// application prints reaches a pipe, its exit code reaches the caller, and
+// a failure is a line on standard error rather than a box that would hold
+// the script until someone pressed OK.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "e2e_harness.h"
+
+namespace {
+
+std::string text_of(const std::string& path) {
+  try {
+    Bytes b = read_file(path);
+    return std::string(b.begin(), b.end());
+  } catch (...) {
+    return "<none>";
+  }
+}
+
+// A package of the console stub.
+std::string console_package(const std::string& dir) {
+  std::string exe = dir + "/Tool.exe", err;
+  EXPECT_EQ(0, run_hullpack("--stub " + shell_quote(console_stub_path()) + " --out " + shell_quote(exe) +
+                                " --name 'Console Tool'",
+                            &err))
+      << err;
+  return exe;
+}
+
+// The stand-in's entry prints a line and then ends the application with
+// `code` and the text "done".
+std::string standin_script(int code) {
+  return "HULL_STANDIN_SCRIPT=" + shell_quote("entry=print:hello through a pipe|text:" + std::to_string(code) + " done");
+}
+
+}  // namespace
+
+// Started from a shell with its output into a pipe, under a display where a
+// box would stay open: the run ends by itself (a box would hang it until the
+// time limit), the pipe carries the output and the report, standard error the
+// box's one line, and the shell sees the code.
+TEST(Console, OutputReachesAPipeAndTheExitCodeTheShell) {
+  std::string dir = make_work_dir("console pipe");
+  std::string exe = console_package(dir);
+  std::string script = "cd " + shell_quote(dir) + " && " + standin_script(7) + " timeout 120 " WINE_RUN_PATH " " +
+                       shell_quote(windows_path(exe)) + " --hull-trace </dev/null 2>err.txt | cat >piped.txt; echo " +
+                       "${PIPESTATUS[0]} >code.txt";
+  std::string command = std::string(OWN_PREFIX_PATH) + " --display " + shell_quote(test_prefix()) + " bash -c " +
+                        shell_quote(script);
+  std::system(command.c_str());
+  EXPECT_EQ(text_of(dir + "/code.txt"), "7\n");
+  std::string piped = text_of(dir + "/piped.txt");
+  EXPECT_NE(piped.find("hello through a pipe"), std::string::npos) << piped;
+  EXPECT_NE(piped.find("!calling the entry"), std::string::npos) << piped;
+  EXPECT_NE(piped.find("\r\n7 done\r\n"), std::string::npos) << piped;
+  // Wine's display connection may add its own farewell after it.
+  std::string err = text_of(dir + "/err.txt");
+  EXPECT_EQ(err.substr(0, err.find('\n') + 1), "Console Tool (Tool.exe): 7 done\n") << err;
+}
+
+// A batch script reads the full code (beyond the 8 bits a Linux shell keeps)
+// from ERRORLEVEL, with the output redirected to a file.
+TEST(Console, ABatchScriptReadsTheFullExitCode) {
+  std::string dir = make_work_dir("console batch");
+  std::string exe = console_package(dir);
+  write_text(dir + "/run.cmd", "@\"" + windows_path(exe) + "\" >out.txt 2>err.txt\r\n@echo code=%ERRORLEVEL%\r\n");
+  std::string command = "cd " + shell_quote(dir) + " && " + standin_script(300) + " " + wine_env() + " cmd /c " +
+                        shell_quote(windows_path(dir + "/run.cmd")) + " </dev/null >batch.txt 2>wine.txt";
+  std::system(command.c_str());
+  EXPECT_NE(text_of(dir + "/batch.txt").find("code=300"), std::string::npos) << text_of(dir + "/batch.txt");
+  EXPECT_NE(text_of(dir + "/out.txt").find("hello through a pipe"), std::string::npos) << text_of(dir + "/out.txt");
+  EXPECT_EQ(text_of(dir + "/err.txt"), "Console Tool (Tool.exe): 300 done\n");
+}

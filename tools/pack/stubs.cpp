@@ -1,0 +1,97 @@
+#include "stubs.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "pack.h"
+
+namespace fs = std::filesystem;
+
+namespace hullpack {
+
+namespace {
+
+uint32_t read_u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t read_u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// COFF header: machine (2 bytes), section count, time stamp, symbol table,
+// symbol count, optional header size (2 bytes at 16), characteristics.
+constexpr size_t COFF_HEADER_BYTES = 20;
+// The subsystem field lies at the same place in both optional headers: the
+// PE32+ form drops BaseOfData for its wider ImageBase.
+constexpr size_t SUBSYSTEM_OFFSET = 68;
+
+// The build's cross trees, where a build keeps its stubs.
+const char* const BUILD_TREES[] = {HULL_BUILD_WIN32_DIR, HULL_BUILD_WIN64_DIR};
+
+std::string own_dir() {
+  std::error_code e;
+  fs::path self = fs::read_symlink("/proc/self/exe", e);
+  return e ? std::string() : self.parent_path().string();
+}
+
+}  // namespace
+
+StubKind stub_kind(const uint8_t* head, size_t n) {
+  StubKind k;
+  if (n >= 4 && std::memcmp(head, "\x7F" "ELF", 4) == 0) {
+    k.elf = true;
+    return k;
+  }
+  if (n < 0x40 || head[0] != 'M' || head[1] != 'Z') return k;
+  size_t pe = read_u32(head + 0x3C);
+  if (pe > n || n - pe < 4 + COFF_HEADER_BYTES || std::memcmp(head + pe, "PE\0\0", 4) != 0) return k;
+  k.machine = read_u16(head + pe + 4);
+  size_t optional = pe + 4 + COFF_HEADER_BYTES;
+  size_t optional_size = read_u16(head + pe + 4 + 16);
+  // Only what the header declares and the bytes hold is read.
+  if (optional_size >= SUBSYSTEM_OFFSET + 2 && n - optional >= SUBSYSTEM_OFFSET + 2) {
+    k.magic = read_u16(head + optional);
+    k.subsystem = read_u16(head + optional + SUBSYSTEM_OFFSET);
+  }
+  return k;
+}
+
+std::string describe_stub(const StubKind& k) {
+  if (k.elf) return "Linux (ELF)";
+  std::string bits = k.machine == PE_MACHINE_I386 ? "32-bit Windows" : k.machine == PE_MACHINE_X64 ? "64-bit Windows" : "";
+  if (bits.empty()) return "not a Windows executable";
+  std::string subsystem = k.subsystem == SUBSYSTEM_GUI       ? "GUI"
+                          : k.subsystem == SUBSYSTEM_CONSOLE ? "console"
+                                                             : "subsystem " + std::to_string(k.subsystem);
+  std::string form = k.magic == PE32_MAGIC ? "PE32" : k.magic == PE32_PLUS_MAGIC ? "PE32+" : "unknown optional header";
+  return bits + ", " + subsystem + " (" + form + ", " + (k.machine == PE_MACHINE_I386 ? "i386" : "x86-64") + ")";
+}
+
+std::string default_stub_name(bool console, bool x64) {
+  return std::string(console ? "hullc" : "hull") + (x64 ? "64" : "") + ".exe";
+}
+
+std::vector<std::string> default_stub_dirs() {
+  const char* chosen = std::getenv("HULLPACK_STUBS");
+  if (chosen != nullptr && *chosen != 0) return {chosen};
+  std::vector<std::string> dirs;
+  std::string own = own_dir();
+  if (!own.empty()) dirs.push_back(own);
+  for (const char* tree : BUILD_TREES)
+    if (*tree != 0) dirs.push_back(tree);
+  return dirs;
+}
+
+std::string find_default_stub(const std::string& name) {
+  std::string looked;
+  for (const std::string& dir : default_stub_dirs()) {
+    fs::path candidate = fs::path(dir) / name;
+    std::error_code e;
+    if (fs::is_regular_file(candidate, e)) return candidate.string();
+    looked += (looked.empty() ? "" : ", ") + dir;
+  }
+  throw Failure(EXIT_INPUT, "no --stub given, and the default stub " + name + " is in none of " +
+                                (looked.empty() ? std::string("the places hullpack looks") : looked) +
+                                "; give --stub FILE, or set HULLPACK_STUBS to the directory of the stubs");
+}
+
+}  // namespace hullpack
