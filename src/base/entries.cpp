@@ -8,6 +8,7 @@
 #include "base/base_texts.h"
 #include "base/memory.h"
 #include "base/stored.h"
+#include "base/syscalls.h"
 #include "base/text.h"
 #include "base/build_constants.h"
 #include "jvm/java_names.h"
@@ -76,12 +77,12 @@ const char16_t* built_in_exe_name() { return built_in_exe_name_copy; }
 
 bool console_stub = false;
 
-namespace {
-
-// The box as one line, as the window stub's caption and text would read.
+// In the system's 8-bit code page, which is what a console or a log file
+// of the system takes (UTF-8 on Linux).
 int32_t message_line(const char16_t* caption16, const char16_t* text16) {
-  char* caption8 = narrow(caption16);
-  char* text8 = narrow(text16);
+  bool lossy = false;
+  char* caption8 = code_page_text(caption16, &lossy);
+  char* text8 = code_page_text(text16, &lossy);
   for (char* c = text8; *c; ++c)
     if (*c == '\r' || *c == '\n') *c = ' ';
   fprintf(stderr, "%s: %s\n", caption8, text8);
@@ -90,8 +91,6 @@ int32_t message_line(const char16_t* caption16, const char16_t* text16) {
   tracked_free(text8, __LINE__);
   return 1;
 }
-
-}  // namespace
 
 int32_t show_message(Handle owner, const char16_t* text16, uint32_t style) {
   char16_t* caption = format_text("%s (%s)", display_name(), built_in_exe_name());

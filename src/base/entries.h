@@ -62,6 +62,9 @@ void copy_build_names();
 const char16_t* display_name();
 const char16_t* built_in_exe_name();
 int32_t show_message(Handle owner, const char16_t* text16, uint32_t style);
+// A box as one line on standard error: the caption, then the text with its
+// line breaks as blanks. Returns 1, as a box pressed OK.
+int32_t message_line(const char16_t* caption16, const char16_t* text16);
 // Set by a console stub's entry point: its boxes are lines on standard
 // error instead (the caption, then the text with its line breaks as
 // blanks), since a box would hold a script until someone pressed OK.

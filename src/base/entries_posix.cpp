@@ -86,18 +86,9 @@ void sleep_entry(uint32_t milliseconds) {
 
 uint32_t tick() { return uint32_t(monotonic_ns() / 1000000); }
 
-// No window system is assumed: the box is one line on standard error, the
-// caption, then the text with its line breaks folded into blanks.
+// No window system is assumed: the box is one line on standard error.
 int32_t message_box(Handle, const char16_t* text16, const char16_t* caption16, uint32_t) {
-  char* caption8 = utf8_text(caption16);
-  char* text8 = utf8_text(text16);
-  for (char* c = text8; *c; ++c)
-    if (*c == '\r' || *c == '\n') *c = ' ';
-  fprintf(stderr, "%s: %s\n", caption8, text8);
-  fflush(stderr);
-  tracked_free(caption8, __LINE__);
-  tracked_free(text8, __LINE__);
-  return 1;
+  return message_line(caption16, text16);
 }
 
 __attribute__((constructor(101))) void start_up() {
