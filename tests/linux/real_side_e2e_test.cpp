@@ -87,6 +87,12 @@ TEST_F(RealSide, TwoJarsRunAsUnderJavaCp) {
   EXPECT_EQ(sh("mkdir -p 'odd:dir' && cp jars-app 'odd:dir/' && './odd:dir/jars-app' >odd.out 2>odd.err"), 0)
       << read_text(work + "/odd.out") << read_text(work + "/odd.err");
   EXPECT_EQ(read_text(work + "/odd.out"), out);
+  // A directory of classes before the jars, as build tools leave them, is
+  // the first entry of the class path.
+  package(work + "/mixed", "--name 'Jars' --main-class app.Main --classes " + quote(std::string(JARS_DIR) + "/a") +
+                               " --jar " + quote(std::string(JARS_DIR) + "/b.jar"));
+  EXPECT_EQ(sh("./mixed >mixed.out 2>mixed.err"), 0) << read_text(work + "/mixed.err");
+  EXPECT_EQ(read_text(work + "/mixed.out"), out);
   // The other mode, every class defined before the entry, gives the same.
   package(work + "/jars-eager", "--name 'Jars' --eager-jars --jar " + quote(std::string(JARS_DIR) + "/a.jar"));
   EXPECT_EQ(sh("./jars-eager >eager.out 2>eager.err"), 0) << read_text(work + "/eager.err");

@@ -478,11 +478,28 @@ void add_jar_blocks(Plan& plan, Jar& jar, std::vector<std::u16string>* class_nam
   }
 }
 
-// An application of jars alone travels as one jar in the last block, whose
+// An application with jars travels as one jar in the last block, whose
 // end record then ends the file: the JDK reads it from the executable and
 // loads each class when it is first used, as under `java -cp`, instead of
 // the launcher defining them all before the entry.
-bool lazy_jars(const PackOptions& o) { return !o.jars.empty() && o.classes_dir.empty() && !o.eager_jars; }
+bool lazy_jars(const PackOptions& o) { return !o.jars.empty() && !o.eager_jars; }
+
+std::string read_whole(const std::string& path, const std::string& what);
+
+// The --classes directory as the first jar of the class path, for a package
+// whose jars travel as one jar: its files are read now, class and resource
+// alike, as the JDK would read them from a directory on the class path.
+Jar classes_dir_jar(const PackOptions& o, const OutputTarget& out, std::vector<std::string>* warnings) {
+  Jar jar{o.classes_dir, 0, 0, {}, {}, false};
+  for (const NamedFile& f : walk(o.classes_dir, "--classes", RECORD_NAME_UNITS - 1, out, warnings)) {
+    // A directory's manifest is a plain file on a class path; in the
+    // package's jar the JDK would read it as that jar's own.
+    if (same_ascii_name(f.name, "META-INF/MANIFEST.MF")) continue;
+    input_file(f.path, "the class file");  // refuses one of 2 GiB or more
+    jar.entries.push_back(JarEntry{f.name, read_whole(f.path, "the class file"), "", 0});
+  }
+  return jar;
+}
 
 // The jar of the last block, in class path order: the first class of a name
 // wins; service files of one name are joined, as `java -cp` shows every
@@ -598,7 +615,7 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
     const size_t first = plan.blocks.size();
     std::vector<std::u16string> class_names;
     std::set<std::u16string> defined;
-    if (!o.classes_dir.empty()) {
+    if (!o.classes_dir.empty() && !lazy_jars(o)) {
       for (const NamedFile& f : walk(o.classes_dir, "--classes", RECORD_NAME_UNITS - 1, out, &plan.warnings)) {
         bool is_class = has_suffix(f.name, ".class");
         std::u16string name = record_name(f.name, f.path);
@@ -624,6 +641,8 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
   plan.blocks.push_back(Block{'V', true, settings_text(o.settings), "", 0});
   if (lazy_jars(o)) {
     for (Jar& jar : jars) plan.inputs.emplace_back(FileId{jar.dev, jar.ino}, jar.path);
+    // --classes comes first on the class path, before the jars.
+    if (!o.classes_dir.empty()) jars.insert(jars.begin(), classes_dir_jar(o, out, &plan.warnings));
     plan.blocks.push_back(Block{'Z', false, class_path_jar(jars, main_class, o.runtime_side.empty()), "", 0});
   }
   return plan;
