@@ -3,8 +3,9 @@
 # demo application twice and run it twice: natively on Linux, where the
 # launcher hosts the machine's HotSpot VM in its own process, and as
 # hull.exe under Wine, where the runtime is the stand-in JVM library of the
-# tests (no Windows JVM runs here). Each run shows what the application
-# printed and its exit code.
+# tests (no Windows JVM runs here), and once more as the 64-bit console
+# stub under Wine. Each run shows what the application printed and its
+# exit code.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${HULL_BUILD_DIR:-$root/build}
@@ -43,3 +44,14 @@ echo "--- Demo.exe under Wine, runtime: the stand-in JVM library (trace on)"
 set +e
 (cd "$out" && HULL_WINEPREFIX="$build/win32/wineprefix" "$root/cmake/wine-run.sh" \
   "$build/win32/exitcode.exe" Demo.exe --hull-trace "${args[@]}")
+
+# The 64-bit console stub, picked by hullpack itself, on the 64-bit
+# stand-in: its output goes through a pipe and its exit code to the shell.
+"$pack" --x64 --console --out "$out/Demo64.exe" "${common[@]}" >/dev/null
+"$root/tests/harness/register_standin.sh" "$build/win64/wineprefix" \
+  "$build/win64/standin-runtime/bin/client/jvm.dll" 64
+echo
+echo "--- Demo64.exe (hullc64.exe) under Wine, through a pipe"
+(cd "$out" && HULL_WINEPREFIX="$build/win64/wineprefix" "$root/cmake/wine-run.sh" \
+  Demo64.exe --hull-trace "${args[@]}" | grep -E "jvm=|calling the entry|status="
+  echo "exit code=${PIPESTATUS[0]}")
