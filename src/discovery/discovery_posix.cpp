@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "discovery/discovery.h"
 #include "discovery/discovery_texts.h"
+#include "discovery/image.h"
 #include "environment/environment_texts.h"
 
 namespace {
@@ -86,32 +87,10 @@ bool read_release(const char* home8, char* text) {
   return true;
 }
 
-// The value of the line `JAVA_VERSION=...`, its quotes taken off, or NULL.
-char16_t* version_in(char* text) {
-  char key[WORD_BYTES];
-  unscramble_into(key, WORD_BYTES, discovery_texts::version_key.bytes);
-  size_t key_length = strlen(key);
-  for (char* line = text; *line != 0;) {
-    char* end = line + strcspn(line, "\r\n");
-    if (strncmp(line, key, key_length) == 0) {
-      char* value = line + key_length;
-      if (*value == '"') {
-        ++value;
-        char* quote = static_cast<char*>(memchr(value, '"', size_t(end - value)));
-        if (quote != nullptr) end = quote;
-      }
-      *end = 0;
-      return widen(value);
-    }
-    line = *end == 0 ? end : end + 1;
-  }
-  return nullptr;
-}
-
 char16_t* version_of(const char* home8) {
   char text[RELEASE_BYTES];
   if (!read_release(home8, text)) return nullptr;
-  return version_in(text);
+  return release_version(text);
 }
 
 char16_t* library_of(const char* home8) {
