@@ -1,14 +1,3 @@
-# Cross build for the 32-bit Windows target. The -posix compilers carry the
-# thread support that GoogleTest needs for std::mutex.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# Tests of the cross build run under Wine through a wrapper that keeps one
-# prefix per build tree and silences Wine's own chatter.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
+# Cross build for the 32-bit Windows target.
+set(HULL_MINGW_TARGET i686)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)
