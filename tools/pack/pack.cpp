@@ -455,9 +455,9 @@ void add_jar_blocks(Plan& plan, Jar& jar, std::vector<std::u16string>* class_nam
   if (jar.versioned)
     fail(EXIT_CLASSES, "the jar " + in_quotes(jar.path) + " is a multi-release jar (Multi-Release: true, with " +
                            "entries under META-INF/versions/): which of them a JVM uses depends on its version, " +
-                           "and class records are one set of classes; leave out --eager-jars and --classes, so " +
-                           "that the package keeps the jar's versions for the JVM to choose, or rebuild the jar " +
-                           "for one Java version");
+                           "and class records are one set of classes; leave out --eager-jars, so that the " +
+                           "package keeps the jar's versions for the JVM to choose, or rebuild the jar for one " +
+                           "Java version");
   for (JarEntry& e : jar.entries) {
     const std::string shown = jar.path + "!/" + e.name;
     // module-info is a module's descriptor, never a class a loader defines;
@@ -524,20 +524,20 @@ std::string class_path_jar(std::vector<Jar>& jars, const std::string& main_class
   }
   for (Jar& jar : jars) {
     for (JarEntry& e : jar.entries) {
-      const std::string base = versioned_base(e.name);
+      const bool service = e.name.rfind("META-INF/services/", 0) == 0;
       if (versioned) {
         // In a jar that is not multi-release such entries are plain
         // resources, which the package's versioned jar would make classes.
+        const std::string base = versioned_base(e.name);
         if (!base.empty() && !jar.versioned) continue;
         const std::string& key = base.empty() ? e.name : base;
-        const bool service = e.name.rfind("META-INF/services/", 0) == 0;
         if (!service && owner.emplace(key, &jar).first->second != &jar) continue;
       }
       auto found = at.find(e.name);
       if (found == at.end()) {
         at.emplace(e.name, entries.size());
         entries.push_back(std::move(e));
-      } else if (e.name.rfind("META-INF/services/", 0) == 0) {
+      } else if (service) {
         JarEntry& joined = entries[found->second];
         if (!joined.bytes.empty() && joined.bytes.back() != '\n') joined.bytes += '\n';
         joined.bytes += e.bytes;
