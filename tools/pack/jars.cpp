@@ -115,11 +115,10 @@ bool unsafe_entry_name(const std::string& name) {
   return false;
 }
 
-// An entry that a multi-release jar gives a JVM of some versions in place
-// of the base one. A module descriptor does not count: many jars are
-// multi-release only to carry one, and on a class path it changes nothing.
 }  // namespace
 
+// A module descriptor does not count: many jars are multi-release only to
+// carry one, and on a class path it changes nothing.
 std::string versioned_base(const std::string& name) {
   const std::string prefix = "META-INF/versions/";
   if (!starts_with(name, prefix)) return "";
