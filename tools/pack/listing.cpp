@@ -291,10 +291,10 @@ Listing list_package(const std::string& path) {
   uint8_t head[4096] = {};
   size_t head_size = static_cast<size_t>(std::min<int64_t>(sizeof head, r.size));
   const bool head_read = read_at(r, 0, head, head_size);
-  const uint16_t machine = head_read ? pe_machine(head, head_size) : 0;
   // Which stub the package is built on: bitness and subsystem, from its header.
-  l.stub = describe_stub(head_read ? stub_kind(head, head_size) : StubKind{});
-  const bool small_stub = stub_is_32bit(machine);
+  const StubKind stub = head_read ? stub_kind(head, head_size) : StubKind{};
+  l.stub = describe_stub(stub);
+  const bool small_stub = stub_is_32bit(stub.machine);
   if (small_stub && r.size > WIN32_PACKAGE_LIMIT)
     l.problems.push_back("82 too large to start: the 32-bit launcher maps its whole file into its address space, "
                          "which holds at most " + size_in_mib(WIN32_PACKAGE_LIMIT) + " of it; this file is " +

@@ -31,6 +31,7 @@
 #include "names.h"
 #include "pe_image.h"
 #include "pe_resources.h"
+#include "stubs.h"
 #include "payload/blocks.h"
 #include "base/build_constants.h"
 #include "payload/payload_texts.h"
@@ -1152,13 +1153,6 @@ std::vector<int64_t> find_marker(const std::string& path) {
   return scan_stub(f.get(), path).markers;
 }
 
-uint16_t pe_machine(const uint8_t* head, size_t n) {
-  if (n < 0x40 || head[0] != 'M' || head[1] != 'Z') return 0;
-  uint32_t pe = uint32_t(head[0x3C]) | uint32_t(head[0x3D]) << 8 | uint32_t(head[0x3E]) << 16 | uint32_t(head[0x3F]) << 24;
-  if (pe > n - 6 || std::memcmp(head + pe, "PE\0\0", 4) != 0) return 0;
-  return static_cast<uint16_t>(head[pe + 4] | head[pe + 5] << 8);
-}
-
 bool stub_is_32bit(uint16_t machine) { return machine != PE_MACHINE_X64; }
 
 bool copied_at_start(char type) { return type == 'F' || type == 'J' || type == 'B' || type == 'b' || type == 'V'; }
@@ -1252,7 +1246,7 @@ PackResult pack(const PackOptions& options) {
   uint8_t head[4096];
   size_t head_size = static_cast<size_t>(::pread(::fileno(stub_file.get()), head, sizeof head, 0));
   if (head_size > sizeof head) head_size = 0;
-  const bool small_stub = stub_is_32bit(pe_machine(head, head_size));
+  const bool small_stub = stub_is_32bit(stub_kind(head, head_size).machine);
 
   std::vector<uint8_t> image(static_cast<size_t>(stub.size));
   std::rewind(stub_file.get());

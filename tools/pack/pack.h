@@ -173,8 +173,6 @@ std::vector<std::string> extract(const std::string& package, const std::string& 
 constexpr int64_t WIN32_PACKAGE_LIMIT = int64_t(1536) << 20;
 constexpr uint16_t PE_MACHINE_I386 = 0x014C;
 constexpr uint16_t PE_MACHINE_X64 = 0x8664;
-// The machine field of a PE image's first bytes; 0 when it is none.
-uint16_t pe_machine(const uint8_t* head, size_t n);
 // Only a known 64-bit stub escapes the 32-bit limit; a stub that is not a
 // PE image at all is held to it.
 bool stub_is_32bit(uint16_t machine);
