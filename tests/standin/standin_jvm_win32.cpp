@@ -5,7 +5,7 @@
 //
 // Log: every call, one line, appended to the file named by HULL_STANDIN_LOG.
 // Script: HULL_STANDIN_SCRIPT, or else standin.txt beside the DLL, as
-// "key=value" items separated by ';' (see README, "The stand-in JVM library").
+// "key=value" items separated by ';' (docs/testing.md, "The stand-in JVM library").
 #include <jni.h>
 #include <windows.h>
 

@@ -1,4 +1,5 @@
 // hullpack's command line.
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -22,7 +23,7 @@ constexpr const char* HELP =
     "  hullpack - package a Java application into one executable\n"
     "\n"
     "SYNOPSIS\n"
-    "  hullpack [--stub STUB | [--console] [--x64]] --out APP.EXE --name \"Display Name\" [options]\n"
+    "  hullpack [--stub STUB | [--console] [--x64] | --linux] --out APP --name \"Display Name\" [options]\n"
     "  hullpack --inspect APP.EXE [--json]\n"
     "  hullpack --extract DIR APP.EXE\n"
     "  hullpack --help | --version\n"
@@ -39,10 +40,12 @@ constexpr const char* HELP =
     "    hull         Linux x86-64\n"
     "  A stub loads a Java runtime of its own bitness only. Without --stub,\n"
     "  hullpack takes hull.exe, or hullc.exe with --console, hull64.exe with\n"
-    "  --x64, hullc64.exe with both, from the first of: the directory named by\n"
-    "  the environment variable HULLPACK_STUBS (only there, when it is set);\n"
-    "  the directory of the hullpack binary; the build's own cross trees\n"
-    "  (hullpack --version lists what it finds).\n"
+    "  --x64, hullc64.exe with both, hull with --linux, from the first of: the\n"
+    "  directory named by the environment variable HULLPACK_STUBS (only there,\n"
+    "  when it is set); the directory of the hullpack binary; ../lib/hull beside\n"
+    "  it (an installation); the build's own trees (hullpack --version lists\n"
+    "  what it finds). A Windows stub written to an --out without .exe gets a\n"
+    "  warning: on Linux, --linux packages the Linux launcher.\n"
     "\n"
     "  A package with classes also carries the Java runtime side, as the class\n"
     "  files of a directory hull-boot (or --runtime-side's jar as hull-boot.jar):\n"
@@ -94,6 +97,7 @@ constexpr const char* HELP =
     "                       the stubs above (default: see DESCRIPTION)\n"
     "  --console            without --stub: the console stub (hullc.exe, hullc64.exe)\n"
     "  --x64                without --stub: the 64-bit stub (hull64.exe, hullc64.exe)\n"
+    "  --linux              without --stub: the Linux launcher (hull)\n"
     "  --out FILE           the executable to write; replaced only on success\n"
     "  --name TEXT          display name shown in captions and messages\n"
     "                       (UTF-8, at most 65 UTF-16 units)\n"
@@ -162,7 +166,8 @@ constexpr const char* HELP =
     "  0  success (--inspect: the launcher accepts the file)\n"
     "  1  unexpected internal failure\n"
     "  2  usage error: unknown option, missing value, repeated single option,\n"
-    "     --out the same file as an input, --console or --x64 with --stub\n"
+    "     --out the same file as an input, --console or --x64 with --stub,\n"
+    "     --linux with --stub, --console or --x64\n"
     "  3  an input is missing, unreadable or not a regular file (also the\n"
     "     default stub, when no --stub is given); a damaged jar, or a jar entry\n"
     "     named absolute or with \"..\"\n"
@@ -203,6 +208,13 @@ struct Usage {
 };
 
 void usage_error(const std::string& what) { throw Usage{what}; }
+
+bool ends_with_exe(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string tail = path.substr(path.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".exe";
+}
 
 struct Args {
   std::map<std::string, std::string> single;
@@ -304,7 +316,13 @@ void print_stubs() {
     }
     std::cout << "  " << name << " (" << row.what << "), " << row.picked_by << ": " << found << "\n";
   }
-  std::cout << "  hull (Linux, ELF x86-64), with --stub\n"
+  std::string linux_stub;
+  try {
+    linux_stub = hullpack::find_default_stub(hullpack::default_stub_name(false, false, true));
+  } catch (const hullpack::Failure&) {
+    linux_stub = "not found";
+  }
+  std::cout << "  hull (Linux, ELF x86-64), --linux: " << linux_stub << "\n"
             << "default stubs from:";
   for (const std::string& dir : hullpack::default_stub_dirs()) std::cout << " " << dir;
   std::cout << "\n";
@@ -348,12 +366,13 @@ int run(int argc, char** argv) {
   if (argc < 2) usage_error("nothing to do");
   // --json and --eager-jars are flags, not options with a value.
   std::vector<char*> rest;
-  bool as_json = false, eager_jars = false, console = false, x64 = false;
+  bool as_json = false, eager_jars = false, console = false, x64 = false, linux_launcher = false;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::string(argv[i]) == "--json") as_json = true;
     else if (i > 0 && std::string(argv[i]) == "--eager-jars") eager_jars = true;
     else if (i > 0 && std::string(argv[i]) == "--console") console = true;
     else if (i > 0 && std::string(argv[i]) == "--x64") x64 = true;
+    else if (i > 0 && std::string(argv[i]) == "--linux") linux_launcher = true;
     else rest.push_back(argv[i]);
   }
   Args args = parse(static_cast<int>(rest.size()), rest.data());
@@ -364,7 +383,7 @@ int run(int argc, char** argv) {
   if (inspecting && !args.version_info.empty()) usage_error("--inspect takes no other options than --json");
   if (inspecting) {
     if (!args.single.empty() || !args.sets.empty() || !args.files.empty() || !args.data.empty() ||
-        !args.jars.empty() || console || x64)
+        !args.jars.empty() || console || x64 || linux_launcher)
       usage_error("--inspect takes no other options than --json");
     return hullpack::inspect(inspect, std::cout, as_json);
   }
@@ -377,9 +396,11 @@ int run(int argc, char** argv) {
   o.display_name = take(args, "--name");
   if (!o.stub.empty() && (console || x64))
     usage_error("--console and --x64 pick a stub when --stub is not given; give either --stub or them");
+  if (linux_launcher && (!o.stub.empty() || console || x64))
+    usage_error("--linux picks the Linux launcher when --stub is not given; it goes with neither --stub, --console nor --x64");
   if (o.out.empty()) usage_error("--out is required");
   if (!named) usage_error("--name is required");
-  if (o.stub.empty()) o.stub = hullpack::find_default_stub(hullpack::default_stub_name(console, x64));
+  if (o.stub.empty()) o.stub = hullpack::find_default_stub(hullpack::default_stub_name(console, x64, linux_launcher));
   o.exe_name = take(args, "--exe-name");
   bool args_had_settings = args.single.count("--settings") != 0;
   std::string settings_file = take(args, "--settings");
@@ -412,6 +433,9 @@ int run(int argc, char** argv) {
   o.progress = ::isatty(2) == 1;
 
   hullpack::PackResult r = hullpack::pack(o);
+  if (hullpack::is_windows_stub(o.stub) && !ends_with_exe(o.out))
+    r.warnings.push_back(o.out + " is a Windows executable (the stub " + o.stub +
+                         "), though its name has no .exe; for a Linux package give --linux instead");
   for (const std::string& w : r.warnings) std::cerr << "hullpack: warning: " << w << "\n";
   std::cout << "hullpack: wrote " << o.out << ": " << r.block_count << " blocks, " << r.file_size << " bytes\n";
   return 0;

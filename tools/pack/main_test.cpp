@@ -35,7 +35,7 @@ TEST_F(MainTest, HelpIsAManual) {
   }
   for (const char* option : {"--stub", "--out", "--name", "--exe-name", "--settings", "--set", "--classes",
                              "--main-class", "--runtime-side", "--files", "--file", "--installer", "--data",
-                             "--inspect", "--json", "--extract", "--version", "--console", "--x64"})
+                             "--inspect", "--json", "--extract", "--version", "--console", "--x64", "--linux"})
     EXPECT_NE(r.out.find(std::string("  ") + option + " "), std::string::npos) << option;
   EXPECT_NE(r.out.find("at most 1536 MiB"), std::string::npos);
   for (int code = 0; code <= 10; ++code)

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,8 +25,9 @@ constexpr size_t COFF_HEADER_BYTES = 20;
 // PE32+ form drops BaseOfData for its wider ImageBase.
 constexpr size_t SUBSYSTEM_OFFSET = 68;
 
-// The build's cross trees, where a build keeps its stubs.
-const char* const BUILD_TREES[] = {HULL_BUILD_WIN32_DIR, HULL_BUILD_WIN64_DIR};
+// The build's trees, where a build keeps its stubs: the two cross trees
+// and the host tree with the Linux launcher.
+const char* const BUILD_TREES[] = {HULL_BUILD_WIN32_DIR, HULL_BUILD_WIN64_DIR, HULL_BUILD_HOST_DIR};
 
 std::string own_dir() {
   std::error_code e;
@@ -66,7 +68,17 @@ std::string describe_stub(const StubKind& k) {
   return bits + ", " + subsystem + " (" + form + ", " + (k.machine == PE_MACHINE_I386 ? "i386" : "x86-64") + ")";
 }
 
-std::string default_stub_name(bool console, bool x64) {
+bool is_windows_stub(const std::string& path) {
+  uint8_t head[4096];
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return stub_kind(head, n).machine != 0;
+}
+
+std::string default_stub_name(bool console, bool x64, bool linux_launcher) {
+  if (linux_launcher) return "hull";
   return std::string(console ? "hullc" : "hull") + (x64 ? "64" : "") + ".exe";
 }
 
@@ -75,7 +87,11 @@ std::vector<std::string> default_stub_dirs() {
   if (chosen != nullptr && *chosen != 0) return {chosen};
   std::vector<std::string> dirs;
   std::string own = own_dir();
-  if (!own.empty()) dirs.push_back(own);
+  if (!own.empty()) {
+    dirs.push_back(own);
+    // An installation: hullpack in PREFIX/bin, the stubs in PREFIX/lib/hull.
+    dirs.push_back((fs::path(own).parent_path() / "lib" / "hull").string());
+  }
   for (const char* tree : BUILD_TREES)
     if (*tree != 0) dirs.push_back(tree);
   return dirs;

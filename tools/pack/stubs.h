@@ -26,13 +26,17 @@ StubKind stub_kind(const uint8_t* head, size_t n);
 // x86-64)", "Linux (ELF)", "not a Windows executable".
 std::string describe_stub(const StubKind& kind);
 
+// True when the file at `path` begins with a Windows (PE) image header.
+bool is_windows_stub(const std::string& path);
+
 // The stub --console and --x64 pick: hull.exe, hullc.exe, hull64.exe or
-// hullc64.exe.
-std::string default_stub_name(bool console, bool x64);
+// hullc64.exe; --linux picks the Linux launcher, hull.
+std::string default_stub_name(bool console, bool x64, bool linux_launcher = false);
 
 // Where default stubs are looked for, in order: the directory that the
 // variable HULLPACK_STUBS names (alone, when it is set), else the directory
-// of the hullpack binary, else the build's own cross trees.
+// of the hullpack binary, else ../lib/hull beside it (an installation), else
+// the build's own trees.
 std::vector<std::string> default_stub_dirs();
 // The path of the default stub of that name: the first directory that
 // holds it. Throws Failure (EXIT_INPUT) naming every place looked at.

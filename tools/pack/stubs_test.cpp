@@ -76,6 +76,7 @@ class DefaultStub : public ::testing::Test {
     write_file(stubs / "hullc.exe", pe_stub(PE_MACHINE_I386, PE32_MAGIC, SUBSYSTEM_CONSOLE));
     write_file(stubs / "hull64.exe", pe_stub(PE_MACHINE_X64, PE32_PLUS_MAGIC, SUBSYSTEM_GUI));
     write_file(stubs / "hullc64.exe", pe_stub(PE_MACHINE_X64, PE32_PLUS_MAGIC, SUBSYSTEM_CONSOLE));
+    write_file(stubs / "hull", "\x7F" "ELF" + fake_stub().substr(4));
   }
   void TearDown() override {
     unsetenv("HULLPACK_STUBS");
@@ -90,21 +91,27 @@ class DefaultStub : public ::testing::Test {
 };
 
 // Each pair of flags picks its stub from HULLPACK_STUBS, which --inspect
-// then names.
+// then names. A Windows stub written to a name without .exe is packaged
+// with a warning that points at --linux, since ./app would not start.
 TEST_F(DefaultStub, ConsoleAndX64PickTheStub) {
   const struct {
     const char* flags;
+    const char* out;
     const char* named;
-  } cases[] = {{"", "32-bit Windows, GUI"},
-               {"--console", "32-bit Windows, console"},
-               {"--x64", "64-bit Windows, GUI"},
-               {"--x64 --console", "64-bit Windows, console"}};
+    bool warned;
+  } cases[] = {{"", "App.exe", "32-bit Windows, GUI", false},
+               {"--console", "App.EXE", "32-bit Windows, console", false},
+               {"--x64", "App.exe", "64-bit Windows, GUI", false},
+               {"--x64 --console", "App.exe", "64-bit Windows, console", false},
+               {"--linux", "app", "Linux (ELF)", false},
+               {"", "app", "32-bit Windows, GUI", true}};
   for (const auto& c : cases) {
-    fs::path out = dir / "App.exe";
+    fs::path out = dir / c.out;
     CliResult r = run(stubs, std::string(c.flags) + " --out " + q(out) + " --name App");
     ASSERT_EQ(r.code, EXIT_OK) << c.flags << r.err;
+    EXPECT_EQ(r.err.find("for a Linux package give --linux") != std::string::npos, c.warned) << c.flags << r.err;
     r = run_hullpack(dir, "--inspect " + q(out));
-    EXPECT_NE(r.out.find(std::string("stub: ") + c.named + " ("), std::string::npos) << c.flags << r.out;
+    EXPECT_NE(r.out.find(std::string("stub: ") + c.named), std::string::npos) << c.flags << r.out;
     fs::remove(out);
   }
 }
@@ -126,6 +133,8 @@ TEST_F(DefaultStub, Refusals) {
       {stubs, "--stub " + q(stubs / "hull.exe") + " --console" + packaging, EXIT_USAGE, "--console and --x64 pick a stub"},
       {stubs, "--x64 --stub=" + q(stubs / "hull.exe") + packaging, EXIT_USAGE, "give either --stub or them"},
       {stubs, "--inspect " + q(stubs / "hull.exe") + " --console", EXIT_USAGE, "--inspect takes no other options"},
+      {stubs, "--linux --x64" + packaging, EXIT_USAGE, "--linux picks the Linux launcher"},
+      {stubs, "--linux --stub " + q(stubs / "hull") + packaging, EXIT_USAGE, "neither --stub, --console nor --x64"},
       {empty, "--x64" + packaging, EXIT_INPUT, "the default stub hull64.exe is in none of " + empty.string()},
   };
   for (const auto& c : cases) {
@@ -146,7 +155,8 @@ TEST_F(DefaultStub, VersionListsTheStubsAndWhereTheyAre) {
         "  hullc.exe (32-bit Windows, console, PE32 i386), --console: " + (stubs / "hullc.exe").string() + "\n",
         "  hull64.exe (64-bit Windows, GUI, PE32+ x86-64), --x64: " + (stubs / "hull64.exe").string() + "\n",
         std::string("  hullc64.exe (64-bit Windows, console, PE32+ x86-64), --console --x64: not found\n"),
-        std::string("  hull (Linux, ELF x86-64), with --stub\n"), "default stubs from: " + stubs.string() + "\n"})
+        "  hull (Linux, ELF x86-64), --linux: " + (stubs / "hull").string() + "\n",
+        "default stubs from: " + stubs.string() + "\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }
 
