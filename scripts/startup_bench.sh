@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Start-up of packaged applications on the Linux launcher against `java`
+# on the same runtime: a small application of five classes and an empty
+# main on every JDK found (17, and 25 where present), Rhino, a guava
+# application and Groovy (Debian's jars), and a 200 MiB jar. The two
+# commands of a row take turns, run after run, so that a change in the
+# machine's load falls on both alike; each row prints the medians and the
+# ratio packaged / java.
+#
+#   scripts/startup_bench.sh [RUNS]      (default 15; build/host must be built)
+#
+# Installs rhino, groovy and libguava-java with apt-get when missing.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${HULL_BUILD_DIR:-$root/build}
+runs=${1:-15}
+pack=$build/host/tools/pack/hullpack
+need=()
+[ -f /usr/share/java/js.jar ] || need+=(rhino)
+[ -d /usr/share/groovy/lib ] || need+=(groovy)
+[ -f /usr/share/java/guava.jar ] || need+=(libguava-java)
+if [ ${#need[@]} -gt 0 ]; then
+  sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/hull-startup.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export XDG_CACHE_HOME=$work/cache
+
+now_us() { echo $(( $(date +%s%N) / 1000 )); }
+median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : int((a[NR / 2] + a[NR / 2 + 1]) / 2) }'; }
+# row NAME -- PACKAGED COMMAND -- JAVA COMMAND: both run once to warm the
+# file cache (and the package's own caches), then in turns.
+row() {
+  local name=$1 a=() b=() i t
+  shift 2
+  while [ "$1" != -- ]; do a+=("$1"); shift; done
+  shift
+  b=("$@")
+  : >"$work/a.times"; : >"$work/b.times"
+  (cd "$work" && "${a[@]}" >"$work/a.out" 2>&1; "${b[@]}" >"$work/b.out" 2>&1) || true
+  local same=""
+  cmp -s "$work/a.out" "$work/b.out" || same="   (their outputs differ)"
+  for ((i = 0; i < runs; i++)); do
+    t=$(now_us); (cd "$work" && "${a[@]}" >/dev/null 2>&1) || true; echo $(( $(now_us) - t )) >>"$work/a.times"
+    t=$(now_us); (cd "$work" && "${b[@]}" >/dev/null 2>&1) || true; echo $(( $(now_us) - t )) >>"$work/b.times"
+  done
+  local ma mb
+  ma=$(median <"$work/a.times"); mb=$(median <"$work/b.times")
+  printf '%-28s packaged %7.1f ms   java %7.1f ms   %5.2fx%s\n' "$name" "$(echo "$ma / 1000" | bc -l)" \
+    "$(echo "$mb / 1000" | bc -l)" "$(echo "$ma / $mb" | bc -l)" "$same"
+}
+
+mkdir -p "$work/src/small" "$work/small"
+for c in A B C D; do printf 'package small; class %s { static int f(int x) { return x + 1; } }\n' "$c" >"$work/src/small/$c.java"; done
+cat >"$work/src/small/Main.java" <<'JAVA'
+package small;
+public final class Main {
+    public static void main(String[] args) { System.out.println(A.f(B.f(C.f(D.f(args.length))))); }
+}
+JAVA
+printf 'package small; public final class Empty { public static void main(String[] a) {} }\n' >"$work/src/small/Empty.java"
+javac --release 8 -nowarn -d "$work/small" "$work"/src/small/*.java
+printf 'Main-Class: small.Main\n' >"$work/small.mf"
+jar --create --file "$work/small.jar" --manifest "$work/small.mf" -C "$work/small" .
+"$pack" --linux --out "$work/small-app" --name Small --jar "$work/small.jar" >/dev/null
+"$pack" --linux --out "$work/empty-app" --name Empty --jar "$work/small.jar" --main-class small.Empty >/dev/null
+
+for home in /usr/lib/jvm/java-17-openjdk-amd64 /usr/lib/jvm/temurin-25-jdk-amd64; do
+  [ -x "$home/bin/java" ] || continue
+  v=$("$home/bin/java" -XshowSettings:properties -version 2>&1 | sed -n 's/^ *java.specification.version = //p')
+  jvm=--hull-jvm=$home/lib/server/libjvm.so
+  row "small app, JDK $v" -- ./small-app "$jvm" -- "$home/bin/java" -cp small.jar small.Main
+  row "Empty, JDK $v" -- ./empty-app "$jvm" -- "$home/bin/java" -cp small.jar small.Empty
+done
+
+"$pack" --linux --out "$work/rhino" --name Rhino --jar /usr/share/java/js.jar >/dev/null
+row "Rhino -e" -- ./rhino -e 'print(1+1)' -- java -jar /usr/share/java/js.jar -e 'print(1+1)'
+
+# Groovy's jars as Debian installs them; links to packages not installed
+# (recommended ones) are left out.
+groovy_cp="" args=()
+for j in /usr/share/groovy/lib/*.jar; do
+  [ -e "$j" ] || continue
+  args+=(--jar "$j"); groovy_cp+=$j:
+done
+"$pack" --linux --out "$work/groovy" --name Groovy --main-class groovy.ui.GroovyMain "${args[@]}" >/dev/null 2>&1
+row "Groovy -e (${#args[@]} options)" -- ./groovy -e 'println 1+1' -- java -cp "$groovy_cp" groovy.ui.GroovyMain -e 'println 1+1'
+
+mkdir -p "$work/big/app"
+head -c $((200 * 1024 * 1024)) /dev/urandom >"$work/big/app/blob.bin"
+jar --create --file "$work/big.jar" --manifest "$work/small.mf" -0 -C "$work/small" . -C "$work/big" app
+"$pack" --linux --out "$work/big-app" --name Big --jar "$work/big.jar" >/dev/null
+row "200 MiB jar" -- ./big-app -- java -cp big.jar small.Main
