@@ -77,6 +77,25 @@ done
 "$pack" --linux --out "$work/rhino" --name Rhino --jar /usr/share/java/js.jar >/dev/null
 row "Rhino -e" -- ./rhino -e 'print(1+1)' -- java -jar /usr/share/java/js.jar -e 'print(1+1)'
 
+mkdir -p "$work/src/g" "$work/g"
+cat >"$work/src/g/Main.java" <<'JAVA'
+package g;
+import com.google.common.base.Joiner;
+import com.google.common.base.Splitter;
+import com.google.common.collect.ImmutableList;
+public final class Main {
+    public static void main(String[] args) {
+        ImmutableList<String> words = ImmutableList.copyOf(Splitter.on(',').split("a,b,c"));
+        System.out.println(Joiner.on('-').join(words) + " " + words.size());
+    }
+}
+JAVA
+javac --release 8 -nowarn -cp /usr/share/java/guava.jar -d "$work/g" "$work/src/g/Main.java"
+printf 'Main-Class: g.Main\nClass-Path: /usr/share/java/guava.jar\n' >"$work/g.mf"
+jar --create --file "$work/g.jar" --manifest "$work/g.mf" -C "$work/g" .
+"$pack" --linux --out "$work/guava-app" --name Guava --jar "$work/g.jar" >/dev/null
+row "guava app" -- ./guava-app -- java -cp g.jar g.Main
+
 # Groovy's jars as Debian installs them; links to packages not installed
 # (recommended ones) are left out.
 groovy_cp="" args=()
@@ -85,7 +104,7 @@ for j in /usr/share/groovy/lib/*.jar; do
   args+=(--jar "$j"); groovy_cp+=$j:
 done
 "$pack" --linux --out "$work/groovy" --name Groovy --main-class groovy.ui.GroovyMain "${args[@]}" >/dev/null 2>&1
-row "Groovy -e (${#args[@]} options)" -- ./groovy -e 'println 1+1' -- java -cp "$groovy_cp" groovy.ui.GroovyMain -e 'println 1+1'
+row "Groovy -e ($(( ${#args[@]} / 2 )) jars)" -- ./groovy -e 'println 1+1' -- java -cp "$groovy_cp" groovy.ui.GroovyMain -e 'println 1+1'
 
 mkdir -p "$work/big/app"
 head -c $((200 * 1024 * 1024)) /dev/urandom >"$work/big/app/blob.bin"
