@@ -12,6 +12,7 @@
 #include "jvm/java_names.h"
 #include "jvm/jni_text.h"
 #include "jvm/jvm_texts.h"
+#include "jvm/kept_texts.h"
 #include "jvm/payload_classes.h"
 #include "jvm/vm_state.h"
 
