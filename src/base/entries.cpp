@@ -1,5 +1,5 @@
-// The portable half of the late-bound entries: the start-up check, the kept
-// texts and the wrappers that are alike on every system.
+// The portable half of the late-bound entries: the start-up check and the
+// wrappers that are alike on every system.
 #include "base/entries.h"
 
 #include <cstdio>
@@ -11,25 +11,12 @@
 #include "base/syscalls.h"
 #include "base/text.h"
 #include "base/build_constants.h"
-#include "jvm/java_names.h"
 
 // `system_entries` itself, its slots and the wrappers that depend on its
 // shape live in the platform file: every user of the table then pulls that
 // file, start-up initializer included, into the link.
-char* kept_texts[KEPT_TEXT_COUNT];
-
 static_assert(sizeof(SystemEntries) == SYSTEM_ENTRY_COUNT * sizeof(void*),
               "one pointer per entry, nothing between them");
-
-void unscramble_kept_texts() {
-  const char* stored[KEPT_TEXT_COUNT] = {
-      java_names::loader_class.bytes,   java_names::argument_class.bytes,
-      java_names::registry_class.bytes, java_names::entry_method.bytes,
-      java_names::loader_method.bytes,  java_names::registry_constructor.bytes,
-      java_names::registry_method.bytes,
-  };
-  for (int32_t i = 0; i < KEPT_TEXT_COUNT; ++i) kept_texts[i] = unscramble_text(stored[i]);
-}
 
 bool check_system_entries() {
   for (int32_t i = 0; i < SYSTEM_ENTRY_COUNT; ++i) {

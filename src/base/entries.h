@@ -18,19 +18,6 @@ typedef uint32_t(HULL_STDCALL* ThreadRoutine)(void* argument);
 
 extern SystemEntries system_entries;
 
-// The kept texts, unscrambled once at start-up, in table order.
-enum KeptText {
-  KEPT_LOADER_CLASS,
-  KEPT_ARGUMENT_CLASS,
-  KEPT_REGISTRY_CLASS,
-  KEPT_ENTRY_METHOD,
-  KEPT_LOADER_METHOD,
-  KEPT_REGISTRY_CONSTRUCTOR,
-  KEPT_REGISTRY_METHOD,
-  KEPT_TEXT_COUNT
-};
-extern char* kept_texts[KEPT_TEXT_COUNT];
-
 // Exit code when a required entry is missing.
 constexpr int32_t MISSING_ENTRY_EXIT = 999;
 
@@ -42,7 +29,6 @@ void enter_exit_lock();
 // NULL outside the table.
 void** system_entry_slot(int32_t i);
 void bind_system_entries();
-void unscramble_kept_texts();
 bool check_system_entries();
 void require_system_entries();
 

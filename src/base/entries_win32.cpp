@@ -64,7 +64,6 @@ void* look_up(HMODULE module, const char* stored) {
 __attribute__((constructor(101))) void start_up() {
   InitializeCriticalSection(&exit_lock);
   bind_system_entries();
-  unscramble_kept_texts();
   copy_build_names();
 }
 

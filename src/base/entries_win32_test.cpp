@@ -8,11 +8,10 @@
 #include "base/base_texts.h"
 #include "base/entries.h"
 #include "base/stored.h"
-#include "jvm/java_names.h"
 
 namespace {
 
-TEST(StartUp, BindsEveryEntryAndKeepsTheTexts) {
+TEST(StartUp, BindsEveryEntry) {
   // Each slot must hold the very service its callers expect.
   const struct {
     const char* library;
@@ -34,19 +33,6 @@ TEST(StartUp, BindsEveryEntryAndKeepsTheTexts) {
     EXPECT_EQ(*system_entry_slot(i), real) << expected[i].name;
   }
   EXPECT_TRUE(check_system_entries());
-
-  const char* stored[KEPT_TEXT_COUNT] = {
-      java_names::loader_class.bytes,   java_names::argument_class.bytes,
-      java_names::registry_class.bytes, java_names::entry_method.bytes,
-      java_names::loader_method.bytes,  java_names::registry_constructor.bytes,
-      java_names::registry_method.bytes,
-  };
-  for (int32_t i = 0; i < KEPT_TEXT_COUNT; ++i)
-    EXPECT_STREQ(kept_texts[i], unscramble_text(stored[i])) << "kept text " << i;
-  // Names the Java side fixes, not ours to choose: the argument array holds
-  // strings and the resource registry, so its element class is Object.
-  EXPECT_STREQ(kept_texts[KEPT_ARGUMENT_CLASS], "java/lang/Object");
-  EXPECT_STREQ(kept_texts[KEPT_REGISTRY_CONSTRUCTOR], "<init>");
 }
 
 TEST(StartUp, SlotsHoldTheirMembers) {

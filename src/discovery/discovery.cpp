@@ -8,8 +8,6 @@
 #include "base/trace.h"
 #include "discovery/discovery_texts.h"
 #include "discovery/version.h"
-#include "environment/extract.h"
-#include "errors/report.h"
 #include "payload/payload_texts.h"
 #include "payload/records.h"
 
@@ -43,33 +41,29 @@ char16_t* other_bitness_message(const RuntimeChoice* other, const char16_t* exe_
 
 }  // namespace
 
-char16_t* find_jvm(const char* settings8, const char16_t* exe_dir16, const char16_t* exe_name16,
-                   char16_t* jvm_path_switch16, char16_t** error) {
-  *error = nullptr;
-  int64_t min_version = java_version(
+char16_t* find_jvm(const char* settings8, const char16_t* exe_dir16, char16_t* jvm_path_switch16,
+                   RuntimeSearch* search) {
+  search->min_version = java_version(
       stored_setting(settings8, payload_texts::key_min_version.bytes, payload_texts::default_min_version.bytes), 0);
-  int64_t max_version = java_version(
+  search->max_version = java_version(
       stored_setting(settings8, payload_texts::key_max_version.bytes, payload_texts::default_max_version.bytes),
       9999);
+  search->other.other_library = nullptr;
   // Not tested: a path that is no JVM library fails at VM creation.
   if (jvm_path_switch16 != nullptr) return jvm_path_switch16;
   char16_t* path = private_runtime(exe_dir16, settings8);
   if (path != nullptr) return path;
-  RuntimeChoice other;
-  path = runtime_search_sources(min_version, max_version, &other);
-  if (path != nullptr) return path;
-  if (run_installer(true)) {
-    path = runtime_search_sources(min_version, max_version, &other);
-    if (path != nullptr) return path;
-    // The report then offers the download page, not the same installer.
-    installer_path = nullptr;
-    *error = other.other_library != nullptr ? other_bitness_message(&other, exe_name16)
-                                            : format_stored(discovery_texts::runtime_still_missing.bytes);
-    return nullptr;
-  }
-  // A runtime of the other bitness is what the user has: the message names
-  // it, and the remedy still runs.
-  *error = other.other_library != nullptr ? other_bitness_message(&other, exe_name16)
-                                          : format_stored(discovery_texts::no_runtime.bytes, exe_name16);
-  return nullptr;
+  return search_again(search);
+}
+
+char16_t* search_again(RuntimeSearch* search) {
+  return runtime_search_sources(search->min_version, search->max_version, &search->other);
+}
+
+// A runtime of the other bitness is what the user has: the message names
+// it, and the remedy still runs.
+char16_t* no_runtime_message(const RuntimeSearch* search, const char16_t* exe_name16, bool installer_ran) {
+  if (search->other.other_library != nullptr) return other_bitness_message(&search->other, exe_name16);
+  if (installer_ran) return format_stored(discovery_texts::runtime_still_missing.bytes);
+  return format_stored(discovery_texts::no_runtime.bytes, exe_name16);
 }

@@ -1,6 +1,6 @@
-// The runtime search: which JVM library to load. Only reads, apart from
-// running the embedded installer, and runs on the main thread before any
-// other thread exists. Every returned text is a new TrackedBlock.
+// The runtime search: which JVM library to load. Only reads, and runs on
+// the main thread before any other thread exists. Every returned text is a
+// new TrackedBlock.
 #pragma once
 
 #include <cstdint>
@@ -82,8 +82,20 @@ void set_start_search_path(const char* path8);
 char16_t* current_runtime(char16_t** library16);
 void each_runtime(RuntimeVisitor visit, void* context);
 
-// The JVM library path, or NULL with `*error` set to a numbered message.
-// The switch path and the private runtime come first; the installer, when
-// the package carries one, is run once before giving up.
-char16_t* find_jvm(const char* settings8, const char16_t* exe_dir16, const char16_t* exe_name16,
-                   char16_t* jvm_path_switch16, char16_t** error);
+// What a search went by, the settings' version range, and what it found
+// short of a library: the other bitness's best.
+struct RuntimeSearch {
+  int64_t min_version;
+  int64_t max_version;
+  RuntimeChoice other;
+};
+// The JVM library path: the switch path, the private runtime, then the
+// sources; NULL when none is found, with `*search` saying what was.
+char16_t* find_jvm(const char* settings8, const char16_t* exe_dir16, char16_t* jvm_path_switch16,
+                   RuntimeSearch* search);
+// The sources once more over the same range, as after an installer ran.
+char16_t* search_again(RuntimeSearch* search);
+// The numbered message of a search that found none: the one naming a
+// runtime of the other bitness when there is one, else the no-runtime
+// message, or after an installer ran the still-missing one.
+char16_t* no_runtime_message(const RuntimeSearch* search, const char16_t* exe_name16, bool installer_ran);

@@ -20,8 +20,7 @@
 #include "discovery/discovery_texts.h"
 #include "discovery/image.h"
 #include "discovery/version.h"
-#include "environment/extract.h"
-#include "errors/report.h"
+#include "launch/launch.h"
 
 namespace {
 
@@ -100,12 +99,10 @@ class Discovery : public testing::Test {
     clear_registry();
     saved_box_ = system_entries.message_box;
     system_entries.message_box = fake_box;
-    installer_path = nullptr;
     start_environment(nullptr, nullptr);
   }
   void TearDown() override {
     system_entries.message_box = saved_box_;
-    installer_path = nullptr;
     trace_flag = 0;
     clear_registry();
     start_environment(nullptr, nullptr);
@@ -152,12 +149,22 @@ class Discovery : public testing::Test {
     set_value(OWN, std::u16string(CLASSIC) + u"\\" + version, u"RuntimeLib", library);
   }
   void set_current(const std::u16string& version) { set_value(OWN, CLASSIC, u"CurrentVersion", version); }
-  // Runs the search as the launch sequence would, without a switch path.
+  // Runs the search as the launch sequence would, without a switch path
+  // and without an installer.
   std::u16string found(const char* settings, char16_t** error) {
-    return text(find_jvm(settings, dir_.c_str(), u"App.exe", nullptr, error));
+    RuntimeSearch search;
+    char16_t* path = find_jvm(settings, dir_.c_str(), nullptr, &search);
+    *error = path ? nullptr : no_runtime_message(&search, u"App.exe", false);
+    return text(path);
+  }
+  // The launch's own stage over the search: the installer the test has set
+  // runs when none is found, and the search is made again.
+  std::u16string found_or_installed(const char* settings, char16_t** error) {
+    return text(find_runtime(settings, dir_.c_str(), u"App.exe", nullptr, &installer_path_, error));
   }
 
   std::u16string dir_;
+  char16_t* installer_path_ = nullptr;
   decltype(system_entries.message_box) saved_box_ = nullptr;
 };
 
@@ -223,7 +230,8 @@ TEST_F(Discovery, SwitchPathThenPrivateRuntimeThenRegistry) {
   const char* settings = "\njre.path=jre\\bin\\client\\jvm.dll\n";
   char16_t* error = nullptr;
   char16_t no_such[] = u"C:\\no\\such\\jvm.dll";
-  EXPECT_EQ(no_such, find_jvm(settings, dir_.c_str(), u"App.exe", no_such, &error));
+  RuntimeSearch search;
+  EXPECT_EQ(no_such, find_jvm(settings, dir_.c_str(), no_such, &search));
   trace_flag = 1;
   testing::internal::CaptureStdout();
   std::u16string with_own = found(settings, &error);
@@ -259,22 +267,21 @@ TEST_F(Discovery, InstallerThatRegistersAndOneThatDoesNot) {
   std::u16string setup = dir_ + u"\\setup.cmd";
   std::ofstream(std::filesystem::path(w(setup)))
       << "@" << to_8(reg_add(RUNTIMES + u"\\1.8.0_402", u"RuntimeLib", lib)) << "\r\n";
-  installer_path = const_cast<char16_t*>(setup.c_str());
+  installer_path_ = const_cast<char16_t*>(setup.c_str());
   char16_t* error = nullptr;
-  EXPECT_EQ(lib, found("\n", &error));
+  EXPECT_EQ(lib, found_or_installed("\n", &error));
   EXPECT_EQ(nullptr, error);
-  EXPECT_EQ(setup.c_str(), installer_path);
+  EXPECT_EQ(setup.c_str(), installer_path_);
 
   clear_registry();
   std::u16string idle = dir_ + u"\\idle.cmd";
   std::ofstream(std::filesystem::path(w(idle))) << "@exit 0\r\n";
-  installer_path = const_cast<char16_t*>(idle.c_str());
-  EXPECT_EQ(u"(null)", found("\n", &error));
+  installer_path_ = const_cast<char16_t*>(idle.c_str());
+  EXPECT_EQ(u"(null)", found_or_installed("\n", &error));
   ASSERT_NE(nullptr, error);
   EXPECT_EQ(std::u16string(format_stored(discovery_texts::runtime_still_missing.bytes)), error);
   EXPECT_EQ(11, leading_number(error));
-  EXPECT_EQ(nullptr, installer_path);
-  EXPECT_FALSE(installer_available()) << "the report offers the download page, not the installer again";
+  EXPECT_EQ(nullptr, installer_path_) << "the report offers the download page, not the installer again";
 }
 
 // The layouts of the search, each registered alone as its installer (or
@@ -487,13 +494,13 @@ TEST_F(Discovery, InstallerThatLeavesTheOtherBitness) {
   make_home(u"other", "21", SERVER, OTHER_IMAGE);
   std::u16string idle = dir_ + u"\\idle.cmd";
   std::ofstream(std::filesystem::path(w(idle))) << "@exit 0\r\n";
-  installer_path = const_cast<char16_t*>(idle.c_str());
+  installer_path_ = const_cast<char16_t*>(idle.c_str());
   start_environment(home_of(u"other").c_str(), nullptr);
   char16_t* error = nullptr;
-  EXPECT_EQ(u"(null)", found("\n", &error));
+  EXPECT_EQ(u"(null)", found_or_installed("\n", &error));
   EXPECT_EQ(12, leading_number(error));
   EXPECT_NE(std::u16string::npos, text(error).find(u"through JAVA_HOME")) << to_8(text(error));
-  EXPECT_EQ(nullptr, installer_path);
+  EXPECT_EQ(nullptr, installer_path_);
 }
 
 // Stand-ins for the registry entries, to reach the buffer's edge and the

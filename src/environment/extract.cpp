@@ -10,8 +10,6 @@
 #include "payload/blocks.h"
 #include "payload/records.h"
 
-char16_t* installer_path;
-
 void make_parent_dirs(const char16_t* base16, const char16_t* relative16) {
   char16_t* r = replace_unit(relative16, u'/', PATH_SEPARATOR);
   char16_t* dir = copy_text(base16);

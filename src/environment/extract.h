@@ -18,10 +18,6 @@ void make_parent_dirs(const char16_t* base16, const char16_t* relative16);
 // that is not contained or does not fit is refused without any write.
 char16_t* extract_file(const char16_t* dir16, const PayloadRecord* record, char16_t** failure);
 
-// The installer's extracted path, process-wide: none until a J block was
-// written. The runtime search and the error report read it.
-extern char16_t* installer_path;
-
 // The extraction stage over the first `found` blocks: every F and J block
 // is tried; returns the message of the last failure, or NULL. After each J
 // block `*installer_path` is that block's result.

@@ -9,7 +9,6 @@
 #include "base/text.h"
 #include "base/trace.h"
 #include "base/switches.h"
-#include "environment/extract.h"
 #include "errors/errors_texts.h"
 #include "errors/remedy.h"
 
@@ -38,11 +37,9 @@ void open_download_page() {
 
 }  // namespace
 
-bool installer_available() { return installer_path != nullptr; }
-
-char16_t* explanation(int32_t n) {
+char16_t* explanation(int32_t n, const char16_t* installer16) {
   // Made in every case, as the runtime explanations' last argument.
-  char* availability8 = unscramble_text(installer_available() ? errors_texts::installer_present.bytes
+  char* availability8 = unscramble_text(installer16 != nullptr ? errors_texts::installer_present.bytes
                                                                : errors_texts::installer_absent.bytes);
   char16_t* availability = widen(availability8);
   tracked_free(availability8, __LINE__);
@@ -64,9 +61,9 @@ char16_t* explanation(int32_t n) {
   return text;
 }
 
-void present_error(const char16_t* error16) {
+void present_error(const char16_t* error16, const char16_t* installer16) {
   int32_t n = leading_number(error16);
-  char16_t* explained = explanation(n);
+  char16_t* explained = explanation(n, installer16);
   char16_t* tail = explained ? format_text("\r\n\r\n%s", explained) : copy_text(u"");
   char16_t* report = format_stored(errors_texts::report_format.bytes, error16, tail);
   tracked_free(explained, __LINE__);
@@ -79,15 +76,14 @@ void present_error(const char16_t* error16) {
   tracked_free(report8, __LINE__);
   show_message(nullptr, report, BOX_ERROR);
   if (!runtime_class(n)) return;
-  if (installer_available()) {
-    run_installer(false);
+  if (installer16 != nullptr) {
+    run_installer(installer16, false);
   } else {
     open_download_page();
   }
 }
 
-bool run_installer(bool ask) {
-  const char16_t* path = installer_path;
+bool run_installer(const char16_t* path, bool ask) {
   if (path == nullptr || !path_exists(path)) return false;
   TRACE_STORED(errors_texts::trace_installer_path.bytes, path);
   if (ask) {

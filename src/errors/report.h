@@ -8,14 +8,15 @@
 constexpr uint32_t BOX_ERROR = 16;
 constexpr uint32_t BOX_INFORMATION = 64;
 
-// The installer path is set.
-bool installer_available();
-// The explanation of number `n`, or NULL when its class has none.
-char16_t* explanation(int32_t n);
+// The explanation of number `n`, or NULL when its class has none; a
+// runtime explanation says whether the package has an installer at hand
+// (`installer` not NULL).
+char16_t* explanation(int32_t n, const char16_t* installer16);
 // Prints the report and shows it in a box, then runs the remedy of classes
-// 1 and 3; does nothing under the quiet switch. Returns to the caller.
-void present_error(const char16_t* error16);
+// 1 and 3: the installer when there is one, else the download page; does
+// nothing under the quiet switch. Returns to the caller.
+void present_error(const char16_t* error16, const char16_t* installer16);
 // Runs the installer and waits for it; `ask` shows the notice box first.
-// False when there is no installer file, true otherwise, also when its
-// process could not be started.
-bool run_installer(bool ask);
+// False when there is no installer file (or `path` is NULL), true
+// otherwise, also when its process could not be started.
+bool run_installer(const char16_t* path, bool ask);

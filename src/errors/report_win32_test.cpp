@@ -14,14 +14,13 @@
 
 #include "base/entries.h"
 #include "base/stored.h"
+#include "base/switches.h"
 #include "base/syscalls.h"
 #include "base/text.h"
 #include "base/wine_test_support.h"
 #include "environment/extract.h"
 #include "environment/file_blocks_for_tests.h"
 #include "errors/errors_texts.h"
-#include "launch/command_line.h"
-#include "launch/launch.h"
 
 namespace {
 
@@ -37,6 +36,9 @@ struct Box {
   uint32_t style;
 };
 std::vector<Box> boxes;
+
+// The installer the launch would hand the report.
+char16_t* installer_path;
 
 int32_t HULL_STDCALL fake_box(Handle, const char16_t* text, const char16_t* caption, uint32_t style) {
   boxes.push_back({text, caption, style});
@@ -71,7 +73,7 @@ class Report : public testing::Test {
   }
   std::string report_printed(const char16_t* error) {
     testing::internal::CaptureStdout();
-    present_error(error);
+    present_error(error, installer_path);
     return testing::internal::GetCapturedStdout();
   }
 
@@ -112,7 +114,7 @@ TEST_F(Report, ExplanationFollowsTheNumbersClass) {
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(std::to_string(c.n) + (with_installer ? " with installer" : ""));
-      char16_t* e = explanation(c.n);
+      char16_t* e = explanation(c.n, installer_path);
       EXPECT_EQ(c.expected, e ? std::u16string(e) : none);
     }
   }
@@ -141,7 +143,7 @@ TEST_F(Report, PrintsTheSeparatorThenTheReportAndShowsItInAnErrorBox) {
     SCOPED_TRACE(to_8(c.error));
     boxes.clear();
     std::u16string report = c.error;
-    if (c.explained) report += u"\r\n\r\n" + std::u16string(explanation(leading_number(c.error)));
+    if (c.explained) report += u"\r\n\r\n" + std::u16string(explanation(leading_number(c.error), installer_path));
     EXPECT_EQ(separator + to_8(report) + "\r\n\r\n", report_printed(c.error));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(report, boxes[0].text);
@@ -203,17 +205,17 @@ TEST_F(Report, RuntimeErrorRunsTheInstallerAndWaitsForIt) {
 }
 
 TEST_F(Report, RunInstallerAsksOnlyWhenToldAndNeedsAFile) {
-  EXPECT_FALSE(run_installer(true)) << "no installer path";
+  EXPECT_FALSE(run_installer(installer_path, true)) << "no installer path";
   std::u16string missing = dir_ + u"\\missing.exe";
   installer_path = const_cast<char16_t*>(missing.c_str());
-  EXPECT_FALSE(run_installer(true));
+  EXPECT_FALSE(run_installer(installer_path, true));
   EXPECT_TRUE(boxes.empty());
 
   std::u16string setup = recorder_as(u"setup.exe");
   installer_path = const_cast<char16_t*>(setup.c_str());
-  EXPECT_TRUE(run_installer(false));
+  EXPECT_TRUE(run_installer(installer_path, false));
   EXPECT_TRUE(boxes.empty());
-  EXPECT_TRUE(run_installer(true));
+  EXPECT_TRUE(run_installer(installer_path, true));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(formatted(errors_texts::installer_notice.bytes, display_name()), boxes[0].text);
   EXPECT_EQ(BOX_INFORMATION, boxes[0].style);
@@ -223,7 +225,7 @@ TEST_F(Report, RunInstallerAsksOnlyWhenToldAndNeedsAFile) {
   std::u16string text = dir_ + u"\\notes.txt";
   std::ofstream(std::filesystem::path(w(text))) << "not a program";
   installer_path = const_cast<char16_t*>(text.c_str());
-  EXPECT_TRUE(run_installer(false));
+  EXPECT_TRUE(run_installer(installer_path, false));
 }
 
 // Registers a recorder as the browser of http and https in this test's own
@@ -279,7 +281,7 @@ TEST_F(Remedy, InstallerNoticeIsARealInformationBox) {
   std::u16string watch = u"\"" + helper_dir() + u"\\boxwatch.exe\" \"" + caption + u"\" \"" + seen + u"\"";
   Handle watcher = start_process(watch.c_str());
   ASSERT_NE(nullptr, watcher);
-  EXPECT_TRUE(run_installer(true));
+  EXPECT_TRUE(run_installer(installer_path, true));
   WaitForSingleObject(watcher, 60000);
   DWORD code = 99;
   GetExitCodeProcess(watcher, &code);

@@ -8,10 +8,10 @@
 #include "base/switches.h"
 #include "base/text.h"
 #include "base/trace.h"
-#include "control/control.h"
 #include "jvm/java_names.h"
 #include "jvm/jni_text.h"
 #include "jvm/jvm_texts.h"
+#include "jvm/kept_texts.h"
 #include "jvm/payload_classes.h"
 #include "jvm/vm_state.h"
 
@@ -49,8 +49,9 @@ void destroy_vm() {
 
 }  // namespace
 
-char16_t* run_entry(int32_t argc, char16_t** argv, const char16_t* jvm_path16, const char* settings8,
-                    const char16_t* z_list16, const char16_t* module_path16, const char16_t* resource_dir16) {
+char16_t* prepare_entry(int32_t argc, char16_t** argv, const char16_t* jvm_path16, const char* settings8,
+                        const char16_t* z_list16, const char16_t* module_path16, const char16_t* resource_dir16,
+                        EntryCall* call) {
   JNIEnv* env = main_env;
   if (env == nullptr) return format_stored(jvm_texts::entry_missing.bytes, jvm_path16);
   char* bootstrap = unscramble_text(java_names::bootstrap_class.bytes);
@@ -63,11 +64,16 @@ char16_t* run_entry(int32_t argc, char16_t** argv, const char16_t* jvm_path16, c
   jclass element = m ? env->FindClass(kept_texts[KEPT_ARGUMENT_CLASS]) : nullptr;
   if (element == nullptr) return format_stored(jvm_texts::entry_missing.bytes, jvm_path16);
 
-  jobjectArray array = argument_array(env, element, argc, argv, settings8, z_list16, module_path16, resource_dir16);
+  *call = {c, m, argument_array(env, element, argc, argv, settings8, z_list16, module_path16, resource_dir16)};
+  // Last, so that the caller's own threads come right after it.
   start_thread(returns_at_once);
-  start_thread(control_thread);
+  return nullptr;
+}
+
+char16_t* call_entry(const EntryCall& call, const char16_t* jvm_path16) {
+  JNIEnv* env = main_env;
   TRACE_STORED(jvm_texts::trace_entry_call.bytes);
-  jobject r = env->CallStaticObjectMethod(c, m, array);
+  jobject r = env->CallStaticObjectMethod(call.bootstrap, call.entry, call.arguments);
   TRACE_STORED(jvm_texts::trace_entry_returned.bytes);
   // The exception is looked at first: with one pending, the JNI forbids
   // reading the returned string, and the exception wins over it anyway.

@@ -1,12 +1,27 @@
 // The Java entry call: hands the launch to the bootstrap class's entry
-// method on the main thread, with the control channel serving beside it.
+// method on the main thread. The caller starts what serves beside it (the
+// control channel) between the two steps.
 #pragma once
+
+#include <jni.h>
 
 #include <cstdint>
 
-// NULL after a clean end (no text returned, no exception: the VM has been
-// destroyed); otherwise the returned text, or a numbered message. The
-// argument array holds the flags, `module_path`, `resource_dir`, the
-// settings, the Z list, the resource registry and the user's arguments.
-char16_t* run_entry(int32_t argc, char16_t** argv, const char16_t* jvm_path16, const char* settings8,
-                    const char16_t* z_list16, const char16_t* module_path16, const char16_t* resource_dir16);
+// The bootstrap class, its entry method and the argument array.
+struct EntryCall {
+  jclass bootstrap;
+  jmethodID entry;
+  jobjectArray arguments;
+};
+
+// Finds the entry method and makes its argument array: the flags,
+// `module_path`, `resource_dir`, the settings, the Z list, the resource
+// registry and the user's arguments. NULL, or a numbered message when the
+// class, the method or the array's element class is missing.
+char16_t* prepare_entry(int32_t argc, char16_t** argv, const char16_t* jvm_path16, const char* settings8,
+                        const char16_t* z_list16, const char16_t* module_path16, const char16_t* resource_dir16,
+                        EntryCall* call);
+// Calls the entry. NULL after a clean end (no text returned, no exception:
+// the VM has been destroyed); otherwise the returned text, or a numbered
+// message.
+char16_t* call_entry(const EntryCall& call, const char16_t* jvm_path16);

@@ -114,9 +114,19 @@ class Vm : public testing::Test {
   }
 
   char16_t* create(const std::u16string& lib, const char16_t* extra = nullptr) {
-    return create_vm(lib.c_str(), u"C:\\app\\a.jar", u"C:\\app\\lib", extra, u"C:\\My App", u"C:\\res");
+    return create_vm(lib.c_str(), u"C:\\app\\a.jar", u"C:\\app\\lib", extra, u"C:\\My App", u"C:\\res",
+                     {&exit_hook, &abort_hook, &vfprintf_hook});
   }
 };
+
+// The entry as the launch makes and calls it, without the control channel
+// the launch starts between the two steps.
+char16_t* run_entry(int32_t argc, char16_t** argv, const char16_t* lib, const char* settings8,
+                    const char16_t* z_list16, const char16_t* module_path16, const char16_t* resource_dir16) {
+  EntryCall call;
+  char16_t* error = prepare_entry(argc, argv, lib, settings8, z_list16, module_path16, resource_dir16, &call);
+  return error ? error : call_entry(call, lib);
+}
 
 std::u16string current_directory() {
   wchar_t buffer[MAX_PATH];
@@ -139,7 +149,8 @@ TEST_F(Vm, SixOptionsInTheirOrderAndTheLibraryLoadedFromItsBinDirectory) {
   EXPECT_EQ(created[0].find("JNI_CreateJavaVM version=0x10002 options=6 ignoreUnrecognized=1 current_dir=" +
                             to_8(before)),
             0u);
-  // The hooks are the launcher's own, and the stand-in calls them stdcall.
+  // The hooks are the caller's (here the launch's own), and the stand-in
+  // calls them stdcall.
   EXPECT_EQ(logged({"hooks "}), (std::vector<std::string>{"hooks exit=" + pointer_text(reinterpret_cast<void*>(&exit_hook)) +
                                                           " abort=" + pointer_text(reinterpret_cast<void*>(&abort_hook)) +
                                                           " vfprintf=" + pointer_text(reinterpret_cast<void*>(&vfprintf_hook))}));

@@ -1,6 +1,5 @@
 #include "jvm/payload_classes.h"
 
-#include "base/entries.h"
 #include "base/memory.h"
 #include "base/stored.h"
 #include "base/text.h"
@@ -8,6 +7,7 @@
 #include "jvm/java_names.h"
 #include "jvm/jni_text.h"
 #include "jvm/jvm_texts.h"
+#include "jvm/kept_texts.h"
 #include "jvm/vm_state.h"
 #include "payload/blocks.h"
 #include "payload/records.h"

@@ -16,7 +16,6 @@
 #include "jvm/jvm_texts.h"
 #include "jvm/vm_options.h"
 #include "jvm/vm_state.h"
-#include "launch/shutdown.h"
 
 namespace {
 
@@ -33,6 +32,13 @@ char* formatted_option(const char* stored_format8, const char16_t* value16) {
 void set_hook(int32_t slot, const char* stored_name8, void* hook) {
   options[slot].optionString = unscramble_text(stored_name8);
   options[slot].extraInfo = hook;
+}
+
+// Options 2 to 4.
+void set_hooks(const VmHooks& hooks) {
+  set_hook(2, jvm_texts::hook_exit.bytes, reinterpret_cast<void*>(hooks.exit));
+  set_hook(3, jvm_texts::hook_abort.bytes, reinterpret_cast<void*>(hooks.abort));
+  set_hook(4, jvm_texts::hook_vfprintf.bytes, reinterpret_cast<void*>(hooks.vfprintf));
 }
 
 // Fills options 6 and on from the extra options; the count of all options,
@@ -87,7 +93,8 @@ void* export_of(Handle library, const char* stored_name8) {
 }  // namespace
 
 char16_t* create_vm(const char16_t* jvm_path16, const char16_t* option_a16, const char16_t* option_b16,
-                    const char16_t* extra_options16, const char16_t* exe_dir16, const char16_t* resource_dir16) {
+                    const char16_t* extra_options16, const char16_t* exe_dir16, const char16_t* resource_dir16,
+                    const VmHooks& hooks) {
   char16_t* home = library_dir(jvm_path16);
   if (home == nullptr) return format_stored(jvm_texts::path_unusable.bytes, jvm_path16);
   TRACE_STORED(jvm_texts::trace_jvm_path.bytes, jvm_path16);
@@ -97,9 +104,7 @@ char16_t* create_vm(const char16_t* jvm_path16, const char16_t* option_a16, cons
 
   options[0] = {formatted_option(jvm_texts::option_a_format.bytes, option_a16), nullptr};
   options[1] = {formatted_option(jvm_texts::option_b_format.bytes, option_b16), nullptr};
-  set_hook(2, jvm_texts::hook_exit.bytes, reinterpret_cast<void*>(&exit_hook));
-  set_hook(3, jvm_texts::hook_abort.bytes, reinterpret_cast<void*>(&abort_hook));
-  set_hook(4, jvm_texts::hook_vfprintf.bytes, reinterpret_cast<void*>(&vfprintf_hook));
+  set_hooks(hooks);
   const char16_t* heap = heap_size_text ? heap_size_text : u"";
   TRACE_STORED(jvm_texts::trace_heap.bytes, heap);
   options[5] = {formatted_option(jvm_texts::heap_format.bytes, heap), nullptr};

@@ -2,7 +2,10 @@
 // the run, leaving it in vm_state.h for the later parts.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
+
+#include "base/platform.h"
 
 // Six fixed options, then room for the extra ones.
 constexpr int32_t VM_OPTION_SLOTS = 100;
@@ -14,7 +17,17 @@ constexpr int32_t MAX_EXTRA_VM_OPTIONS = VM_OPTION_SLOTS - FIXED_VM_OPTIONS;
 // in the path's own case. NULL when the marker is missing or at unit 0.
 char16_t* library_dir(const char16_t* jvm_path16);
 
+// The VM's exit, abort and vfprintf hooks, in the JNI calling convention:
+// the caller's, since where they lead (the way out of the process) is not
+// the VM's business.
+struct VmHooks {
+  void(HULL_STDCALL* exit)(int32_t status);
+  void(HULL_STDCALL* abort)();
+  int32_t(HULL_STDCALL* vfprintf)(void* stream, const char* format8, va_list args);
+};
+
 // NULL on success, else a numbered message. The extra options may be NULL;
 // their directory tokens take `exe_dir` and `resource_dir`.
 char16_t* create_vm(const char16_t* jvm_path16, const char16_t* option_a16, const char16_t* option_b16,
-                    const char16_t* extra_options16, const char16_t* exe_dir16, const char16_t* resource_dir16);
+                    const char16_t* extra_options16, const char16_t* exe_dir16, const char16_t* resource_dir16,
+                    const VmHooks& hooks);

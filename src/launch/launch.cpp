@@ -13,6 +13,7 @@
 #include "base/syscalls.h"
 #include "base/text.h"
 #include "base/trace.h"
+#include "control/control.h"
 #include "discovery/discovery.h"
 #include "environment/environment.h"
 #include "environment/environment_texts.h"
@@ -49,6 +50,8 @@ static char16_t* z_list;
 static char16_t* option_a;
 static char16_t* option_b;
 static char16_t* jvm_path;
+// The extracted installer: none until a J block was written.
+static char16_t* installer_path;
 
 static void trace_start_facts(int32_t argc, char16_t** argv) {
   TRACE_STORED(launch_texts::trace_display_name.bytes, display_name());
@@ -112,11 +115,38 @@ static void prepare_payload_files() {
   if (!error) error = extract_files(block_table, found, resource_dir, &installer_path);
 }
 
+char16_t* find_runtime(const char* settings8, const char16_t* exe_dir16, const char16_t* exe_name16,
+                       char16_t* jvm_path_switch16, char16_t** installer16, char16_t** error) {
+  *error = nullptr;
+  RuntimeSearch search;
+  char16_t* path = find_jvm(settings8, exe_dir16, jvm_path_switch16, &search);
+  if (path != nullptr) return path;
+  bool ran = run_installer(*installer16, true);
+  if (ran) path = search_again(&search);
+  if (path != nullptr) return path;
+  // The report then offers the download page, not the same installer.
+  if (ran) *installer16 = nullptr;
+  *error = no_runtime_message(&search, exe_name16, ran);
+  return nullptr;
+}
+
 // Stage 18: the VM, then the packaged classes while the image is mapped.
 static void start_vm() {
   char16_t* extra = stored_setting(settings, payload_texts::key_extra_options.bytes, nullptr);
-  error = create_vm(jvm_path, option_a, option_b, extra, exe_dir, resource_dir);
+  error = create_vm(jvm_path, option_a, option_b, extra, exe_dir, resource_dir,
+                    {&exit_hook, &abort_hook, &vfprintf_hook});
   if (!error) error = define_payload(block_table, found, jvm_path);
+}
+
+// Stage 20: the entry call, with the control channel serving beside it.
+static void call_application(int32_t argc, char16_t** argv) {
+  EntryCall call;
+  error = prepare_entry(argc, argv, jvm_path, settings, z_list, module_path_text, resource_dir, &call);
+  if (!error) {
+    start_thread(control_thread);
+    error = call_entry(call, jvm_path);
+  }
+  withdraw_java_vm();
 }
 
 static void release_image() {
@@ -137,13 +167,10 @@ void launch(int32_t argc, char16_t** argv) {
   if (settings) make_run_dir();                       // 9
   shape_environment();                                // 10-15, each under its own condition
   if (!error) prepare_payload_files();                // 16
-  if (!error) jvm_path = find_jvm(settings, exe_dir, exe_name, jvm_path_switch, &error);  // 17
+  if (!error) jvm_path = find_runtime(settings, exe_dir, exe_name, jvm_path_switch, &installer_path, &error);  // 17
   if (jvm_path) start_vm();                           // 18
   release_image();                                    // 19 always
-  if (!error) {                                       // 20
-    error = run_entry(argc, argv, jvm_path, settings, z_list, module_path_text, resource_dir);
-    withdraw_java_vm();
-  }
-  if (error) present_error(error);                    // 21
+  if (!error) call_application(argc, argv);           // 20
+  if (error) present_error(error, installer_path);    // 21
   exit_procedure(leading_number(error));              // 22 always
 }

@@ -13,5 +13,11 @@ extern uint8_t abort_quiet_flag;
 
 // The Windows GUI entry: all four arguments are ignored.
 int launcher_entry(void* instance, void* previous_instance, char* command_tail, int show);
+// Stage 17: the runtime search; when it finds none, the package's installer
+// (when it carries one) once, and the search again. NULL with `*error` set
+// when still none is found; `*installer` is then cleared if the installer
+// ran, so that the report offers the download page, not the same installer.
+char16_t* find_runtime(const char* settings8, const char16_t* exe_dir16, const char16_t* exe_name16,
+                       char16_t* jvm_path_switch16, char16_t** installer16, char16_t** error);
 // Runs the stages over `argc` user arguments and ends the process.
 [[noreturn]] void launch(int32_t argc, char16_t** argv);
