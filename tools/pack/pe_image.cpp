@@ -159,7 +159,6 @@ bool read_pe(const uint8_t* p, size_t n, PeImage* out, std::string* why) {
   if (count_at + 4 > pe.optional_at + pe.optional_size) return no("its optional header has no data directories");
   pe.directory_count = std::min<uint32_t>(get_le32(p + count_at), (pe.optional_at + pe.optional_size - count_at - 4) / 8);
   if (pe.directory_count <= PE_DIRECTORY_SECURITY) return no("its optional header has too few data directories");
-  if (pe.file_alignment == 0 || pe.section_alignment == 0) return no("its alignments are zero");
   pe.section_table_at = pe.optional_at + pe.optional_size;
   if (n - pe.section_table_at < uint64_t(count) * SECTION_HEADER_SIZE) return no("its section table is cut short");
   for (uint16_t i = 0; i < count; ++i) {

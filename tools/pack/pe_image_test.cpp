@@ -248,6 +248,8 @@ TEST(PeImage, ALayoutWindowsCannotLoadIsRefused) {
   } cases[] = {
       {"file alignment near 4 GiB", {{opt + 36, 0xFFFFBE00}}, "FileAlignment 0xFFFFBE00 is not a power of two from 512"},
       {"file alignment 3", {{opt + 36, 3}}, "FileAlignment 0x3 is not"},
+      {"file alignment 0", {{opt + 36, 0}}, "FileAlignment 0x0 is not"},
+      {"section alignment 0", {{opt + 32, 0}}, "SectionAlignment 0x0 is not"},
       {"file alignment 256", {{opt + 36, 256}, {opt + 32, 256}}, "FileAlignment 0x100 is not"},
       {"file alignment 128 KiB", {{opt + 36, 0x20000}, {opt + 32, 0x20000}}, "FileAlignment 0x20000 is not"},
       {"section alignment below the file's", {{opt + 32, 0x100}}, "SectionAlignment 0x100 is not a power of two of at least"},
