@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "names.h"
+
 namespace hullpack {
 
 namespace {
@@ -64,10 +66,11 @@ std::string hex(uint64_t v) {
   return buf;
 }
 
+// The name as 8 bytes of Latin-1, escaped as --inspect shows names.
 std::string section_named(const PeSection& s, size_t i) {
-  std::string name;
-  for (char c : s.name) name += c >= 0x20 && c < 0x7F ? c : '?';
-  return "section " + std::to_string(i + 1) + " (\"" + name + "\")";
+  std::u16string name;
+  for (unsigned char c : s.name) name.push_back(c);
+  return "section " + std::to_string(i + 1) + " (\"" + printable(name) + "\")";
 }
 
 bool check_alignments(const PeImage& pe, std::string* why) {

@@ -259,6 +259,8 @@ TEST(PeImage, ALayoutWindowsCannotLoadIsRefused) {
        "starts at RVA 0xFFFF6FFF, not on its SectionAlignment"},
       {"the same on its alignment", {{section(last, 12), 0xFFFF7000}, {section(last, 8), 0xFFFFF920}},
        "ends at RVA 0x1FFFF7000, past SizeOfImage"},
+      {"a section named with an escape, off its alignment", {{section(0, 0), 0x4A325B1B}, {section(0, 12), 0x1001}},
+       "section 1 (\"\\x1B[2Jt\") starts at RVA 0x1001, not on its SectionAlignment"},
       {"sections out of order", {{section(1, 12), 0x1000}}, "section 2 (\".data\") starts at RVA 0x1000, inside"},
       {"sections overlapping in memory", {{section(0, 8), 0x18001}}, "section 2 (\".data\") starts at RVA 0x19000, inside"},
       {"section data overlapping", {{section(1, 20), 0x17600}}, "data at 0x17600 lies inside the headers or the section"},
