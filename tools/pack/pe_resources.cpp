@@ -55,6 +55,24 @@ bool id_less(const ResourceId& a, const ResourceId& b) {
 }
 bool id_equal(const ResourceId& a, const ResourceId& b) { return a.text == b.text && a.number == b.number; }
 
+// The order of the section's tree: by type, name and language.
+void sort_resources(std::vector<Resource>& resources) {
+  std::stable_sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) {
+    if (!id_equal(a.type, b.type)) return id_less(a.type, b.type);
+    if (!id_equal(a.name, b.name)) return id_less(a.name, b.name);
+    return a.language < b.language;
+  });
+}
+
+bool same_resources(std::vector<Resource> a, std::vector<Resource> b) {
+  sort_resources(a);
+  sort_resources(b);
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Resource& x, const Resource& y) {
+    return id_equal(x.type, y.type) && id_equal(x.name, y.name) && x.language == y.language &&
+           x.codepage == y.codepage && x.data == y.data;
+  });
+}
+
 // --- reading ------------------------------------------------------------
 
 struct TreeReader {
@@ -252,11 +270,7 @@ bool read_resources(const std::vector<uint8_t>& image, const PeImage& pe, std::v
 }
 
 std::string resource_section(std::vector<Resource> resources, uint32_t rva) {
-  std::stable_sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) {
-    if (!id_equal(a.type, b.type)) return id_less(a.type, b.type);
-    if (!id_equal(a.name, b.name)) return id_less(a.name, b.name);
-    return a.language < b.language;
-  });
+  sort_resources(resources);
   // The tree: types, the names of each type, the languages of each name.
   struct NameNode {
     ResourceId id;
@@ -467,23 +481,6 @@ void check_stub_layout(const std::vector<uint8_t>& image, const PeImage& pe, con
   if (!check_pe_layout(image.data(), pe, image.size(), &why))
     fail(EXIT_STUB, "the stub " + quoted_path(stub_path) + " is not an image Windows loads: " + why +
                         "; give a stub from a clean build");
-}
-
-void sort_resources(std::vector<Resource>& resources) {
-  std::stable_sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) {
-    if (!id_equal(a.type, b.type)) return id_less(a.type, b.type);
-    if (!id_equal(a.name, b.name)) return id_less(a.name, b.name);
-    return a.language < b.language;
-  });
-}
-
-bool same_resources(std::vector<Resource> a, std::vector<Resource> b) {
-  sort_resources(a);
-  sort_resources(b);
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Resource& x, const Resource& y) {
-    return id_equal(x.type, y.type) && id_equal(x.name, y.name) && x.language == y.language &&
-           x.codepage == y.codepage && x.data == y.data;
-  });
 }
 
 void set_resources(std::vector<uint8_t>& image, const std::string& stub_path, const std::string& icon,
