@@ -28,6 +28,31 @@ inline std::string bitmap_image(int size, uint32_t bgra) {
   return s;
 }
 
+inline void put_be32(std::string& s, uint32_t v) {
+  for (int i = 3; i >= 0; --i) s += static_cast<char>(v >> (8 * i));
+}
+
+// A PNG image as the packager checks it: the signature, an IHDR of the
+// size given, one IDAT and IEND. Its CRCs and pixels are placeholders,
+// which the packager does not read.
+inline std::string png_image(uint32_t width, uint32_t height) {
+  std::string s = "\x89PNG\r\n\x1A\n";
+  const auto chunk = [&](const char* type, const std::string& data) {
+    put_be32(s, static_cast<uint32_t>(data.size()));
+    s += type;
+    s += data;
+    put_be32(s, 0);
+  };
+  std::string header;
+  put_be32(header, width);
+  put_be32(header, height);
+  header += std::string("\x08\x06\0\0\0", 5);  // 8-bit RGBA, no interlace
+  chunk("IHDR", header);
+  chunk("IDAT", std::string(12, 'p'));
+  chunk("IEND", "");
+  return s;
+}
+
 // An .ico file of the images, each with the width given (0 for 256).
 inline std::string ico_file(const std::vector<std::pair<int, std::string>>& images) {
   std::string s;

@@ -294,6 +294,12 @@ Listing list_package(const std::string& path) {
   // Which stub the package is built on: bitness and subsystem, from its header.
   const StubKind stub = head_read ? stub_kind(head, head_size) : StubKind{};
   l.stub = describe_stub(stub);
+  // An image whose layout Windows cannot map is refused before the
+  // launcher runs at all (error 193).
+  PeImage pe;
+  std::string not_loaded;
+  if (head_read && read_pe(head, head_size, &pe, &not_loaded) && !check_pe_layout(head, pe, uint64_t(r.size), &not_loaded))
+    l.problems.push_back("Windows would not start it: " + not_loaded);
   const bool small_stub = stub_is_32bit(stub.machine);
   if (small_stub && r.size > WIN32_PACKAGE_LIMIT)
     l.problems.push_back("82 too large to start: the 32-bit launcher maps its whole file into its address space, "

@@ -891,6 +891,7 @@ std::string read_whole(const std::string& path, const std::string& what) {
 // what is added must not look like them or like a payload block.
 void prepare_windows_stub(std::vector<uint8_t>& image, const PeImage& pe, const PackOptions& o,
                           const std::u16string& exe, int64_t marker, std::vector<std::string>* warnings) {
+  check_stub_layout(image, pe, o.stub);
   bool dropped = false;
   std::string why;
   if (!drop_certificate_table(image, pe, &dropped, &why))

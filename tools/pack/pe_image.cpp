@@ -1,7 +1,10 @@
 #include "pe_image.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+
+#include "names.h"
 
 namespace hullpack {
 
@@ -10,7 +13,14 @@ namespace {
 constexpr uint32_t SECTION_HEADER_SIZE = 40;
 constexpr uint32_t RESOURCE_CHARACTERISTICS = 0x40000040;  // initialised data, readable
 
-uint32_t align_up(uint32_t v, uint32_t a) { return a == 0 ? v : (v + a - 1) / a * a; }
+uint64_t align_up(uint64_t v, uint64_t a) { return a == 0 ? v : (v + a - 1) / a * a; }
+bool power_of_two(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+// Where a section ends in memory: the loader maps VirtualSize, or the raw
+// size when that is 0, rounded up to the section alignment.
+uint64_t memory_end(const PeSection& s, uint32_t section_alignment) {
+  return s.virtual_address + align_up(s.virtual_size != 0 ? s.virtual_size : s.raw_size, section_alignment);
+}
 
 // The section that holds the resource directory, when it is also the last
 // section both in memory and in the file: its place can be taken over.
@@ -20,23 +30,88 @@ int replaceable_resource_section(const std::vector<uint8_t>& image, const PeImag
   int found = -1;
   for (size_t i = 0; i < pe.sections.size(); ++i) {
     const PeSection& s = pe.sections[i];
-    if (dir.address >= s.virtual_address && dir.address < s.virtual_address + std::max(s.virtual_size, s.raw_size))
+    if (dir.address >= s.virtual_address &&
+        dir.address < uint64_t(s.virtual_address) + std::max(s.virtual_size, s.raw_size))
       found = static_cast<int>(i);
   }
   if (found < 0) return -1;
   const PeSection& r = pe.sections[static_cast<size_t>(found)];
   for (const PeSection& s : pe.sections) {
-    if (&s != &r && (s.virtual_address > r.virtual_address || s.raw_offset + s.raw_size > r.raw_offset + r.raw_size))
+    if (&s != &r && (s.virtual_address > r.virtual_address ||
+                     uint64_t(s.raw_offset) + s.raw_size > uint64_t(r.raw_offset) + r.raw_size))
       return -1;
   }
-  if (r.raw_size == 0 || r.raw_offset + r.raw_size < image.size()) return -1;
+  if (r.raw_size == 0 || uint64_t(r.raw_offset) + r.raw_size < image.size()) return -1;
   return found;
 }
 
-uint32_t virtual_end(const PeImage& pe) {
-  uint32_t end = 0;
-  for (const PeSection& s : pe.sections) end = std::max(end, s.virtual_address + std::max(s.virtual_size, s.raw_size));
+uint64_t virtual_end(const PeImage& pe) {
+  uint64_t end = 0;
+  for (const PeSection& s : pe.sections)
+    end = std::max(end, uint64_t(s.virtual_address) + std::max(s.virtual_size, s.raw_size));
   return align_up(end, pe.section_alignment);
+}
+
+// The end of the address range an image may take: RVAs and SizeOfImage are
+// 32 bits, and a 32-bit image must also fit below 4 GiB where it is based.
+uint64_t image_limit(const PeImage& pe) {
+  const uint64_t rvas = uint64_t(UINT32_MAX);
+  if (pe.plus) return rvas;
+  return pe.image_base >= (1ull << 32) ? 0 : std::min<uint64_t>(rvas, (1ull << 32) - pe.image_base);
+}
+
+std::string hex(uint64_t v) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+// The name as 8 bytes of Latin-1, escaped as --inspect shows names.
+std::string section_named(const PeSection& s, size_t i) {
+  std::u16string name;
+  for (unsigned char c : s.name) name.push_back(c);
+  return "section " + std::to_string(i + 1) + " (\"" + printable(name) + "\")";
+}
+
+bool check_alignments(const PeImage& pe, std::string* why) {
+  const uint32_t fa = pe.file_alignment, sa = pe.section_alignment;
+  if (!power_of_two(fa) || fa < 512 || fa > 65536)
+    return *why = "its FileAlignment " + hex(fa) + " is not a power of two from 512 to 65536", false;
+  if (!power_of_two(sa) || sa < fa)
+    return *why = "its SectionAlignment " + hex(sa) + " is not a power of two of at least its FileAlignment " + hex(fa),
+           false;
+  if (sa < 4096 && fa != sa)
+    return *why = "its SectionAlignment " + hex(sa) + " is below the page size but not its FileAlignment " + hex(fa),
+           false;
+  return true;
+}
+
+// Sections in order of address, apart, each inside SizeOfImage and the file.
+bool check_sections(const PeImage& pe, uint64_t file_size, std::string* why) {
+  uint64_t memory = align_up(pe.size_of_headers, pe.section_alignment);
+  uint64_t file = pe.size_of_headers;
+  for (size_t i = 0; i < pe.sections.size(); ++i) {
+    const PeSection& s = pe.sections[i];
+    const std::string which = section_named(s, i);
+    if (s.virtual_address % pe.section_alignment != 0)
+      return *why = which + " starts at RVA " + hex(s.virtual_address) + ", not on its SectionAlignment", false;
+    if (s.virtual_address < memory)
+      return *why = which + " starts at RVA " + hex(s.virtual_address) + ", inside the headers or the section before it",
+             false;
+    memory = memory_end(s, pe.section_alignment);
+    if (memory > pe.size_of_image)
+      return *why = which + " ends at RVA " + hex(memory) + ", past SizeOfImage " + hex(pe.size_of_image), false;
+    if (s.raw_size == 0) continue;
+    if (s.raw_offset % pe.file_alignment != 0)
+      return *why = which + "'s data starts at " + hex(s.raw_offset) + ", not on its FileAlignment", false;
+    if (s.raw_offset < file)
+      return *why = which + "'s data at " + hex(s.raw_offset) + " lies inside the headers or the section before it",
+             false;
+    file = uint64_t(s.raw_offset) + s.raw_size;
+    if (file > file_size)
+      return *why = which + "'s data ends at " + hex(file) + ", past the end of the file (" + hex(file_size) + ")", false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -80,11 +155,13 @@ bool read_pe(const uint8_t* p, size_t n, PeImage* out, std::string* why) {
   pe.section_alignment = get_le32(p + pe.optional_at + 32);
   pe.file_alignment = get_le32(p + pe.optional_at + 36);
   pe.size_of_headers = get_le32(p + pe.optional_at + 60);
+  pe.size_of_image = get_le32(p + pe.optional_at + 56);
+  pe.image_base = pe.plus ? get_le32(p + pe.optional_at + 24) | uint64_t(get_le32(p + pe.optional_at + 28)) << 32
+                          : get_le32(p + pe.optional_at + 28);
   const uint32_t count_at = pe.optional_at + (pe.plus ? 108 : 92);
   if (count_at + 4 > pe.optional_at + pe.optional_size) return no("its optional header has no data directories");
   pe.directory_count = std::min<uint32_t>(get_le32(p + count_at), (pe.optional_at + pe.optional_size - count_at - 4) / 8);
   if (pe.directory_count <= PE_DIRECTORY_SECURITY) return no("its optional header has too few data directories");
-  if (pe.file_alignment == 0 || pe.section_alignment == 0) return no("its alignments are zero");
   pe.section_table_at = pe.optional_at + pe.optional_size;
   if (n - pe.section_table_at < uint64_t(count) * SECTION_HEADER_SIZE) return no("its section table is cut short");
   for (uint16_t i = 0; i < count; ++i) {
@@ -100,6 +177,31 @@ bool read_pe(const uint8_t* p, size_t n, PeImage* out, std::string* why) {
     pe.sections.push_back(s);
   }
   *out = pe;
+  return true;
+}
+
+bool check_pe_layout(const uint8_t* p, const PeImage& pe, uint64_t file_size, std::string* why) {
+  if (!check_alignments(pe, why)) return false;
+  const uint64_t table_end = pe.section_table_at + uint64_t(SECTION_HEADER_SIZE) * pe.sections.size();
+  if (pe.size_of_headers < table_end || pe.size_of_headers > file_size)
+    return *why = "its SizeOfHeaders " + hex(pe.size_of_headers) + " does not cover its section table (to " +
+                  hex(table_end) + ") within the file",
+           false;
+  if (pe.size_of_image % pe.section_alignment != 0 || pe.size_of_image > image_limit(pe))
+    return *why = "its SizeOfImage " + hex(pe.size_of_image) + " is not on its SectionAlignment or does not fit at its "
+                  "base " + hex(pe.image_base),
+           false;
+  if (!check_sections(pe, file_size, why)) return false;
+  for (uint32_t i = 0; i < pe.directory_count; ++i) {
+    PeDirectory d = pe_directory(p, pe, i);
+    // The security directory holds a file offset, which
+    // drop_certificate_table checks.
+    if (i == PE_DIRECTORY_SECURITY || (d.address == 0 && d.size == 0)) continue;
+    if (uint64_t(d.address) + d.size > pe.size_of_image)
+      return *why = "its data directory " + std::to_string(i) + " (" + hex(d.address) + ", " + std::to_string(d.size) +
+                    " bytes) lies outside the image",
+             false;
+  }
   return true;
 }
 
@@ -158,12 +260,19 @@ bool drop_certificate_table(std::vector<uint8_t>& image, const PeImage& pe, bool
 uint32_t resource_section_rva(const std::vector<uint8_t>& image, const PeImage& pe) {
   int reuse = replaceable_resource_section(image, pe);
   if (reuse >= 0) return pe.sections[static_cast<size_t>(reuse)].virtual_address;
-  return virtual_end(pe);
+  const uint64_t end = virtual_end(pe);
+  return end >= image_limit(pe) ? 0 : static_cast<uint32_t>(end);
 }
 
 bool set_resource_section(std::vector<uint8_t>& image, const PeImage& pe, const std::string& section, std::string* why) {
   const int reuse = replaceable_resource_section(image, pe);
   const uint32_t rva = resource_section_rva(image, pe);
+  const uint64_t image_end = align_up(uint64_t(rva) + section.size(), pe.section_alignment);
+  if (rva == 0 || image_end > image_limit(pe) || section.size() > UINT32_MAX) {
+    *why = "a resource section of " + std::to_string(section.size()) + " bytes after its last section would pass the end "
+           "of the address space";
+    return false;
+  }
   uint32_t header_at;
   uint32_t raw_offset;
   uint32_t old_raw = 0;
@@ -187,10 +296,14 @@ bool set_resource_section(std::vector<uint8_t>& image, const PeImage& pe, const 
       *why = "its headers have no room for another section";
       return false;
     }
-    raw_offset = align_up(static_cast<uint32_t>(image.size()), pe.file_alignment);
+    const uint64_t at = align_up(image.size(), pe.file_alignment);
+    if (at > UINT32_MAX) return *why = "its file is too large for another section", false;
+    raw_offset = static_cast<uint32_t>(at);
     ++count;
   }
-  const uint32_t raw_size = align_up(static_cast<uint32_t>(section.size()), pe.file_alignment);
+  const uint64_t raw_size_64 = align_up(section.size(), pe.file_alignment);
+  if (raw_offset + raw_size_64 > UINT32_MAX) return *why = "its file is too large for another section", false;
+  const uint32_t raw_size = static_cast<uint32_t>(raw_size_64);
   image.resize(raw_offset, 0);
   image.insert(image.end(), section.begin(), section.end());
   image.resize(raw_offset + raw_size, 0);
@@ -206,7 +319,7 @@ bool set_resource_section(std::vector<uint8_t>& image, const PeImage& pe, const 
   set_le16(image.data() + pe.coff_at + 2, count);
   uint8_t* initialised = image.data() + pe.optional_at + 8;
   set_le32(initialised, get_le32(initialised) - old_raw + raw_size);
-  set_le32(image.data() + pe.size_of_image_at(), align_up(rva + static_cast<uint32_t>(section.size()), pe.section_alignment));
+  set_le32(image.data() + pe.size_of_image_at(), static_cast<uint32_t>(image_end));
   set_le32(image.data() + pe.directory_at(PE_DIRECTORY_RESOURCE), rva);
   set_le32(image.data() + pe.directory_at(PE_DIRECTORY_RESOURCE) + 4, static_cast<uint32_t>(section.size()));
   return true;

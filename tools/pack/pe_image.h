@@ -29,6 +29,8 @@ struct PeImage {
   uint32_t file_alignment = 0;
   uint32_t section_alignment = 0;
   uint32_t size_of_headers = 0;
+  uint32_t size_of_image = 0;
+  uint64_t image_base = 0;
   uint32_t directory_count = 0;
   std::vector<PeSection> sections;
 
@@ -46,6 +48,16 @@ constexpr uint32_t PE_DIRECTORY_SECURITY = 4;
 // false, with the reason, when they are not a PE image's or do not fit in
 // `n` bytes.
 bool read_pe(const uint8_t* p, size_t n, PeImage* out, std::string* why);
+
+// Whether the layout read_pe found is one Windows loads and the packager
+// can extend without overflow, for a file of `file_size` bytes whose
+// headers are at `p`: alignments powers of two within the format's bounds
+// (FileAlignment 512 to 64 KiB, SectionAlignment at least that, and equal
+// to it below the 4 KiB page), sections aligned, in order and apart in
+// memory and in the file, inside SizeOfImage and the file, the data
+// directories inside the image; every sum taken in 64 bits. False, with
+// the reason, otherwise.
+bool check_pe_layout(const uint8_t* p, const PeImage& pe, uint64_t file_size, std::string* why);
 
 uint32_t get_le32(const uint8_t* p);
 void set_le32(uint8_t* p, uint32_t v);
@@ -84,11 +96,13 @@ bool drop_certificate_table(std::vector<uint8_t>& image, const PeImage& pe, bool
 // resource_section_rva) into the image as its resource section and points
 // the resource directory at it. The image's own resource section is
 // replaced when it is the last section of the file; otherwise a section is
-// added after the last one. False, with the reason, when the headers have
-// no room for another section header.
+// added after the last one. For an image that passed check_pe_layout.
+// False, with the reason, when the headers have no room for another
+// section header or the section would pass the end of the address space.
 bool set_resource_section(std::vector<uint8_t>& image, const PeImage& pe, const std::string& section,
                           std::string* why);
-// The RVA that set_resource_section gives the section.
+// The RVA that set_resource_section gives the section (0 when there is
+// none below 4 GiB, which set_resource_section refuses).
 uint32_t resource_section_rva(const std::vector<uint8_t>& image, const PeImage& pe);
 
 }  // namespace hullpack

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ico_fixture.h"
 #include "pack.h"
 #include "test_support.h"
 
@@ -30,6 +32,16 @@ PeImage pe_of(const Bytes& image) {
   std::string why;
   EXPECT_TRUE(read_pe(image.data(), image.size(), &pe, &why)) << why;
   return pe;
+}
+
+int failure_code(const std::function<void()>& f, std::string* what) {
+  try {
+    f();
+  } catch (const Failure& e) {
+    *what = e.what();
+    return e.code;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -204,5 +216,119 @@ TEST(PeImage, InspectTellsASignatureFromAStaleOne) {
   ASSERT_EQ(stale.notes.size(), 1u);
   EXPECT_NE(stale.notes[0].find("does not follow the payload: the signature cannot hold"), std::string::npos)
       << stale.notes[0];
+  fs::remove_all(dir);
+}
+
+TEST(PeImage, EveryStubHasALayoutWindowsLoads) {
+  for (const char* path : {HULL_WIN32_DIR "/hull.exe", HULL_WIN32_DIR "/hullc.exe", HULL_WIN32_DIR "/tiny_stub64.exe"}) {
+    const Bytes image = read_file(path);
+    std::string why;
+    EXPECT_TRUE(check_pe_layout(image.data(), pe_of(image), image.size(), &why)) << path << ": " << why;
+  }
+}
+
+// A stub's layout is checked before anything is written into it or after
+// it: each field the packager computes with, as a damaged or hostile stub
+// gives it, is refused (6) with its reason, with --icon and without.
+TEST(PeImage, ALayoutWindowsCannotLoadIsRefused) {
+  fs::path dir = make_temp_dir("hullpack_pe_layout");
+  write_file(dir / "a.txt", "alpha");
+  write_file(dir / "app.ico", sample_icon());
+  const Bytes bare = read_file(STUBS[0].path);
+  const PeImage pe = pe_of(bare);
+  const size_t last = pe.sections.size() - 1;
+  const auto section = [&](size_t i, uint32_t field) { return pe.section_table_at + 40 * i + field; };
+  const uint32_t opt = pe.optional_at;
+  const uint32_t top = 0xFFC00000 - 0x1000;  // the last page below 4 GiB at the image base 0x400000
+  ASSERT_EQ(pe.image_base, 0x400000u);
+  const struct {
+    const char* name;
+    std::vector<std::pair<uint32_t, uint32_t>> set;  // offset, 32-bit value
+    const char* says;                                 // empty: accepted
+  } cases[] = {
+      {"file alignment near 4 GiB", {{opt + 36, 0xFFFFBE00}}, "FileAlignment 0xFFFFBE00 is not a power of two from 512"},
+      {"file alignment 3", {{opt + 36, 3}}, "FileAlignment 0x3 is not"},
+      {"file alignment 0", {{opt + 36, 0}}, "FileAlignment 0x0 is not"},
+      {"section alignment 0", {{opt + 32, 0}}, "SectionAlignment 0x0 is not"},
+      {"file alignment 256", {{opt + 36, 256}, {opt + 32, 256}}, "FileAlignment 0x100 is not"},
+      {"file alignment 128 KiB", {{opt + 36, 0x20000}, {opt + 32, 0x20000}}, "FileAlignment 0x20000 is not"},
+      {"section alignment below the file's", {{opt + 32, 0x100}}, "SectionAlignment 0x100 is not a power of two of at least"},
+      {"section alignment of no power of two", {{opt + 32, 0x3000}}, "SectionAlignment 0x3000 is not"},
+      {"section alignment below the page", {{opt + 32, 0x400}}, "below the page size"},
+      {"last section reaching past 4 GiB", {{section(last, 12), 0xFFFF6FFF}, {section(last, 8), 0xFFFFF920}},
+       "starts at RVA 0xFFFF6FFF, not on its SectionAlignment"},
+      {"the same on its alignment", {{section(last, 12), 0xFFFF7000}, {section(last, 8), 0xFFFFF920}},
+       "ends at RVA 0x1FFFF7000, past SizeOfImage"},
+      {"a section named with an escape, off its alignment", {{section(0, 0), 0x4A325B1B}, {section(0, 12), 0x1001}},
+       "section 1 (\"\\x1B[2Jt\") starts at RVA 0x1001, not on its SectionAlignment"},
+      {"sections out of order", {{section(1, 12), 0x1000}}, "section 2 (\".data\") starts at RVA 0x1000, inside"},
+      {"sections overlapping in memory", {{section(0, 8), 0x18001}}, "section 2 (\".data\") starts at RVA 0x19000, inside"},
+      {"section data overlapping", {{section(1, 20), 0x17600}}, "data at 0x17600 lies inside the headers or the section"},
+      {"section data off the file alignment", {{section(1, 20), 0x17801}}, "data starts at 0x17801, not on its FileAlignment"},
+      {"section data past the file", {{section(last, 16), 0x10000}}, "past the end of the file"},
+      {"headers short of the section table", {{opt + 60, 0x100}}, "SizeOfHeaders 0x100 does not cover"},
+      {"image short of its sections", {{opt + 56, 0x27000}}, "past SizeOfImage 0x27000"},
+      {"image past 4 GiB at its base", {{opt + 56, 0xFFC01000}}, "SizeOfImage 0xFFC01000 is not on its SectionAlignment or "
+                                                                 "does not fit at its base 0x400000"},
+      {"a data directory outside the image", {{pe.directory_at(1), 0x27F00}, {pe.directory_at(1) + 4, 0x200}},
+       "data directory 1 (0x27F00, 512 bytes) lies outside the image"},
+      {"the last page below 4 GiB taken", {{section(last, 12), top}, {opt + 56, top + 0x1000}}, ""},
+  };
+  for (const auto& c : cases) {
+    Bytes image = bare;
+    for (const auto& [at, value] : c.set) set_le32(image.data() + at, value);
+    write_file(dir / "stub.exe", std::string(image.begin(), image.end()));
+    PeImage damaged;
+    std::string why;
+    ASSERT_TRUE(read_pe(image.data(), image.size(), &damaged, &why)) << c.name << ": " << why;
+    EXPECT_EQ(check_pe_layout(image.data(), damaged, image.size(), &why), *c.says == '\0') << c.name;
+    if (*c.says != '\0') {
+      EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
+    }
+    for (bool icon : {true, false}) {
+      PackOptions o;
+      o.stub = (dir / "stub.exe").string();
+      o.out = (dir / "App.exe").string();
+      o.display_name = "App";
+      o.files = {{"a.txt", (dir / "a.txt").string()}};
+      if (icon) o.icon = (dir / "app.ico").string();
+      std::string what;
+      const int code = failure_code([&] { pack(o); }, &what);
+      if (*c.says == '\0') {
+        // Sound, but a resource section would have to start at 4 GiB.
+        if (icon) {
+          EXPECT_NE(what.find("would pass the end of the address space"), std::string::npos) << what;
+        }
+        EXPECT_EQ(code, icon ? EXIT_STUB : EXIT_OK) << c.name;
+      } else {
+        EXPECT_EQ(code, EXIT_STUB) << c.name << (icon ? " with --icon" : "");
+        EXPECT_NE(what.find("is not an image Windows loads: "), std::string::npos) << c.name << ": " << what;
+        EXPECT_NE(what.find(c.says), std::string::npos) << c.name << ": " << what;
+        EXPECT_FALSE(fs::exists(dir / "App.exe")) << c.name;
+      }
+      fs::remove(dir / "App.exe");
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// A package whose image Windows would refuse is no package the launcher
+// accepts, whatever its blocks hold.
+TEST(PeImage, InspectRefusesALayoutWindowsCannotLoad) {
+  fs::path dir = make_temp_dir("hullpack_pe_inspect_layout");
+  write_file(dir / "a.txt", "alpha");
+  PackOptions o;
+  o.stub = STUBS[0].path;
+  o.out = (dir / "App.exe").string();
+  o.display_name = "App";
+  o.files = {{"a.txt", (dir / "a.txt").string()}};
+  pack(o);
+  Bytes image = read_file(dir / "App.exe");
+  EXPECT_TRUE(list_package((dir / "App.exe").string()).problems.empty());
+  set_le32(image.data() + pe_of(image).optional_at + 36, 3);
+  write_file(dir / "App.exe", std::string(image.begin(), image.end()));
+  Listing l = list_package((dir / "App.exe").string());
+  ASSERT_EQ(l.problems.size(), 1u);
+  EXPECT_EQ(l.problems[0], "Windows would not start it: its FileAlignment 0x3 is not a power of two from 512 to 65536");
   fs::remove_all(dir);
 }

@@ -1,11 +1,13 @@
 #include "pe_resources.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <tuple>
 
+#include "names.h"
 #include "pack.h"
 
 namespace hullpack {
@@ -17,6 +19,22 @@ constexpr size_t MAX_RESOURCES = 65535;
 constexpr size_t MAX_VERSION_TEXT = 256;  // UTF-16 units of one value
 
 [[noreturn]] void fail(int code, const std::string& what) { throw Failure(code, what); }
+
+// A path for a message, escaped as --inspect shows names, so that a file
+// name cannot drive the terminal; bytes that are not UTF-8 are shown as
+// the Latin-1 characters they would be.
+std::string quoted_path(const std::string& path) {
+  std::u16string u;
+  try {
+    u = utf8_to_utf16(path, EXIT_INPUT);
+  } catch (const Failure&) {
+    u.clear();
+    for (unsigned char c : path) u.push_back(c);
+  }
+  return "\"" + printable(u) + "\"";
+}
+
+uint32_t get_be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 void put16(std::string& s, uint16_t v) {
   s += static_cast<char>(v & 0xFF);
@@ -36,6 +54,24 @@ bool id_less(const ResourceId& a, const ResourceId& b) {
   return a.text.empty() ? a.number < b.number : a.text < b.text;
 }
 bool id_equal(const ResourceId& a, const ResourceId& b) { return a.text == b.text && a.number == b.number; }
+
+// The order of the section's tree: by type, name and language.
+void sort_resources(std::vector<Resource>& resources) {
+  std::stable_sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) {
+    if (!id_equal(a.type, b.type)) return id_less(a.type, b.type);
+    if (!id_equal(a.name, b.name)) return id_less(a.name, b.name);
+    return a.language < b.language;
+  });
+}
+
+bool same_resources(std::vector<Resource> a, std::vector<Resource> b) {
+  sort_resources(a);
+  sort_resources(b);
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Resource& x, const Resource& y) {
+    return id_equal(x.type, y.type) && id_equal(x.name, y.name) && x.language == y.language &&
+           x.codepage == y.codepage && x.data == y.data;
+  });
+}
 
 // --- reading ------------------------------------------------------------
 
@@ -124,6 +160,33 @@ bool bitmap_fits(const uint8_t* p, uint32_t n, std::string* why) {
   return true;
 }
 
+// A PNG image: the IHDR chunk first, of the size its directory entry gives
+// (0 there standing for 256), then chunks that each fit in the image's
+// bytes, with image data, up to IEND. Windows reads the size from IHDR,
+// so an image the directory misdescribes is shown wrong or not at all.
+bool png_fits(const uint8_t* p, uint32_t n, uint32_t width, uint32_t height, std::string* why) {
+  if (n < 8 + 12 + 13) return *why = "its header is cut short (" + std::to_string(n) + " bytes)", false;
+  if (get_be32(p + 8) != 13 || std::memcmp(p + 12, "IHDR", 4) != 0)
+    return *why = "it does not start with a 13-byte IHDR chunk", false;
+  const uint32_t w = get_be32(p + 16), h = get_be32(p + 20);
+  if (w != width || h != height)
+    return *why = "its IHDR says " + std::to_string(w) + "x" + std::to_string(h) + " pixels, its directory entry " +
+                  std::to_string(width) + "x" + std::to_string(height),
+           false;
+  bool data = false;
+  for (uint64_t at = 8;;) {
+    if (n - at < 12) return *why = "it is cut short after " + std::to_string(at) + " bytes, before its IEND chunk", false;
+    const uint64_t length = get_be32(p + at);
+    if (length > n - at - 12)
+      return *why = "its chunk at " + std::to_string(at) + " of " + std::to_string(length) + " bytes passes its end", false;
+    if (std::memcmp(p + at + 4, "IDAT", 4) == 0) data = true;
+    if (std::memcmp(p + at + 4, "IEND", 4) == 0) break;
+    at += 12 + length;
+  }
+  if (!data) return *why = "it holds no image data (IDAT)", false;
+  return true;
+}
+
 // --- version information ------------------------------------------------
 
 // One node of the version tree: its header, key, value and children, each
@@ -152,6 +215,12 @@ std::string text_node(const std::u16string& key, const std::u16string& value) {
   put_text(v, value);
   put16(v, 0);
   return version_node(key, v, static_cast<uint16_t>(value.size() + 1), 1, {});
+}
+
+std::string hex4(char16_t c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(c));
+  return buf;
 }
 
 std::u16string ascii(const char* s) { return std::u16string(s, s + std::strlen(s)); }
@@ -201,11 +270,7 @@ bool read_resources(const std::vector<uint8_t>& image, const PeImage& pe, std::v
 }
 
 std::string resource_section(std::vector<Resource> resources, uint32_t rva) {
-  std::stable_sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) {
-    if (!id_equal(a.type, b.type)) return id_less(a.type, b.type);
-    if (!id_equal(a.name, b.name)) return id_less(a.name, b.name);
-    return a.language < b.language;
-  });
+  sort_resources(resources);
   // The tree: types, the names of each type, the languages of each name.
   struct NameNode {
     ResourceId id;
@@ -307,7 +372,7 @@ std::string resource_section(std::vector<Resource> resources, uint32_t rva) {
 
 std::vector<Resource> icon_resources(const std::string& ico, const std::string& path) {
   const auto bad = [&](const std::string& why) {
-    fail(EXIT_RESOURCE, "the icon \"" + path + "\" is not a valid icon file: " + why + "; give a Windows .ico file");
+    fail(EXIT_RESOURCE, "the icon " + quoted_path(path) + " is not a valid icon file: " + why + "; give a Windows .ico file");
   };
   const uint8_t* p = reinterpret_cast<const uint8_t*>(ico.data());
   const size_t n = ico.size();
@@ -332,6 +397,8 @@ std::vector<Resource> icon_resources(const std::string& ico, const std::string& 
     const uint8_t* image = p + offset;
     std::string why;
     const bool png = size >= 8 && std::memcmp(image, "\x89PNG\r\n\x1A\n", 8) == 0;
+    if (png && !png_fits(image, size, e[0] == 0 ? 256 : e[0], e[1] == 0 ? 256 : e[1], &why))
+      bad(which + " is a PNG image that cannot be shown: " + why);
     if (!png && (size < 40 || !bitmap_fits(image, size, &why)))
       bad(which + " is neither a PNG image nor a bitmap" + (why.empty() ? "" : " (" + why + ")"));
     out.push_back(Resource{ResourceId{RT_ICON_TYPE, {}}, ResourceId{static_cast<uint16_t>(i + 1), {}}, RESOURCE_LANGUAGE,
@@ -357,6 +424,15 @@ Resource version_resource(const std::vector<std::pair<std::string, std::string>>
     if (values.count(key) != 0) fail(EXIT_RESOURCE, "--version-info: " + key + " is given twice; give it once");
     std::u16string text = utf8_to_utf16(value, EXIT_RESOURCE);
     if (text.empty()) fail(EXIT_RESOURCE, "--version-info: " + key + " is empty; give it a value or leave it out");
+    // File properties show one line per value; a control character there
+    // (a line break, an escape) is shown as a box or breaks the line.
+    size_t character = 0;
+    for (char16_t c : text) {
+      if (c < 0xDC00 || c > 0xDFFF) ++character;
+      if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+        fail(EXIT_RESOURCE, "--version-info: " + key + " holds a control character (U+" + hex4(c) + ", character " +
+                                std::to_string(character) + "); give it as one line of printable text");
+    }
     if (text.size() > MAX_VERSION_TEXT)
       fail(EXIT_RESOURCE, "--version-info: " + key + " is " + std::to_string(text.size()) + " UTF-16 units long; at most " +
                               std::to_string(MAX_VERSION_TEXT) + " are shown: shorten it");
@@ -400,15 +476,21 @@ Resource version_resource(const std::vector<std::pair<std::string, std::string>>
   return Resource{ResourceId{RT_VERSION_TYPE, {}}, ResourceId{1, {}}, RESOURCE_LANGUAGE, 0, root};
 }
 
+void check_stub_layout(const std::vector<uint8_t>& image, const PeImage& pe, const std::string& stub_path) {
+  std::string why;
+  if (!check_pe_layout(image.data(), pe, image.size(), &why))
+    fail(EXIT_STUB, "the stub " + quoted_path(stub_path) + " is not an image Windows loads: " + why +
+                        "; give a stub from a clean build");
+}
+
 void set_resources(std::vector<uint8_t>& image, const std::string& stub_path, const std::string& icon,
                    const std::string& icon_path, const Resource* version) {
-  const std::string stub = "the stub \"" + stub_path + "\"";
+  const std::string stub = "the stub " + quoted_path(stub_path);
   PeImage pe;
   std::string why;
   if (!read_pe(image.data(), image.size(), &pe, &why))
     fail(EXIT_STUB, stub + " is not a Windows executable (" + why + "); --icon and --version-info need a Windows stub");
-  if (pe.raw_end() > image.size())
-    fail(EXIT_STUB, stub + " ends inside its own sections: it is cut short; give a stub from a clean build");
+  check_stub_layout(image, pe, stub_path);
   std::vector<Resource> resources;
   if (!read_resources(image, pe, &resources, &why))
     fail(EXIT_STUB, "the resources of " + stub + " cannot be read: " + why + "; give a stub from a clean build");
@@ -429,6 +511,17 @@ void set_resources(std::vector<uint8_t>& image, const std::string& stub_path, co
   std::string section = resource_section(resources, resource_section_rva(image, pe));
   if (!set_resource_section(image, pe, section, &why))
     fail(EXIT_STUB, stub + " cannot take an icon or version information: " + why);
+  // The image must read back as Windows will read it, with exactly these
+  // resources; a writer fault is caught here, not by a user's Explorer.
+  PeImage written;
+  std::vector<Resource> back;
+  if (!read_pe(image.data(), image.size(), &written, &why) || !check_pe_layout(image.data(), written, image.size(), &why) ||
+      !read_resources(image, written, &back, &why))
+    fail(1, "internal error: the image written with resources for " + stub + " does not read back (" + why +
+                "); please report it with the stub and icon");
+  if (!same_resources(back, resources))
+    fail(1, "internal error: the image written for " + stub + " reads back with other resources than were written; "
+            "please report it with the stub and icon");
 }
 
 }  // namespace hullpack

@@ -66,11 +66,18 @@ extern const size_t VERSION_KEY_COUNT;
 Resource version_resource(const std::vector<std::pair<std::string, std::string>>& items,
                           const std::u16string& exe_name);
 
+// Throws Failure (EXIT_STUB) naming `stub_path` when the image's layout is
+// not one Windows loads (check_pe_layout): nothing is written into such a
+// stub.
+void check_stub_layout(const std::vector<uint8_t>& image, const PeImage& pe, const std::string& stub_path);
+
 // Gives the PE image in `image` the icon (when `icon` holds the bytes of an
 // .ico file, read from `icon_path`) and the version information (when
 // `version` is one) in place of any it had; other resources stay. Throws
 // Failure: EXIT_RESOURCE for the icon or version, EXIT_STUB for a stub
-// whose resources cannot be read or that has no room for them.
+// whose layout or resources cannot be read or that has no room for them,
+// 1 (internal) when the written image does not read back with the same
+// resources.
 void set_resources(std::vector<uint8_t>& image, const std::string& stub_path, const std::string& icon,
                    const std::string& icon_path, const Resource* version);
 

@@ -211,9 +211,10 @@ TEST(Icons, EachImageBecomesAnIconListedInTheGroup) {
     EXPECT_EQ(get_le32(g + 6 + 14 * i + 8), r[size_t(i)].data.size());           // bytes
     EXPECT_EQ(get_le16(g + 6 + 14 * i + 12), r[size_t(i)].name.number);          // the icon's number
   }
-  // A PNG image is taken as it is.
-  std::string png = "\x89PNG\r\n\x1A\n" + std::string(40, 'p');
+  // A PNG image is taken as it is; its directory entry gives 256 as 0.
+  const std::string png = png_image(256, 256);
   EXPECT_EQ(icon_resources(ico_file({{0, png}}), "big.ico")[0].data, png);
+  EXPECT_EQ(icon_resources(ico_file({{48, png_image(48, 48)}}), "48.ico")[0].data, png_image(48, 48));
 }
 
 TEST(Icons, AMalformedFileIsRefusedNamingIt) {
@@ -224,6 +225,8 @@ TEST(Icons, AMalformedFileIsRefusedNamingIt) {
     return s;
   };
   const std::string short_bitmap = bitmap_image(16, 0).substr(0, 200);
+  const std::string png16 = png_image(16, 16);
+  const auto with_chunk_type = [](std::string png, size_t at, const char* type) { return png.replace(at, 4, type); };
   std::string three_bits = bitmap_image(16, 0);
   three_bits[14] = 3;
   const struct {
@@ -242,6 +245,16 @@ TEST(Icons, AMalformedFileIsRefusedNamingIt) {
       {"neither PNG nor bitmap", ico_file({{16, std::string(64, 'x')}}), "neither a PNG image nor a bitmap"},
       {"bitmap cut short", ico_file({{16, short_bitmap}}), "its pixels need"},
       {"bitmap of 3 bits", ico_file({{16, three_bits}}), "3 bits per pixel"},
+      {"PNG of its signature only", ico_file({{16, png16.substr(0, 8)}}), "PNG image that cannot be shown: its header is cut"},
+      {"PNG cut inside IHDR", ico_file({{16, png16.substr(0, 24)}}), "its header is cut short (24 bytes)"},
+      {"PNG cut before IEND", ico_file({{16, png16.substr(0, png16.size() - 12)}}), "cut short after 57 bytes, before its IEND"},
+      {"PNG cut inside a chunk", ico_file({{16, png16.substr(0, png16.size() - 14)}}), "chunk at 33 of 12 bytes passes its end"},
+      {"PNG of 0x7fffffff pixels squared", ico_file({{0, png_image(0x7FFFFFFF, 0x7FFFFFFF)}}),
+       "its IHDR says 2147483647x2147483647 pixels, its directory entry 256x256"},
+      {"PNG larger than its entry", ico_file({{32, png_image(48, 48)}}), "IHDR says 48x48 pixels, its directory entry 32x32"},
+      {"PNG of 256 under an entry of 255", ico_file({{255, png_image(256, 256)}}), "256x256 pixels, its directory entry 255x255"},
+      {"PNG without IHDR first", ico_file({{16, with_chunk_type(png16, 12, "IDAT")}}), "does not start with a 13-byte IHDR"},
+      {"PNG without image data", ico_file({{16, with_chunk_type(png16, 37, "tEXt")}}), "holds no image data (IDAT)"},
   };
   for (const auto& c : cases) {
     std::string what;
@@ -285,6 +298,13 @@ TEST(VersionInfo, BadItemsAreRefused) {
       {{{"version", "65536"}}, "does not start"},
       {{{"version", "1..2"}}, "does not start"},
       {{{"version", "1."}}, "does not start"},
+      // A value is one line of text: no line break, tab, escape, DEL or C1 control.
+      {{{"product", "Kelmora\nSuite"}}, "product holds a control character (U+000A, character 8)"},
+      {{{"company", "\x1b[2JOWNED"}}, "company holds a control character (U+001B, character 1)"},
+      {{{"description", "a\tb"}}, "description holds a control character (U+0009"},
+      {{{"copyright", "\xF0\x9F\x98\x80 x\x7F"}}, "copyright holds a control character (U+007F, character 4)"},
+      {{{"version", "1.0\r"}}, "version holds a control character (U+000D"},
+      {{{"product", "next\xC2\x85line"}}, "product holds a control character (U+0085, character 5)"},
   };
   for (const auto& c : cases) {
     std::string what;
