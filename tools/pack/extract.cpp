@@ -229,7 +229,7 @@ std::vector<std::string> extract(const std::string& package, const std::string& 
       fail(EXIT_INSPECT, "the record at offset " + std::to_string(b.offset) + " of " + quoted(package) +
                              " changed while it was read; extract it again");
     if (b.type == 'B' || b.type == 'b') {
-      if (jar.entries == 0xFFFF || jar.bytes.size() + r.data_length > 0xFFFFFFF0u - jar.central.size())
+      if (jar.index.entries == 0xFFFF || jar.bytes.size() + r.data_length > 0xFFFFFFF0u - jar.index.central.size())
         fail(EXIT_TOO_LARGE, "the classes of " + quoted(package) +
                                  " do not fit a jar without 64-bit fields, which this extractor does not write");
       zip_add(jar, paths[i], r.data, static_cast<uint32_t>(r.data_length));
@@ -241,8 +241,8 @@ std::vector<std::string> extract(const std::string& package, const std::string& 
       write_out(t, "files/" + paths[i], r.data, static_cast<size_t>(r.data_length)), ++counts[0];
     }
   }
-  if (jar.entries > 0) {
-    const uint32_t n = jar.entries;
+  if (jar.index.entries > 0) {
+    const uint32_t n = jar.index.entries;
     std::string bytes = zip_finish(jar);
     write_out(t, "classes.jar", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     wrote.push_back("classes.jar: " + plural(static_cast<int32_t>(n), "class or resource", "classes and resources"));
