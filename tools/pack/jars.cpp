@@ -100,21 +100,6 @@ std::string class_path_file(const std::string& url) {
   return out;
 }
 
-// Entries are only ever record names, never paths on a disk, but a name
-// that climbs out of its jar or starts at a root is not one a jar tool
-// writes: it is refused rather than guessed at.
-bool unsafe_entry_name(const std::string& name) {
-  if (starts_with(name, "/") || starts_with(name, "\\")) return true;
-  size_t at = 0;
-  while (at <= name.size()) {
-    size_t end = name.find_first_of("/\\", at);
-    if (end == std::string::npos) end = name.size();
-    if (name.compare(at, end - at, "..") == 0 && end - at == 2) return true;
-    at = end + 1;
-  }
-  return false;
-}
-
 }  // namespace
 
 // A module descriptor does not count: many jars are multi-release only to
@@ -128,6 +113,21 @@ std::string versioned_base(const std::string& name) {
   if (digits == i || digits + 1 >= name.size() || name[digits] != '/') return "";
   std::string base = name.substr(digits + 1);
   return base == "module-info.class" ? "" : base;
+}
+
+// Entries are only ever record names, never paths on a disk, but a name
+// that climbs out of its jar or starts at a root is not one a jar tool
+// writes: it is refused rather than guessed at.
+bool climbing_entry_name(const std::string& name) {
+  if (starts_with(name, "/") || starts_with(name, "\\")) return true;
+  size_t at = 0;
+  while (at <= name.size()) {
+    size_t end = name.find_first_of("/\\", at);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(at, end - at, "..") == 0 && end - at == 2) return true;
+    at = end + 1;
+  }
+  return false;
 }
 
 namespace {
@@ -256,7 +256,7 @@ Jar read_jar(const std::string& path, bool keep_headers) {
       fail(EXIT_INPUT, "cannot read the jar " + in_quotes(path) + ": " + zip_strerror(z));
     const std::string name = zs.name;
     if (ends_with(name, "/")) continue;  // a directory
-    if (unsafe_entry_name(name))
+    if (climbing_entry_name(name))
       fail(EXIT_INPUT, "the jar " + in_quotes(path) + " holds the entry " + in_quotes(name) +
                            ", a name that is absolute or climbs out with \"..\"; rebuild the jar without it");
     const bool manifest = lower(name) == "meta-inf/manifest.mf";

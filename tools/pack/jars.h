@@ -45,6 +45,11 @@ constexpr uint64_t MAX_HELD_ENTRY = 16 << 20;
 constexpr size_t MAX_CLASS_PATH_JARS = 10000;
 constexpr size_t MAX_CLASS_PATH_DEPTH = 100;
 
+// An entry name that is absolute or has a ".." component ('/' and '\'
+// both separate): no jar tool writes one, and unpacked it would leave its
+// directory.
+bool climbing_entry_name(const std::string& name);
+
 // A class file in a jar: one that a class loader defines by its name. A
 // module descriptor is none, and nothing under META-INF/ is.
 bool jar_class_entry(const std::string& name);
