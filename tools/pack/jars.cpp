@@ -359,7 +359,7 @@ void add_jar(Walk& w, const std::string& start) {
     if (p.depth > MAX_CLASS_PATH_DEPTH)
       fail(EXIT_INPUT, "the Class-Path chain that starts at " + in_quotes(start) + " goes deeper than " +
                            std::to_string(MAX_CLASS_PATH_DEPTH) + " jars, each naming the next (down to " +
-                           in_quotes(p.path) + "); hullpack follows no longer chain: name the jars with --jar");
+                           in_quotes(p.path) + "); hullpack follows a chain no further: give its jars as --jar options");
     if (w.result.jars.size() == MAX_CLASS_PATH_JARS)
       fail(EXIT_INPUT, "the class path of --jar and the Class-Path starting at " + in_quotes(start) +
                            " names more than " + std::to_string(MAX_CLASS_PATH_JARS) +
