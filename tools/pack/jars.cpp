@@ -419,6 +419,12 @@ void read_entry(OpenJars& zips, const Jar& jar, const JarEntry& e, bool as_store
   const std::string changed = in_quotes(jar.path) + " changed while packaging; run again once nothing writes it";
   auto found = zips.open.find(jar.path);
   if (found == zips.open.end()) {
+    // Class records come in the order of their supertypes, from any jar;
+    // a few jars stay open, not every one of thousands.
+    if (zips.open.size() == 64) {
+      for (auto& [path, z] : zips.open) zip_discard(z);
+      zips.open.clear();
+    }
     struct stat st {};
     int fd = open_input_file(jar.path, "the jar", &st);
     int err = 0;
