@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 
 #include "names.h"
 #include "pack.h"
@@ -65,8 +66,14 @@ struct Pool {
   std::map<uint16_t, uint16_t> classes;      // Class entries: their name's index
 };
 
+// The texts of one constant pool that are kept while its header is read.
+// A class file's pool can hold 4 GiB of text; real ones hold well under a
+// MiB, and this keeps a crafted one from taking the run's memory.
+constexpr size_t MAX_POOL_TEXT = 16 << 20;
+
 Pool read_pool(Input& in) {
   Pool pool;
+  size_t kept = 0;
   uint16_t count = in.u2();
   if (count == 0) broken(in.shown, "has an empty constant pool");
   pool.tags.assign(count, 0);
@@ -79,6 +86,10 @@ Pool read_pool(Input& in) {
         std::string bytes(n, '\0');
         in.in.read(&bytes[0], n);
         if (in.in.gcount() != n) broken(in.shown, "ends inside its header");
+        kept += n;
+        if (kept > MAX_POOL_TEXT)
+          broken(in.shown, "holds more than " + std::to_string(MAX_POOL_TEXT >> 20) +
+                               " MiB of constant pool text, more than hullpack reads of a class header");
         std::u16string text;
         if (!decode_modified_utf8(bytes, &text)) broken(in.shown, "holds a text that is not modified UTF-8");
         pool.texts[i] = text;
@@ -135,7 +146,14 @@ ClassHeader read_class_header(std::istream& stream, const std::string& shown) {
     broken(shown, "names no superclass");
   }
   uint16_t n = in.u2();
-  for (uint16_t i = 0; i < n; ++i) h.interfaces.push_back(class_name(pool, in.u2(), in, "interface"));
+  // Each interface once, as the VM requires: the names kept then stay
+  // within the pool's text, however many entries repeat one.
+  std::set<uint16_t> seen;
+  for (uint16_t i = 0; i < n; ++i) {
+    uint16_t index = in.u2();
+    h.interfaces.push_back(class_name(pool, index, in, "interface"));
+    if (!seen.insert(pool.classes.at(index)).second) broken(shown, "names one interface twice");
+  }
   return h;
 }
 

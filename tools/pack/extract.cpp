@@ -4,6 +4,7 @@
 // the launcher accepts is extracted, and nothing is written outside the
 // directory, which is made here: a directory that already holds files
 // could hold a link that points elsewhere.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "environment/target_path.h"
+#include "jars.h"
 #include "pack.h"
 #include "names.h"
 #include "zip_writer.h"
@@ -27,7 +30,6 @@ namespace {
 
 [[noreturn]] void fail(int code, const std::string& what) { throw Failure(code, what); }
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // The plain payload of a block the listing found intact.
 std::vector<uint8_t> payload_of(int fd, const ListedBlock& b) {
@@ -47,26 +49,22 @@ std::vector<uint8_t> payload_of(int fd, const ListedBlock& b) {
   return bytes;
 }
 
-// A stored name as a relative path below the directory: '/' and '\' both
-// separate (as for the launcher), and no component may step up or be empty.
-std::string safe_path(const std::u16string& name, const std::string& package) {
-  std::string path;
-  std::string part;
-  auto end_part = [&](bool last) {
-    if (part.empty() || part == "." || part == "..")
-      fail(EXIT_NAME, "the package " + quoted(package) + " names " + printable(name) +
-                          ", which would leave the directory; nothing further was extracted, and the package "
-                          "should be rebuilt from its sources");
-    path += part;
-    if (!last) path += '/';
-    part.clear();
-  };
-  const std::string utf8 = utf16_to_utf8(name);
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '/' || utf8[i] == '\\') end_part(false);
-    else part += utf8[i];
-  }
-  end_part(true);
+// A stored name as a path below the directory, '\' separating as '/' does
+// for the launcher. Names written below the directory follow the launcher's
+// own rule, which --inspect has checked (96): relative, no ':', no
+// component of dots and spaces alone; an empty component ("a//b") is
+// written as the system writes it, as the launcher's is. A class or
+// resource only goes into classes.jar, whose names must not climb out of
+// the directory it is unpacked to, the rule for a jar's names as hullpack
+// reads them.
+std::string path_of(const ListedBlock& b, const std::string& package) {
+  std::string path = utf16_to_utf8(b.name);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  const bool in_jar = b.type == 'B' || b.type == 'b';
+  if (in_jar ? climbing_entry_name(path) : !is_contained_name(b.name.c_str()))
+    fail(EXIT_NAME, "the package " + in_quotes(package) + " names " + in_quotes(path) + ", which would leave the " +
+                        (in_jar ? "directory classes.jar is unpacked to" : "directory") +
+                        "; nothing was extracted, and the package should be rebuilt from its sources");
   return path;
 }
 
@@ -76,7 +74,7 @@ struct Target {
 };
 
 [[noreturn]] void cannot_write(const Target& t, const std::string& path) {
-  fail(EXIT_WRITE, "cannot write " + quoted(t.dir + "/" + path) + ": " + std::strerror(errno) +
+  fail(EXIT_WRITE, "cannot write " + in_quotes(t.dir + "/" + path) + ": " + std::strerror(errno) +
                        "; free the space or pick another --extract directory");
 }
 
@@ -88,8 +86,8 @@ void make_parents(const Target& t, const std::string& rel) {
     if (::mkdir(sub.c_str(), 0755) == 0) continue;
     struct stat st {};
     if (errno != EEXIST || ::lstat(sub.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      fail(EXIT_NAME, "the package " + quoted(t.package) + " holds both a file and a directory " +
-                          quoted(rel.substr(0, slash)) + "; it cannot be extracted as it is");
+      fail(EXIT_NAME, "the package " + in_quotes(t.package) + " holds both a file and a directory " +
+                          in_quotes(rel.substr(0, slash)) + "; it cannot be extracted as it is");
   }
 }
 
@@ -98,7 +96,7 @@ void write_out(const Target& t, const std::string& rel, const uint8_t* bytes, si
   const std::string path = t.dir + "/" + rel;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0 && errno == EEXIST)
-    fail(EXIT_NAME, "the package " + quoted(t.package) + " names " + quoted(rel) +
+    fail(EXIT_NAME, "the package " + in_quotes(t.package) + " names " + in_quotes(rel) +
                         " twice; it cannot be extracted as it is");
   if (fd < 0) cannot_write(t, rel);
   for (size_t done = 0; done < n;) {
@@ -129,12 +127,12 @@ void make_target(const std::string& dir) {
   if (::mkdir(dir.c_str(), 0755) == 0) return;
   struct stat st {};
   if (errno != EEXIST)
-    fail(EXIT_WRITE, "cannot make the --extract directory " + quoted(dir) + ": " + std::strerror(errno) +
+    fail(EXIT_WRITE, "cannot make the --extract directory " + in_quotes(dir) + ": " + std::strerror(errno) +
                          "; its parent must exist and be writable");
   if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    fail(EXIT_WRITE, "the --extract directory " + quoted(dir) + " exists and is not a directory; name a new one");
+    fail(EXIT_WRITE, "the --extract directory " + in_quotes(dir) + " exists and is not a directory; name a new one");
   if (!empty_dir(dir))
-    fail(EXIT_WRITE, "the --extract directory " + quoted(dir) +
+    fail(EXIT_WRITE, "the --extract directory " + in_quotes(dir) +
                          " exists and is not empty; name a new directory, or empty this one");
 }
 
@@ -179,14 +177,14 @@ std::string setting_line(const ListedSetting& s) {
 std::vector<std::string> extract(const std::string& package, const std::string& dir) {
   Listing l = list_package(package);
   if (!l.problems.empty())
-    fail(EXIT_INSPECT, "the launcher would refuse " + quoted(package) + " (" + l.problems.front() +
+    fail(EXIT_INSPECT, "the launcher would refuse " + in_quotes(package) + " (" + l.problems.front() +
                            "); run hullpack --inspect on it for the whole listing. Nothing was extracted");
   // Every name is checked before the directory exists.
   std::vector<std::string> paths(l.blocks.size());
   bool seen_settings = false;
   bool carries_java_side = false;
   for (size_t i = 0; i < l.blocks.size(); ++i) {
-    if (l.blocks[i].named) paths[i] = safe_path(l.blocks[i].name, package);
+    if (l.blocks[i].named) paths[i] = path_of(l.blocks[i], package);
     carries_java_side = carries_java_side || l.blocks[i].kind == "runtime" || l.blocks[i].kind == "jar";
   }
   const Target t{dir, package};
@@ -226,11 +224,11 @@ std::vector<std::string> extract(const std::string& package, const std::string& 
     }
     PayloadRecord r;
     if (!read_record(bytes.data(), b.length, &r))
-      fail(EXIT_INSPECT, "the record at offset " + std::to_string(b.offset) + " of " + quoted(package) +
+      fail(EXIT_INSPECT, "the record at offset " + std::to_string(b.offset) + " of " + in_quotes(package) +
                              " changed while it was read; extract it again");
     if (b.type == 'B' || b.type == 'b') {
-      if (jar.entries == 0xFFFF || jar.bytes.size() + r.data_length > 0xFFFFFFF0u - jar.central.size())
-        fail(EXIT_TOO_LARGE, "the classes of " + quoted(package) +
+      if (jar.index.entries == 0xFFFF || jar.bytes.size() + r.data_length > 0xFFFFFFF0u - jar.index.central.size())
+        fail(EXIT_TOO_LARGE, "the classes of " + in_quotes(package) +
                                  " do not fit a jar without 64-bit fields, which this extractor does not write");
       zip_add(jar, paths[i], r.data, static_cast<uint32_t>(r.data_length));
     } else if (b.kind == "runtime") {
@@ -241,8 +239,8 @@ std::vector<std::string> extract(const std::string& package, const std::string& 
       write_out(t, "files/" + paths[i], r.data, static_cast<size_t>(r.data_length)), ++counts[0];
     }
   }
-  if (jar.entries > 0) {
-    const uint32_t n = jar.entries;
+  if (jar.index.entries > 0) {
+    const uint32_t n = jar.index.entries;
     std::string bytes = zip_finish(jar);
     write_out(t, "classes.jar", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     wrote.push_back("classes.jar: " + plural(static_cast<int32_t>(n), "class or resource", "classes and resources"));

@@ -205,4 +205,42 @@ TEST_F(ExtractTest, Refusals) {
   EXPECT_EQ(run_hullpack(dir, "--extract " + q(dir / "y") + " " + q(app) + " --json").code, EXIT_USAGE);
 }
 
+// --extract takes the names the launcher takes, by the launcher's own rule,
+// and writes them where the launcher's system would: an empty component
+// ("hull//oot", in place of the first extracted file's "hull-boot") is no
+// step out. What the launcher refuses, --extract refuses with its words.
+TEST_F(ExtractTest, NamesAsTheLauncherTakesThem) {
+  const fs::path app = dir / "App.exe";
+  ASSERT_EQ(run_hullpack(dir, pack_args(app, dir / "app.cfg", dir / "files") + " --main-class demo.Main").code, EXIT_OK);
+  const Bytes good = read_file(app);
+  const struct {
+    const char16_t* start;
+    int code;
+    const char* says;  // standard error, or the directory written
+  } cases[] = {
+      {u"hull//oot", EXIT_OK, "files/hull/oot/hull/boot"},
+      {u"hull\\\\oot", EXIT_OK, "files/hull/oot/hull/boot"},
+      {u"hull/./ot", EXIT_INSPECT, "96 file outside the ResourceDir"},
+      {u"hull/ ./t", EXIT_INSPECT, "96 file outside the ResourceDir"},
+      {u"C:ll-boot", EXIT_INSPECT, "96 file outside the ResourceDir"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(utf16_to_utf8(c.start));
+    Bytes b = good;
+    rename_record(b, 'F', c.start);
+    write_file(dir / "in.exe", std::string(b.begin(), b.end()));
+    CliResult inspected = run_hullpack(dir, "--inspect " + q(dir / "in.exe"));
+    CliResult r = run_hullpack(dir, "--extract " + q(dir / "x") + " " + q(dir / "in.exe"));
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(inspected.code, c.code == EXIT_OK ? EXIT_OK : EXIT_INSPECT) << "--inspect says what the launcher says";
+    if (c.code == EXIT_OK) {
+      EXPECT_TRUE(fs::is_directory(dir / "x" / c.says)) << r.out;
+    } else {
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      EXPECT_FALSE(fs::exists(dir / "x"));
+    }
+    fs::remove_all(dir / "x");
+  }
+}
+
 }  // namespace

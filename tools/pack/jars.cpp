@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <istream>
 #include <memory>
 #include <set>
 #include <utility>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include "names.h"
 #include "pack.h"
 
 namespace hullpack {
@@ -20,8 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void fail(int code, const std::string& what) { throw Failure(code, what); }
-
-std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -100,21 +100,6 @@ std::string class_path_file(const std::string& url) {
   return out;
 }
 
-// Entries are only ever record names, never paths on a disk, but a name
-// that climbs out of its jar or starts at a root is not one a jar tool
-// writes: it is refused rather than guessed at.
-bool unsafe_entry_name(const std::string& name) {
-  if (starts_with(name, "/") || starts_with(name, "\\")) return true;
-  size_t at = 0;
-  while (at <= name.size()) {
-    size_t end = name.find_first_of("/\\", at);
-    if (end == std::string::npos) end = name.size();
-    if (name.compare(at, end - at, "..") == 0 && end - at == 2) return true;
-    at = end + 1;
-  }
-  return false;
-}
-
 }  // namespace
 
 // A module descriptor does not count: many jars are multi-release only to
@@ -130,6 +115,21 @@ std::string versioned_base(const std::string& name) {
   return base == "module-info.class" ? "" : base;
 }
 
+// Entries are only ever record names, never paths on a disk, but a name
+// that climbs out of its jar or starts at a root is not one a jar tool
+// writes: it is refused rather than guessed at.
+bool climbing_entry_name(const std::string& name) {
+  if (starts_with(name, "/") || starts_with(name, "\\")) return true;
+  size_t at = 0;
+  while (at <= name.size()) {
+    size_t end = name.find_first_of("/\\", at);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(at, end - at, "..") == 0 && end - at == 2) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 namespace {
 
 std::string zip_open_error(int code) {
@@ -141,31 +141,112 @@ std::string zip_open_error(int code) {
 }
 
 using Zip = std::unique_ptr<zip_t, void (*)(zip_t*)>;
+constexpr size_t PIECE = 1 << 16;
 
-// The entry's stored bytes, read after its content (whose checksum libzip
-// has checked by then).
-std::string deflated_bytes(zip_t* z, zip_uint64_t i, const zip_stat_t& zs, const std::string& path) {
-  zip_file_t* f = zip_fopen_index(z, i, ZIP_FL_COMPRESSED);
-  if (f == nullptr) fail(EXIT_INPUT, "cannot read " + in_quotes(zs.name) + " in the jar " + in_quotes(path) + ": " + zip_strerror(z));
-  std::string raw(static_cast<size_t>(zs.comp_size), '\0');
-  zip_int64_t got = raw.empty() ? 0 : zip_fread(f, raw.data(), raw.size());
-  zip_fclose(f);
-  if (got != static_cast<zip_int64_t>(raw.size()))
-    fail(EXIT_INPUT, "cannot read " + in_quotes(zs.name) + " in the jar " + in_quotes(path) + ": it is cut short");
-  return raw;
+std::string entry_in(const std::string& name, const std::string& path) {
+  return in_quotes(name) + " in the jar " + in_quotes(path);
 }
 
-Jar read_jar(const std::string& path, bool keep_deflated) {
+// An entry's inflated bytes as a stream, a piece at a time, for the class
+// header reader; counts what passed and keeps libzip's error.
+class EntryStream : public std::streambuf {
+ public:
+  explicit EntryStream(zip_file_t* f) : f_(f) {}
+  uint64_t total() const { return total_; }
+  bool failed() const { return failed_; }
+  // Reads what is left, so that libzip checks the entry's checksum.
+  void drain() {
+    while (!failed_ && underflow() != traits_type::eof()) setg(buf_, buf_ + 1, buf_ + 1);
+  }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (failed_) return traits_type::eof();
+    zip_int64_t got = zip_fread(f_, buf_, sizeof buf_);
+    if (got < 0) failed_ = true;
+    if (got <= 0) return traits_type::eof();
+    total_ += static_cast<uint64_t>(got);
+    setg(buf_, buf_, buf_ + got);
+    return traits_type::to_int_type(buf_[0]);
+  }
+
+ private:
+  zip_file_t* f_;
+  char buf_[PIECE];
+  uint64_t total_ = 0;
+  bool failed_ = false;
+};
+
+struct EntryFile {
+  zip_file_t* f;
+  ~EntryFile() { zip_fclose(f); }
+};
+
+// Inflates the entry once, a piece at a time: libzip checks its checksum at
+// the end, so a damaged entry is refused here and not by the VM later. A
+// class's header is read on the way; an entry read whole (`held`) may not
+// pass MAX_HELD_ENTRY, whatever its directory says it holds.
+void check_entry(zip_t* z, const std::string& path, JarEntry& e, bool is_class) {
+  zip_file_t* f = zip_fopen_index(z, e.index, 0);
+  if (f == nullptr) fail(EXIT_INPUT, "cannot read " + entry_in(e.name, path) + ": " + zip_strerror(z));
+  EntryFile closer{f};
+  EntryStream stream(f);
+  if (is_class) {
+    std::istream in(&stream);
+    try {
+      e.header = read_class_header(in, in_quotes(path + "!/" + e.name));
+    } catch (const Failure& broken) {
+      e.header_error = broken.what();
+    }
+  } else if (e.held) {
+    for (int c; (c = stream.sbumpc()) != std::char_traits<char>::eof();) {
+      if (e.bytes.size() == MAX_HELD_ENTRY)
+        fail(EXIT_INPUT, entry_in(e.name, path) + " inflates to more than " + std::to_string(MAX_HELD_ENTRY >> 20) +
+                             " MiB, more than hullpack reads of a manifest or a service file; rebuild the jar without it");
+      e.bytes += static_cast<char>(c);
+    }
+  }
+  stream.drain();
+  if (stream.failed()) fail(EXIT_INPUT, "cannot read " + entry_in(e.name, path) + ": " + zip_file_strerror(f));
+  if (stream.total() != e.size)
+    fail(EXIT_INPUT, "cannot read " + entry_in(e.name, path) + ": it inflates to " + std::to_string(stream.total()) +
+                         " bytes, its directory says " + std::to_string(e.size) + "; the jar is damaged");
+}
+
+// The entry's place, sizes and checksum from the jar's directory; the JDK
+// reads only stored and deflated entries.
+JarEntry entry_of(zip_t* z, const std::string& path, zip_uint64_t i, const zip_stat_t& zs) {
+  JarEntry e;
+  e.name = zs.name;
+  e.index = i;
+  const zip_uint64_t known = ZIP_STAT_COMP_METHOD | ZIP_STAT_COMP_SIZE | ZIP_STAT_SIZE | ZIP_STAT_CRC;
+  if ((zs.valid & known) != known)
+    fail(EXIT_INPUT, "cannot read " + entry_in(e.name, path) + ": " + zip_strerror(z));
+  if (zs.comp_method != ZIP_CM_STORE && zs.comp_method != ZIP_CM_DEFLATE)
+    fail(EXIT_INPUT, entry_in(e.name, path) + " is compressed with method " + std::to_string(zs.comp_method) +
+                         ", which the JDK does not read (only stored and deflated); rebuild the jar with a jar tool");
+  e.method = zs.comp_method;
+  e.size = zs.size;
+  e.stored_size = zs.comp_size;
+  e.crc = zs.crc;
+  return e;
+}
+
+Jar read_jar(const std::string& path, bool keep_headers) {
   struct stat st {};
   int fd = open_input_file(path, "the jar", &st);
   int err = 0;
-  zip_t* z = zip_fdopen(fd, ZIP_CHECKCONS, &err);
+  zip_t* z = zip_fdopen(fd, ZIP_CHECKCONS | ZIP_RDONLY, &err);
   if (z == nullptr) {
     ::close(fd);
     fail(EXIT_INPUT, "cannot read the jar " + in_quotes(path) + ": " + zip_open_error(err));
   }
   Zip zip(z, zip_discard);
-  Jar jar{path, st.st_dev, st.st_ino, {}, {}};
+  Jar jar;
+  jar.path = path;
+  jar.dev = st.st_dev;
+  jar.ino = st.st_ino;
   const zip_int64_t n = zip_get_num_entries(z, 0);
   bool has_versions = false;
   for (zip_int64_t i = 0; i < n; ++i) {
@@ -175,35 +256,26 @@ Jar read_jar(const std::string& path, bool keep_deflated) {
       fail(EXIT_INPUT, "cannot read the jar " + in_quotes(path) + ": " + zip_strerror(z));
     const std::string name = zs.name;
     if (ends_with(name, "/")) continue;  // a directory
-    if (unsafe_entry_name(name))
+    if (climbing_entry_name(name))
       fail(EXIT_INPUT, "the jar " + in_quotes(path) + " holds the entry " + in_quotes(name) +
                            ", a name that is absolute or climbs out with \"..\"; rebuild the jar without it");
     const bool manifest = lower(name) == "meta-inf/manifest.mf";
     if (!manifest && signature_file(name)) continue;
     has_versions = has_versions || !versioned_base(name).empty();
-    zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
-    if (f == nullptr)
-      fail(EXIT_INPUT, "cannot read " + in_quotes(name) + " in the jar " + in_quotes(path) + ": " + zip_strerror(z));
-    std::string bytes;
-    char buf[65536];
-    zip_int64_t got;
-    while ((got = zip_fread(f, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(got));
-    std::string why = got < 0 ? zip_file_strerror(f) : "";
-    zip_fclose(f);
-    if (got < 0) fail(EXIT_INPUT, "cannot read " + in_quotes(name) + " in the jar " + in_quotes(path) + ": " + why);
+    JarEntry e = entry_of(z, path, static_cast<zip_uint64_t>(i), zs);
+    const bool is_class = jar_class_entry(name);
+    // A package's jar joins the service files of one name, so they are read.
+    e.held = manifest || starts_with(name, "META-INF/services/");
+    check_entry(z, path, e, is_class);
+    // Without class records only the class's own name is checked.
+    if (!keep_headers) e.header = ClassHeader{std::move(e.header.name), {}, {}};
     // Only a jar's own loader reads its manifest; in the package it would
     // be a stray resource.
     if (manifest) {
-      jar.manifest = parse_manifest(bytes);
+      jar.manifest = parse_manifest(e.bytes);
       continue;
     }
-    JarEntry entry{name, std::move(bytes), "", 0};
-    const zip_uint64_t known = ZIP_STAT_COMP_METHOD | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
-    if (keep_deflated && (zs.valid & known) == known && zs.comp_method == ZIP_CM_DEFLATE && zs.comp_size <= UINT32_MAX) {
-      entry.deflated = deflated_bytes(z, static_cast<zip_uint64_t>(i), zs, path);
-      entry.crc = zs.crc;
-    }
-    jar.entries.push_back(std::move(entry));
+    jar.entries.push_back(std::move(e));
   }
   jar.versioned = jar.manifest.multi_release && has_versions;
   return jar;
@@ -230,44 +302,73 @@ std::vector<std::string> jars_of_argument(const std::string& arg, std::vector<st
   return out;
 }
 
-struct Walk {
-  bool keep_deflated;
-  JarPath result;
-  std::set<std::pair<dev_t, ino_t>> seen;
-};
-
-void add_jar(Walk& w, const std::string& path) {
-  Jar jar = read_jar(path, w.keep_deflated);
-  if (!w.seen.insert({jar.dev, jar.ino}).second) return;
-  const fs::path dir = fs::path(path).parent_path();
+// The jars a jar's Class-Path names that exist, in its order; a warning for
+// each that is skipped, as java skips it.
+std::vector<std::string> class_path_jars(const Jar& jar, std::vector<std::string>* warnings) {
+  const fs::path dir = fs::path(jar.path).parent_path();
   std::vector<std::string> next;
   for (const std::string& url : jar.manifest.class_path) {
     std::string file = class_path_file(url);
     if (file.empty()) {
-      w.result.warnings.push_back("the Class-Path of " + in_quotes(path) + " names " + in_quotes(url) +
-                                  ", a URL of another scheme than file:; skipped, as java does");
+      warnings->push_back("the Class-Path of " + in_quotes(jar.path) + " names " + in_quotes(url) +
+                          ", a URL of another scheme than file:; skipped, as java does");
       continue;
     }
     if (ends_with(file, "/")) {
-      w.result.warnings.push_back("the Class-Path of " + in_quotes(path) + " names the directory " + in_quotes(url) +
-                                  "; only jars are packaged, so it is skipped");
+      warnings->push_back("the Class-Path of " + in_quotes(jar.path) + " names the directory " + in_quotes(url) +
+                          "; only jars are packaged, so it is skipped");
       continue;
     }
     fs::path p = starts_with(file, "/") ? fs::path(file) : dir / file;
     struct stat st {};
     if (::stat(p.c_str(), &st) != 0) {
       // The JDK skips a Class-Path jar it cannot find.
-      w.result.warnings.push_back("the Class-Path of " + in_quotes(path) + " names " + in_quotes(url) + ", but " +
-                                  in_quotes(p.string()) + " does not exist; skipped, as java does");
+      warnings->push_back("the Class-Path of " + in_quotes(jar.path) + " names " + in_quotes(url) + ", but " +
+                          in_quotes(p.string()) + " does not exist; skipped, as java does");
       continue;
     }
     next.push_back(p.string());
   }
-  w.result.jars.push_back(std::move(jar));
-  for (const std::string& p : next) {
-    struct stat st {};
-    if (::stat(p.c_str(), &st) == 0 && w.seen.count({st.st_dev, st.st_ino}) != 0) continue;
-    add_jar(w, p);
+  return next;
+}
+
+struct Walk {
+  bool keep_headers;
+  JarPath result;
+  std::set<std::pair<dev_t, ino_t>> seen;
+};
+
+bool seen_before(const Walk& w, const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && w.seen.count({st.st_dev, st.st_ino}) != 0;
+}
+
+// One jar given on the command line and the jars its Class-Path reaches,
+// depth first, each right after the jar that names it: a stack, not
+// recursion, so a chain of any length costs no stack.
+void add_jar(Walk& w, const std::string& start) {
+  struct Pending {
+    std::string path;
+    size_t depth;  // 0 for the jar given
+  };
+  std::vector<Pending> stack{{start, 0}};
+  while (!stack.empty()) {
+    Pending p = std::move(stack.back());
+    stack.pop_back();
+    if (seen_before(w, p.path)) continue;
+    if (p.depth > MAX_CLASS_PATH_DEPTH)
+      fail(EXIT_INPUT, "the Class-Path chain that starts at " + in_quotes(start) + " goes deeper than " +
+                           std::to_string(MAX_CLASS_PATH_DEPTH) + " jars, each naming the next (down to " +
+                           in_quotes(p.path) + "); hullpack follows a chain no further: give its jars as --jar options");
+    if (w.result.jars.size() == MAX_CLASS_PATH_JARS)
+      fail(EXIT_INPUT, "the class path of --jar and the Class-Path starting at " + in_quotes(start) +
+                           " names more than " + std::to_string(MAX_CLASS_PATH_JARS) +
+                           " jars; hullpack packages no more: join the jars");
+    Jar jar = read_jar(p.path, w.keep_headers);
+    if (!w.seen.insert({jar.dev, jar.ino}).second) continue;
+    std::vector<std::string> next = class_path_jars(jar, &w.result.warnings);
+    w.result.jars.push_back(std::move(jar));
+    for (auto it = next.rbegin(); it != next.rend(); ++it) stack.push_back({*it, p.depth + 1});
   }
 }
 
@@ -296,16 +397,61 @@ bool signature_file(const std::string& name) {
          starts_with(base, "sig-");
 }
 
-JarPath read_jar_path(const std::vector<std::string>& args, bool keep_deflated) {
-  Walk w{keep_deflated, {}, {}};
+JarPath read_jar_path(const std::vector<std::string>& args, bool keep_headers) {
+  Walk w{keep_headers, {}, {}};
   for (const std::string& arg : args) {
-    for (const std::string& path : jars_of_argument(arg, &w.result.warnings)) {
-      struct stat st {};
-      if (::stat(path.c_str(), &st) == 0 && w.seen.count({st.st_dev, st.st_ino}) != 0) continue;
-      add_jar(w, path);
-    }
+    for (const std::string& path : jars_of_argument(arg, &w.result.warnings)) add_jar(w, path);
   }
   return std::move(w.result);
+}
+
+bool jar_class_entry(const std::string& name) {
+  return ends_with(name, ".class") && name != "module-info.class" && !ends_with(name, "/module-info.class") &&
+         !starts_with(name, "META-INF/");
+}
+
+OpenJars::~OpenJars() {
+  for (auto& [path, z] : open) zip_discard(z);
+}
+
+void read_entry(OpenJars& zips, const Jar& jar, const JarEntry& e, bool as_stored,
+                const std::function<void(const uint8_t*, size_t)>& use) {
+  const std::string changed = in_quotes(jar.path) + " changed while packaging; run again once nothing writes it";
+  auto found = zips.open.find(jar.path);
+  if (found == zips.open.end()) {
+    // Class records come in the order of their supertypes, from any jar;
+    // a few jars stay open, not every one of thousands.
+    if (zips.open.size() == 64) {
+      for (auto& [path, z] : zips.open) zip_discard(z);
+      zips.open.clear();
+    }
+    struct stat st {};
+    int fd = open_input_file(jar.path, "the jar", &st);
+    int err = 0;
+    zip_t* z = st.st_dev == jar.dev && st.st_ino == jar.ino ? zip_fdopen(fd, ZIP_RDONLY, &err) : nullptr;
+    if (z == nullptr) {
+      ::close(fd);
+      fail(EXIT_INPUT, changed);
+    }
+    found = zips.open.emplace(jar.path, z).first;
+  }
+  zip_t* z = found->second;
+  zip_stat_t zs;
+  if (zip_stat_index(z, e.index, ZIP_FL_ENC_RAW, &zs) != 0 || zs.name == nullptr || e.name != zs.name ||
+      zs.crc != e.crc || zs.size != e.size || zs.comp_size != e.stored_size || zs.comp_method != e.method)
+    fail(EXIT_INPUT, changed);
+  zip_file_t* f = zip_fopen_index(z, e.index, as_stored ? ZIP_FL_COMPRESSED : 0);
+  if (f == nullptr) fail(EXIT_INPUT, changed);
+  EntryFile closer{f};
+  uint8_t buf[PIECE];
+  uint64_t left = as_stored ? e.stored_size : e.size;
+  zip_int64_t got;
+  while ((got = zip_fread(f, buf, sizeof buf)) > 0) {
+    if (static_cast<uint64_t>(got) > left) fail(EXIT_INPUT, changed);
+    use(buf, static_cast<size_t>(got));
+    left -= static_cast<uint64_t>(got);
+  }
+  if (got < 0 || left != 0) fail(EXIT_INPUT, changed);
 }
 
 }  // namespace hullpack

@@ -5,7 +5,9 @@
 #include "jars.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <functional>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "payload/blocks.h"
 #include "payload/records.h"
 #include "test_support.h"
+#include "zip_writer.h"
 
 using namespace hullpack;
 using namespace hullpack_test;
@@ -405,6 +408,227 @@ TEST_F(JarsTest, JarsAloneTravelAsOneJarInTheLastBlock) {
   std::string what;
   EXPECT_EQ(failure_code([&] { pack(options); }, &what), EXIT_CLASSES);
   EXPECT_NE(what.find("x.Missing"), std::string::npos) << what;
+}
+
+// One MiB of zeros deflated with a full flush stands alone, so `mib` copies
+// of it and an empty last block are a stream of that many MiB of zeros:
+// a bomb made in an instant, small on disk.
+std::string deflated_zeros(uint32_t mib, uint32_t* crc) {
+  const std::string zeros(1 << 20, '\0');
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string piece, end;
+  char buf[1 << 16];
+  for (int flush : {Z_FULL_FLUSH, Z_FINISH}) {
+    z.next_in = flush == Z_FULL_FLUSH ? reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data())) : nullptr;
+    z.avail_in = flush == Z_FULL_FLUSH ? uInt(zeros.size()) : 0;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buf);
+      z.avail_out = sizeof buf;
+      deflate(&z, flush);
+      (flush == Z_FULL_FLUSH ? piece : end).append(buf, sizeof buf - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  const uLong one = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), uInt(zeros.size()));
+  uLong all = one;
+  std::string out = piece;
+  for (uint32_t i = 1; i < mib; ++i) all = crc32_combine(all, one, 1 << 20), out += piece;
+  *crc = uint32_t(all);
+  return out + end;
+}
+
+// A jar of a main class and `count` entries of `mib` MiB of zeros each.
+void make_bomb(const fs::path& path, int count, uint32_t mib) {
+  Zip zip;
+  const std::string main = class_file("m/Main");
+  zip_add(zip, "META-INF/MANIFEST.MF", reinterpret_cast<const uint8_t*>("Main-Class: m.Main\n"), 19);
+  zip_add(zip, "m/Main.class", reinterpret_cast<const uint8_t*>(main.data()), uint32_t(main.size()));
+  uint32_t crc = 0;
+  const std::string zeros = deflated_zeros(mib, &crc);
+  for (int i = 0; i < count; ++i) {
+    zip.bytes += zip_entry_header(zip.index, "zeros/" + std::to_string(i), 8, crc, uint32_t(zeros.size()), mib << 20);
+    zip.bytes += zeros;
+  }
+  write_file(path, zip_finish(zip));
+}
+
+// Entries of 320 MiB in all, from a jar of a few hundred KiB, packaged in
+// a small part of that: their deflated bytes as the package's jar, or
+// inflated a piece at a time into class and resource records.
+TEST_F(JarsTest, ABombTakesNoMoreMemoryThanAnyJar) {
+  make_bomb(dir / "bomb.jar", 2, 160);
+  ASSERT_LT(fs::file_size(dir / "bomb.jar"), 1u << 20);
+  const struct {
+    const char* how;
+    uintmax_t at_least, at_most;  // the package's size
+  } cases[] = {{"", 0, 1u << 20}, {"--eager-jars", 320u << 20, 321u << 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    CliResult r = run_hullpack(dir, "--stub " + q(options.stub) + " --out " + q(options.out) + " --name App --jar " +
+                                        q(dir / "bomb.jar") + " " + c.how);
+    EXPECT_EQ(r.code, EXIT_OK) << r.err;
+    struct rusage children {};
+    getrusage(RUSAGE_CHILDREN, &children);
+    EXPECT_LT(children.ru_maxrss, 100 << 10) << "KiB at most, of 320 MiB inflated";
+    EXPECT_GE(fs::file_size(options.out), c.at_least);
+    EXPECT_LT(fs::file_size(options.out), c.at_most);
+    EXPECT_EQ(run_hullpack(dir, "--inspect " + q(options.out)).code, EXIT_OK);
+    fs::remove(options.out);
+  }
+}
+
+// A chain of jars each naming the next, or one naming thousands, is walked
+// without recursion and refused past its limits, naming where it starts.
+TEST_F(JarsTest, ClassPathChainsAreBounded) {
+  const std::string main = class_file("m/Main");
+  const auto chain = [&](const std::string& stem, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      std::string manifest = i == 0 ? "Main-Class: m.Main\n" : "";
+      if (i + 1 < n) manifest += "Class-Path: " + stem + std::to_string(i + 1) + ".jar\n";
+      Entries entries{{"META-INF/MANIFEST.MF", manifest}, {"r" + std::to_string(i) + ".txt", "r"}};
+      if (i == 0) entries.emplace_back("m/Main.class", main);
+      make_zip(dir / (stem + std::to_string(i) + ".jar"), entries);
+    }
+  };
+  chain("deep", MAX_CLASS_PATH_DEPTH + 1);
+  chain("deeper", MAX_CLASS_PATH_DEPTH + 2);
+  // One jar naming the limit's worth of others: one more than it takes.
+  make_zip(dir / "w.jar", {{"r.txt", "r"}});
+  std::string names;
+  for (size_t i = 0; i < MAX_CLASS_PATH_JARS; ++i) {
+    fs::copy_file(dir / "w.jar", dir / ("w" + std::to_string(i) + ".jar"));
+    names += " w" + std::to_string(i) + ".jar";
+  }
+  make_zip(dir / "wide.jar", {{"META-INF/MANIFEST.MF", "Main-Class: m.Main\nClass-Path:" + names + "\n"},
+                              {"m/Main.class", main}});
+  const struct {
+    const char* start;
+    int code;
+    const char* says;
+  } cases[] = {
+      {"deep0.jar", EXIT_OK, ""},
+      {"deeper0.jar", EXIT_INPUT, "goes deeper than 100 jars"},
+      {"wide.jar", EXIT_INPUT, "more than 10000 jars"},
+  };
+  for (const auto& c : cases) {
+    options.jars = {(dir / c.start).string()};
+    std::string what;
+    EXPECT_EQ(failure_code([&] { pack(options); }, &what), c.code) << c.start << ": " << what;
+    EXPECT_NE(what.find(c.says), std::string::npos) << what;
+    if (c.code != EXIT_OK) {
+      EXPECT_NE(what.find("\"" + (dir / c.start).string() + "\""), std::string::npos) << what;
+    }
+  }
+}
+
+// What a jar names reaches standard error escaped, in refusals and
+// warnings alike, never as the control characters it holds.
+TEST_F(JarsTest, NamesFromJarsCannotDriveTheTerminal) {
+  const std::string main = class_file("m/Main");
+  const std::string evil = "\x1B[2J\x1B]0;OWNED\x07" "evil";
+  {
+    // Not flagged as UTF-8, which libzip refuses for such a name.
+    int err = 0;
+    zip_t* z = zip_open((dir / "entry.jar").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    const std::string name = "/" + evil;
+    ASSERT_GE(zip_file_add(z, name.c_str(), zip_source_buffer(z, main.data(), main.size(), 0), ZIP_FL_ENC_GUESS), 0);
+    ASSERT_EQ(zip_close(z), 0);
+  }
+  make_zip(dir / "path.jar", {{"META-INF/MANIFEST.MF", "Main-Class: m.Main\nClass-Path: " + evil + ".jar\n"},
+                              {"m/Main.class", main}});
+  make_zip(dir / "main.jar", {{"META-INF/MANIFEST.MF", "Main-Class: m.\x1B[2JMain\xC2\x9B\n"}, {"m/Main.class", main}});
+  const struct {
+    const char* jar;
+    int code;
+    const char* says;
+  } cases[] = {
+      {"entry.jar", EXIT_INPUT, "\"/\\x1B[2J\\x1B]0;OWNED\\x07evil\""},
+      {"path.jar", EXIT_OK, "warning: the Class-Path of"},
+      {"main.jar", EXIT_CLASSES, "\"m.\\x1B[2JMain\\x9B\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.jar);
+    CliResult r = run_hullpack(dir, "--stub " + q(options.stub) + " --out " + q(options.out) + " --name App --jar " +
+                                        q(dir / c.jar));
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    for (char ch : r.err) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch != 0x7F)) << r.err;
+    EXPECT_EQ(r.err.find("\xC2\x9B"), std::string::npos) << r.err;
+  }
+}
+
+// Classes that travel in the package's jar have their headers checked as
+// class records do; only the supertypes are left to the VM, which finds
+// them when it loads the class, as under java -cp. A class that an earlier
+// one of its name hides is never looked at.
+TEST_F(JarsTest, ClassChecksOfLazyAndEagerJars) {
+  const std::string main = class_file("m/Main");
+  const std::string manifest = "Main-Class: m.Main\n";
+  make_zip(dir / "nul.jar", {{"META-INF/MANIFEST.MF", manifest}, {"m/Main.class", main}, {"m/Bad.class", std::string(10, '\0')}});
+  make_zip(dir / "moved.jar", {{"META-INF/MANIFEST.MF", manifest}, {"m/Main.class", main}, {"a/K.class", class_file("b/K")}});
+  make_zip(dir / "super.jar", {{"META-INF/MANIFEST.MF", manifest}, {"m/Main.class", main},
+                               {"m/Sub.class", class_file("m/Sub", "x/Gone")}});
+  make_zip(dir / "hidden.jar", {{"META-INF/MANIFEST.MF", manifest + "Class-Path: broken.jar\n"}, {"m/Main.class", main}});
+  make_zip(dir / "broken.jar", {{"m/Main.class", std::string(10, '\0')}});
+  const struct {
+    const char* jar;
+    int lazy, eager;
+    const char* says;
+  } cases[] = {
+      {"nul.jar", EXIT_CLASSES, EXIT_CLASSES, "m/Bad.class"},
+      {"moved.jar", EXIT_CLASSES, EXIT_CLASSES, "holds the class \"b/K\""},
+      {"super.jar", EXIT_OK, EXIT_CLASSES, "x/Gone"},
+      {"hidden.jar", EXIT_OK, EXIT_OK, ""},
+  };
+  for (const auto& c : cases) {
+    options.jars = {(dir / c.jar).string()};
+    for (bool eager : {false, true}) {
+      options.eager_jars = eager;
+      std::string what;
+      EXPECT_EQ(failure_code([&] { pack(options); }, &what), eager ? c.eager : c.lazy) << c.jar << eager << what;
+      if (!what.empty()) {
+        EXPECT_NE(what.find(c.says), std::string::npos) << what;
+      }
+    }
+  }
+}
+
+// Entries the JDK cannot read, and ones hullpack would have to hold whole
+// past its bound, are refused before anything is written.
+TEST_F(JarsTest, EntriesHullpackDoesNotTake) {
+  const std::string main = class_file("m/Main");
+  make_zip(dir / "manifest.jar", {{"META-INF/MANIFEST.MF", "Main-Class: m.Main\n" + std::string(17 << 20, '\n')},
+                                  {"m/Main.class", main}});
+  make_zip(dir / "service.jar", {{"META-INF/MANIFEST.MF", "Main-Class: m.Main\n"}, {"m/Main.class", main},
+                                 {"META-INF/services/s.S", std::string(17 << 20, '#')}});
+  make_zip(dir / "bzip2.jar", {{"META-INF/MANIFEST.MF", "Main-Class: m.Main\n"}, {"m/Main.class", main}});
+  {
+    int err = 0;
+    zip_t* z = zip_open((dir / "bzip2.jar").c_str(), 0, &err);
+    ASSERT_NE(z, nullptr);
+    ASSERT_EQ(zip_set_file_compression(z, 1, ZIP_CM_BZIP2, 0), 0) << zip_strerror(z);
+    ASSERT_EQ(zip_close(z), 0);
+  }
+  const struct {
+    const char* jar;
+    const char* says;
+  } cases[] = {
+      {"manifest.jar", "\"META-INF/MANIFEST.MF\" in the jar"},
+      {"service.jar", "more than 16 MiB"},
+      {"bzip2.jar", "compressed with method 12"},
+  };
+  for (const auto& c : cases) {
+    for (bool eager : {false, true}) {
+      options.jars = {(dir / c.jar).string()};
+      options.eager_jars = eager;
+      std::string what;
+      EXPECT_EQ(failure_code([&] { pack(options); }, &what), EXIT_INPUT) << c.jar;
+      EXPECT_NE(what.find(c.says), std::string::npos) << what;
+      EXPECT_FALSE(fs::exists(options.out));
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "boot_jar.h"
+#include "names.h"
 #include "pack.h"
 #include "stubs.h"
 
@@ -52,7 +53,8 @@ constexpr const char* HELP =
     "  it is extracted at start and put first on the class path (class.path\n"
     "  becomes %RESDIR%\\hull-boot;... for a Windows stub, %RESDIR%/hull-boot:...\n"
     "  for a Linux one). Files of those names are refused. Every supertype of a\n"
-    "  packaged class must be packaged too, or be a class of the JDK.\n"
+    "  class defined from a class record must be packaged too, or be a class of\n"
+    "  the JDK.\n"
     "\n"
     "  Jars are read as java -cp reads them: a manifest's Class-Path is followed\n"
     "  relative to the jar, right after it (a missing jar there is a warning),\n"
@@ -60,8 +62,16 @@ constexpr const char* HELP =
     "  packaged, resources of the same name all are, in path order (so\n"
     "  ServiceLoader sees every jar's providers). The manifest and signature\n"
     "  files (META-INF/*.SF, .RSA, .DSA, .EC, SIG-*) are left out; module-info\n"
-    "  is a resource. A multi-release jar is refused (10), and so are a damaged\n"
-    "  jar and an entry named absolute or with \"..\" (3).\n"
+    "  is a resource. A multi-release jar keeps its versions for the VM to\n"
+    "  choose; with --eager-jars it is refused (10). Refused (3): a damaged jar,\n"
+    "  an entry named absolute or with \"..\", one neither stored nor deflated\n"
+    "  (the JDK reads no other), a manifest or service file of over 16 MiB, a\n"
+    "  Class-Path of more than 10000 jars or a chain of over 100. Jar entries are\n"
+    "  read a piece at a time, never whole. Every class has its header checked\n"
+    "  (it parses, and holds the class its path names: 10); with --classes\n"
+    "  alone or --eager-jars its supertypes must be packaged or the JDK's too,\n"
+    "  while a class in the package's jar finds them as under java -cp, when\n"
+    "  the VM loads it.\n"
     "\n"
     "  Extracted names (--files, --file, the installer) must be names Windows can\n"
     "  create below a directory: relative, no \"..\", no reserved device name\n"
@@ -170,10 +180,12 @@ constexpr const char* HELP =
     "     --out the same file as an input, --console or --x64 with --stub,\n"
     "     --linux with --stub, --console or --x64\n"
     "  3  an input is missing, unreadable or not a regular file (also the\n"
-    "     default stub, when no --stub is given); a damaged jar, or a jar entry\n"
-    "     named absolute or with \"..\"\n"
+    "     default stub, when no --stub is given); a damaged jar, a jar entry\n"
+    "     named absolute or with \"..\" or neither stored nor deflated, a\n"
+    "     manifest or service file over 16 MiB, a Class-Path past 10000 jars or\n"
+    "     100 deep\n"
     "  4  a name is empty, too long, not UTF-8 or not allowed (--extract: a\n"
-    "     name that would leave DIR)\n"
+    "     class or resource name that is absolute or has \"..\")\n"
     "  5  a settings key or value the launcher cannot use\n"
     "  6  the stub holds the build constants marker not exactly once,\n"
     "     or already carries payload blocks; a Windows stub whose layout\n"
@@ -187,7 +199,7 @@ constexpr const char* HELP =
     "  10 the classes cannot be started: a class file that does not parse or\n"
     "     whose class is not named as its path, a supertype neither packaged\n"
     "     nor the JDK's, classes that extend each other, no main class or one\n"
-    "     that is not packaged, a multi-release jar\n"
+    "     that is not packaged, a multi-release jar with --eager-jars\n"
     "  11 --icon is not a valid .ico file (a PNG image is checked up to its\n"
     "     end, its size against the directory's), or a --version-info item is\n"
     "     unknown, repeated, empty, longer than 256 UTF-16 units, holds a\n"
@@ -317,7 +329,7 @@ void print_stubs() {
     } catch (const hullpack::Failure&) {
       found = "not found";
     }
-    std::cout << "  " << name << " (" << row.what << "), " << row.picked_by << ": " << found << "\n";
+    std::cout << "  " << name << " (" << row.what << "), " << row.picked_by << ": " << hullpack::printable(found) << "\n";
   }
   std::string linux_stub;
   try {
@@ -325,9 +337,9 @@ void print_stubs() {
   } catch (const hullpack::Failure&) {
     linux_stub = "not found";
   }
-  std::cout << "  hull (Linux, ELF x86-64), --linux: " << linux_stub << "\n"
+  std::cout << "  hull (Linux, ELF x86-64), --linux: " << hullpack::printable(linux_stub) << "\n"
             << "default stubs from:";
-  for (const std::string& dir : hullpack::default_stub_dirs()) std::cout << " " << dir;
+  for (const std::string& dir : hullpack::default_stub_dirs()) std::cout << " " << hullpack::printable(dir);
   std::cout << "\n";
 }
 
@@ -362,7 +374,8 @@ int run(int argc, char** argv) {
       std::string dir = a == "--extract" ? argv[2] : a.substr(10);
       std::string package = argv[argc - 1];
       if (dir.empty() || package.empty()) usage_error("--extract needs a directory and a package");
-      for (const std::string& line : hullpack::extract(package, dir)) std::cout << "hullpack: wrote " << dir << "/" << line << "\n";
+      for (const std::string& line : hullpack::extract(package, dir))
+        std::cout << "hullpack: wrote " << hullpack::printable(dir + "/" + line) << "\n";
       return 0;
     }
   }
@@ -439,25 +452,29 @@ int run(int argc, char** argv) {
   if (hullpack::is_windows_stub(o.stub) && !ends_with_exe(o.out))
     r.warnings.push_back(o.out + " is a Windows executable (the stub " + o.stub +
                          "), though its name has no .exe; for a Linux package give --linux instead");
-  for (const std::string& w : r.warnings) std::cerr << "hullpack: warning: " << w << "\n";
-  std::cout << "hullpack: wrote " << o.out << ": " << r.block_count << " blocks, " << r.file_size << " bytes\n";
+  for (const std::string& w : r.warnings) std::cerr << "hullpack: warning: " << hullpack::printable(w) << "\n";
+  std::cout << "hullpack: wrote " << hullpack::printable(o.out) << ": " << r.block_count << " blocks, " << r.file_size << " bytes\n";
   return 0;
 }
 
 }  // namespace
 
+// Messages quote names, paths and values from the input, each through
+// printable(); the whole line passes it once more on its way out, so that
+// nothing a jar, a file name or an argument holds can drive the terminal.
 int main(int argc, char** argv) {
+  using hullpack::printable;
   try {
     return run(argc, argv);
   } catch (const Usage& u) {
-    std::cerr << "hullpack: error " << hullpack::EXIT_USAGE << ": " << u.what << "\n"
+    std::cerr << "hullpack: error " << hullpack::EXIT_USAGE << ": " << printable(u.what) << "\n"
               << "Run hullpack --help for the options.\n";
     return hullpack::EXIT_USAGE;
   } catch (const hullpack::Failure& f) {
-    std::cerr << "hullpack: error " << f.code << ": " << f.what() << "\n";
+    std::cerr << "hullpack: error " << f.code << ": " << printable(f.what()) << "\n";
     return f.code;
   } catch (const std::exception& e) {
-    std::cerr << "hullpack: error 1: " << e.what() << "\n";
+    std::cerr << "hullpack: error 1: " << printable(e.what()) << "\n";
     return 1;
   }
 }

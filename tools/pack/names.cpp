@@ -201,4 +201,23 @@ std::string printable(const std::u16string& name) {
   return out;
 }
 
+std::string printable(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t at = i;
+    const int32_t cp = next_code_point(utf8, i);
+    if (cp < 0) {
+      out += "\\x" + hex(static_cast<uint8_t>(utf8[at]), 2);
+      i = at + 1;
+    } else if (cp >= 0x20 && cp < 0x7F) {
+      out += static_cast<char>(cp);
+    } else {
+      out += printable(utf8_to_utf16(utf8.substr(at, i - at), EXIT_NAME));
+    }
+  }
+  return out;
+}
+
+std::string in_quotes(const std::string& utf8) { return "\"" + printable(utf8) + "\""; }
+
 }  // namespace hullpack

@@ -52,5 +52,13 @@ std::u16string add_extract_name(NameSet& set, const std::string& name, const std
 // so that a packaged name can neither send escape sequences nor reorder the
 // line it is shown in.
 std::string printable(const std::u16string& name);
+// The same for a text from input in UTF-8 (a path, a jar entry, a manifest
+// value, a message that quotes them): every byte that is not part of valid
+// UTF-8 is shown as \xNN too. Text that is already printable passes as it
+// is, so a message escaped twice reads the same. Every name, path and value
+// that hullpack prints goes through one of the two.
+std::string printable(const std::string& utf8);
+// printable(utf8) between double quotes, as messages name their inputs.
+std::string in_quotes(const std::string& utf8);
 
 }  // namespace hullpack

@@ -255,4 +255,23 @@ TEST(Names, PrintableEscapesTerminalControls) {
   for (const auto& [name, shown] : cases) EXPECT_EQ(printable(name), shown);
 }
 
+// The same escaping for a text from input in UTF-8, where bytes that are
+// no UTF-8 show as what they are; text escaped once passes unchanged.
+TEST(Names, PrintableEscapesUtf8FromInput) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/\x1B[2J\x1B]0;OWNED\x07" "evil", "/\\x1B[2J\\x1B]0;OWNED\\x07evil"},
+      {"\xC2\x9B" "2J", "\\x9B2J"},                  // CSI as one C1 character
+      {"a\xFF\xC3" "b", "a\\xFF\\xC3b"},               // no UTF-8, and a cut sequence
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},             // a surrogate in UTF-8
+      {"gpj.\xE2\x80\xAE" "exe", "gpj.\\u{202E}exe"},
+      {"gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80", "gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80"},
+      {"C:\\x1B stays", "C:\\x1B stays"},
+  };
+  for (const auto& [text, shown] : cases) {
+    EXPECT_EQ(printable(text), shown);
+    EXPECT_EQ(printable(shown), shown);
+  }
+  EXPECT_EQ(in_quotes("a\tb"), "\"a\\x09b\"");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -52,12 +53,8 @@ constexpr int64_t MAX_FILE_SIZE = INT32_MAX;
 
 std::string system_error() { return std::strerror(errno); }
 
-std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
+}  // namespace
 
-// --- text ---------------------------------------------------------------
-
-// Decodes one code point of strict UTF-8 at s[i], advancing i; -1 when the
-// bytes there are malformed, overlong, a surrogate or beyond U+10FFFF.
 int32_t next_code_point(const std::string& s, size_t& i) {
   const auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
   uint8_t b0 = byte(i);
@@ -85,6 +82,8 @@ int32_t next_code_point(const std::string& s, size_t& i) {
   i += extra + 1;
   return cp;
 }
+
+namespace {
 
 // --- names --------------------------------------------------------------
 
@@ -354,15 +353,31 @@ std::vector<NamedFile> walk(const std::string& dir, const char* option, size_t n
 
 // --- the plan -----------------------------------------------------------
 
+// Bytes of a payload after its prefix: held here, or an entry of a jar that
+// is read again, a piece at a time, as the block is written.
+struct Piece {
+  std::string bytes;
+  const Jar* jar = nullptr;
+  const JarEntry* entry = nullptr;
+  bool as_stored = false;  // the entry's bytes as its jar stores them, not inflated
+  int64_t size() const {
+    if (jar == nullptr) return static_cast<int64_t>(bytes.size());
+    return static_cast<int64_t>(as_stored ? entry->stored_size : entry->size);
+  }
+};
+
 struct Block {
   char type;
   bool scrambled;
   std::string prefix;  // bytes before the file's (record header, or the whole settings text)
-  std::string path;    // file whose bytes follow the prefix; empty for none
+  std::string path;    // file whose bytes follow the prefix and pieces; empty for none
   int64_t data_size;   // the file's size
-  std::string shown = "";  // for a record held in `prefix` (a jar's entry): where it came from
-  size_t data_at = 0;      // and where its bytes start in `prefix`
-  int64_t payload_size() const { return static_cast<int64_t>(prefix.size()) + data_size; }
+  std::vector<Piece> pieces = {};
+  int64_t payload_size() const {
+    int64_t n = static_cast<int64_t>(prefix.size()) + data_size;
+    for (const Piece& p : pieces) n += p.size();
+    return n;
+  }
 };
 
 struct Plan {
@@ -408,12 +423,14 @@ void order_class_blocks(std::vector<Block>& blocks, size_t first, const std::vec
   std::vector<ClassHeader> headers;
   for (size_t i = first; i < blocks.size(); ++i) {
     if (blocks[i].type != 'B') continue;
-    const bool in_memory = blocks[i].path.empty();
-    const std::string shown = in_quotes(in_memory ? blocks[i].shown : blocks[i].path);
+    const Piece* from_jar = blocks[i].pieces.empty() ? nullptr : &blocks[i].pieces[0];
+    const std::string shown =
+        in_quotes(from_jar != nullptr ? from_jar->jar->path + "!/" + from_jar->entry->name : blocks[i].path);
     ClassHeader h;
-    if (in_memory) {
-      std::istringstream in(blocks[i].prefix.substr(blocks[i].data_at));
-      h = read_class_header(in, shown);
+    if (from_jar != nullptr) {
+      // Read as the jar was checked.
+      if (!from_jar->entry->header_error.empty()) fail(EXIT_CLASSES, from_jar->entry->header_error);
+      h = from_jar->entry->header;
     } else {
       std::ifstream in(blocks[i].path, std::ios::binary);
       if (!in) fail(EXIT_INPUT, "cannot read the class file " + shown);
@@ -434,7 +451,7 @@ void order_class_blocks(std::vector<Block>& blocks, size_t first, const std::vec
   if (!have_main) {
     std::string dotted = utf16_to_utf8(main);
     std::replace(dotted.begin(), dotted.end(), '/', '.');
-    fail(EXIT_CLASSES, "the main class \"" + dotted + "\" is not among the classes of " + sources + " (" +
+    fail(EXIT_CLASSES, "the main class " + in_quotes(dotted) + " is not among the classes of " + sources + " (" +
                            std::to_string(headers.size()) + " class files); check --main-class against the package names of the classes");
   }
   std::vector<size_t> order = order_classes(headers);
@@ -450,7 +467,7 @@ void order_class_blocks(std::vector<Block>& blocks, size_t first, const std::vec
 // defined earlier on the class path hides this one, as under `java -cp`;
 // resources of the same name all stay, in class path order, so that
 // getResources (and ServiceLoader) sees each jar's.
-void add_jar_blocks(Plan& plan, Jar& jar, std::vector<std::u16string>* class_names,
+void add_jar_blocks(Plan& plan, const Jar& jar, std::vector<std::u16string>* class_names,
                     std::set<std::u16string>* defined) {
   plan.inputs.emplace_back(FileId{jar.dev, jar.ino}, jar.path);
   if (jar.versioned)
@@ -459,22 +476,19 @@ void add_jar_blocks(Plan& plan, Jar& jar, std::vector<std::u16string>* class_nam
                            "and class records are one set of classes; leave out --eager-jars, so that the " +
                            "package keeps the jar's versions for the JVM to choose, or rebuild the jar for one " +
                            "Java version");
-  for (JarEntry& e : jar.entries) {
+  for (const JarEntry& e : jar.entries) {
     const std::string shown = jar.path + "!/" + e.name;
     // module-info is a module's descriptor, never a class a loader defines;
     // on a class path it is only a resource, as is anything under META-INF.
-    bool is_class = has_suffix(e.name, ".class") && e.name != "module-info.class" &&
-                    !has_suffix(e.name, "/module-info.class") && e.name.rfind("META-INF/", 0) != 0;
+    const bool is_class = jar_class_entry(e.name);
     std::u16string name = record_name(e.name, shown);
-    if (e.bytes.size() > static_cast<size_t>(MAX_FILE_SIZE))
+    if (e.size > static_cast<uint64_t>(MAX_FILE_SIZE))
       fail(EXIT_TOO_LARGE, in_quotes(shown) + " is larger than 2 GiB, which a package cannot hold");
     if (is_class && !defined->insert(name.substr(0, name.size() - 6)).second) continue;
     if (is_class) class_names->push_back(name.substr(0, name.size() - 6));
-    Block b{is_class ? 'B' : 'b', true, record_header(name, static_cast<int32_t>(e.bytes.size())), "", 0};
-    b.data_at = b.prefix.size();
-    b.prefix += e.bytes;
-    std::string().swap(e.bytes);  // one copy of the application at a time
-    b.shown = shown;
+    // Inflated as the block is written, a piece at a time.
+    Block b{is_class ? 'B' : 'b', true, record_header(name, static_cast<int32_t>(e.size)), "", 0};
+    b.pieces.push_back(Piece{"", &jar, &e, false});
     plan.blocks.push_back(std::move(b));
   }
 }
@@ -491,15 +505,41 @@ std::string read_whole(const std::string& path, const std::string& what);
 // whose jars travel as one jar: its files are read now, class and resource
 // alike, as the JDK would read them from a directory on the class path.
 Jar classes_dir_jar(const PackOptions& o, const OutputTarget& out, std::vector<std::string>* warnings) {
-  Jar jar{o.classes_dir, 0, 0, {}, {}, false};
+  Jar jar;
+  jar.path = o.classes_dir;
+  jar.zip = false;
   for (const NamedFile& f : walk(o.classes_dir, "--classes", RECORD_NAME_UNITS - 1, out, warnings)) {
     // A directory's manifest is a plain file on a class path; in the
     // package's jar the JDK would read it as that jar's own.
     if (same_ascii_name(f.name, "META-INF/MANIFEST.MF")) continue;
     input_file(f.path, "the class file");  // refuses one of 2 GiB or more
-    jar.entries.push_back(JarEntry{f.name, read_whole(f.path, "the class file"), "", 0});
+    JarEntry e;
+    e.name = f.name;
+    e.held = true;
+    e.bytes = read_whole(f.path, "the class file");
+    if (jar_class_entry(e.name)) {
+      std::istringstream in(e.bytes);
+      try {
+        e.header.name = read_class_header(in, in_quotes(f.path)).name;
+      } catch (const Failure& broken) {
+        e.header_error = broken.what();
+      }
+    }
+    jar.entries.push_back(std::move(e));
   }
   return jar;
+}
+
+// The checks a class of a package's jar gets before the VM meets it: its
+// header reads, and it holds the class its name says. Its supertypes are
+// the VM's to find when it loads the class, as under java -cp.
+void check_jar_class(const JarEntry& e, const std::string& shown) {
+  if (!e.header_error.empty()) fail(EXIT_CLASSES, e.header_error);
+  const std::u16string named = utf8_to_utf16(e.name.substr(0, e.name.size() - 6), EXIT_CLASSES);
+  if (e.header.name != named)
+    fail(EXIT_CLASSES, "the class file " + in_quotes(shown) + " holds the class \"" + printable(e.header.name) +
+                           "\", not \"" + printable(named) + "\" as its path says; the JVM would not load it; put it " +
+                           "at the path of its class");
 }
 
 // The jar of the last block, in class path order: the first class of a name
@@ -509,19 +549,35 @@ Jar classes_dir_jar(const PackOptions& o, const OutputTarget& out, std::vector<s
 // the package's jar is one too, and a name belongs, with all its versions,
 // to the first jar that has it in any version: each JVM then finds in it
 // what it finds on the class path of the original jars (but for a jar whose
-// only copy of a name is a version newer than the running JVM).
-std::string class_path_jar(std::vector<Jar>& jars, const std::string& main_class, bool with_java_side) {
-  std::map<std::string, size_t> at;  // name -> entry index
+// only copy of a name is a version newer than the running JVM). Entries
+// keep the bytes their jars stored: the block reads them from there as it
+// is written, so only names, service files and the Java side are held.
+Block class_path_jar(std::vector<Jar>& jars, const std::string& main_class, bool with_java_side) {
+  struct Item {
+    const Jar* jar;  // null for an entry made here
+    JarEntry* entry;
+  };
+  std::deque<JarEntry> made;
+  std::vector<Item> items;
+  std::map<std::string, size_t> at;  // name -> item index
   std::map<std::string, const Jar*> owner;  // a versioned name -> the jar it comes from
-  std::vector<JarEntry> entries;
+  std::set<const JarEntry*> joined;  // service files joined from several jars
+  const auto make = [&](const std::string& name, std::string bytes) {
+    JarEntry e;
+    e.name = name;
+    e.held = true;
+    e.bytes = std::move(bytes);
+    made.push_back(std::move(e));
+    items.push_back(Item{nullptr, &made.back()});
+  };
   const bool versioned = std::any_of(jars.begin(), jars.end(), [](const Jar& j) { return j.versioned; });
-  if (versioned) entries.push_back(JarEntry{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMulti-Release: true\r\n\r\n", "", 0});
+  if (versioned) make("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMulti-Release: true\r\n\r\n");
   // The Java side first, so that no class of the application hides it.
   for (size_t i = 0; with_java_side && i < BOOT_CLASS_COUNT; ++i) {
     const BootClass& c = BOOT_CLASSES[i];
-    at.emplace(c.name, entries.size());
+    at.emplace(c.name, items.size());
     owner.emplace(c.name, nullptr);  // no version of the application's replaces them
-    entries.push_back(JarEntry{c.name, std::string(reinterpret_cast<const char*>(c.bytes), c.size), "", 0});
+    make(c.name, std::string(reinterpret_cast<const char*>(c.bytes), c.size));
   }
   for (Jar& jar : jars) {
     for (JarEntry& e : jar.entries) {
@@ -536,37 +592,51 @@ std::string class_path_jar(std::vector<Jar>& jars, const std::string& main_class
       }
       auto found = at.find(e.name);
       if (found == at.end()) {
-        at.emplace(e.name, entries.size());
-        entries.push_back(std::move(e));
+        if (jar_class_entry(e.name)) check_jar_class(e, jar.path + (jar.zip ? "!/" : "/") + e.name);
+        at.emplace(e.name, items.size());
+        items.push_back(Item{&jar, &e});
       } else if (service) {
-        JarEntry& joined = entries[found->second];
-        if (!joined.bytes.empty() && joined.bytes.back() != '\n') joined.bytes += '\n';
-        joined.bytes += e.bytes;
-        std::string().swap(joined.deflated);  // the joined text is stored
+        JarEntry& first = *items[found->second].entry;
+        if (!first.bytes.empty() && first.bytes.back() != '\n') first.bytes += '\n';
+        first.bytes += e.bytes;
+        joined.insert(&first);
+        std::string().swap(e.bytes);
       }
-      std::string().swap(e.bytes);
-      std::string().swap(e.deflated);
     }
   }
   if (at.count(main_class + ".class") == 0) {
     std::string dotted = main_class;
     std::replace(dotted.begin(), dotted.end(), '/', '.');
-    fail(EXIT_CLASSES, "the main class \"" + dotted + "\" is not among the classes of the jars; check --main-class "
+    fail(EXIT_CLASSES, "the main class " + in_quotes(dotted) + " is not among the classes of the jars; check --main-class "
                        "or the first jar's Main-Class");
   }
-  Zip zip;
-  for (JarEntry& e : entries) {
-    if (e.bytes.size() > UINT32_MAX) fail(EXIT_TOO_LARGE, in_quotes(e.name) + " is too large for the package's jar");
-    const uint32_t n = static_cast<uint32_t>(e.bytes.size());
+  if (items.size() > 65535) fail(EXIT_TOO_LARGE, "the jars hold more than 65535 entries, more than the package's jar takes");
+  Block b{'Z', false, "", "", 0};
+  ZipIndex zip;
+  const auto hold = [&](const std::string& bytes) {
+    if (b.pieces.empty() || b.pieces.back().jar != nullptr) b.pieces.push_back(Piece{});
+    b.pieces.back().bytes += bytes;
+  };
+  for (const Item& item : items) {
+    const JarEntry& e = *item.entry;
     // Deflated entries keep their jar's bytes: the package is about the
     // size of its jars, and reading a class costs what it costs under java -cp.
-    if (!e.deflated.empty()) zip_add_deflated(zip, e.name, e.deflated, e.crc, n);
-    else zip_add(zip, e.name, reinterpret_cast<const uint8_t*>(e.bytes.data()), n);
-    std::string().swap(e.bytes);
-    std::string().swap(e.deflated);
+    const bool from_jar = item.jar != nullptr && item.jar->zip && joined.count(&e) == 0;
+    const uint64_t n = from_jar ? e.size : e.bytes.size();
+    const uint64_t stored = from_jar ? e.stored_size : n;
+    if (n > UINT32_MAX || stored > UINT32_MAX || zip.size + stored + (1 << 17) > UINT32_MAX)
+      fail(EXIT_TOO_LARGE, in_quotes(e.name) + " does not fit the package's jar, which stays below 4 GiB");
+    if (from_jar) {
+      hold(zip_entry_header(zip, e.name, e.method, e.crc, static_cast<uint32_t>(stored), static_cast<uint32_t>(n)));
+      b.pieces.push_back(Piece{"", item.jar, &e, true});
+    } else {
+      const uint8_t* data = reinterpret_cast<const uint8_t*>(e.bytes.data());
+      hold(zip_entry_header(zip, e.name, 0, zip_crc32(data, n), static_cast<uint32_t>(n), static_cast<uint32_t>(n)));
+      hold(e.bytes);
+    }
   }
-  if (zip.entries > 65535) fail(EXIT_TOO_LARGE, "the jars hold more than 65535 entries, more than the package's jar takes");
-  return zip_finish(zip);
+  hold(zip_directory(zip));
+  return b;
 }
 
 Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarget& out,
@@ -626,7 +696,7 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
       }
     }
     if (!lazy_jars(o)) {
-      for (Jar& jar : jars) add_jar_blocks(plan, jar, &class_names, &defined);
+      for (const Jar& jar : jars) add_jar_blocks(plan, jar, &class_names, &defined);
       const std::string sources =
           o.jars.empty() ? "--classes" : o.classes_dir.empty() ? "the jars" : "--classes and the jars";
       order_class_blocks(plan.blocks, first, class_names, main_class, sources);
@@ -644,7 +714,7 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
     for (Jar& jar : jars) plan.inputs.emplace_back(FileId{jar.dev, jar.ino}, jar.path);
     // --classes comes first on the class path, before the jars.
     if (!o.classes_dir.empty()) jars.insert(jars.begin(), classes_dir_jar(o, out, &plan.warnings));
-    plan.blocks.push_back(Block{'Z', false, class_path_jar(jars, main_class, o.runtime_side.empty()), "", 0});
+    plan.blocks.push_back(class_path_jar(jars, main_class, o.runtime_side.empty()));
   }
   return plan;
 }
@@ -941,7 +1011,7 @@ void show_progress(Progress& p, int64_t written, bool last) {
 
 // Scrambles and hashes the payload as it streams past; the header is
 // written as a placeholder first and filled in once the hash is known.
-void write_block(Output& out, const Block& b, std::vector<uint8_t>& buf, Progress& progress) {
+void write_block(Output& out, const Block& b, std::vector<uint8_t>& buf, Progress& progress, OpenJars& jars) {
   static const uint8_t filler[BLOCK_ALIGNMENT] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   out.write(filler, static_cast<size_t>(align(out.position()) - out.position()));
@@ -960,10 +1030,23 @@ void write_block(Output& out, const Block& b, std::vector<uint8_t>& buf, Progres
     show_progress(progress, out.position(), false);
   };
 
-  for (size_t at = 0; at < b.prefix.size(); at += buf.size()) {
-    size_t n = std::min(buf.size(), b.prefix.size() - at);
-    std::memcpy(buf.data(), b.prefix.data() + at, n);
-    feed(buf.data(), n);
+  const auto held = [&](const std::string& bytes) {
+    for (size_t at = 0; at < bytes.size(); at += buf.size()) {
+      size_t n = std::min(buf.size(), bytes.size() - at);
+      std::memcpy(buf.data(), bytes.data() + at, n);
+      feed(buf.data(), n);
+    }
+  };
+  held(b.prefix);
+  for (const Piece& p : b.pieces) {
+    if (p.jar == nullptr) {
+      held(p.bytes);
+      continue;
+    }
+    read_entry(jars, *p.jar, *p.entry, p.as_stored, [&](const uint8_t* bytes, size_t n) {
+      std::memcpy(buf.data(), bytes, n);  // the pieces are smaller than buf
+      feed(buf.data(), n);
+    });
   }
   if (!b.path.empty()) {
     struct stat st {};
@@ -1269,7 +1352,7 @@ PackResult pack(const PackOptions& options) {
 
   const bool with_classes = !o.classes_dir.empty() || !o.jars.empty();
   JarPath jars;
-  if (!o.jars.empty()) jars = read_jar_path(o.jars, lazy_jars(o));
+  if (!o.jars.empty()) jars = read_jar_path(o.jars, !lazy_jars(o));
   if (o.main_class.empty() && !jars.jars.empty() && !has_main_class_setting(o.settings))
     o.main_class = jars.jars[0].manifest.main_class;
   std::string main_class;
@@ -1325,8 +1408,9 @@ PackResult pack(const PackOptions& options) {
   progress.on = o.progress;
   progress.total = size;
   progress.blocks = static_cast<int32_t>(blocks.size());
+  OpenJars open_jars;
   for (const Block& b : blocks) {
-    write_block(out, b, buf, progress);
+    write_block(out, b, buf, progress, open_jars);
     ++progress.blocks_done;
   }
   show_progress(progress, out.position(), true);

@@ -40,6 +40,10 @@ struct Failure : std::runtime_error {
 std::u16string utf8_to_utf16(const std::string& s, int code);
 std::string utf16_to_utf8(const std::u16string& s);
 std::string utf8_to_latin1(const std::string& s, int code);
+// Decodes one code point of strict UTF-8 at s[i], advancing i; -1 (and i
+// unmoved) when the bytes there are malformed, overlong, a surrogate or
+// beyond U+10FFFF.
+int32_t next_code_point(const std::string& s, size_t& i);
 
 // One launch setting, already in the launcher's 8-bit (Latin-1) form.
 struct Setting {
