@@ -16,6 +16,7 @@ struct Channel {
   char16_t* block;
 };
 
+// READ_CONTROL: each object's owner and access list are looked at.
 HANDLE open_object(ChannelObject object, const char16_t* run_name16) {
   char* name = channel_object_name(object, run_name16);
   HANDLE h = nullptr;
@@ -24,11 +25,11 @@ HANDLE open_object(ChannelObject object, const char16_t* run_name16) {
       h = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
       break;
     case CHANNEL_MUTEX:
-      h = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name);
+      h = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE | READ_CONTROL, FALSE, name);
       break;
     case CHANNEL_REQUEST_EVENT:
     case CHANNEL_ANSWER_EVENT:
-      h = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name);
+      h = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE | READ_CONTROL, FALSE, name);
       break;
   }
   tracked_free(name, __LINE__);
