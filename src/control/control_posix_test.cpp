@@ -300,7 +300,10 @@ TEST_F(PosixControl, RequestsLeaveNoMemoryBehind) {
   }
   EXPECT_EQ(live_before, live_bytes.load());
   long grown = resident_bytes() - resident_before;
+#if !defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer keeps freed blocks in quarantine, which grows the set.
   EXPECT_LT(grown, 8L << 20) << "resident set grew by " << grown << " bytes";
+#endif
   printf("100000 requests: tracked live bytes %d -> %d, resident set %ld -> %ld bytes\n", live_before,
          live_bytes.load(), resident_before, resident_bytes());
 }
