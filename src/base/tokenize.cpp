@@ -4,8 +4,10 @@
 
 #include "base/text.h"
 
-int32_t tokenize(const char16_t* text16, char16_t** slots) {
-  char16_t* p = copy_text(text16);
+int32_t tokenize(const char16_t* text16, char16_t** slots) { return tokenize_in_place(copy_text(text16), slots); }
+
+int32_t tokenize_in_place(char16_t* text16, char16_t** slots) {
+  char16_t* p = text16;
   int32_t count = 0;
   while (*p != 0 && count < MAX_TOKENS) {
     while (*p == u' ') ++p;

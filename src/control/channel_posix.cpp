@@ -8,6 +8,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -61,6 +62,30 @@ bool posix_object_name(ChannelObject object, const char16_t* run_name16, char* o
   }
   tracked_free(name, __LINE__);
   return valid;
+}
+
+namespace {
+
+constexpr mode_t OTHERS_ACCESS = 077;
+
+bool private_status(const struct stat& s) { return s.st_uid == geteuid() && (s.st_mode & OTHERS_ACCESS) == 0; }
+
+}  // namespace
+
+bool object_is_private(int fd) {
+  struct stat s;
+  return fstat(fd, &s) == 0 && private_status(s);
+}
+
+// The C library keeps shared memory objects in /dev/shm under their name,
+// and named semaphores there with "sem." in front of it.
+bool named_object_is_private(ChannelObject object, const char* name8) {
+  bool semaphore = object == CHANNEL_REQUEST_EVENT || object == CHANNEL_ANSWER_EVENT;
+  char path[CHANNEL_NAME_BYTES + 16];
+  snprintf(path, sizeof path, "/dev/shm/%s%s", semaphore ? "sem." : "", name8 + 1);
+  struct stat s;
+  if (lstat(path, &s) != 0) return errno == ENOENT;
+  return S_ISREG(s.st_mode) && private_status(s);
 }
 
 bool take_serving_lock(int block_fd) {

@@ -22,6 +22,14 @@ constexpr uint32_t WAIT_FOREVER = 0xFFFFFFFFu;
 // would give no valid name (a slash in it, or too long).
 bool posix_object_name(ChannelObject object, const char16_t* run_name16, char* out8);
 
+// True when the object open on `fd` is the user's own with no access for
+// anyone else: what the launcher makes (0600). Another user's, or one
+// open to others, may have been made first to answer in its name.
+bool object_is_private(int fd);
+// The same for an object by its POSIX name, where the C library keeps it;
+// a name that is not there is no object of anyone's: true.
+bool named_object_is_private(ChannelObject object, const char* name8);
+
 // Takes the serving lock on the block's descriptor without waiting; false
 // when a live launcher holds it.
 bool take_serving_lock(int block_fd);

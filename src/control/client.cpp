@@ -5,10 +5,17 @@
 #include "base/text.h"
 
 AskResult ask_launcher(const char16_t* run_name16, const char16_t* request16, char16_t* answer16,
-                       uint32_t timeout_ms) {
+                       uint32_t timeout_ms, ChannelObject* foreign) {
   answer16[0] = 0;
   if (length_16(request16) > MAX_REQUEST_UNITS) return ASK_TOO_LONG;
-  return ask_channel(run_name16, request16, answer16, timeout_ms);
+  ChannelObject ignored = CHANNEL_BLOCK;
+  return ask_channel(run_name16, request16, answer16, timeout_ms, foreign ? foreign : &ignored);
+}
+
+char16_t* dump_request(const char16_t* dump_word16, const char16_t* path16) {
+  int32_t quoted = length_16(path16);
+  while (quoted > 0 && path16[quoted - 1] == u'\\') --quoted;
+  return format_text("%s \"%*.*s\"%s", dump_word16, quoted, quoted, path16, path16 + quoted);
 }
 
 void put_request(char16_t* block, const char16_t* request16) {

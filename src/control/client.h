@@ -12,6 +12,7 @@ enum AskResult {
   ASK_NOT_SERVED,  // an object of the channel does not exist
   ASK_NO_ANSWER,   // the launcher did not answer within the time limit
   ASK_TOO_LONG,    // the request does not fit the block; nothing was sent
+  ASK_FOREIGN,     // an object is another user's or open to others; nothing was sent
 };
 
 // Requests of up to this many units fit, with their terminator.
@@ -19,13 +20,23 @@ constexpr int32_t MAX_REQUEST_UNITS = CONTROL_TEXT_UNITS - 1;
 
 // Sends `request16` to the launcher serving `run_name16` and copies its
 // answer into `answer16`, CONTROL_TEXT_UNITS units, always terminated.
+// Only objects that are the user's own, with no access for anyone else,
+// are talked to: another's could answer in the launcher's name. On
+// ASK_FOREIGN, `*foreign` (when given) is the first such object.
 AskResult ask_launcher(const char16_t* run_name16, const char16_t* request16, char16_t* answer16,
-                       uint32_t timeout_ms);
+                       uint32_t timeout_ms, ChannelObject* foreign = nullptr);
 
 // The system's half, under ask_launcher: one exchange with a channel that
 // exists, the request already checked to fit.
 AskResult ask_channel(const char16_t* run_name16, const char16_t* request16, char16_t* answer16,
-                      uint32_t timeout_ms);
+                      uint32_t timeout_ms, ChannelObject* foreign);
+
+// The dump request for `path16` as the launcher's tokenizer reads it back
+// whole: the path in double quotes, blanks and all, and a run of
+// backslashes that ends it after the closing quote, where none of them
+// can turn that quote into a character of the path. The path holds no
+// double quote (no request could carry it as typed).
+char16_t* dump_request(const char16_t* dump_word16, const char16_t* path16);
 // The block's two halves, read and written under the channel's mutex.
 void put_request(char16_t* block, const char16_t* request16);
 void take_answer(const char16_t* block, char16_t* answer16);

@@ -35,26 +35,47 @@ sem_t* open_event(ChannelObject object, const char16_t* run_name16) {
   return sem_open(name, 0);
 }
 
-// Opens what a live launcher made. A block whose launcher has ended is not
-// served, and neither is one not yet grown to its size, which could not
-// be read.
-bool open_channel(Channel* c, const char16_t* run_name16) {
+// The first of the four objects that is not the user's alone; false when
+// all of them are (or are not there). The block is looked at once more on
+// the descriptor that is used.
+bool find_foreign(const char16_t* run_name16, ChannelObject* foreign) {
+  for (int object = CHANNEL_BLOCK; object <= CHANNEL_ANSWER_EVENT; ++object) {
+    char name[CHANNEL_NAME_BYTES];
+    if (!posix_object_name(ChannelObject(object), run_name16, name)) return false;
+    if (!named_object_is_private(ChannelObject(object), name)) {
+      *foreign = ChannelObject(object);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Opens what a live launcher made: ASK_ANSWERED when it may be asked. A
+// block whose launcher has ended is not served, and neither is one not
+// yet grown to its size, which could not be read.
+AskResult open_channel(Channel* c, const char16_t* run_name16, ChannelObject* foreign) {
   *c = Channel{-1, nullptr, nullptr, SEM_FAILED, SEM_FAILED};
+  if (find_foreign(run_name16, foreign)) return ASK_FOREIGN;
   char name[CHANNEL_NAME_BYTES];
-  if (!posix_object_name(CHANNEL_BLOCK, run_name16, name)) return false;
-  c->fd = shm_open(name, O_RDWR, 0);
+  if (!posix_object_name(CHANNEL_BLOCK, run_name16, name)) return ASK_NOT_SERVED;
+  c->fd = shm_open(name, O_RDWR | O_NOFOLLOW, 0);
+  if (c->fd >= 0 && !object_is_private(c->fd)) {
+    *foreign = CHANNEL_BLOCK;
+    return ASK_FOREIGN;
+  }
   struct stat s;
   if (c->fd < 0 || !block_is_served(c->fd) || fstat(c->fd, &s) != 0 || s.st_size < CONTROL_BLOCK_BYTES) {
-    return false;
+    return ASK_NOT_SERVED;
   }
   void* view = mmap(nullptr, CONTROL_BLOCK_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, c->fd, 0);
-  if (view == MAP_FAILED) return false;
+  if (view == MAP_FAILED) return ASK_NOT_SERVED;
   c->block = static_cast<char16_t*>(view);
-  if (!posix_object_name(CHANNEL_MUTEX, run_name16, name)) return false;
+  if (!posix_object_name(CHANNEL_MUTEX, run_name16, name)) return ASK_NOT_SERVED;
   c->mutex = open_channel_mutex(name);
   c->request = open_event(CHANNEL_REQUEST_EVENT, run_name16);
   c->answer = open_event(CHANNEL_ANSWER_EVENT, run_name16);
-  return c->mutex != nullptr && c->request != SEM_FAILED && c->answer != SEM_FAILED;
+  bool open = c->mutex != nullptr && c->request != SEM_FAILED && c->answer != SEM_FAILED;
+  return open ? ASK_ANSWERED : ASK_NOT_SERVED;
 }
 
 AskResult exchange(Channel* c, const char16_t* request16, char16_t* answer16, uint32_t timeout_ms) {
@@ -76,10 +97,10 @@ AskResult exchange(Channel* c, const char16_t* request16, char16_t* answer16, ui
 }  // namespace
 
 AskResult ask_channel(const char16_t* run_name16, const char16_t* request16, char16_t* answer16,
-                      uint32_t timeout_ms) {
+                      uint32_t timeout_ms, ChannelObject* foreign) {
   Channel c;
-  AskResult result = ASK_NOT_SERVED;
-  if (open_channel(&c, run_name16)) result = exchange(&c, request16, answer16, timeout_ms);
+  AskResult result = open_channel(&c, run_name16, foreign);
+  if (result == ASK_ANSWERED) result = exchange(&c, request16, answer16, timeout_ms);
   close_channel(&c);
   return result;
 }

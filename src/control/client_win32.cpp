@@ -1,7 +1,9 @@
 // One request through a launcher's channel, as the launcher serves it:
 // the request written under the mutex, the request event set, the answer
-// read under the mutex once the answer event is set.
+// read under the mutex once the answer event is set. Only objects that are
+// the user's own, as the launcher makes them, are asked.
 #include <windows.h>
+#include <aclapi.h>
 
 #include "base/memory.h"
 #include "base/text.h"
@@ -14,6 +16,7 @@ struct Channel {
   char16_t* block;
 };
 
+// READ_CONTROL: each object's owner and access list are looked at.
 HANDLE open_object(ChannelObject object, const char16_t* run_name16) {
   char* name = channel_object_name(object, run_name16);
   HANDLE h = nullptr;
@@ -22,11 +25,11 @@ HANDLE open_object(ChannelObject object, const char16_t* run_name16) {
       h = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
       break;
     case CHANNEL_MUTEX:
-      h = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name);
+      h = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE | READ_CONTROL, FALSE, name);
       break;
     case CHANNEL_REQUEST_EVENT:
     case CHANNEL_ANSWER_EVENT:
-      h = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name);
+      h = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE | READ_CONTROL, FALSE, name);
       break;
   }
   tracked_free(name, __LINE__);
@@ -41,18 +44,67 @@ void close_channel(Channel* c) {
   }
 }
 
-bool open_channel(Channel* c, const char16_t* run_name16) {
-  c->mapping = open_object(CHANNEL_BLOCK, run_name16);
-  c->mutex = open_object(CHANNEL_MUTEX, run_name16);
-  c->request = open_object(CHANNEL_REQUEST_EVENT, run_name16);
-  c->answer = open_object(CHANNEL_ANSWER_EVENT, run_name16);
+// The process user's SID, in `buffer`; NULL when it cannot be read.
+PSID user_sid(DWORD* buffer, DWORD bytes) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+  DWORD n = 0;
+  BOOL got = GetTokenInformation(token, TokenUser, buffer, bytes, &n);
+  CloseHandle(token);
+  return got ? reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid : nullptr;
+}
+
+// Every entry of the access list that grants anything names the user.
+bool grants_only(PACL dacl, PSID user) {
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(dacl, i, &ace)) return false;
+    const ACE_HEADER* header = static_cast<ACE_HEADER*>(ace);
+    if (header->AceType == ACCESS_DENIED_ACE_TYPE) continue;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) return false;
+    if (!EqualSid(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart, user)) return false;
+  }
+  return true;
+}
+
+// What the launcher makes: owned by the user, with an access list that
+// lets nobody else in. An object without one (open to all) or owned by
+// another is refused.
+bool object_is_private(HANDLE h, PSID user) {
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (GetSecurityInfo(h, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                      nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS) {
+    return false;
+  }
+  bool ours = owner != nullptr && EqualSid(owner, user) && dacl != nullptr && grants_only(dacl, user);
+  LocalFree(sd);
+  return ours;
+}
+
+// ASK_ANSWERED when the four objects are open, the launcher's, and may be
+// asked.
+AskResult open_channel(Channel* c, const char16_t* run_name16, ChannelObject* foreign) {
+  HANDLE* handles[] = {&c->mapping, &c->mutex, &c->request, &c->answer};
   c->block = nullptr;
+  for (int object = CHANNEL_BLOCK; object <= CHANNEL_ANSWER_EVENT; ++object)
+    *handles[object] = open_object(ChannelObject(object), run_name16);
+  DWORD buffer[128];
+  PSID user = user_sid(buffer, sizeof buffer);
+  for (int object = CHANNEL_BLOCK; object <= CHANNEL_ANSWER_EVENT; ++object) {
+    if (*handles[object] == nullptr) continue;
+    if (user == nullptr || !object_is_private(*handles[object], user)) {
+      *foreign = ChannelObject(object);
+      return ASK_FOREIGN;
+    }
+  }
   if (c->mapping != nullptr) {
     c->block = static_cast<char16_t*>(
         MapViewOfFile(c->mapping, FILE_MAP_ALL_ACCESS, 0, 0, CONTROL_BLOCK_BYTES));
   }
-  return c->block != nullptr && c->mutex != nullptr && c->request != nullptr &&
-         c->answer != nullptr;
+  bool open = c->block != nullptr && c->mutex != nullptr && c->request != nullptr && c->answer != nullptr;
+  return open ? ASK_ANSWERED : ASK_NOT_SERVED;
 }
 
 bool take_mutex(HANDLE mutex, uint32_t timeout_ms) {
@@ -77,10 +129,10 @@ AskResult exchange(Channel* c, const char16_t* request16, char16_t* answer16, ui
 }  // namespace
 
 AskResult ask_channel(const char16_t* run_name16, const char16_t* request16, char16_t* answer16,
-                      uint32_t timeout_ms) {
+                      uint32_t timeout_ms, ChannelObject* foreign) {
   Channel c;
-  AskResult result = ASK_NOT_SERVED;
-  if (open_channel(&c, run_name16)) result = exchange(&c, request16, answer16, timeout_ms);
+  AskResult result = open_channel(&c, run_name16, foreign);
+  if (result == ASK_ANSWERED) result = exchange(&c, request16, answer16, timeout_ms);
   close_channel(&c);
   return result;
 }

@@ -36,7 +36,7 @@ void set_answer(char16_t* block, const char* fmt8, ...) {
 // prints the stacks through the vfprintf hook, which writes them there.
 void write_dump(JNIEnv* env, const char16_t* path16, char16_t* block) {
   if (path16 == nullptr) return;
-  Handle file = open_file(path16, FILE_WRITE_NEW);
+  Handle file = open_dump_file(path16);
   if (file == HULL_INVALID_HANDLE) return;
   dump_output_handle = file;
   thread_dump_entry(env, nullptr);
@@ -47,11 +47,18 @@ void write_dump(JNIEnv* env, const char16_t* path16, char16_t* block) {
 
 }  // namespace
 
+// The request is split in a copy on the stack: the channel serves for the
+// life of the process, and a copy kept per request would grow it without
+// end.
 void serve_request(char16_t* block) {
   // Also ends the request at its last unit when the client wrote no NUL.
   block[ANSWER_OFFSET_UNITS] = 0;
+  char16_t request[CONTROL_TEXT_UNITS + 1];
+  int32_t length = 0;
+  for (; length < CONTROL_TEXT_UNITS && block[length] != 0; ++length) request[length] = block[length];
+  request[length] = 0;
   char16_t* tokens[TOKEN_SLOTS];
-  int32_t n = tokenize(block, tokens);
+  int32_t n = tokenize_in_place(request, tokens);
   if (n == 0) return;
   if (is_word(tokens[0], control_texts::dump_word.bytes)) {
     dump_threads(block, n > 1 ? tokens[1] : nullptr);

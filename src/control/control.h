@@ -29,5 +29,10 @@ void serve_request(char16_t* block);
 void dump_threads(char16_t* block, const char16_t* path16);
 void answer_identity(char16_t* block);
 
+// Opens the dump's file for writing, emptied, or HULL_INVALID_HANDLE. Only
+// a regular file is taken, and the open never waits: a FIFO, a device or a
+// link would hold the VM, which prints the dump at a safepoint, in a
+// write that never ends.
+Handle open_dump_file(const char16_t* path16);
 // Closes a file the dump was written to.
 void close_dump_file(Handle file);

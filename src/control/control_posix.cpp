@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/memory.h"
+#include "base/text.h"
 #include "control/channel_posix.h"
 #include "control/control.h"
 #include "environment/run_dir.h"
@@ -115,5 +117,24 @@ uint32_t HULL_STDCALL control_thread(void*) {
   }
 }
 
-// The dump file as the system call layer opened it: its descriptor.
+// A path that names anything but a regular file is not even opened, since
+// opening a device can do something of its own; what is opened is looked at
+// once more, as the name may have changed in between. O_NONBLOCK: the open
+// of a FIFO without a reader fails instead of waiting for one.
+Handle open_dump_file(const char16_t* path16) {
+  char* path8 = utf8_text(path16);
+  struct stat s;
+  int fd = -1;
+  if (lstat(path8, &s) != 0 || S_ISREG(s.st_mode)) {
+    fd = open(path8, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, OWNER_ONLY);
+  }
+  tracked_free(path8, __LINE__);
+  if (fd < 0) return HULL_INVALID_HANDLE;
+  if (fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || ftruncate(fd, 0) != 0) {
+    close(fd);
+    return HULL_INVALID_HANDLE;
+  }
+  return reinterpret_cast<Handle>(intptr_t(fd));
+}
+
 void close_dump_file(Handle file) { close(int(reinterpret_cast<intptr_t>(file))); }

@@ -21,7 +21,10 @@
 
 #include "base/dump_output.h"
 #include "base/entries.h"
+#include "base/memory.h"
 #include "base/stored.h"
+#include "base/text.h"
+#include "base/tokenize.h"
 #include "control/channel_posix.h"
 #include "control/client.h"
 #include "control/control_texts.h"
@@ -212,6 +215,158 @@ TEST_F(PosixControl, RequestsAndAnswers) {
   java_vm = nullptr;
   EXPECT_EQ(u"", ask(run_, dump + u" \"" + u16(file.string()) + u"\""));
   EXPECT_EQ(identity_answer(), ask(run_, identity));
+}
+
+// Only a regular file takes a dump, and no path can hold the channel: a
+// FIFO with no reader (whose open would wait for one), a FIFO whose reader
+// never reads (whose write would wait at the VM's safepoint), a link to a
+// file and a directory are all answered at once with the empty answer,
+// and nothing reaches them. A dump into a file still works afterwards.
+TEST_F(PosixControl, DumpsOnlyIntoARegularFile) {
+  serve();
+  std::u16string dump = plain16(control_texts::dump_word.bytes);
+  fs::path target = dir_ / "target.txt";
+  std::ofstream(target) << "kept";
+  fs::create_directories(dir_ / "a directory");
+  ASSERT_EQ(0, mkfifo((dir_ / "fifo alone").c_str(), 0600));
+  ASSERT_EQ(0, mkfifo((dir_ / "fifo read by nobody").c_str(), 0600));
+  int reader = open((dir_ / "fifo read by nobody").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fs::create_symlink(target, dir_ / "link");
+  for (const char* name : {"fifo alone", "fifo read by nobody", "link", "a directory"}) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(u"", ask(run_, dump + u" \"" + u16((dir_ / name).string()) + u"\"", ASK_ANSWERED, 5000)) << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << name;
+  }
+  char byte;
+  EXPECT_GE(0, read(reader, &byte, 1)) << "the FIFO got the dump";
+  close(reader);
+  EXPECT_EQ("kept", read_all(target));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+  EXPECT_EQ(0, calls.dumps);
+  EXPECT_EQ(u"OK", ask(run_, dump + u" \"" + u16((dir_ / "after.txt").string()) + u"\""));
+  EXPECT_EQ(dump_text, read_all(dir_ / "after.txt"));
+  struct stat made;
+  ASSERT_EQ(0, stat((dir_ / "after.txt").c_str(), &made));
+  EXPECT_EQ(0600u, made.st_mode & 0777);
+}
+
+// A path reaches the launcher as typed: quoted for its blanks, with a run
+// of backslashes that ends it after the closing quote, where it cannot
+// turn into a double quote. Read back by the launcher's tokenizer, and
+// served into the file of that very name.
+TEST_F(PosixControl, ADumpPathReachesTheLauncherAsTyped) {
+  std::u16string dump = plain16(control_texts::dump_word.bytes);
+  for (const char16_t* path : {u"stacks\\", u"/a b/stacks\\\\", u"/plain", u"/d\\ir/s", u"\\"}) {
+    char16_t* request = dump_request(dump.c_str(), path);
+    char16_t* tokens[TOKEN_SLOTS];
+    ASSERT_EQ(2, tokenize(request, tokens)) << u8(request);
+    EXPECT_EQ(std::u16string(path), std::u16string(tokens[1])) << u8(request);
+    tracked_free(request, __LINE__);
+  }
+  serve();
+  fs::path file = dir_ / "stacks\\";
+  char16_t* request = dump_request(dump.c_str(), u16(file.string()).c_str());
+  EXPECT_EQ(u"OK", ask(run_, request));
+  tracked_free(request, __LINE__);
+  EXPECT_EQ(dump_text, read_all(file));
+  EXPECT_FALSE(fs::exists(dir_ / "stacks\""));
+}
+
+// The resident set in bytes.
+long resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Serving keeps nothing: after 100,000 requests of every kind the
+// launcher's tracked memory holds what it held before, to the byte, and
+// the process has not grown (a 2 KB copy per request would be 200 MB).
+TEST_F(PosixControl, RequestsLeaveNoMemoryBehind) {
+  serve();
+  std::u16string identity = plain16(control_texts::identity_word.bytes);
+  std::u16string dump = plain16(control_texts::dump_word.bytes);
+  std::u16string missing = dump + u" \"" + u16((dir_ / "missing" / "x").string()) + u"\"";
+  const std::u16string requests[] = {identity + u" " + std::u16string(900, u'x'), missing, u"unknown words", u""};
+  ask(run_, identity);
+  int32_t live_before = live_bytes.load();
+  long resident_before = resident_bytes();
+  for (int i = 0; i < 100000; ++i) {
+    char16_t answer[CONTROL_TEXT_UNITS];
+    const std::u16string& r = requests[i % 4];
+    ASSERT_EQ(ASK_ANSWERED, ask_launcher(run_.c_str(), r.c_str(), answer, 10000)) << i;
+  }
+  EXPECT_EQ(live_before, live_bytes.load());
+  long grown = resident_bytes() - resident_before;
+#if !defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer keeps freed blocks in quarantine, which grows the set.
+  EXPECT_LT(grown, 8L << 20) << "resident set grew by " << grown << " bytes";
+#endif
+  printf("100000 requests: tracked live bytes %d -> %d, resident set %ld -> %ld bytes\n", live_before,
+         live_bytes.load(), resident_before, resident_bytes());
+}
+
+// Objects of a run's names made by someone else first, as a squatter
+// would, to answer in the launcher's name: one open to others (0666,
+// even this user's own) or one of another user is refused before anything
+// is sent, and names the object it refuses.
+void make_object_as(ChannelObject o, const std::u16string& run, mode_t mode) {
+  std::string name = object_name(o, run);
+  if (o == CHANNEL_BLOCK || o == CHANNEL_MUTEX) {
+    int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
+    ASSERT_GE(fd, 0) << name;
+    ASSERT_EQ(0, fchmod(fd, mode));
+    if (o == CHANNEL_BLOCK) ASSERT_EQ(0, ftruncate(fd, CONTROL_BLOCK_BYTES));
+    if (o == CHANNEL_MUTEX) ASSERT_EQ(0, ftruncate(fd, sizeof(pthread_mutex_t)));
+    close(fd);
+  } else {
+    sem_t* s = sem_open(name.c_str(), O_CREAT | O_EXCL, mode, 0);
+    ASSERT_NE(SEM_FAILED, s) << name;
+    sem_close(s);
+    chmod(("/dev/shm/sem." + name.substr(1)).c_str(), mode);
+  }
+}
+
+TEST_F(PosixControl, ASquattersObjectsAreRefusedByName) {
+  for (int foreign = CHANNEL_BLOCK; foreign <= CHANNEL_ANSWER_EVENT; ++foreign) {
+    std::u16string run = fresh_run_name();
+    for (int o = CHANNEL_BLOCK; o <= CHANNEL_ANSWER_EVENT; ++o)
+      make_object_as(ChannelObject(o), run, o == foreign ? 0666 : 0600);
+    // A squatter that holds the block as served, as a live launcher does.
+    int fd = shm_open(object_name(CHANNEL_BLOCK, run).c_str(), O_RDWR, 0);
+    ASSERT_TRUE(take_serving_lock(fd));
+    char16_t answer[CONTROL_TEXT_UNITS];
+    ChannelObject refused = CHANNEL_ANSWER_EVENT;
+    EXPECT_EQ(ASK_FOREIGN, ask_launcher(run.c_str(), u"whoami", answer, 200, &refused)) << foreign;
+    EXPECT_EQ(foreign, refused);
+    std::string err;
+    EXPECT_EQ(7, hullctl("--timeout=200 identity " + u8(run), nullptr, &err)) << foreign;
+    std::string shown = "/dev/shm/" + std::string(foreign >= CHANNEL_REQUEST_EVENT ? "sem." : "") +
+                        object_name(ChannelObject(foreign), run).substr(1);
+    EXPECT_NE(std::string::npos, err.find("hullctl: error 7: the channel object " + shown + " of " + u8(run)))
+        << err;
+    close(fd);
+    remove_names(run);
+  }
+  // Another user's objects, as only root can make them here: 0600 and
+  // owned by nobody.
+  if (geteuid() != 0) GTEST_SKIP() << "another user's objects need root to make";
+  pid_t child = fork();
+  if (child == 0) {
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(2);
+    umask(077);
+    for (int o = CHANNEL_BLOCK; o <= CHANNEL_ANSWER_EVENT; ++o) make_object_as(ChannelObject(o), run_, 0600);
+    _exit(testing::Test::HasFailure() ? 3 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  char16_t answer[CONTROL_TEXT_UNITS];
+  ChannelObject refused = CHANNEL_ANSWER_EVENT;
+  EXPECT_EQ(ASK_FOREIGN, ask_launcher(run_.c_str(), u"whoami", answer, 200, &refused));
+  EXPECT_EQ(CHANNEL_BLOCK, refused);
 }
 
 // The objects are the user's alone, and carry the RunName after one
@@ -442,6 +597,17 @@ TEST_F(PosixControl, Hullctl) {
   EXPECT_EQ(5, hullctl("dump " + run + " '" + (dir_ / "missing/x").string() + "'", nullptr, &err));
   EXPECT_EQ(0u, err.rfind("hullctl: error 5: ", 0)) << err;
   EXPECT_EQ(2, hullctl("dump " + run + " 'a\"b'"));
+  // A trailing backslash is the file's own: reported and written as typed.
+  EXPECT_EQ(0, hullctl("dump " + run + " 'stacks\\'", &out, nullptr, "cd '" + work.string() + "' &&"));
+  EXPECT_EQ("thread dump written to " + (work / "stacks\\").string() + "\n", out);
+  EXPECT_EQ(dump_text, read_all(work / "stacks\\"));
+  EXPECT_FALSE(fs::exists(work / "stacks\""));
+  // A FIFO is refused by the launcher, and hullctl says why.
+  ASSERT_EQ(0, mkfifo((work / "fifo").c_str(), 0600));
+  EXPECT_EQ(5, hullctl("dump " + run + " '" + (work / "fifo").string() + "'", nullptr, &err));
+  EXPECT_EQ("hullctl: error 5: the launcher of " + run + " wrote no dump: " + (work / "fifo").string() +
+                " is a FIFO, not a regular file; nothing was written\n",
+            err);
 
   EXPECT_EQ(3, hullctl("identity r9-999999999", nullptr, &err));
   EXPECT_EQ(0u, err.rfind("hullctl: error 3: ", 0)) << err;

@@ -20,4 +20,15 @@ STORED_TEXT(identity_word, "whoami");
 // The channel thread's name while it is attached to the VM.
 STORED_TEXT(thread_name, "HullCtl");
 
+// Windows: the library and the entries that give the objects a security
+// descriptor of the user's own, bound at use like the registry entries;
+// and the descriptor ("%s": the user's SID): owned by the user, whose one
+// entry of the protected access list is the user's.
+STORED_TEXT(security_library, "advapi32.dll");
+STORED_TEXT(entry_open_token, "OpenProcessToken");
+STORED_TEXT(entry_token_information, "GetTokenInformation");
+STORED_TEXT(entry_sid_text, "ConvertSidToStringSidW");
+STORED_TEXT(entry_descriptor, "ConvertStringSecurityDescriptorToSecurityDescriptorW");
+STORED_TEXT(owner_only_descriptor, "O:%sD:P(A;;GA;;;%s)");
+
 }  // namespace control_texts

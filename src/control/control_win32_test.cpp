@@ -1,6 +1,8 @@
 #include "control/control.h"
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/dump_output.h"
 #include "base/entries.h"
@@ -134,6 +137,40 @@ std::u16string identity_answer() {
   return std::u16string(built_in_exe_name()) + u" [PID=" + u16(std::to_string(GetCurrentProcessId())) + u"]";
 }
 
+// A security descriptor from its SDDL text, where "%U" stands for the
+// process user's SID.
+PSECURITY_DESCRIPTOR descriptor(std::string sddl) {
+  HANDLE token = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  DWORD user[128], n = 0;
+  GetTokenInformation(token, TokenUser, user, sizeof user, &n);
+  CloseHandle(token);
+  char* sid = nullptr;
+  ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sid);
+  for (size_t at; (at = sddl.find("%U")) != std::string::npos;) sddl.replace(at, 2, sid);
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  EXPECT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr))
+      << sddl;
+  return sd;
+}
+
+// What the launcher makes its objects with: the user's own, nobody else's.
+const char USER_ONLY[] = "O:%UD:P(A;;GA;;;%U)";
+
+// The four objects of a channel that nobody serves, each with its
+// descriptor (NULL: the system's default).
+std::vector<HANDLE> make_channel_objects(const std::u16string& run, PSECURITY_DESCRIPTOR sd[4]) {
+  SECURITY_ATTRIBUTES a[4];
+  for (int i = 0; i < 4; ++i) a[i] = {sizeof(SECURITY_ATTRIBUTES), sd[i], FALSE};
+  return {
+      CreateFileMappingA(INVALID_HANDLE_VALUE, sd[0] ? &a[0] : nullptr, PAGE_READWRITE, 0, 4096,
+                         channel_object_name(CHANNEL_BLOCK, run.c_str())),
+      CreateMutexA(sd[1] ? &a[1] : nullptr, FALSE, channel_object_name(CHANNEL_MUTEX, run.c_str())),
+      CreateEventA(sd[2] ? &a[2] : nullptr, FALSE, FALSE, channel_object_name(CHANNEL_REQUEST_EVENT, run.c_str())),
+      CreateEventA(sd[3] ? &a[3] : nullptr, FALSE, FALSE, channel_object_name(CHANNEL_ANSWER_EVENT, run.c_str())),
+  };
+}
+
 class Control : public testing::Test {
  protected:
   void SetUp() override {
@@ -242,6 +279,24 @@ TEST_F(Control, UnknownOrIncompleteRequestsGetTheEmptyAnswer) {
     EXPECT_EQ(calls.attaches, calls.detaches) << to_8(c.request);
   }
   EXPECT_FALSE(fs::exists(fs::path(w(dir_ + u"\\no such dir"))));
+  // A pipe whose server never reads, and a directory: refused before the
+  // dump is asked for, so nothing is written and the channel answers.
+  std::u16string pipe = u"\\\\.\\pipe\\hull-dump-" + u16(std::to_string(GetCurrentProcessId()));
+  HANDLE server = CreateNamedPipeW(w(pipe), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 4, 0, 0, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, server);
+  for (const std::u16string& target : {pipe, dir_}) {
+    calls = VmCalls{};
+    EXPECT_EQ(u"", ask(name_, dump + u" \"" + target + u"\"")) << to_8(target);
+    EXPECT_EQ(0, calls.dumps) << to_8(target);
+  }
+  CloseHandle(server);
+  // A path that ends in a backslash (doubled before the closing quote of
+  // the command line) reaches the launcher as typed: here it names no file
+  // the launcher can make, and no "stacks\"" appears.
+  std::string said;
+  EXPECT_EQ(5u, hullctl(u"dump " + name_ + u" \"" + dir_ + u"\\stacks\\\\\"", nullptr, &said));
+  EXPECT_NE(std::string::npos, said.find("create " + to_8(dir_) + "\\stacks\\\n")) << said;
+  EXPECT_FALSE(fs::exists(fs::path(w(dir_ + u"\\stacks\""))));
   // Further tokens after the identity word are ignored.
   EXPECT_EQ(identity_answer(), ask(name_, identity + u" and more"));
   std::string err;
@@ -283,7 +338,8 @@ TEST_F(Control, ASecondServerOfTheSameNameDoesNotServe) {
   HANDLE refused = start_server(taken);
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(refused, 10000));
   CloseHandle(refused);
-  ask(taken, plain16(control_texts::identity_word.bytes), ASK_NOT_SERVED);
+  // The client refuses it too: it is open to all.
+  ask(taken, plain16(control_texts::identity_word.bytes), ASK_FOREIGN);
   CloseHandle(squatter);
 }
 
@@ -415,18 +471,74 @@ TEST_F(Control, HullctlFailuresHaveTheirNumbers) {
     EXPECT_EQ(c.code, hullctl(c.arguments, nullptr, &err)) << to_8(c.arguments);
     EXPECT_NE(std::string::npos, err.find("hullctl: error " + std::to_string(c.code) + ": ")) << err;
   }
-  // The four objects of a channel that nobody serves.
+  // The four objects of a channel that nobody serves, made as the
+  // launcher makes them.
   std::u16string silent = fresh_run_name();
-  HANDLE objects[] = {
-      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
-                         channel_object_name(CHANNEL_BLOCK, silent.c_str())),
-      CreateMutexA(nullptr, FALSE, channel_object_name(CHANNEL_MUTEX, silent.c_str())),
-      CreateEventA(nullptr, FALSE, FALSE, channel_object_name(CHANNEL_REQUEST_EVENT, silent.c_str())),
-      CreateEventA(nullptr, FALSE, FALSE, channel_object_name(CHANNEL_ANSWER_EVENT, silent.c_str())),
-  };
+  PSECURITY_DESCRIPTOR own = descriptor(USER_ONLY);
+  PSECURITY_DESCRIPTOR owned[4] = {own, own, own, own};
+  std::vector<HANDLE> objects = make_channel_objects(silent, owned);
   EXPECT_EQ(4u, hullctl(u"--timeout=300 identity " + silent, nullptr, &err));
   EXPECT_NE(std::string::npos, err.find("did not answer within 300 ms")) << err;
   for (HANDLE h : objects) CloseHandle(h);
+}
+
+// The launcher's objects are owned by the user, whose one entry is the
+// only one in their protected access list.
+TEST_F(Control, TheLaunchersObjectsAreTheUsersOwn) {
+  HANDLE objects[] = {
+      OpenFileMappingA(READ_CONTROL, FALSE, channel_object_name(CHANNEL_BLOCK, name_.c_str())),
+      OpenMutexA(READ_CONTROL, FALSE, channel_object_name(CHANNEL_MUTEX, name_.c_str())),
+      OpenEventA(READ_CONTROL, FALSE, channel_object_name(CHANNEL_REQUEST_EVENT, name_.c_str())),
+      OpenEventA(READ_CONTROL, FALSE, channel_object_name(CHANNEL_ANSWER_EVENT, name_.c_str())),
+  };
+  PSECURITY_DESCRIPTOR expected = descriptor(USER_ONLY);
+  char* expected_text = nullptr;
+  const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  ConvertSecurityDescriptorToStringSecurityDescriptorA(expected, SDDL_REVISION_1, what, &expected_text, nullptr);
+  for (HANDLE h : objects) {
+    ASSERT_NE(nullptr, h);
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS),
+              GetSecurityInfo(h, SE_KERNEL_OBJECT, what, nullptr, nullptr, nullptr, nullptr, &sd));
+    char* text = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorA(sd, SDDL_REVISION_1, what, &text, nullptr);
+    EXPECT_STREQ(expected_text, text);
+    CloseHandle(h);
+  }
+}
+
+// Objects of a run's names made first by someone else, to answer in the
+// launcher's name: with the system's default (no access list under Wine,
+// so open to all), open to everyone, owned by another (SYSTEM), or one
+// object of four open to everyone. Each is refused before anything is
+// sent, by its name.
+TEST_F(Control, ASquattersObjectsAreRefusedByName) {
+  PSECURITY_DESCRIPTOR own = descriptor(USER_ONLY);
+  PSECURITY_DESCRIPTOR everyone = descriptor("O:%UD:(A;;GA;;;WD)");
+  PSECURITY_DESCRIPTOR system_owned = descriptor("O:SYD:P(A;;GA;;;%U)");
+  struct Case {
+    PSECURITY_DESCRIPTOR sd[4];
+    ChannelObject refused;
+  } cases[] = {
+      {{nullptr, nullptr, nullptr, nullptr}, CHANNEL_BLOCK},
+      {{everyone, everyone, everyone, everyone}, CHANNEL_BLOCK},
+      {{system_owned, own, own, own}, CHANNEL_BLOCK},
+      {{own, own, own, everyone}, CHANNEL_ANSWER_EVENT},
+  };
+  for (Case& c : cases) {
+    std::u16string run = fresh_run_name();
+    std::vector<HANDLE> objects = make_channel_objects(run, c.sd);
+    char16_t answer[CONTROL_TEXT_UNITS];
+    ChannelObject refused = CHANNEL_MUTEX;
+    EXPECT_EQ(ASK_FOREIGN, ask_launcher(run.c_str(), u"whoami", answer, 300, &refused)) << to_8(run);
+    EXPECT_EQ(c.refused, refused) << to_8(run);
+    std::string err;
+    EXPECT_EQ(7u, hullctl(u"--timeout=300 identity " + run, nullptr, &err));
+    EXPECT_NE(std::string::npos, err.find(std::string("hullctl: error 7: the channel object ") +
+                                          channel_object_name(c.refused, run.c_str()) + " of " + to_8(run)))
+        << err;
+    for (HANDLE h : objects) CloseHandle(h);
+  }
 }
 
 }  // namespace

@@ -58,8 +58,24 @@ bool setting_present(const char* settings8, const char* stored_key8) {
   return value != nullptr;
 }
 
-// Rebuilds the search path with the run's two directories in front; the
-// old value also feeds option text B.
+// Puts the run's two directories in front of the search path; the
+// message when it cannot be set.
+char16_t* lead_search_path(const char16_t* resource_dir16, const char16_t* exe_dir16, const char16_t* old16) {
+  const char16_t separator[] = {SEARCH_PATH_SEPARATOR, 0};
+  char16_t* updated = format_text("%s%s%s%s%s", resource_dir16, separator, exe_dir16, separator,
+                                  old16 ? old16 : u"");
+  char16_t* error = nullptr;
+  if (env_set_stored(environment_texts::variable_search_path.bytes, updated)) {
+    TRACE_STORED(environment_texts::trace_new_path.bytes, updated);
+  } else {
+    error = format_stored(environment_texts::path_failure.bytes, system_error_text());
+  }
+  tracked_free(updated, __LINE__);
+  return error;
+}
+
+// The old search path feeds option text B; where the system looks for
+// libraries along it, the run's two directories go in front of it.
 void rebuild_search_path(const char* settings8, const char16_t* resource_dir16,
                          const char16_t* exe_dir16, char16_t** error, PreparedEnvironment* out) {
   char16_t* old = env_get_stored(environment_texts::variable_search_path.bytes);
@@ -67,15 +83,7 @@ void rebuild_search_path(const char* settings8, const char16_t* resource_dir16,
   char16_t* b = option_text(settings8, payload_texts::key_option_b.bytes, resource_dir16, exe_dir16);
   out->option_b = expand_stored(b, environment_texts::token_old_path.bytes, old);
   TRACE_STORED(environment_texts::trace_option_b.bytes, out->option_b);
-  const char16_t separator[] = {SEARCH_PATH_SEPARATOR, 0};
-  char16_t* updated = format_text("%s%s%s%s%s", resource_dir16, separator, exe_dir16, separator,
-                                  old ? old : u"");
-  if (env_set_stored(environment_texts::variable_search_path.bytes, updated)) {
-    TRACE_STORED(environment_texts::trace_new_path.bytes, updated);
-  } else {
-    *error = format_stored(environment_texts::path_failure.bytes, system_error_text());
-  }
-  tracked_free(updated, __LINE__);
+  if (RUN_DIRS_LEAD_SEARCH_PATH) *error = lead_search_path(resource_dir16, exe_dir16, old);
   tracked_free(old, __LINE__);
 }
 

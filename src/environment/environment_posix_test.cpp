@@ -52,4 +52,33 @@ TEST(PosixEnvironment, ReadsOnlyValuesThatFit) {
   env_set("HULL_TEST_ENV", nullptr);
 }
 
+// PATH stays as the process got it, whatever the settings say; the run's
+// directories reach the VM through the library path when the settings
+// name them, and an absent PATH stays absent.
+TEST(PosixEnvironment, PathIsLeftAsItWasAndOptionBCarriesTheDirectories) {
+  const char* saved = getenv("PATH");
+  std::string kept = saved ? saved : "";
+  const struct {
+    const char* path;  // NULL: PATH absent
+    const char* settings;
+    const char16_t* option_b;
+  } cases[] = {
+      {"/usr/bin:/bin", "\nlibrary.path=%RESDIR%:%EXEDIR%:%PATH%\n", u"/run/r1-2:/opt/app:/usr/bin:/bin"},
+      {"/usr/bin:/bin", "\nclass.path=x\n", u""},
+      {nullptr, "\nlibrary.path=%EXEDIR%%PATH%\n", u"/opt/app"},
+  };
+  for (const auto& c : cases) {
+    if (c.path) setenv("PATH", c.path, 1); else unsetenv("PATH");
+    char16_t* error = nullptr;
+    PreparedEnvironment out;
+    prepare_environment(c.settings, u"/run/r1-2", u"/opt/app", u"/opt/app/App", &error, &out);
+    EXPECT_EQ(error, nullptr) << c.settings;
+    EXPECT_EQ(own(out.option_b), c.option_b) << c.settings;
+    const char* now = getenv("PATH");
+    EXPECT_EQ(now ? std::string(now) : "<none>", c.path ? c.path : "<none>") << c.settings;
+    tracked_free(out.option_a, __LINE__);
+  }
+  if (saved) setenv("PATH", kept.c_str(), 1); else unsetenv("PATH");
+}
+
 }  // namespace

@@ -30,7 +30,8 @@ STORED_TEXT(variable_jdk_options, "JDK_JAVA_OPTIONS");     // options of any jav
 STORED_TEXT(variable_ibm_options, "IBM_JAVA_OPTIONS");     // options the J9 VM library reads
 STORED_TEXT(variable_openj9_options, "OPENJ9_JAVA_OPTIONS");
 STORED_TEXT(variable_java_home, "JAVA_HOME");              // points started tools at another runtime
-// The library search path, rebuilt as ResourceDir;exe_dir;old value.
+// The library search path; on Windows rebuilt as ResourceDir;exe_dir;old
+// value, on Linux left as it is. Its old value feeds option text B.
 STORED_TEXT(variable_search_path, "PATH");
 
 // Tokens of the option texts; the first two also serve the extra options.

@@ -168,6 +168,23 @@ TEST_F(Vm, SixOptionsInTheirOrderAndTheLibraryLoadedFromItsBinDirectory) {
             reinterpret_cast<void*>(GetProcAddress(module, DUMP_EXPORT_NAME)));
 }
 
+// Without a library path the option is left out, not passed empty: the
+// JDK would read an empty one as the current directory.
+TEST_F(Vm, AnEmptyLibraryPathIsNoOption) {
+  const char16_t* empty_paths[] = {u"", nullptr};
+  for (const char16_t* b : empty_paths) {
+    DeleteFileW(w(log_));
+    java_vm = nullptr;
+    heap_size_text = copy_text(u"64");
+    std::u16string lib = runtime(b ? u"rt_empty" : u"rt_none");
+    ASSERT_EQ(text(create_vm(lib.c_str(), u"C:\\app\\a.jar", b, u"-Dx=1", u"C:\\My App", u"C:\\res")), u"(null)");
+    EXPECT_EQ(option_texts(), (std::vector<std::string>{"-Djava.class.path=C:\\app\\a.jar", "exit", "abort",
+                                                        "vfprintf", "-Xmx64m", "-Dx=1"}))
+        << (b ? "empty" : "none");
+    EXPECT_EQ(logged({"JNI_CreateJavaVM version=0x10002 options=6 "}).size(), 1u);
+  }
+}
+
 // Tokens are replaced before the text is split: a directory with a blank
 // stays one option only inside quotes.
 TEST_F(Vm, ExtraOptionsAreSplitAfterTheirTokensAreReplaced) {

@@ -34,17 +34,10 @@ void set_hook(int32_t slot, const char* stored_name8, void* hook) {
   options[slot].extraInfo = hook;
 }
 
-// Options 2 to 4.
-void set_hooks(const VmHooks& hooks) {
-  set_hook(2, jvm_texts::hook_exit.bytes, reinterpret_cast<void*>(hooks.exit));
-  set_hook(3, jvm_texts::hook_abort.bytes, reinterpret_cast<void*>(hooks.abort));
-  set_hook(4, jvm_texts::hook_vfprintf.bytes, reinterpret_cast<void*>(hooks.vfprintf));
-}
-
-// Fills options 6 and on from the extra options; the count of all options,
-// or -1 with `*error` set when there are more than the table holds.
-int32_t add_extra_options(const char16_t* extra16, const char16_t* exe_dir16, const char16_t* resource_dir16,
-                          const char16_t* home16, char16_t** error) {
+// Fills the options from `first` on with the extra ones; the count of all
+// options, or -1 with `*error` set when there are more than the table holds.
+int32_t add_extra_options(int32_t first, const char16_t* extra16, const char16_t* exe_dir16,
+                          const char16_t* resource_dir16, const char16_t* home16, char16_t** error) {
   TRACE_STORED(jvm_texts::trace_extra.bytes, extra16);
   char16_t* e = expand_stored(copy_text(extra16), environment_texts::token_exe_dir.bytes, exe_dir16);
   e = expand_stored(e, environment_texts::token_resource_dir.bytes, resource_dir16);
@@ -58,11 +51,29 @@ int32_t add_extra_options(const char16_t* extra16, const char16_t* exe_dir16, co
     return -1;
   }
   for (int32_t i = 0; i < k; ++i) {
-    options[FIXED_VM_OPTIONS + i].optionString = vm_option_text(tokens[i]);
-    options[FIXED_VM_OPTIONS + i].extraInfo = nullptr;
-    TRACE_STORED(jvm_texts::trace_extra_option.bytes, i, options[FIXED_VM_OPTIONS + i].optionString);
+    options[first + i].optionString = vm_option_text(tokens[i]);
+    options[first + i].extraInfo = nullptr;
+    TRACE_STORED(jvm_texts::trace_extra_option.bytes, i, options[first + i].optionString);
   }
-  return FIXED_VM_OPTIONS + k;
+  return first + k;
+}
+
+// The fixed options; their count. An empty library path is left out: the
+// JDK reads "-Djava.library.path=" as the current directory, so a library
+// would load from wherever the user stands, where java itself finds none.
+int32_t add_fixed_options(const char16_t* option_a16, const char16_t* option_b16, const VmHooks& hooks) {
+  int32_t n = 0;
+  options[n++] = {formatted_option(jvm_texts::option_a_format.bytes, option_a16), nullptr};
+  if (option_b16 != nullptr && option_b16[0] != 0) {
+    options[n++] = {formatted_option(jvm_texts::option_b_format.bytes, option_b16), nullptr};
+  }
+  set_hook(n++, jvm_texts::hook_exit.bytes, reinterpret_cast<void*>(hooks.exit));
+  set_hook(n++, jvm_texts::hook_abort.bytes, reinterpret_cast<void*>(hooks.abort));
+  set_hook(n++, jvm_texts::hook_vfprintf.bytes, reinterpret_cast<void*>(hooks.vfprintf));
+  const char16_t* heap = heap_size_text ? heap_size_text : u"";
+  TRACE_STORED(jvm_texts::trace_heap.bytes, heap);
+  options[n++] = {formatted_option(jvm_texts::heap_format.bytes, heap), nullptr};
+  return n;
 }
 
 // The library's dependencies lie beside it in the bin directory: it loads
@@ -102,16 +113,10 @@ char16_t* create_vm(const char16_t* jvm_path16, const char16_t* option_a16, cons
   TRACE_STORED(jvm_texts::trace_option_a.bytes, option_a16);
   TRACE_STORED(jvm_texts::trace_option_b.bytes, option_b16);
 
-  options[0] = {formatted_option(jvm_texts::option_a_format.bytes, option_a16), nullptr};
-  options[1] = {formatted_option(jvm_texts::option_b_format.bytes, option_b16), nullptr};
-  set_hooks(hooks);
-  const char16_t* heap = heap_size_text ? heap_size_text : u"";
-  TRACE_STORED(jvm_texts::trace_heap.bytes, heap);
-  options[5] = {formatted_option(jvm_texts::heap_format.bytes, heap), nullptr};
-  int32_t n = FIXED_VM_OPTIONS;
+  int32_t n = add_fixed_options(option_a16, option_b16, hooks);
   if (extra_options16 != nullptr) {
     char16_t* error = nullptr;
-    n = add_extra_options(extra_options16, exe_dir16, resource_dir16, home, &error);
+    n = add_extra_options(n, extra_options16, exe_dir16, resource_dir16, home, &error);
     if (n < 0) return error;
   }
   JavaVMInitArgs args;

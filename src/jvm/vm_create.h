@@ -7,7 +7,8 @@
 
 #include "base/platform.h"
 
-// Six fixed options, then room for the extra ones.
+// Six fixed options (five without a library path), then room for the
+// extra ones.
 constexpr int32_t VM_OPTION_SLOTS = 100;
 constexpr int32_t FIXED_VM_OPTIONS = 6;
 constexpr int32_t MAX_EXTRA_VM_OPTIONS = VM_OPTION_SLOTS - FIXED_VM_OPTIONS;

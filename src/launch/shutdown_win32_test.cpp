@@ -77,7 +77,16 @@ std::string read_all(const std::string& path) {
 }
 
 // Texts at, below and well past the 16384-byte stack buffer come out whole.
-const size_t hook_lengths[] = {0, 10, HOOK_BUFFER_BYTES - 1, HOOK_BUFFER_BYTES, 70000};
+// The dump row's format adds 6 bytes to the text and the output row's 2:
+// the rows at the buffer less 6 and less 2 format to exactly its length,
+// where the formatter has no room left for its NUL.
+const size_t hook_lengths[] = {0,
+                               10,
+                               HOOK_BUFFER_BYTES - 6,
+                               HOOK_BUFFER_BYTES - 2,
+                               HOOK_BUFFER_BYTES - 1,
+                               HOOK_BUFFER_BYTES,
+                               70000};
 
 std::string long_text(size_t n) {
   std::string s;

@@ -141,9 +141,10 @@ TEST(Jvm, ThePackageReachesTheVmAsPackaged) {
             (std::vector<std::string>{"resource object:hull/boot/Resources string:res/app.properties length=4 "
                                       "bytes=6b3d760a"}));
   std::vector<std::string> options = log_lines(p, "option ");
-  ASSERT_EQ(options.size(), 8u);
+  // No library.path setting: no library path option, which the JDK would
+  // read as the current directory.
+  ASSERT_EQ(options.size(), 7u);
   const std::vector<std::string> expected = {"-Djava.class.path=" + resdir + "\\hull-boot;" + resdir + "\\lib;" + exe_dir,
-                                             "-Djava.library.path=",
                                              "exit", "abort", "vfprintf", "-Xmx300m", "-Dexe=" + exe_dir, "-Dq=a b"};
   for (size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(options[i].substr(options[i].find(" text=") + 6), expected[i]) << i;

@@ -4,6 +4,8 @@
 // application.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +153,40 @@ TEST_F(RealSide, TheVmsOwnLogFileGetsItsText) {
   EXPECT_NE(out.find("Hello from the Hull demo"), std::string::npos) << out;
 }
 
+// What the application finds around it, beside what `java -cp` finds:
+// without a library.path setting no library loads from the current
+// directory (no "-Djava.library.path=" naming it), PATH is as the process
+// got it, so a program lying beside the application does not pass for a
+// command; with library.path=%EXEDIR% the library beside it loads.
+TEST_F(RealSide, TheLibraryPathAndPathAreAsUnderJavaCp) {
+  const std::string here = work + "/standing here";
+  mkdir(here.c_str(), 0700);
+  mkdir((work + "/beside").c_str(), 0700);
+  for (const std::string& dir : {here, work + "/beside"}) {
+    ASSERT_EQ(sh("cp " + quote(PROBE_LIBRARY) + " " + quote(dir + "/libzzz.so")), 0);
+    write_text(dir + "/hullprobe-cmd", "#!/bin/sh\necho planted\n");
+    chmod((dir + "/hullprobe-cmd").c_str(), 0700);
+  }
+  package(work + "/beside/probe", "--name Probe --classes " + quote(WAITER_CLASSES) + " --main-class demo.Probe");
+  package(work + "/beside/probe-lib", "--name Probe --classes " + quote(WAITER_CLASSES) +
+                                          " --main-class demo.Probe --set 'library.path=%EXEDIR%'");
+  const std::string path = "/usr/bin:/bin";
+  const auto run = [&](const std::string& program) {
+    sh("sh -c " + quote("cd " + quote(here) + " && PATH=" + path + " " + program + " zzz hullprobe-cmd >probe.out 2>probe.err"));
+    return read_text(here + "/probe.out");
+  };
+  std::string java_cp = run(quote(JAVA_PATH) + " -cp " + quote(WAITER_CLASSES) + " demo.Probe");
+  ASSERT_NE(java_cp.find("library=refused\nPATH=" + path + "\ncommand=not found\n"), std::string::npos) << java_cp;
+  std::string packaged = run("../beside/probe");
+  EXPECT_NE(packaged.find("library=refused\n"), std::string::npos) << packaged;
+  EXPECT_NE(packaged.find("\nPATH=" + path + "\ncommand=not found\n"), std::string::npos) << packaged;
+  std::string with_setting = run("../beside/probe-lib");
+  EXPECT_NE(with_setting.find("library.path=" + work + "/beside\nlibrary=loaded\nPATH=" + path +
+                              "\ncommand=not found\n"),
+            std::string::npos)
+      << with_setting;
+}
+
 // While the application waits in its main, hullctl finds the run, reads its
 // identity and gets a real HotSpot thread dump naming the main thread and
 // the application's own; the worker that outlives main is awaited.
@@ -198,6 +234,23 @@ TEST_F(RealSide, HullctlAsksARunningApplication) {
   EXPECT_NE(stacks.find("\"app-worker\""), std::string::npos) << stacks;
   EXPECT_NE(stacks.find("demo.Waiter.main"), std::string::npos) << stacks;
 
+  // A FIFO with a reader that never reads: refused at once, nothing
+  // written, and the VM is not held (the next dump is written).
+  const std::string fifo = work + "/stacks fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto refused = ctl("--timeout=5000 dump " + run_name + " " + quote(fifo));
+  EXPECT_EQ(refused.first, 5) << refused.second;
+  EXPECT_NE(refused.second.find(fifo + " is a FIFO, not a regular file; nothing was written"), std::string::npos)
+      << refused.second;
+  char byte;
+  EXPECT_GE(0, read(reader, &byte, 1));
+  close(reader);
+  unlink(dump.c_str());
+  EXPECT_EQ(ctl("dump " + run_name + " " + quote(dump)).first, 0);
+  EXPECT_NE(read_text(dump).find("\"main\""), std::string::npos);
+
   write_text(go, "");
   std::string status;
   for (int i = 0; i < 600 && status.empty(); ++i) {
@@ -206,6 +259,52 @@ TEST_F(RealSide, HullctlAsksARunningApplication) {
   }
   EXPECT_EQ(status, "0\n") << read_text(work + "/waiter.out");
   EXPECT_TRUE(exists(late)) << "the worker that outlived main was not awaited";
+}
+
+// After a dump was refused into a FIFO, SIGTERM still ends the run as it
+// ends a java process (status 143): no VM thread is held in a write.
+TEST_F(RealSide, ARunEndsOnSigtermAfterADumpToAFifo) {
+  package(work + "/waiter2", "--name Waiter2 --exe-name Waiter2 --classes " + quote(WAITER_CLASSES) +
+                                 " --main-class demo.Waiter");
+  const std::string go = work + "/go2", late = work + "/late2";
+  sh("sh -c " + quote("./waiter2 " + quote(go) + " " + quote(late) + " >waiter2.out 2>&1; echo $? >waiter2.status") +
+     " &");
+  struct LetGo {
+    std::string path;
+    ~LetGo() { write_text(path, ""); }
+  } let_go{go};
+  const auto ctl = [&](const std::string& args) {
+    int status = sh(quote(HULLCTL_PATH) + " " + args + " >ctl2.out 2>&1");
+    return std::make_pair(status, read_text(work + "/ctl2.out"));
+  };
+  std::string run_name, listed;
+  for (int i = 0; i < 200 && run_name.empty(); ++i) {
+    listed = ctl("list").second;
+    size_t at = listed.find("  Waiter2 [PID=");
+    if (at == std::string::npos) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
+    }
+    size_t start = listed.rfind('\n', at);
+    start = start == std::string::npos ? 0 : start + 1;
+    run_name = listed.substr(start, at - start);
+  }
+  ASSERT_FALSE(run_name.empty()) << listed << read_text(work + "/waiter2.out");
+  std::string identity = ctl("identity " + run_name).second;
+  int pid = atoi(identity.c_str() + identity.find("[PID=") + 5);
+  ASSERT_GT(pid, 1) << identity;
+  const std::string fifo = work + "/fifo2";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  EXPECT_EQ(ctl("dump " + run_name + " " + quote(fifo)).first, 5);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  std::string status;
+  for (int i = 0; i < 200 && status.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    status = read_text(work + "/waiter2.status");
+  }
+  close(reader);
+  EXPECT_EQ(status, "143\n") << read_text(work + "/waiter2.out");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "base/memory.h"
 #include "base/stored.h"
 #include "base/text.h"
+#include "control/channel_posix.h"
 #include "control/client.h"
 #include "control/control_texts.h"
 #include "environment/run_dir.h"
@@ -54,14 +55,31 @@ int fail(int code, const std::string& message) {
 
 Text plain_word(const char* stored) { return widened(unscramble_text(stored)); }
 
+// The object's POSIX name, where the system shows it.
+Text object_name(ChannelObject object, const Text& run_name) {
+  char name[CHANNEL_NAME_BYTES];
+  if (!posix_object_name(object, run_name.c_str(), name)) return u"?";
+  return u"/dev/shm" + widened(object == CHANNEL_REQUEST_EVENT || object == CHANNEL_ANSWER_EVENT ? "/sem." + std::string(name + 1) : name);
+}
+
 // Asks and turns every way of not being answered into its exit code.
 int ask(const Text& run_name, const Text& request, uint32_t timeout_ms, Text* answer) {
   char16_t buffer[CONTROL_TEXT_UNITS];
-  AskResult r = ask_launcher(run_name.c_str(), request.c_str(), buffer, timeout_ms);
+  ChannelObject foreign = CHANNEL_BLOCK;
+  AskResult r = ask_launcher(run_name.c_str(), request.c_str(), buffer, timeout_ms, &foreign);
   *answer = buffer;
   Text message;
-  int code = ask_failure(r, run_name, timeout_ms, &message);
+  int code = ask_failure(r, run_name, timeout_ms, object_name(foreign, run_name), &message);
   return code == 0 ? 0 : fail(code, narrowed(message));
+}
+
+// Why no dump was written, from what lies at the path now.
+std::string refusal_reason(const std::string& path) {
+  struct stat s;
+  if (lstat(path.c_str(), &s) != 0 || S_ISREG(s.st_mode)) return "no Java VM is running, or it cannot create " + path;
+  const char* kind = S_ISFIFO(s.st_mode) ? "a FIFO" : S_ISLNK(s.st_mode) ? "a link" : S_ISDIR(s.st_mode) ? "a directory"
+                     : S_ISCHR(s.st_mode) || S_ISBLK(s.st_mode) ? "a device" : "not a file";
+  return path + " is " + kind + ", not a regular file; nothing was written";
 }
 
 int check_run_name(const Text& run_name) {
@@ -88,7 +106,10 @@ int dump(const Text& run_name, const std::string& file, uint32_t timeout_ms) {
     free(cwd);
   }
   if (path.find('"') != std::string::npos) return fail(EXIT_USAGE, "not a usable file path: " + file);
-  Text request = plain_word(control_texts::dump_word.bytes) + u" \"" + widened(path) + u"\"";
+  Text word = plain_word(control_texts::dump_word.bytes), path16 = widened(path);
+  char16_t* request16 = dump_request(word.c_str(), path16.c_str());
+  Text request = request16;
+  tracked_free(request16, __LINE__);
   if (request.size() > size_t(MAX_REQUEST_UNITS)) {
     return fail(EXIT_USAGE, "the file's path is too long for a request: at most " +
                                 std::to_string(MAX_REQUEST_UNITS - request.size() + path.size()) + " characters");
@@ -96,8 +117,7 @@ int dump(const Text& run_name, const std::string& file, uint32_t timeout_ms) {
   Text answer;
   if (int code = ask(run_name, request, timeout_ms, &answer)) return code;
   if (answer != u"OK") {
-    return fail(EXIT_DUMP_REFUSED, "the launcher of " + narrowed(run_name) +
-                                       " wrote no dump: no Java VM is running, or it cannot create " + path);
+    return fail(EXIT_DUMP_REFUSED, "the launcher of " + narrowed(run_name) + " wrote no dump: " + refusal_reason(path));
   }
   printf("thread dump written to %s\n", path.c_str());
   return 0;
@@ -130,9 +150,11 @@ int list(uint32_t timeout_ms) {
     struct stat s;
     if (!is_run_name(name16.c_str()) || lstat((base + "/" + name).c_str(), &s) != 0 || !S_ISDIR(s.st_mode)) continue;
     char16_t answer[CONTROL_TEXT_UNITS];
-    AskResult r = ask_launcher(name16.c_str(), identity_request.c_str(), answer, timeout_ms);
+    ChannelObject foreign = CHANNEL_BLOCK;
+    AskResult r = ask_launcher(name16.c_str(), identity_request.c_str(), answer, timeout_ms, &foreign);
     if (r == ASK_ANSWERED) printf("%s  %s\n", name.c_str(), utf8(answer).c_str());
     if (r == ASK_NO_ANSWER) printf("%s  (no answer)\n", name.c_str());
+    if (r == ASK_FOREIGN) printf("%s  (refused: %s)\n", name.c_str(), utf8(foreign_text(name16, object_name(foreign, name16))).c_str());
   }
   free(entries);
   return 0;

@@ -11,6 +11,7 @@
 #include <cwchar>
 #include <string>
 
+#include "base/memory.h"
 #include "base/stored.h"
 #include "control/client.h"
 #include "control/control_texts.h"
@@ -51,12 +52,19 @@ Text plain_word(const char* stored) {
 }
 
 // Asks and turns every way of not being answered into its exit code.
+Text object_name(ChannelObject object, const Text& run_name) {
+  char* name = channel_object_name(object, run_name.c_str());
+  Text t(name, name + strlen(name));
+  return t;
+}
+
 int ask(const Text& run_name, const Text& request, uint32_t timeout_ms, Text* answer) {
   char16_t buffer[CONTROL_TEXT_UNITS];
-  AskResult r = ask_launcher(run_name.c_str(), request.c_str(), buffer, timeout_ms);
+  ChannelObject foreign = CHANNEL_BLOCK;
+  AskResult r = ask_launcher(run_name.c_str(), request.c_str(), buffer, timeout_ms, &foreign);
   *answer = buffer;
   Text message;
-  int code = ask_failure(r, run_name, timeout_ms, &message);
+  int code = ask_failure(r, run_name, timeout_ms, object_name(foreign, run_name), &message);
   return code == 0 ? 0 : fail(code, message);
 }
 
@@ -82,7 +90,9 @@ int dump(const Text& run_name, const Text& file, uint32_t timeout_ms) {
   if (n == 0 || n >= 32768) return fail(EXIT_USAGE, u"not a usable file path: " + file);
   Text path = c16(full);
   if (path.find(u'"') != Text::npos) return fail(EXIT_USAGE, u"not a usable file path: " + file);
-  Text request = plain_word(control_texts::dump_word.bytes) + u" \"" + path + u"\"";
+  Text word = plain_word(control_texts::dump_word.bytes);
+  char16_t* request16 = dump_request(word.c_str(), path.c_str());
+  Text request = request16;
   if (request.size() > size_t(MAX_REQUEST_UNITS)) {
     return fail(EXIT_USAGE, u"the file's path is too long for a request: at most " +
                                 Text(c16(std::to_wstring(MAX_REQUEST_UNITS - request.size() +
@@ -92,9 +102,12 @@ int dump(const Text& run_name, const Text& file, uint32_t timeout_ms) {
   Text answer;
   if (int code = ask(run_name, request, timeout_ms, &answer)) return code;
   if (answer != u"OK") {
-    return fail(EXIT_DUMP_REFUSED, u"the launcher of " + run_name +
-                                       u" wrote no dump: no Java VM is running, or it cannot "
-                                       u"create " + path);
+    DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str()));
+    bool other = attributes != INVALID_FILE_ATTRIBUTES &&
+                 (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
+    return fail(EXIT_DUMP_REFUSED, u"the launcher of " + run_name + u" wrote no dump: " +
+                                       (other ? path + u" is not a regular file; nothing was written"
+                                              : u"no Java VM is running, or it cannot create " + path));
   }
   print_utf8(stdout, u"thread dump written to " + path + u"\n");
   return 0;
@@ -115,9 +128,11 @@ int list(uint32_t timeout_ms) {
     Text name = c16(found.cFileName);
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !is_run_name(name.c_str())) continue;
     char16_t answer[CONTROL_TEXT_UNITS];
-    AskResult r = ask_launcher(name.c_str(), identity_request.c_str(), answer, timeout_ms);
+    ChannelObject foreign = CHANNEL_BLOCK;
+    AskResult r = ask_launcher(name.c_str(), identity_request.c_str(), answer, timeout_ms, &foreign);
     if (r == ASK_ANSWERED) print_utf8(stdout, name + u"  " + answer + u"\n");
     if (r == ASK_NO_ANSWER) print_utf8(stdout, name + u"  (no answer)\n");
+    if (r == ASK_FOREIGN) print_utf8(stdout, name + u"  (refused: " + foreign_text(name, object_name(foreign, name)) + u")\n");
   } while (FindNextFileW(h, &found));
   FindClose(h);
   return 0;

@@ -15,6 +15,7 @@ constexpr int EXIT_NOT_SERVED = 3;
 constexpr int EXIT_NO_ANSWER = 4;
 constexpr int EXIT_DUMP_REFUSED = 5;
 constexpr int EXIT_NO_BASE = 6;
+constexpr int EXIT_FOREIGN = 7;
 constexpr uint32_t DEFAULT_TIMEOUT_MS = 5000;
 
 // `base` names the base directory, `no_base` says when it is unknown; each
@@ -31,8 +32,9 @@ inline std::string usage_text(const std::string& base, const std::string& no_bas
          "                          each with its identity\n"
          "  identity RUNNAME        the launcher's executable name and process id\n"
          "  dump RUNNAME FILE       the stacks of all Java threads into FILE (replaced\n"
-         "                          when it exists); a relative FILE is taken from the\n"
-         "                          current directory\n"
+         "                          when it exists; only a regular file is written,\n"
+         "                          never a FIFO, a device or a link); a relative FILE\n"
+         "                          is taken from the current directory\n"
          "\n"
          "options:\n"
          "  --timeout=MS            wait at most MS milliseconds for an answer\n"
@@ -41,12 +43,23 @@ inline std::string usage_text(const std::string& base, const std::string& no_bas
          "\n"
          "exit codes: 0 done, 1 internal failure, 2 usage, 3 no launcher serves\n"
          "that RunName, 4 no answer within the timeout, 5 the launcher wrote no dump\n"
-         "(no Java VM is running, or FILE cannot be created), 6 the base directory\n"
-         "is unknown (" + no_base + ").\n";
+         "(no Java VM is running, or FILE cannot be created or is not a regular\n"
+         "file), 6 the base directory is unknown (" + no_base + "), 7 an object\n"
+         "of the run's channel is another user's or open to others, so it is not\n"
+         "the launcher's: nothing was asked.\n";
+}
+
+// What is said of a run whose channel object `object_name` is not the
+// user's own.
+inline std::u16string foreign_text(const std::u16string& run_name, const std::u16string& object_name) {
+  return u"the channel object " + object_name + u" of " + run_name +
+         u" is another user's or open to others, so it is not the launcher's: nothing was asked";
 }
 
 // 0 for an answer; otherwise the exit code, with what to say in `message`.
-inline int ask_failure(AskResult r, const std::u16string& run_name, uint32_t timeout_ms, std::u16string* message) {
+// `object_name` names the object refused on ASK_FOREIGN.
+inline int ask_failure(AskResult r, const std::u16string& run_name, uint32_t timeout_ms,
+                       const std::u16string& object_name, std::u16string* message) {
   const auto digits = [](uint32_t v) {
     std::string s = std::to_string(v);
     return std::u16string(s.begin(), s.end());
@@ -60,6 +73,9 @@ inline int ask_failure(AskResult r, const std::u16string& run_name, uint32_t tim
     case ASK_NO_ANSWER:
       *message = u"the launcher of " + run_name + u" did not answer within " + digits(timeout_ms) + u" ms";
       return EXIT_NO_ANSWER;
+    case ASK_FOREIGN:
+      *message = foreign_text(run_name, object_name);
+      return EXIT_FOREIGN;
     case ASK_TOO_LONG:
       break;
   }

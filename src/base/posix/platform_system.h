@@ -10,6 +10,10 @@ constexpr char16_t ALTERNATE_PATH_SEPARATOR = u'/';
 // File names are compared exactly: "/usr/LIB/" is not "/usr/lib/".
 constexpr bool PATHS_IGNORE_CASE = false;
 constexpr char16_t SEARCH_PATH_SEPARATOR = u':';
+// PATH stays as the process got it: libraries are found through the VM's
+// library path and the loader, never PATH, and a program lying beside the
+// application (a Downloads folder) must not pass for a system command.
+constexpr bool RUN_DIRS_LEAD_SEARCH_PATH = false;
 constexpr char16_t FALLBACK_TEMP_DIR[] = u"/tmp";
 
 #define HULL_STDCALL

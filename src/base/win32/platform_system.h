@@ -10,6 +10,9 @@ constexpr char16_t ALTERNATE_PATH_SEPARATOR = u'/';
 // File names are compared without case.
 constexpr bool PATHS_IGNORE_CASE = true;
 constexpr char16_t SEARCH_PATH_SEPARATOR = u';';
+// The ResourceDir and the executable's directory head PATH: the DLL search
+// of the libraries the application loads goes along it.
+constexpr bool RUN_DIRS_LEAD_SEARCH_PATH = true;
 constexpr char16_t FALLBACK_TEMP_DIR[] = u"C:\\temp";
 
 // The system entries are called with the system's own calling convention

@@ -34,7 +34,7 @@ public final class JavaSideTest {
         ClassLoader loader = Loader.loader();
         check(loader.getParent() == ClassLoader.getSystemClassLoader(), "the loader's parent is the system loader");
         check(Loader.loader() == loader, "one loader");
-        for (String name : new String[] {"app.Main", "app.NoMain", "app.Hidden", "app.Provider"})
+        for (String name : new String[] {"app.Main", "app.NoMain", "app.IntMain", "app.Hidden", "app.Provider"})
             define(loader, name, Files.readAllBytes(payload.resolve(name.replace('.', '/') + ".class")));
 
         run("resources", JavaSideTest::resources);
@@ -169,6 +169,7 @@ public final class JavaSideTest {
             {"", "51 "},
             {"\nmain.class=app.Nowhere\n", "52 "},
             {"\nmain.class=app.NoMain\n", "53 "},
+            {"\nmain.class=app.IntMain\n", "53 "},
             {"\nmain.class=app.Provider\n", "53 "},
         };
         for (String[] c : cases) {
