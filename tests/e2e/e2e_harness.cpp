@@ -95,6 +95,8 @@ std::string test_prefix() {
   return own && *own ? own : std::string(HULL_WIN32_DIR) + "/wineprefix";
 }
 
+std::string prefix_snapshot() { return HULL_PREFIX_SNAPSHOT; }
+
 RunResult run_exe(const std::string& exe, const std::vector<std::string>& args, const std::string& env_words) {
   std::string dir = exe.substr(0, exe.rfind('/'));
   std::string out_file = dir + "/.stdout", err_file = dir + "/.stderr";

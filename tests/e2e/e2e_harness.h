@@ -39,6 +39,9 @@ int run_hullpack(const std::string& args, std::string* err = nullptr);
 // The Wine prefix of the tests: the shared one of the cross build, or the
 // test's own when HULL_WINEPREFIX names one.
 std::string test_prefix();
+// What own_prefix.sh copies for a test that needs a prefix of its own: the
+// shared prefix as the stand-in's fixture left it, which no test writes.
+std::string prefix_snapshot();
 // Runs a Windows program under Wine from its own directory. Each argument
 // is one argv element; Wine quotes it into the command line as needed.
 // `env` is shell text of VAR='value' words for the program's environment.
