@@ -34,8 +34,8 @@ void write_file(const std::string& path, const Bytes& bytes);
 void write_text(const std::string& path, const std::string& text);
 
 // Runs hullpack with the arguments (already quoted where needed); returns
-// its exit code, with its standard error in `err`.
-int run_hullpack(const std::string& args, std::string* err = nullptr);
+// its exit code, with its standard error in `err` and its output in `out`.
+int run_hullpack(const std::string& args, std::string* err = nullptr, std::string* out = nullptr);
 // The Wine prefix of the tests: the shared one of the cross build, or the
 // test's own when HULL_WINEPREFIX names one.
 std::string test_prefix();
