@@ -157,7 +157,7 @@ void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class Damage : public testing::TestWithParam<DamageCase> {};
 
-TEST_P(Damage, IsRefusedWithItsNumberedMessage) {
+TEST_P(Damage, LauncherAndInspectSayTheSame) {
   const DamageCase& c = GetParam();
   std::string exe = altered(make_work_dir(std::string("damage ") + c.name), c.alter);
   RunResult r = run_exe(exe);
