@@ -27,4 +27,18 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   [ -f "$WINEPREFIX/system.reg" ] || { wineboot -i >/dev/null 2>&1; wineserver -w; }
   flock -u 9
 fi
+# Given a Unix path to a 64-bit program, the `wine` command (the 32-bit
+# loader) hands it to Wine's start.exe, which starts it through
+# ShellExecuteEx, and under load that sometimes fails with "Internal
+# error": such a program goes to the 64-bit loader itself. The machine
+# field follows the signature at the offset that 0x3C holds.
+if [ -f "${1:-}" ]; then
+  pe=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ')
+  machine=$([ -n "$pe" ] && od -An -tx2 -j$((pe + 4)) -N2 "$1" 2>/dev/null | tr -d ' ')
+  if [ "$machine" = 8664 ]; then
+    for loader in "$(command -v wine64)" /usr/lib/wine/wine64; do
+      if [ -n "$loader" ] && [ -x "$loader" ]; then exec "$loader" "$@"; fi
+    done
+  fi
+fi
 exec wine "$@"

@@ -1,29 +1,33 @@
 #!/usr/bin/env bash
-# Builds the payload fuzz targets with libFuzzer and the address and
-# undefined-behaviour sanitizers, runs each for a bounded time and prints
-# the executions and findings of each. Each target runs the hash or the
-# unscrambler with every vector width against a plain byte loop, whatever
-# the processor offers, and picks the width its other checks run with from
-# the input.
+# Builds every fuzz target (src/**/*_fuzz.cpp over the launcher's code,
+# tools/pack/*_fuzz.cpp over the packager's) with libFuzzer and the address
+# and undefined-behaviour sanitizers in the tree build/fuzz (clang,
+# -DHULL_FUZZ=ON), runs each for a bounded time and prints the executions
+# and findings of each; fails on any finding, crash or build error. Each
+# target keeps its corpus between runs in build/fuzz/corpus/NAME, and its
+# findings of its last run in build/fuzz/findings/NAME.
 #   scripts/fuzz.sh [seconds per target]   (default 60, or FUZZ_SECONDS)
-set -eu
+set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build=${HULL_BUILD_DIR:-$root/build}
 seconds=${1:-${FUZZ_SECONDS:-60}}
-out=${FUZZ_OUT:-$root/build/fuzz}
-mkdir -p "$out"
-
-base_sources="$root/src/base/memory.cpp $root/src/base/text.cpp $root/src/base/format.cpp $root/src/base/stored.cpp"
-payload_sources="$root/src/payload/blocks.cpp $root/src/payload/records.cpp"
-flags="-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$root/src"
+tree=$build/fuzz
+jobs=${HULL_JOBS:-$(nproc)}
+cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHULL_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DHULL_WIN32_DIR="$build/win32" -DHULL_WIN64_DIR="$build/win64" >/dev/null
+cmake --build "$tree" -j "$jobs" --target hull_fuzz
 
 status=0
-for target in blocks records; do
-  binary=$out/${target}_fuzz
-  clang++ $flags "$root/src/payload/${target}_fuzz.cpp" $payload_sources $base_sources -o "$binary"
-  corpus=$out/${target}_corpus
-  artifacts=$out/${target}_findings/
+targets=$(cat "$tree/fuzz/targets.txt")
+[ -n "$targets" ] || { echo "fuzz: no fuzz target was built" >&2; exit 1; }
+for target in $targets; do
+  binary=$tree/fuzz/$target
+  corpus=$tree/corpus/$target
+  artifacts=$tree/findings/$target/
+  log=$tree/$target.log
+  rm -rf "$artifacts"
   mkdir -p "$corpus" "$artifacts"
-  log=$out/${target}.log
   set +e
   "$binary" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" >"$log" 2>&1
   rc=$?

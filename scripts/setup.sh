@@ -18,6 +18,11 @@ command -v g++ >/dev/null || need+=(g++)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 command -v flock >/dev/null || need+=(util-linux)
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)
+# The fuzz targets: clang and its libFuzzer and sanitizer run time.
+command -v clang++ >/dev/null || need+=(clang)
+dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
+# The packager's progress test slows its runs with strace.
+command -v strace >/dev/null || need+=(strace)
 [ -f /usr/lib/jvm/java-17-openjdk-amd64/include/jni.h ] || need+=(openjdk-17-jdk-headless)
 # Signing a package after packaging.
 command -v osslsigncode >/dev/null || need+=(osslsigncode)
@@ -30,5 +35,5 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends \
     g++ cmake ninja-build g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 googletest libgtest-dev \
     libbenchmark-dev libzip-dev pkg-config file util-linux xvfb xauth openjdk-17-jdk-headless \
-    osslsigncode openssl
+    osslsigncode openssl clang libclang-rt-14-dev strace
 fi

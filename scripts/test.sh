@@ -12,7 +12,7 @@ build=${HULL_BUILD_DIR:-$root/build}
 export HULL_BUILD_DIR=$build
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
-jobs=$(nproc)
+jobs=${HULL_JOBS:-$(nproc)}
 # The host code and its tests once more with AddressSanitizer and
 # UndefinedBehaviorSanitizer. Unoptimised: it builds in a third of the time
 # and keeps every memory access for the sanitizers to check.
@@ -23,13 +23,62 @@ cmake --build "$build/asan" -j "$jobs"
 for tree in win32 win64; do
   HULL_WINEPREFIX="$build/$tree/wineprefix" "$root/cmake/wine-run.sh" --version >/dev/null 2>&1 || true
 done
-status=0
-(cd "$build/win32" && ctest --output-on-failure -j "$jobs") || status=1
-(cd "$build/win64" && ctest --output-on-failure -j "$jobs") || status=1
-(cd "$build/host" && ctest --output-on-failure -j "$jobs") || status=1
+
+# Each suite's own closing line and failed tests, collected for the summary
+# at the end, where an earlier suite's failure cannot scroll away.
+summary=()
+passed=0
+failed=0
+count() {
+  passed=$((passed + $2 - $3))
+  failed=$((failed + $3))
+  summary+=("$(printf '%-6s %s passed, %s failed' "$1" "$(($2 - $3))" "$3")")
+}
+# suite NAME TREE [CTEST ARGUMENTS...]
+suite() {
+  local name=$1 tree=$2 log=$2/Testing/test-sh.log rc line total bad
+  shift 2
+  mkdir -p "$tree/Testing"
+  set +e
+  (cd "$tree" && ctest --output-on-failure -j "$jobs" "$@") 2>&1 | tee "$log"
+  rc=${PIPESTATUS[0]}
+  set -e
+  line=$(grep -ao 'tests passed, [0-9]* tests\? failed out of [0-9]*' "$log" | tail -1 || true)
+  total=$(sed -n 's/.* out of \([0-9]*\)$/\1/p' <<<"$line")
+  bad=$(sed -n 's/.*, \([0-9]*\) tests\? failed.*/\1/p' <<<"$line")
+  if [ -z "$total" ]; then total=1 bad=1; fi
+  if [ "$rc" -ne 0 ] && [ "$bad" -eq 0 ]; then bad=1; fi
+  count "$name" "$total" "$bad"
+  if [ "$bad" -gt 0 ]; then
+    summary+=("       failed: $(sed -n '/The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \(.*\) (.*)$/\1/p' "$log" | tr '\n' ' ')")
+  fi
+}
+# A short run of every fuzz target, so that none of them stops building.
+fuzz_suite() {
+  local log=$build/fuzz-smoke.log rc total names
+  set +e
+  "$root/scripts/fuzz.sh" "${HULL_FUZZ_SECONDS:-5}" 2>&1 | tee "$log"
+  rc=${PIPESTATUS[0]}
+  set -e
+  total=$(grep -c ' executions in ' "$log" || true)
+  names=$(grep ' executions in ' "$log" | grep -v ' 0 findings (exit 0,' | cut -d: -f1 | tr '\n' ' ' || true)
+  local bad=$(wc -w <<<"$names")
+  if [ "$rc" -ne 0 ] && [ "$bad" -eq 0 ]; then total=$((total + 1)) bad=1 names="the fuzz build"; fi
+  count fuzz "$total" "$bad"
+  if [ "$bad" -gt 0 ]; then summary+=("       failed: $names"); fi
+}
+
+suite win32 "$build/win32"
+suite win64 "$build/win64"
+suite host "$build/host"
 # The end-to-end tests run hull.exe under Wine, which no sanitizer sees.
 # Leaks are not counted: the launcher keeps its texts for the life of the
 # process, and the unit tests do not free what the code hands back.
-(cd "$build/asan" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j "$jobs" -LE e2e) || status=1
-exit $status
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 suite asan "$build/asan" -LE e2e
+fuzz_suite
+
+echo
+echo "summary:"
+printf '  %s\n' "${summary[@]}"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

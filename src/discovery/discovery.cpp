@@ -15,7 +15,8 @@ char16_t* private_runtime(const char16_t* exe_dir16, const char* settings8) {
   char16_t* relative = stored_setting(settings8, payload_texts::key_private_runtime.bytes, nullptr);
   if (relative == nullptr) return nullptr;
   char16_t* path = format_text("%s%s%s", exe_dir16, PATH_SEPARATOR_TEXT, relative);
-  bool exists = path_exists(path);
+  // A directory named like the library is none.
+  bool exists = path_exists(path) && !is_directory(path);
   if (trace_flag) {
     char* word = unscramble_text(exists ? discovery_texts::word_found.bytes : discovery_texts::word_not_found.bytes);
     TRACE_STORED(discovery_texts::trace_private_runtime.bytes, path, word);

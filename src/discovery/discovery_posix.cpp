@@ -58,9 +58,10 @@ bool join_stored(char* out, const char* dir8, const char* stored_leaf8) {
   return join(out, dir8, leaf);
 }
 
-bool exists(const char* path8) {
+// A directory named like the library is none.
+bool is_file(const char* path8) {
   struct stat s;
-  return stat(path8, &s) == 0;
+  return stat(path8, &s) == 0 && !S_ISDIR(s.st_mode);
 }
 
 // The release file's bytes, NUL-ended, cut at RELEASE_BYTES - 1; false when
@@ -97,7 +98,7 @@ char16_t* library_of(const char* home8) {
   const char* const layouts[] = {discovery_texts::library_modern.bytes, discovery_texts::library_jdk8.bytes};
   char path[PATH_MAX];
   for (const char* layout : layouts) {
-    if (join_stored(path, home8, layout) && exists(path)) return widen(path);
+    if (join_stored(path, home8, layout) && is_file(path)) return widen(path);
   }
   return nullptr;
 }

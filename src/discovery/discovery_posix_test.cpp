@@ -115,10 +115,14 @@ TEST_F(LinuxDiscovery, CurrentFirst) {
   make_java(root_ / "java-11");
   fs::create_directories(dir_ / "usr-bin");
   fs::create_symlink(root_ / "java-11" / "bin" / "java", dir_ / "usr-bin" / "java");
-  // A relative element comes first: it is passed over, whatever the
-  // current directory holds.
+  // A relative element comes first: it is passed over, though from the
+  // current directory it leads to another runtime's `java`.
+  make_java(root_ / "java-21");
+  fs::create_directory_symlink(root_ / "java-21" / "bin", dir_ / "relative");
   use_search_path("relative:" + no_java_ + ":" + (dir_ / "usr-bin").string() + ":" +
                   (root_ / "java-21" / "bin").string());
+  const fs::path saved = fs::current_path();
+  fs::current_path(dir_);
 
   char16_t* library = nullptr;
   EXPECT_EQ("11.0.22", text(current_runtime(&library)));
@@ -126,6 +130,7 @@ TEST_F(LinuxDiscovery, CurrentFirst) {
   EXPECT_EQ(jdk11, search(u"1.8", u"9999"));
   EXPECT_EQ(jdk21, search(u"17", u"9999"));
   EXPECT_EQ("(null)", search(u"22", u"9999"));
+  fs::current_path(saved);
 }
 
 // A JDK 8 whose `java` lies in jre/bin: its release file and its library
@@ -156,7 +161,8 @@ TEST_F(LinuxDiscovery, CurrentWithoutLibraryOrNotExecutable) {
 }
 
 // What is passed over: entries without a release file or a version line, a
-// higher version without its library, the lookalike key of the runtime's
+// higher version without its library or with a directory in its place, the
+// lookalike key of the runtime's
 // full version; a link to another entry counts once, under the entry's own
 // name, while a link out of the root is a runtime of its own; of equal
 // versions the first by name wins.
@@ -164,6 +170,8 @@ TEST_F(LinuxDiscovery, SkipsAndLinks) {
   fs::create_directories(root_ / "openjdk-30");
   make_runtime("no-version", "JAVA_RUNTIME_VERSION=\"40.0.1\"\nIMPLEMENTOR=\"x\"\n");
   versioned("java-30", "30", NO_LIBRARY);
+  fs::create_directories(root_ / "java-31" / "lib/server/libjvm.so");
+  std::ofstream(root_ / "java-31" / "release") << "JAVA_VERSION=\"31\"\n";
   std::string b = versioned("b-jdk-21", "21.0.2");
   std::string c = versioned("c-jdk-21", "21.0.2");
   fs::create_directory_symlink("c-jdk-21", root_ / "a-default-java");

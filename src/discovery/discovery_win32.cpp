@@ -127,7 +127,7 @@ char16_t* javasoft_library(const char* version_key8, uint32_t view) {
   char16_t* result = nullptr;
   char16_t* library = query_string(key, discovery_texts::library_value.bytes);
   if (library != nullptr) {
-    if (path_exists(library)) result = copy_text(library);
+    if (path_exists(library) && !is_directory(library)) result = copy_text(library);
     tracked_free(library, __LINE__);
   }
   if (result == nullptr) {

@@ -60,6 +60,16 @@ void set_value(REGSAM view, const std::u16string& key, const char16_t* name, con
   RegCloseKey(k);
 }
 
+// A value of another type than a string, holding the bytes of `text`.
+void set_binary(REGSAM view, const std::u16string& key, const char16_t* name, const std::string& text) {
+  HKEY k = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, w(key), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr,
+                                           &k, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(k, reinterpret_cast<const wchar_t*>(name), 0, REG_BINARY,
+                                          reinterpret_cast<const BYTE*>(text.c_str()), DWORD(text.size() + 1)));
+  RegCloseKey(k);
+}
+
 void delete_tree(REGSAM view, const char16_t* key) {
   HKEY k = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t*>(key), 0, KEY_ALL_ACCESS | view, &k) !=
@@ -188,17 +198,23 @@ TEST_F(Discovery, CurrentRuntimeInsideAndOutsideTheRange) {
 }
 
 // The best subkey: highest fitting version whose library exists; a deleted
-// library is passed over even at the highest version, and a name without
-// digits is never taken, even when the range admits version 0.
+// library, a directory named like the library and a library value that is
+// no string are passed over even at the highest version, and a name
+// without digits is never taken, even when the range admits version 0.
 TEST_F(Discovery, BestSubkeySkipsDeletedLibrariesAndDigitFreeNames) {
   std::u16string a = make_runtime(u"a"), b = make_runtime(u"b"), gone = make_runtime(u"gone");
   std::u16string plain = make_runtime(u"plain");
+  std::u16string folder = make_runtime(u"folder");
   register_runtime(u"1.6.0_20", a);
   register_runtime(u"1.6.0_31", b);
   register_runtime(u"1.6.0_45", gone);
+  register_runtime(u"1.6.0_46", folder);
+  set_binary(OWN, std::u16string(CLASSIC) + u"\\1.6.0_47", u"RuntimeLib", to_8(a));
   register_runtime(u"1.7.0", a);
   register_runtime(u"latest", plain);
   ASSERT_TRUE(DeleteFileW(w(gone)));
+  ASSERT_TRUE(DeleteFileW(w(folder)));
+  ASSERT_TRUE(CreateDirectoryW(w(folder), nullptr));
   EXPECT_EQ(b, text(registry_search(java_version(u"1.6", 0), java_version(u"1.6", 9999))));
   EXPECT_EQ(u"(null)", text(registry_search(0, 0))) << "only \"latest\" has version 0";
   EXPECT_EQ(a, text(registry_search(0, 9999999999999999)));
@@ -232,14 +248,19 @@ TEST_F(Discovery, SwitchPathThenPrivateRuntimeThenRegistry) {
   char16_t no_such[] = u"C:\\no\\such\\jvm.dll";
   RuntimeSearch search;
   EXPECT_EQ(no_such, find_jvm(settings, dir_.c_str(), no_such, &search));
+  std::filesystem::create_directories(std::filesystem::path(w(dir_)) / "folder" / "jvm.dll");
   trace_flag = 1;
   testing::internal::CaptureStdout();
   std::u16string with_own = found(settings, &error);
   std::u16string without_own = found("\njre.path=nothing\\jvm.dll\n", &error);
+  std::u16string directory = found("\njre.path=folder\\jvm.dll\n", &error);
   std::string traced = testing::internal::GetCapturedStdout();
   trace_flag = 0;
   EXPECT_EQ(own, with_own);
   EXPECT_EQ(registered, without_own);
+  EXPECT_EQ(registered, directory) << "a directory named like the library is none";
+  EXPECT_NE(std::string::npos, traced.find("!private jvm " + to_8(dir_) + "\\folder\\jvm.dll: not found ["))
+      << traced;
   EXPECT_NE(std::string::npos, traced.find("!private jvm " + to_8(dir_) + "\\jre\\bin\\client\\jvm.dll: found ["))
       << traced;
   EXPECT_NE(std::string::npos, traced.find("!private jvm " + to_8(dir_) + "\\nothing\\jvm.dll: not found ["))
@@ -432,17 +453,21 @@ TEST_F(Discovery, RealImagesBitness) {
 // path. Alone in range it gets the message that names it, where and in
 // which view it was found; a runtime of the own bitness further on in the
 // order still wins; out of range it is not named; and an image of the own
-// bitness in the other view is neither taken nor named.
+// bitness in the other view is neither taken nor named. Of two in
+// different sources, the message names the higher, whichever came first.
 TEST_F(Discovery, OtherBitness) {
   const std::u16string adoptium = u"SOFTWARE\\Eclipse Adoptium\\JDK\\17.0.9.9\\hotspot\\MSI";
+  const std::u16string microsoft = u"SOFTWARE\\Microsoft\\JDK\\21.0.1\\hotspot\\MSI";
   std::u16string other = make_home(u"other", "17.0.9", SERVER, OTHER_IMAGE);
+  std::u16string other21 = make_home(u"other21", "21.0.1", SERVER, OTHER_IMAGE);
   std::u16string own = make_home(u"own", "11.0.22", SERVER, OWN_IMAGE);
-  auto message = [&](const std::u16string& version, const std::string& where) {
+  auto named = [&](const std::u16string& library, const std::u16string& version, const std::string& where) {
     return u16("12 App.exe needs a " + std::string(OWN_WORD) +
                " Java runtime, and the only one of a suitable version found here is " + OTHER_WORD + ":\r\n") +
-           other + u" (version " + version + u"),\r\n" + u16("found " + where + ". A " + OWN_WORD) +
+           library + u" (version " + version + u"),\r\n" + u16("found " + where + ". A " + OWN_WORD) +
            u" program cannot load it.";
   };
+  auto message = [&](const std::u16string& version, const std::string& where) { return named(other, version, where); };
   struct Row {
     const char* name;
     std::function<void()> put;
@@ -466,6 +491,19 @@ TEST_F(Discovery, OtherBitness) {
          start_environment(home_of(u"own").c_str(), nullptr);
        },
        "\n", u""},
+      {"other view, then a higher one through JAVA_HOME",
+       [&] {
+         set_value(OTHER, adoptium, u"Path", home_of(u"other"));
+         start_environment(home_of(u"other21").c_str(), nullptr);
+       },
+       "\n", named(other21, u"21.0.1", "through JAVA_HOME (" + to_8(home_of(u"other21")) + ")")},
+      {"a higher one in the other view, then JAVA_HOME",
+       [&] {
+         set_value(OTHER, microsoft, u"Path", home_of(u"other21"));
+         start_environment(home_of(u"other").c_str(), nullptr);
+       },
+       "\n",
+       named(other21, u"21.0.1", "in the registry at HKEY_LOCAL_MACHINE\\" + to_8(microsoft) + " (" + OTHER_WORD + " view)")},
       {"other view out of range", [&] { set_value(OTHER, adoptium, u"Path", home_of(u"other")); }, "\njava.max=11\n",
        format_stored(discovery_texts::no_runtime.bytes, u"App.exe")},
       {"own image in the other view",

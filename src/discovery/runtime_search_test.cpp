@@ -44,6 +44,11 @@ TEST(RuntimeChoice, CurrentThenHighestAndTheOtherBitnessKept) {
       {u"18", u"24", nullptr, nullptr, u"(null)", u"x64"},
       {u"26", u"9999", nullptr, nullptr, u"(null)", u"(null)"},
       {u"0", u"0", nullptr, nullptr, u"(null)", u"(null)"},
+      // Both ends of the range are in it: a version equal to java.min and
+      // java.max at once, as the current runtime and as an offered one.
+      {u"17.0.2", u"17.0.2.0", u"17.0.2", u"current", u"current", u"(null)"},
+      {u"17.0.2", u"17.0.2.0", u"11", u"b", u"c", u"(null)"},
+      {u"21.0.1", u"21.0.1.0", nullptr, nullptr, u"(null)", u"x64"},
   };
   for (const Case& c : cases) {
     RuntimeChoice choice;

@@ -30,7 +30,7 @@ BoxRun run_with_box(const std::string& exe, const std::string& caption) {
                        shell_quote(windows_path(exe)) + " </dev/null >.stdout 2>.stderr & " WINE_RUN_PATH " " +
                        shell_quote(win32 + "/boxwatch.exe") + " " + shell_quote(caption) + " " +
                        shell_quote(windows_path(dir + "/box.txt")) + "; echo $? >.watcher; wait; }";
-  std::string command = std::string(OWN_PREFIX_PATH) + " --display " + shell_quote(win32 + "/wineprefix") +
+  std::string command = std::string(OWN_PREFIX_PATH) + " --display " + shell_quote(prefix_snapshot()) +
                         " bash -c " + shell_quote(script);
   std::system(command.c_str());
   BoxRun r;

@@ -48,7 +48,7 @@ TEST(Console, OutputReachesAPipeAndTheExitCodeTheShell) {
   std::string script = "cd " + shell_quote(dir) + " && " + standin_script(7) + " timeout 120 " WINE_RUN_PATH " " +
                        shell_quote(windows_path(exe)) + " --hull-trace </dev/null 2>err.txt | cat >piped.txt; echo " +
                        "${PIPESTATUS[0]} >code.txt";
-  std::string command = std::string(OWN_PREFIX_PATH) + " --display " + shell_quote(test_prefix()) + " bash -c " +
+  std::string command = std::string(OWN_PREFIX_PATH) + " --display " + shell_quote(prefix_snapshot()) + " bash -c " +
                         shell_quote(script);
   std::system(command.c_str());
   EXPECT_EQ(text_of(dir + "/code.txt"), "7\n");
@@ -56,9 +56,24 @@ TEST(Console, OutputReachesAPipeAndTheExitCodeTheShell) {
   EXPECT_NE(piped.find("hello through a pipe"), std::string::npos) << piped;
   EXPECT_NE(piped.find("!calling the entry"), std::string::npos) << piped;
   EXPECT_NE(piped.find("\r\n7 done\r\n"), std::string::npos) << piped;
-  // Wine's display connection may add its own farewell after it.
+  // The Wine processes of the prefix (its services, its desktop) start
+  // from this run and share its standard error: a notice of one of them
+  // that crashed ("wine: Unhandled page fault ...") may come first, and
+  // Wine's display connection may add its own farewell after. The
+  // launcher's line is the first line that is not Wine's, exactly, and
+  // the only one with its caption.
   std::string err = text_of(dir + "/err.txt");
-  EXPECT_EQ(err.substr(0, err.find('\n') + 1), "Console Tool (Tool.exe): 7 done\n") << err;
+  std::string first;
+  size_t captioned = 0;
+  for (size_t at = 0; at < err.size();) {
+    size_t end = err.find('\n', at);
+    std::string line = err.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    at = end == std::string::npos ? err.size() : end + 1;
+    if (first.empty() && line.rfind("wine: ", 0) != 0) first = line;
+    if (line.rfind("Console Tool (", 0) == 0) ++captioned;
+  }
+  EXPECT_EQ(first, "Console Tool (Tool.exe): 7 done\n") << err;
+  EXPECT_EQ(captioned, 1u) << err;
 }
 
 // A batch script reads the full code (beyond the 8 bits a Linux shell keeps)

@@ -70,7 +70,7 @@ void write_text(const std::string& path, const std::string& text) {
 static int exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 
 // Its output goes to files of the test's own work directory.
-int run_hullpack(const std::string& args, std::string* err) {
+int run_hullpack(const std::string& args, std::string* err, std::string* out) {
   std::string base = make_work_dir("hullpack-output");
   std::string out_file = base + "/stdout", err_file = base + "/stderr";
   int rc = exit_status(std::system((std::string(HULLPACK_PATH) + " " + args + " >" + shell_quote(out_file) + " 2>" +
@@ -78,6 +78,10 @@ int run_hullpack(const std::string& args, std::string* err) {
   if (err) {
     Bytes b = read_file(err_file);
     err->assign(b.begin(), b.end());
+  }
+  if (out) {
+    Bytes b = read_file(out_file);
+    out->assign(b.begin(), b.end());
   }
   unlink(out_file.c_str());
   unlink(err_file.c_str());
@@ -94,6 +98,8 @@ std::string test_prefix() {
   const char* own = getenv("HULL_WINEPREFIX");
   return own && *own ? own : std::string(HULL_WIN32_DIR) + "/wineprefix";
 }
+
+std::string prefix_snapshot() { return HULL_PREFIX_SNAPSHOT; }
 
 RunResult run_exe(const std::string& exe, const std::vector<std::string>& args, const std::string& env_words) {
   std::string dir = exe.substr(0, exe.rfind('/'));

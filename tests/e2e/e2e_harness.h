@@ -34,11 +34,14 @@ void write_file(const std::string& path, const Bytes& bytes);
 void write_text(const std::string& path, const std::string& text);
 
 // Runs hullpack with the arguments (already quoted where needed); returns
-// its exit code, with its standard error in `err`.
-int run_hullpack(const std::string& args, std::string* err = nullptr);
+// its exit code, with its standard error in `err` and its output in `out`.
+int run_hullpack(const std::string& args, std::string* err = nullptr, std::string* out = nullptr);
 // The Wine prefix of the tests: the shared one of the cross build, or the
 // test's own when HULL_WINEPREFIX names one.
 std::string test_prefix();
+// What own_prefix.sh copies for a test that needs a prefix of its own: the
+// shared prefix as the stand-in's fixture left it, which no test writes.
+std::string prefix_snapshot();
 // Runs a Windows program under Wine from its own directory. Each argument
 // is one argv element; Wine quotes it into the command line as needed.
 // `env` is shell text of VAR='value' words for the program's environment.

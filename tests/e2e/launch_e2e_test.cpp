@@ -110,11 +110,15 @@ TEST(Launch, CleanupSwitchEndsAtOnceWithZero) {
   }
 }
 
+// What the launcher does with an altered package, and what `hullpack
+// --inspect` says of the same file: its first problem carries the number
+// the launcher exits with, or it accepts the file the launcher runs.
 struct DamageCase {
   const char* name;
   void (*alter)(Bytes&);
   int64_t exit_code;
   const char* message;
+  const char* inspect_says = "";
 };
 
 const DamageCase damage_cases[] = {
@@ -146,13 +150,14 @@ const DamageCase damage_cases[] = {
        rewrite_block(b, f, 'F', p);
      },
      95, "95 "},
+    {"one trailing byte", [](Bytes& b) { b.push_back(0); }, 0, "", "\n  1 byte after the last block, ignored"},
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class Damage : public testing::TestWithParam<DamageCase> {};
 
-TEST_P(Damage, IsRefusedWithItsNumberedMessage) {
+TEST_P(Damage, LauncherAndInspectSayTheSame) {
   const DamageCase& c = GetParam();
   std::string exe = altered(make_work_dir(std::string("damage ") + c.name), c.alter);
   RunResult r = run_exe(exe);
@@ -162,6 +167,19 @@ TEST_P(Damage, IsRefusedWithItsNumberedMessage) {
   RunResult q = run_exe(exe, {"--hull-quiet"});
   EXPECT_EQ(q.exit_code, c.exit_code);
   EXPECT_EQ(q.out, "");
+
+  std::string listing;
+  run_hullpack("--inspect " + shell_quote(exe), nullptr, &listing);
+  size_t problem = listing.find("\nproblem: ");
+  if (c.exit_code == 0) {
+    EXPECT_EQ(problem, std::string::npos) << listing;
+    EXPECT_NE(listing.find("\nok: the launcher accepts"), std::string::npos) << listing;
+  } else {
+    ASSERT_NE(problem, std::string::npos) << listing;
+    const std::string number = std::to_string(c.exit_code) + " ";
+    EXPECT_EQ(listing.substr(problem + 10, number.size()), number) << listing;
+  }
+  EXPECT_NE(listing.find(c.inspect_says), std::string::npos) << listing;
 }
 
 INSTANTIATE_TEST_SUITE_P(Launch, Damage, testing::ValuesIn(damage_cases),

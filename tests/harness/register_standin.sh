@@ -3,10 +3,14 @@
 # Wine prefix, under the classic runtime key in the registry view of its
 # bitness (32 unless given), as a Java runtime installer for Windows would:
 #
-#   register_standin.sh PREFIX RUNTIME_LIBRARY [32|64]
+#   register_standin.sh [--snapshot DIR] PREFIX RUNTIME_LIBRARY [32|64]
 #
-# RUNTIME_LIBRARY is the Linux path of <runtime>/bin/client/jvm.dll.
+# RUNTIME_LIBRARY is the Linux path of <runtime>/bin/client/jvm.dll. With
+# --snapshot, the prefix is then copied to DIR (snapshot_prefix.sh), the
+# copy the tests with a prefix of their own start from.
 set -eu
+snapshot=
+if [ "${1:-}" = --snapshot ]; then snapshot=$2; shift 2; fi
 prefix=$(realpath -m "$1")
 library=$2
 view=/reg:${3:-32}
@@ -22,5 +26,6 @@ run reg add "$key" /v CurrentVersion /t REG_SZ /d 1.8 /f "$view"
 run reg add "$key\\1.8" /v RuntimeLib /t REG_SZ /d "$windows_library" /f "$view"
 # The registry reaches the prefix's files only when its wineserver saves it,
 # at the latest when it ends: wait for that, so that a copy of the prefix
-# made after this (own_prefix.sh) holds the runtime too.
+# made after this holds the runtime too.
 WINEPREFIX=$prefix wineserver -w
+if [ -n "$snapshot" ]; then "$here/snapshot_prefix.sh" "$prefix" "$snapshot"; fi

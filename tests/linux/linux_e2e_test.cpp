@@ -97,6 +97,8 @@ TEST_F(Native, EveryEndOfTheEntry) {
     const char* err_has;
   } cases[] = {
       {"text:7_seven", 7, "7_seven", "Fixture (app): 7_seven"},
+      // The box's line breaks, CR and LF alike, become blanks: one line.
+      {"\"$(printf 'text:8_one\\r\\ntwo')\"", 8, "8_one", "Fixture (app): 8_one  two\n"},
       {"text:", 0, "resdir.exists=true", ""},
       {"null", 0, "resdir.exists=true", ""},
       {"throw", 50, "50 The application ended with an uncaught Java exception",

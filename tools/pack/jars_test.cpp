@@ -52,7 +52,9 @@ void make_jar(const fs::path& dir, const fs::path& jar, const Entries& files, co
   fs::remove_all(tree);
 }
 
-// The entries of a zip held in memory, in order, their content inflated.
+// The entries of a zip held in memory, in order, their content inflated
+// and checked against the CRC-32 their headers give: libzip compares the
+// two once a read reaches the entry's end.
 Entries zip_entries(const std::string& bytes) {
   Entries out;
   zip_error_t error;
@@ -68,6 +70,8 @@ Entries zip_entries(const std::string& bytes) {
     std::string content(st.size, '\0');
     zip_file_t* f = zip_fopen_index(z, i, 0);
     EXPECT_EQ(zip_fread(f, content.data(), content.size()), static_cast<zip_int64_t>(content.size())) << st.name;
+    char past;
+    EXPECT_EQ(zip_fread(f, &past, 1), 0) << st.name << ": " << zip_file_strerror(f);
     zip_fclose(f);
     out.emplace_back(st.name, content);
   }
@@ -370,7 +374,8 @@ TEST_F(JarsTest, JarsAloneTravelAsOneJarInTheLastBlock) {
   make_zip(dir / "a.jar", {{"META-INF/MANIFEST.MF", "Main-Class: m.Main\nClass-Path: b.jar\n"},
                            {"m/Main.class", class_file("m/Main")},
                            {"META-INF/services/s.S", "m.One\n"},
-                           {"r.txt", "first"}});
+                           {"r.txt", "first"},
+                           {"deflated.txt", std::string(4096, 'd')}});
   make_zip(dir / "b.jar", {{"m/Main.class", class_file("m/Main", "java/util/zip/Adler32")},
                            {"META-INF/services/s.S", "n.Two\n"},
                            {"r.txt", "second"}});
@@ -387,6 +392,7 @@ TEST_F(JarsTest, JarsAloneTravelAsOneJarInTheLastBlock) {
   EXPECT_EQ(by_name.size(), entries.size()) << "each name once";
   EXPECT_EQ(by_name["META-INF/services/s.S"], "m.One\nn.Two\n") << "the service files joined, in class path order";
   EXPECT_EQ(by_name["r.txt"], "first") << "a resource keeps its first copy";
+  EXPECT_EQ(by_name["deflated.txt"], std::string(4096, 'd')) << "copied as it was deflated, with its CRC-32";
   EXPECT_EQ(by_name["m/Main.class"], class_file("m/Main")) << "the first class of a name wins";
   ASSERT_FALSE(entries.empty());
   EXPECT_EQ(entries.front().first, "hull/boot/Loader.class") << "the Java side first";

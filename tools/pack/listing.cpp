@@ -450,9 +450,10 @@ void print_text(const Listing& l, std::ostream& out) {
     if (l.signature_size > 0)
       out << "  signature: a certificate table of " << l.signature_size << " bytes at " << hex(l.signature_at)
           << ", after the last block, ignored by the launcher\n";
-    if (l.trailing > l.signature_size)
-      out << "  " << (l.signature_size > 0 ? l.trailing - l.signature_size : l.trailing)
-          << (l.signature_size > 0 ? " other" : "") << " bytes after the last block, ignored by the launcher\n";
+    const int64_t other = l.signature_size > 0 ? l.trailing - l.signature_size : l.trailing;
+    if (other > 0)
+      out << "  " << other << (l.signature_size > 0 ? " other" : "") << (other == 1 ? " byte" : " bytes")
+          << " after the last block, ignored by the launcher\n";
     if (!l.blocks.empty()) {
       out << "holds:";
       const char* sep = " ";

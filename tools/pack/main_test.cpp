@@ -52,35 +52,36 @@ TEST_F(MainTest, VersionNamesWhatItPackages) {
 }
 
 // Progress is shown only on a terminal: a run whose standard error is a
-// file (a script, a log) gets none, however long it takes. The runs are
-// made longer than a second with many files and strace, which slows every
-// system call; where they still end sooner, the test says so and skips.
+// file (a script, a log) gets none, however long it takes. strace holds
+// each of the run's 2000 opens for a millisecond, so that both runs take
+// more than the second before progress shows, however fast the machine;
+// load only makes them longer. `script` gives the second run a terminal.
 TEST_F(MainTest, ProgressOnlyOnATerminal) {
-  if (std::system("command -v strace >/dev/null && command -v script >/dev/null") != 0)
-    GTEST_SKIP() << "needs strace and script";
+  ASSERT_EQ(std::system("command -v strace >/dev/null && command -v script >/dev/null"), 0)
+      << "needs strace and script (scripts/setup.sh installs them)";
   write_file(dir / "hull.exe", fake_stub());
   for (int i = 0; i < 1000; ++i) write_file(dir / "files" / std::to_string(i % 50) / std::to_string(i), "x");
   auto command = [&](const char* out) {
-    return "strace -o " + q(dir / "trace") + " " + HULLPACK_PATH + " --stub " + q(dir / "hull.exe") + " --out " +
-           q(dir / out) + " --name A --exe-name A.exe --set k=v --files " + q(dir / "files") + " >" + q(dir / (std::string(out) + ".stdout"));
+    return "strace -o " + q(dir / "trace") + " -e trace=openat -e inject=openat:delay_enter=1000 " + HULLPACK_PATH +
+           " --stub " + q(dir / "hull.exe") + " --out " + q(dir / out) + " --name A --exe-name A.exe --set k=v --files " +
+           q(dir / "files") + " >" + q(dir / (std::string(out) + ".stdout"));
   };
   auto timed = [](const std::string& c) {
     auto start = std::chrono::steady_clock::now();
-    int status = std::system(c.c_str());
-    EXPECT_EQ(status, 0) << c;
-    return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500);
+    EXPECT_EQ(std::system(c.c_str()), 0) << c;
+    return std::chrono::steady_clock::now() - start;
   };
-  const bool long_plain = timed(command("Plain.exe") + " 2>" + q(dir / "plain.stderr"));
+  const auto plain = timed(command("Plain.exe") + " 2>" + q(dir / "plain.stderr"));
+  EXPECT_GT(plain, std::chrono::seconds(1)) << "strace did not hold the opens";
   EXPECT_EQ(read_text(dir / "plain.stderr"), "");
   EXPECT_EQ(read_text(dir / "Plain.exe.stdout").find('\r'), std::string::npos);
 
   write_file(dir / "cmd.sh", command("Tty.exe") + "\n");
-  const bool long_tty = timed("script -qec 'sh " + (dir / "cmd.sh").string() + "' " + q(dir / "typescript") +
-                              " </dev/null >" + q(dir / "tty.seen"));
+  timed("script -qec 'sh " + (dir / "cmd.sh").string() + "' " + q(dir / "typescript") + " </dev/null >" +
+        q(dir / "tty.seen"));
   const std::string seen = read_text(dir / "tty.seen");
   EXPECT_EQ(read_text(dir / "Tty.exe.stdout").find("\rhullpack: "), std::string::npos);
   EXPECT_EQ(read_file(dir / "Tty.exe"), read_file(dir / "Plain.exe"));
-  if (!long_plain || !long_tty) GTEST_SKIP() << "the runs took less than a second here";
   EXPECT_NE(seen.find("\rhullpack: "), std::string::npos) << seen;
   EXPECT_NE(seen.find(" of 1001 blocks, 100%"), std::string::npos) << seen;
 }

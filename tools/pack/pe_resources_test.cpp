@@ -61,6 +61,9 @@ int failure_code(const std::function<void()>& f, std::string* what) {
   return 0;
 }
 
+// The optional header's SizeOfInitializedData.
+uint32_t initialised_data(const Bytes& image, const PeImage& pe) { return get_le32(image.data() + pe.optional_at + 8); }
+
 uint32_t fixed_version_ms(const Resource& v) {
   // VS_VERSION_INFO: 6 header bytes and its key (16 units) put the fixed
   // information at 40; the file version follows its two first fields.
@@ -126,6 +129,8 @@ TEST(Resources, IconAndVersionGoIntoEitherKindOfStub) {
     EXPECT_EQ(dir.address, rsrc.virtual_address) << path;
     EXPECT_EQ(dir.size, rsrc.virtual_size) << path;
     EXPECT_EQ(image.size(), after.raw_end()) << path;
+    // The new section counts as initialised data, in its file size.
+    EXPECT_EQ(initialised_data(image, after), initialised_data(bare, before) + rsrc.raw_size) << path;
     EXPECT_TRUE(std::equal(bare.begin() + 0x400, bare.end(), image.begin() + 0x400)) << path << ": the image moved";
     EXPECT_EQ(markers_in(image), markers_in(bare)) << path;
 
@@ -138,6 +143,8 @@ TEST(Resources, IconAndVersionGoIntoEitherKindOfStub) {
     set_resources(image, path, other, "other.ico", nullptr);
     PeImage again = pe_of(image);
     EXPECT_EQ(again.sections.size(), after.sections.size()) << path << ": the section is reused";
+    EXPECT_EQ(initialised_data(image, again), initialised_data(bare, before) + again.sections.back().raw_size)
+        << path << ": the replaced section's size is no longer counted";
     std::vector<Resource> second = resources_of(image);
     ASSERT_EQ(second.size(), own + 3) << path;
     ASSERT_NE(find(second, RT_ICON_TYPE, 1), nullptr);
