@@ -47,6 +47,12 @@ enum FileUse {
   FILE_READ_EXISTING,
   // Writing a file made anew or emptied; others may read and write it.
   FILE_WRITE_NEW,
+  // Creating a file of the run's own: it must not exist yet, and a link at
+  // its name is never followed. The user alone may read and write it.
+  FILE_CREATE_OWN,
+  // The same for a program (an executable image or a script), which the
+  // user may also run.
+  FILE_CREATE_OWN_PROGRAM,
 };
 // HULL_INVALID_HANDLE when the file cannot be opened so.
 Handle open_file(const char16_t* path16, FileUse use);

@@ -114,8 +114,11 @@ uint32_t get_attributes(const char16_t* path16) {
 // Descriptors of the launcher's own files are not handed to the processes
 // it starts.
 Handle open_file(const char16_t* path16, FileUse use) {
-  int flags = use == FILE_READ_EXISTING ? O_RDONLY : O_RDWR | O_CREAT | O_TRUNC;
-  int fd = call_on_path(path16, [flags](const char* p) { return open(p, flags | O_CLOEXEC, 0700); });
+  int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+  mode_t mode = use == FILE_CREATE_OWN_PROGRAM ? 0700 : 0600;
+  if (use == FILE_READ_EXISTING) flags = O_RDONLY;
+  if (use == FILE_WRITE_NEW) flags = O_RDWR | O_CREAT | O_TRUNC;
+  int fd = call_on_path(path16, [flags, mode](const char* p) { return open(p, flags | O_CLOEXEC, mode); });
   return fd < 0 ? HULL_INVALID_HANDLE : reinterpret_cast<Handle>(intptr_t(fd));
 }
 

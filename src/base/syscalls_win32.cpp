@@ -135,7 +135,10 @@ HANDLE create_file(const char16_t* path16, DWORD access, DWORD share, DWORD disp
 Handle open_file(const char16_t* path16, FileUse use) {
   if (use == FILE_READ_EXISTING)
     return create_file(path16, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-  return create_file(path16, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, 0);
+  // CREATE_NEW fails on any name that exists, a link included, so nothing
+  // is ever written through one.
+  DWORD disposition = use == FILE_WRITE_NEW ? CREATE_ALWAYS : CREATE_NEW;
+  return create_file(path16, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, disposition, 0);
 }
 
 // The child shares our standard handles and inherits handles, so its output

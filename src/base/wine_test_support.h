@@ -4,6 +4,7 @@
 #pragma once
 
 #include <process.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -65,4 +66,45 @@ inline std::u16string fresh_temp_dir(const std::string& name) {
   dir += u16("hull_" + name + "_" + std::to_string(_getpid()) + "_" + std::to_string(++serial));
   std::error_code ec;
   return std::filesystem::create_directory(std::filesystem::path(w(dir)), ec) ? dir : std::u16string();
+}
+
+// A Windows path as the Unix path Wine keeps it under, or "".
+inline std::string unix_path(const std::u16string& path) {
+  using UnixName = char*(__cdecl*)(const wchar_t*);
+  auto unix_name = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
+  char* name = unix_name ? unix_name(w(path)) : nullptr;
+  if (name == nullptr) return "";
+  std::string s = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  return s;
+}
+
+// Runs a Unix program, as Wine starts one, until `path` exists (or, with
+// `gone`, no longer does): Wine gives no exit code of a Unix program.
+inline bool run_unix_until(const char* program, std::string line, const std::u16string& path, bool gone) {
+  STARTUPINFOA si = {};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi;
+  if (!CreateProcessA(program, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  for (int i = 0; i < 100; ++i) {
+    if ((GetFileAttributesW(w(path)) == INVALID_FILE_ATTRIBUTES) == gone) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// Wine makes no link of its own (CreateSymbolicLink reports success and
+// makes nothing), and removes none; a Unix symbolic link, which Wine shows
+// as a directory reparse point (a link to a file as a plain file), stands
+// in for one: `link` to the existing `target`. No blanks in the paths.
+inline bool make_unix_link(const std::u16string& link, const std::u16string& target) {
+  std::string from = unix_path(link), to = unix_path(target);
+  return !from.empty() && !to.empty() && run_unix_until("Z:\\bin\\ln", "ln -s " + to + " " + from, link, false);
+}
+inline bool remove_unix_link(const std::u16string& link) {
+  std::string from = unix_path(link);
+  return !from.empty() && run_unix_until("Z:\\bin\\rm", "rm -f " + from, link, true);
 }

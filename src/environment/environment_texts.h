@@ -16,6 +16,11 @@ STORED_TEXT(variable_cache_root, "XDG_CACHE_HOME");
 STORED_TEXT(variable_home, "HOME");
 STORED_TEXT(cache_leaf, ".cache");
 STORED_TEXT(hidden_base_leaf, ".hull-runs");
+// On Linux the fallback in the temporary directory: one directory per user
+// id, made by that user alone.
+STORED_TEXT(temp_base_leaf, ".hull-runs-%u");
+// A directory's identity ("%08x" 32-bit halves): device, then file number.
+STORED_TEXT(identity_format, "%08x%08x-%08x%08x");
 
 // RunName: "r", the uptime second (16 bits), "-", the process id.
 STORED_TEXT(run_name_format, "r%u-%u");
@@ -48,6 +53,8 @@ STORED_TEXT(token_old_path, "%PATH%");
 STORED_TEXT(resource_dir_failure, "20 The folder for the program's files could not be made:\r\n%s\r\n");
 STORED_TEXT(path_failure, "21 The search path for the program's libraries could not be set:\r\n%s\r\n");
 STORED_TEXT(write_failure, "22 A file of the program could not be written:\r\n%s\r\n");
+STORED_TEXT(temp_not_own,
+            "24 The temporary folder for the program's files is not the user's own:\r\n%s\r\n");
 STORED_TEXT(path_too_long,
             "23 The file %s cannot be written: its path below\r\n%s\r\nis longer than 359 characters.");
 STORED_TEXT(name_outside,
@@ -55,6 +62,7 @@ STORED_TEXT(name_outside,
 
 // Trace formats ("%S" UTF-16).
 STORED_TEXT(trace_extracted, "file %S len=%d");
+STORED_TEXT(trace_name_taken, "taken %S");
 STORED_TEXT(trace_new_path, "new PATH=%S");
 STORED_TEXT(trace_option_a, "option A=%S");
 STORED_TEXT(trace_option_b, "option B=%S");

@@ -10,19 +10,39 @@
 #include "payload/blocks.h"
 #include "payload/records.h"
 
-void make_parent_dirs(const char16_t* base16, const char16_t* relative16) {
+bool make_parent_dirs(const char16_t* base16, const char16_t* relative16) {
   char16_t* r = replace_unit(relative16, u'/', PATH_SEPARATOR);
   char16_t* dir = copy_text(base16);
   int32_t at = 0;
-  for (int32_t w = find_16(r, PATH_SEPARATOR_TEXT); w >= 0; w = find_16(r, PATH_SEPARATOR_TEXT, at)) {
+  bool real = true;
+  for (int32_t w = find_16(r, PATH_SEPARATOR_TEXT); real && w >= 0; w = find_16(r, PATH_SEPARATOR_TEXT, at)) {
     char16_t* next = format_text("%s%s%*.*s", dir, PATH_SEPARATOR_TEXT, w - at, w - at, r + at);
     tracked_free(dir, __LINE__);
     dir = next;
-    create_dir(dir);  // an existing directory is no obstacle
+    create_dir(dir);  // an existing directory is no obstacle, a link is
+    real = is_real_directory(dir);
     at = w + 1;
   }
   tracked_free(dir, __LINE__);
   tracked_free(r, __LINE__);
+  return real;
+}
+
+bool is_program(const uint8_t* bytes, int32_t n) {
+  if (n >= 4 && bytes[0] == 0x7F && bytes[1] == 'E' && bytes[2] == 'L' && bytes[3] == 'F') return true;
+  return n >= 2 && bytes[0] == '#' && bytes[1] == '!';
+}
+
+// The directories on the way are made (and checked) before the file, so no
+// write ever goes through a link in its path; a name without a directory
+// costs one open. A name that exists is an earlier record's of the same
+// name, which the later one replaces: removed, then created anew.
+static bool write_record(const char16_t* dir16, const char16_t* path16, const PayloadRecord* record) {
+  bool nested = find_16(record->name, u"/") >= 0 || find_16(record->name, u"\\") >= 0;
+  if (nested && !make_parent_dirs(dir16, record->name)) return false;
+  bool program = is_program(record->data, record->data_length);
+  if (write_whole_file(path16, record->data, record->data_length, program)) return true;
+  return remove_own_file(path16) && write_whole_file(path16, record->data, record->data_length, program);
 }
 
 char16_t* extract_file(const char16_t* dir16, const PayloadRecord* record, char16_t** failure) {
@@ -32,13 +52,7 @@ char16_t* extract_file(const char16_t* dir16, const PayloadRecord* record, char1
   char16_t* formed = format_text("%s%s%s", dir16, PATH_SEPARATOR_TEXT, record->name);
   copy_bytes(path, formed, (length_16(formed) + 1) * int32_t(sizeof(char16_t)));
   tracked_free(formed, __LINE__);
-  bool ok = write_whole_file(path, record->data, record->data_length);
-  if (!ok) {
-    // A file in the directory itself, or in one an earlier record made,
-    // costs one open; only a missing directory costs a second.
-    make_parent_dirs(dir16, record->name);
-    ok = write_whole_file(path, record->data, record->data_length);
-  }
+  bool ok = write_record(dir16, path, record);
   if (!ok) *failure = system_error_text();
   if (trace_flag) {
     // Unscrambled at the first extraction and kept for the others; no

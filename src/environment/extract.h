@@ -6,11 +6,21 @@
 #include "environment/target_path.h"
 #include "payload/records.h"
 
-// True when all n bytes were written to the created or truncated file.
-bool write_whole_file(const char16_t* path16, const uint8_t* bytes, int32_t n);
+// True when all n bytes were written to the file, created anew (never
+// over an existing name, never through a link); `program` makes it one the
+// user may run.
+bool write_whole_file(const char16_t* path16, const uint8_t* bytes, int32_t n, bool program);
 // Creates each directory from `base` down to the last component of
 // `relative` ('/' or '\' separated); the last component is the file's own.
-void make_parent_dirs(const char16_t* base16, const char16_t* relative16);
+// True when every directory on the way is a real one (no link).
+bool make_parent_dirs(const char16_t* base16, const char16_t* relative16);
+// True for content that runs as a program: an ELF image or a script.
+bool is_program(const uint8_t* bytes, int32_t n);
+// Removes the file at `path` when it is a plain file (not a directory, not
+// a link): an earlier record's of the same name, which a later replaces.
+bool remove_own_file(const char16_t* path16);
+// True for a directory that is no link.
+bool is_real_directory(const char16_t* path16);
 
 // Writes the record below `dir`, making its directories when the first
 // write fails. Returns the written file's path, or NULL; then `*failure`

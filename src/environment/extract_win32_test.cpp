@@ -74,15 +74,39 @@ TEST_F(Extract, MakesTheDirectoriesOfNestedNames) {
 
 TEST_F(Extract, FailsWithTheSystemsReasonAndMakesNothing) {
   // A name without separators whose file cannot be written: a directory
-  // stands there. The retry makes no directory.
+  // stands there, and only a file of an earlier record is replaced.
   ASSERT_TRUE(CreateDirectoryW(w(in_dir(u"taken")), nullptr));
   std::u16string failure;
   EXPECT_EQ(u"<none>", extract(u"taken", {1}, &failure));
-  EXPECT_EQ(0u, failure.find(u"0x00000005: ")) << std::string(failure.begin(), failure.end());
+  EXPECT_EQ(0u, failure.find(u"0x00000050: ")) << std::string(failure.begin(), failure.end());
   // A file where a directory of the name must go.
   EXPECT_EQ(in_dir(u"plain"), extract(u"plain", {1}));
   EXPECT_EQ(u"<none>", extract(u"plain/inner", {1}, &failure));
-  EXPECT_EQ(0u, failure.find(u"0x00000003: ")) << std::string(failure.begin(), failure.end());
+  EXPECT_EQ(0u, failure.find(u"0x000000b7: ")) << std::string(failure.begin(), failure.end());
+}
+
+// Nothing is written through a link on the way to a file: it is refused,
+// and what it points at stays as it was. (A link at the file's own name
+// is refused by CREATE_NEW; Wine shows a link to a file as the plain file
+// it points at and deletes the target through it, so that row is the
+// Linux tests'.)
+TEST_F(Extract, NeverWritesThroughALink) {
+  std::u16string outside = fresh_temp_dir("extract_outside");
+  ASSERT_FALSE(outside.empty());
+  HANDLE target = CreateFileW(w(outside + u"\\target.txt"), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(target, "mine", 4, &written, nullptr));
+  CloseHandle(target);
+  ASSERT_TRUE(make_unix_link(in_dir(u"lib"), outside));
+  for (const char16_t* name : {u"lib/a.dll", u"lib\\deeper\\b.dll"}) {
+    EXPECT_EQ(u"<none>", extract(name, {1, 2})) << to_8(name);
+  }
+  EXPECT_EQ("mine", read_all(outside + u"\\target.txt"));
+  EXPECT_FALSE(GetFileAttributesW(w(outside + u"\\a.dll")) != INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(GetFileAttributesW(w(outside + u"\\deeper")) != INVALID_FILE_ATTRIBUTES);
+  std::error_code ignored;
+  remove_unix_link(in_dir(u"lib"));
+  fs::remove_all(fs::path(w(outside)), ignored);
 }
 
 TEST_F(Extract, RefusesWithoutWritingWhatWouldLeaveTheDirectory) {
@@ -101,16 +125,16 @@ TEST_F(Extract, LastFailureAndLastInstallerStand) {
   ASSERT_TRUE(CreateDirectoryW(w(in_dir(u"denied")), nullptr));
   std::vector<std::vector<uint8_t>> blocks = {
       file_block('J', u"setup1.exe", {1}),
-      file_block('F', u"denied", {1}),               // access denied
+      file_block('F', u"denied", {1}),               // a directory stands there
       file_block('Z', u"not a file", {1}),
-      file_block('F', u"setup1.exe/missing", {1}),   // path not found
+      file_block('F', u"setup1.exe/missing", {1}),   // a file where a directory must go
       file_block('J', u"denied", {2}),               // the last installer fails
   };
   std::vector<const uint8_t*> table = table_of(blocks);
   char16_t* installer = const_cast<char16_t*>(u"before");
   std::u16string error = text(extract_files(table.data(), int32_t(table.size()), dir_.c_str(), &installer));
   EXPECT_EQ(0u, error.find(u"22 ")) << std::string(error.begin(), error.end());
-  EXPECT_NE(std::u16string::npos, error.find(u"0x00000005: "))
+  EXPECT_NE(std::u16string::npos, error.find(u"0x00000050: "))
       << "the last failure is the installer's";
   EXPECT_EQ(u"<none>", text(installer));
   EXPECT_FALSE(exists(u"not a file"));
@@ -118,7 +142,7 @@ TEST_F(Extract, LastFailureAndLastInstallerStand) {
   blocks.pop_back();
   table = table_of(blocks);
   error = text(extract_files(table.data(), int32_t(table.size()), dir_.c_str(), &installer));
-  EXPECT_NE(std::u16string::npos, error.find(u"0x00000003: ")) << "the second F failure stands";
+  EXPECT_NE(std::u16string::npos, error.find(u"0x000000b7: ")) << "the second F failure stands";
   EXPECT_EQ(in_dir(u"setup1.exe"), text(installer));
 }
 

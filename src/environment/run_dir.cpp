@@ -6,6 +6,7 @@
 #include "base/stored.h"
 #include "base/syscalls.h"
 #include "base/text.h"
+#include "base/trace.h"
 #include "environment/environment.h"
 #include "environment/environment_texts.h"
 
@@ -24,6 +25,78 @@ int32_t digit_run(const char16_t* s16, int32_t most) {
   return n;
 }
 
+uint64_t number_at(const char16_t* s16) {
+  uint64_t n = 0;
+  for (; is_digit(*s16); ++s16) n = n * 10 + uint64_t(*s16 - u'0');
+  return n;
+}
+
+char16_t* format_run_name(uint32_t seconds, uint32_t pid) {
+  char* format = unscramble_text(environment_texts::run_name_format.bytes);
+  char16_t* name = format_text(format, seconds, pid);
+  tracked_free(format, __LINE__);
+  return name;
+}
+
+// Each missing directory on the way to `path`, and `path` itself; what
+// cannot be made shows when the caller checks the last one. True when
+// `path` itself was made now.
+bool make_with_parents(const char16_t* path16) {
+  char16_t* prefix = copy_text(path16);
+  for (int32_t i = 1; prefix[i] != 0; ++i) {
+    if (prefix[i] != PATH_SEPARATOR) continue;
+    prefix[i] = 0;
+    if (!is_directory(prefix)) create_dir(prefix);
+    prefix[i] = PATH_SEPARATOR;
+  }
+  tracked_free(prefix, __LINE__);
+  return !is_directory(path16) && create_dir(path16);
+}
+
+// The base, made when missing (a new one hidden), and used only when it is
+// a directory nobody else can change.
+bool usable_base(const char16_t* base16) {
+  if (make_with_parents(base16)) set_attributes(base16, ATTRIBUTE_HIDDEN);
+  return is_users_own_dir(base16, false);
+}
+
+// A run-name's directory made afresh in `parent`: a name that is taken
+// gives way to the next second's, RUN_NAME_TRIES times. `*tried` is the
+// last path tried, for the message.
+bool make_run_dir_in(const char16_t* parent16, const char16_t* name16, RunDir* out, char16_t** tried) {
+  char16_t* name = copy_text(name16);
+  for (int32_t i = 0; i < RUN_NAME_TRIES; ++i) {
+    tracked_free(*tried, __LINE__);
+    *tried = join_path(parent16, name);
+    DirMade made = make_own_dir(*tried, &out->identity);
+    if (made == DIR_MADE) {
+      out->name = name;
+      out->dir = copy_text(*tried);
+      return true;
+    }
+    if (made == DIR_FAILED) break;
+    TRACE_STORED(environment_texts::trace_name_taken.bytes, *tried);
+    char16_t* next = next_run_name(name);
+    tracked_free(name, __LINE__);
+    name = next;
+    if (name == nullptr) return false;
+  }
+  tracked_free(name, __LINE__);
+  return false;
+}
+
+// The temporary directory's own for the user, made when missing; anything
+// else standing there is refused by name.
+bool make_in_temp(const char16_t* name16, RunDir* out, char16_t** tried) {
+  char16_t* temp = temp_base_directory();
+  if (!is_directory(temp)) create_dir(temp);
+  bool made = false;
+  if (!is_users_own_dir(temp, true)) out->error = format_stored(environment_texts::temp_not_own.bytes, temp);
+  else made = make_run_dir_in(temp, name16, out, tried);
+  tracked_free(temp, __LINE__);
+  return made;
+}
+
 }  // namespace
 
 char16_t* join_path(const char16_t* dir16, const char16_t* name16) {
@@ -32,12 +105,7 @@ char16_t* join_path(const char16_t* dir16, const char16_t* name16) {
 }
 
 char16_t* make_run_name() {
-  uint32_t pid = current_process_id();
-  uint32_t seconds = (tick_ms() / 1000) & 0xFFFF;
-  char* format = unscramble_text(environment_texts::run_name_format.bytes);
-  char16_t* name = format_text(format, seconds, pid);
-  tracked_free(format, __LINE__);
-  return name;
+  return format_run_name((tick_ms() / 1000) & 0xFFFF, current_process_id());
 }
 
 bool is_run_name(const char16_t* name16) {
@@ -49,23 +117,31 @@ bool is_run_name(const char16_t* name16) {
   return digits >= 1 && digits <= 10 && pid[digits] == 0;
 }
 
-char16_t* make_resource_dir(const char16_t* run_name16) {
+char16_t* next_run_name(const char16_t* name16) {
+  if (!is_run_name(name16)) return nullptr;
+  uint64_t seconds = number_at(name16 + 1);
+  return format_run_name(uint32_t((seconds + 1) & 0xFFFF), run_name_process(name16));
+}
+
+uint32_t run_name_process(const char16_t* name16) {
+  if (!is_run_name(name16)) return 0;
+  uint64_t pid = number_at(name16 + 2 + digit_run(name16 + 1, 5));
+  return pid > 0xFFFFFFFFu ? 0 : uint32_t(pid);
+}
+
+char16_t* identity_text(uint64_t device, uint64_t file) {
+  return format_stored(environment_texts::identity_format.bytes, uint32_t(device >> 32), uint32_t(device),
+                       uint32_t(file >> 32), uint32_t(file));
+}
+
+RunDir make_resource_dir(const char16_t* run_name16) {
+  RunDir r = {};
+  char16_t* tried = nullptr;
   char16_t* base = base_directory();
-  if (base) {
-    // A base that existed before keeps the attributes it has.
-    if (!is_directory(base)) {
-      create_dir(base);
-      if (is_directory(base)) set_attributes(base, ATTRIBUTE_HIDDEN);
-    }
-    char16_t* dir = join_path(base, run_name16);
-    tracked_free(base, __LINE__);
-    if (create_dir(dir)) return dir;
-    tracked_free(dir, __LINE__);
-  }
-  // The temporary directory is the user's own on Windows too.
-  char16_t* tmp = temp_dir();
-  if (!is_directory(tmp)) create_dir(tmp);
-  char16_t* dir = join_path(tmp, run_name16);
-  create_dir(dir);
-  return dir;
+  if (base && usable_base(base)) r.in_base = make_run_dir_in(base, run_name16, &r, &tried);
+  tracked_free(base, __LINE__);
+  if (!r.in_base && !make_in_temp(run_name16, &r, &tried) && !r.error)
+    r.error = format_stored(environment_texts::resource_dir_failure.bytes, tried ? tried : u"");
+  tracked_free(tried, __LINE__);
+  return r;
 }

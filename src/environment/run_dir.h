@@ -10,6 +10,10 @@
 // absolute path; the run then makes its ResourceDir in the temporary
 // directory. The cleanup mode finds the base through this same function.
 char16_t* base_directory();
+// Where a run falls back to: a directory of the user's own in the
+// temporary directory (on Windows the user's temporary directory itself).
+// Only named here; make_resource_dir makes and checks it.
+char16_t* temp_base_directory();
 // `dir` joined with `name`, with exactly one separator between them.
 char16_t* join_path(const char16_t* dir16, const char16_t* name16);
 
@@ -21,9 +25,44 @@ extern char16_t* run_name;
 char16_t* make_run_name();
 // True for a text of the RunName's shape: "r", 1-5 digits, "-", 1-10 digits.
 bool is_run_name(const char16_t* name16);
-// The ResourceDir for the run: under the base directory, else under the
-// temporary directory. Never fails; the caller tests it with is_directory.
-char16_t* make_resource_dir(const char16_t* run_name16);
+// The RunName one second on (65535 wraps to 0), the same process id; NULL
+// for a text that is no RunName.
+char16_t* next_run_name(const char16_t* name16);
+// The process id a RunName carries, 0 for a text that is no RunName.
+uint32_t run_name_process(const char16_t* name16);
+
+// How many RunNames a run tries in one directory before it gives up there.
+constexpr int32_t RUN_NAME_TRIES = 16;
+
+// What make_resource_dir made: the directory, the RunName it took (a later
+// second's when the first was taken) and the directory's identity, which
+// the cleanup copy checks before it deletes anything. `dir` is NULL when no
+// directory could be made; `error` then holds the numbered message.
+// `in_base` tells a ResourceDir in the base from one in the fallback.
+struct RunDir {
+  char16_t* name;
+  char16_t* dir;
+  char16_t* identity;
+  char16_t* error;
+  bool in_base;
+};
+// Makes the ResourceDir afresh, never one that existed: in the base
+// directory, made with its missing parents, else in the fallback.
+RunDir make_resource_dir(const char16_t* run_name16);
+
+// The outcome of making a directory of the run's own.
+enum DirMade { DIR_MADE, DIR_TAKEN, DIR_FAILED };
+// Creates `path` exclusively, for the user alone; on DIR_MADE `*identity`
+// is its identity text and the run holds it as its own until it ends.
+DirMade make_own_dir(const char16_t* path16, char16_t** identity16);
+// The identity text of the directory at `path` (not through a link), or
+// NULL: the file system's device and file numbers.
+char16_t* dir_identity(const char16_t* path16);
+// The identity text of a device (or volume) and file number.
+char16_t* identity_text(uint64_t device, uint64_t file);
+// True when `path` is a directory that only the user may change: no link,
+// the user's own; `private_to_user` also refuses any access for others.
+bool is_users_own_dir(const char16_t* path16, bool private_to_user);
 
 // The process id, from the system.
 uint32_t current_process_id();

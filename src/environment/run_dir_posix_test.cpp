@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "base/memory.h"
 #include "base/syscalls.h"
@@ -76,21 +81,120 @@ TEST_F(PosixRunDir, BaseIsADotDirectoryInTheUsersCache) {
   }
 }
 
-// Made by the first run, the user's own; a cache that cannot hold it sends
-// the run to the temporary directory.
-TEST_F(PosixRunDir, ResourceDirIsTheUsersOwn) {
-  setenv("XDG_CACHE_HOME", work.c_str(), 1);
-  std::string dir = own8(make_resource_dir(u"r1-2"));
-  EXPECT_EQ(dir, work + "/.hull-runs/r1-2");
-  struct stat s;
-  ASSERT_EQ(stat((work + "/.hull-runs").c_str(), &s), 0);
-  EXPECT_EQ(s.st_mode & 0777, 0700u);
-  ASSERT_EQ(stat(dir.c_str(), &s), 0);
-  EXPECT_EQ(s.st_mode & 0777, 0700u);
+// Every path below `root` with its type and mode: what a run changed.
+std::set<std::string> tree_of(const std::string& root) {
+  std::set<std::string> seen;
+  std::error_code e;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, e); !e && it != decltype(it)(); it.increment(e)) {
+    struct stat s;
+    if (lstat(it->path().c_str(), &s) == 0) seen.insert(it->path().string() + " " + std::to_string(s.st_mode));
+  }
+  return seen;
+}
 
-  setenv("XDG_CACHE_HOME", (work + "/missing/cache").c_str(), 1);
-  setenv("TMPDIR", work.c_str(), 1);
-  EXPECT_EQ(own8(make_resource_dir(u"r3-4")), work + "/r3-4");
+// The ResourceDir is always one the run made, in a base only the user can
+// change: whatever stands at the predicted names, the run takes a fresh
+// directory or stops with its message, and nothing else below the work
+// directory changes but the directories it made on the way.
+TEST_F(PosixRunDir, TheResourceDirIsAlwaysMadeAfresh) {
+  const std::string home = work + "/home", temp = work + "/tmp", outside = work + "/outside";
+  const std::string base = home + "/.cache/.hull-runs", fallback = temp + "/.hull-runs-" + std::to_string(geteuid());
+  const struct Case {
+    const char* what;
+    const char* cache;   // XDG_CACHE_HOME
+    bool with_base;      // the base is there before the run
+    std::function<void()> plant;
+    std::string dir;     // the ResourceDir expected, "" for none
+    const char* error;   // the message's start when there is none
+    std::vector<std::string> made;  // what else the run may make
+  } cases[] = {
+      {"no ~/.cache yet", nullptr, false, [] {}, base + "/r7-42", "", {home + "/.cache", base}},
+      {"a relative cache directory", "cache", false, [] {}, base + "/r7-42", "", {home + "/.cache", base}},
+      {"a directory at the name", nullptr, true, [&] { mkdir((base + "/r7-42").c_str(), 0700); }, base + "/r8-42", "", {}},
+      {"a link at the name", nullptr, true, [&] { symlink(outside.c_str(), (base + "/r7-42").c_str()); }, base + "/r8-42",
+       "", {}},
+      {"a file at the name", nullptr, true, [&] { std::ofstream(base + "/r7-42") << "x"; }, base + "/r8-42", "", {}},
+      {"a name taken twice", nullptr, true, [&] {
+         mkdir((base + "/r7-42").c_str(), 0700);
+         mkdir((base + "/r8-42").c_str(), 0700);
+       }, base + "/r9-42", "", {}},
+      {"every name taken", nullptr, true, [&] {
+         mkdir(fallback.c_str(), 0700);
+         for (const std::string& in : {base, fallback})
+           for (int i = 0; i < RUN_NAME_TRIES; ++i) mkdir((in + "/r" + std::to_string(7 + i) + "-42").c_str(), 0700);
+       }, "", "20 ", {}},
+      {"a base others may write", nullptr, true, [&] { chmod(base.c_str(), 0777); }, fallback + "/r7-42", "", {fallback}},
+      {"a base that is a link", nullptr, true, [&] {
+         rmdir(base.c_str());
+         symlink(outside.c_str(), base.c_str());
+       }, fallback + "/r7-42", "", {fallback}},
+      {"a world-writable fallback at the name", nullptr, true, [&] {
+         rmdir(base.c_str());
+         std::ofstream(base) << "no base";
+         mkdir(fallback.c_str(), 0700);
+         mkdir((fallback + "/r7-42").c_str(), 0777);
+         chmod((fallback + "/r7-42").c_str(), 0777);
+       }, fallback + "/r8-42", "", {}},
+      {"a fallback open to others", nullptr, true, [&] {
+         rmdir(base.c_str());
+         std::ofstream(base) << "no base";
+         mkdir(fallback.c_str(), 0755);
+       }, "", "24 ", {}},
+      {"a fallback that is a link", nullptr, true, [&] {
+         rmdir(base.c_str());
+         std::ofstream(base) << "no base";
+         symlink(outside.c_str(), fallback.c_str());
+       }, "", "24 ", {}},
+  };
+  for (const Case& c : cases) {
+    system(("rm -rf '" + home + "' '" + temp + "' '" + outside + "'").c_str());
+    mkdir(home.c_str(), 0700);
+    mkdir(temp.c_str(), 0700);
+    mkdir(outside.c_str(), 0700);
+    std::ofstream(outside + "/keep") << "mine";
+    setenv("HOME", home.c_str(), 1);
+    setenv("TMPDIR", temp.c_str(), 1);
+    set_or_unset("XDG_CACHE_HOME", c.cache);
+    if (c.with_base) {
+      system(("mkdir -p '" + base + "'").c_str());
+      chmod((home + "/.cache").c_str(), 0700);
+      chmod(base.c_str(), 0700);
+    }
+    c.plant();
+    std::set<std::string> before = tree_of(work);
+    RunDir r = make_resource_dir(u"r7-42");
+    std::string dir = own8(r.dir), error = own8(r.error);
+    EXPECT_EQ(r.dir ? dir : "", c.dir) << c.what << ": " << error;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.what << ": " << error;
+    EXPECT_FALSE(std::filesystem::exists("cache")) << c.what << ": a relative cache directory was used";
+    if (!r.dir) continue;
+    EXPECT_EQ(own8(r.name), dir.substr(dir.rfind('/') + 1)) << c.what;
+    EXPECT_EQ(own8(r.identity), own8(dir_identity(utf16_text(dir.c_str())))) << c.what;
+    EXPECT_EQ(r.in_base, dir.rfind(base, 0) == 0) << c.what;
+    struct stat s;
+    ASSERT_EQ(lstat(dir.c_str(), &s), 0) << c.what;
+    EXPECT_EQ(s.st_mode & 0777, 0700u) << c.what;
+    std::set<std::string> after = tree_of(work);
+    for (std::string made : c.made) {
+      ASSERT_EQ(lstat(made.c_str(), &s), 0) << c.what << ": " << made;
+      EXPECT_EQ(s.st_mode & 0777, 0700u) << c.what << ": " << made;
+      after.erase(made + " " + std::to_string(s.st_mode));
+    }
+    ASSERT_EQ(lstat(dir.c_str(), &s), 0);
+    after.erase(dir + " " + std::to_string(s.st_mode));
+    EXPECT_EQ(after, before) << c.what;
+  }
+}
+
+// The RunName taken is the name of the directory; a name not of the form
+// has no next one.
+TEST(RunNames, NextSecondAndProcessId) {
+  EXPECT_EQ(own8(next_run_name(u"r7-42")), "r8-42");
+  EXPECT_EQ(own8(next_run_name(u"r65535-42")), "r0-42");
+  EXPECT_EQ(own8(next_run_name(u"r7-")), "<none>");
+  EXPECT_EQ(run_name_process(u"r7-4294967295"), 4294967295u);
+  EXPECT_EQ(run_name_process(u"r7-4294967296"), 0u);
+  EXPECT_EQ(run_name_process(u"x7-42"), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -99,9 +100,10 @@ TEST(RunName, Shape) {
 }
 
 TEST_F(RunDir, NewBaseBecomesHiddenAndHoldsTheResourceDir) {
-  std::u16string dir = own(make_resource_dir(u"r1-2"));
-  EXPECT_EQ(base() + u"\\r1-2", dir);
-  EXPECT_TRUE(is_directory(dir.c_str()));
+  ::RunDir r = make_resource_dir(u"r1-2");
+  EXPECT_EQ(base() + u"\\r1-2", own(r.dir));
+  EXPECT_TRUE(r.in_base);
+  EXPECT_EQ(own(r.identity), own(dir_identity(r.dir)));
   DWORD attributes = GetFileAttributesW(w(base()));
   EXPECT_NE(0u, attributes & FILE_ATTRIBUTE_HIDDEN);
 }
@@ -113,25 +115,69 @@ TEST_F(RunDir, ExistingBaseKeepsItsAttributes) {
   EXPECT_EQ(before, GetFileAttributesW(w(base())));
 }
 
-TEST_F(RunDir, FallsBackToTheTemporaryDirectory) {
-  std::u16string in_temp = own(temp_dir()) + u"hull_rundir_taken";
-  RemoveDirectoryW(w(in_temp));
-  // A taken name under the base; then no usable base at all.
-  ASSERT_TRUE(CreateDirectoryW(w(base()), nullptr));
-  ASSERT_TRUE(CreateDirectoryW(w(base() + u"\\hull_rundir_taken"), nullptr));
-  EXPECT_EQ(in_temp, own(make_resource_dir(u"hull_rundir_taken")));
-  EXPECT_TRUE(is_directory(in_temp.c_str()));
-  // Existing in the temporary directory: used unchanged.
-  SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
-  EXPECT_EQ(in_temp, own(make_resource_dir(u"hull_rundir_taken")));
-  RemoveDirectoryW(w(in_temp));
-  // A file where the directory should be is no directory.
-  HANDLE f = CreateFileW(w(in_temp), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, f);
-  CloseHandle(f);
-  std::u16string dir = own(make_resource_dir(u"hull_rundir_taken"));
-  EXPECT_FALSE(is_directory(dir.c_str()));
-  DeleteFileW(w(in_temp));
+void unlink_if_link(const std::u16string& path) {
+  DWORD attributes = GetFileAttributesW(w(path));
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) remove_unix_link(path);
+}
+
+// The ResourceDir is one the run made: a name that is taken gives way to
+// the next second's, a base that is a link to the temporary directory, and
+// a temporary directory that is a link is refused by number. The file
+// beside them is never touched.
+TEST_F(RunDir, TheResourceDirIsAlwaysMadeAfresh) {
+  const std::u16string temp = root_ + u"\\tmp", outside = root_ + u"\\outside";
+  wchar_t saved_tmp[MAX_PATH];
+  DWORD n = GetEnvironmentVariableW(L"TMP", saved_tmp, MAX_PATH);
+  SetEnvironmentVariableW(L"TMP", w(temp + u"\\"));
+  const struct Case {
+    const char* what;
+    std::function<bool()> plant;  // false: this system cannot make it
+    std::u16string dir;           // expected, empty for none
+    const char* error;
+  } cases[] = {
+      {"a directory at the name", [&] { return CreateDirectoryW(w(base() + u"\\r1-2"), nullptr) != 0; },
+       base() + u"\\r2-2", ""},
+      {"a file at the name", [&] {
+         HANDLE f = CreateFileW(w(base() + u"\\r1-2"), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+         return f != INVALID_HANDLE_VALUE && CloseHandle(f);
+       }, base() + u"\\r2-2", ""},
+      {"every name taken", [&] {
+         for (const std::u16string& in : {base(), temp})
+           for (int i = 0; i < RUN_NAME_TRIES; ++i) CreateDirectoryW(w(in + u"\\r" + u16(std::to_string(1 + i)) + u"-2"), nullptr);
+         return true;
+       }, u"", "20 "},
+      {"a base that is a link", [&] {
+         return RemoveDirectoryW(w(base())) && make_unix_link(base(), outside);
+       }, temp + u"\\r1-2", ""},
+      {"a temporary directory that is a link", [&] {
+         SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
+         return RemoveDirectoryW(w(temp)) && make_unix_link(temp, outside);
+       }, u"", "24 "},
+  };
+  for (const Case& c : cases) {
+    std::error_code ignored;
+    for (const std::u16string& d : {base(), temp, outside}) {
+      unlink_if_link(d);
+      std::filesystem::remove_all(std::filesystem::path(w(d)), ignored);
+      CreateDirectoryW(w(d), nullptr);
+    }
+    HANDLE keep = CreateFileW(w(outside + u"\\keep"), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(keep, "mine", 4, &written, nullptr);
+    CloseHandle(keep);
+    SetEnvironmentVariableW(L"LOCALAPPDATA", w(root_));
+    if (!c.plant()) {
+      ADD_FAILURE() << c.what << ": could not be set up, error " << GetLastError();
+      continue;
+    }
+    ::RunDir r = make_resource_dir(u"r1-2");
+    EXPECT_EQ(c.dir, r.dir ? own(r.dir) : u"") << c.what;
+    EXPECT_EQ(0u, own(r.error).find(u16(c.error))) << c.what;
+    EXPECT_EQ("mine", read_all(outside + u"\\keep")) << c.what;
+    EXPECT_FALSE(is_directory((outside + u"\\r1-2").c_str())) << c.what;
+  }
+  for (const std::u16string& d : {base(), temp}) unlink_if_link(d);
+  SetEnvironmentVariableW(L"TMP", n > 0 && n < MAX_PATH ? saved_tmp : nullptr);
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ bool names_run_dir(const char* dir8, const char* parent8, const char* name8);
 
 // True only for a directory this launcher makes for a run: `name` has the
 // RunName's shape and `dir` is that name below the base directory or the
-// temporary directory.
+// fallback in the temporary directory. Cleanup mode deletes it only when it
+// is also the directory the run made, by its identity.
 bool is_resource_dir(const char* dir8, const char* name8);
 // Deletes every file below `dir` whose path holds `pattern`, then the
 // directories that became empty, `dir` last; returns how many went.

@@ -5,10 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::string s;
+  std::getline(in, s);
+  return s;
+}
 
 bool exists(const std::string& path) {
   struct stat s;
@@ -43,10 +52,21 @@ class CleanupCopy : public testing::Test {
     return dir;
   }
 
-  int cleanup(const std::string& dir, const std::string& name) {
+  // The copy as the exit procedure starts it: the directory, its name, and
+  // the identity the run recorded (by default the directory's own now).
+  int cleanup(const std::string& dir, const std::string& name, std::string identity = "") {
+    if (identity.empty()) identity = identity_of(dir);
     std::string command = "XDG_CACHE_HOME='" + work + "/cache' '" + std::string(HULL_NATIVE_PATH) +
-                          "' --hull-cleanup '" + dir + "' '" + name + "'";
+                          "' --hull-cleanup '" + dir + "' '" + name + "' '" + identity + "'";
     return system(command.c_str());
+  }
+
+  static std::string identity_of(const std::string& dir) {
+    struct stat s;
+    if (lstat(dir.c_str(), &s) != 0) return "-";
+    char text[64];
+    snprintf(text, sizeof(text), "%016llx-%016llx", (unsigned long long)s.st_dev, (unsigned long long)s.st_ino);
+    return text;
   }
 
   std::string work, base;
@@ -75,6 +95,43 @@ TEST_F(CleanupCopy, LeavesWhatNoRunMade) {
   EXPECT_EQ(cleanup(other, "r1-2"), 0);
   EXPECT_FALSE(exists(other));
   EXPECT_TRUE(exists(base));
+}
+
+// The copy deletes only the directory the run made: one swapped for a link
+// (to a directory of the user's) or for another directory since, or a
+// command line without the identity, leaves everything where it is.
+TEST_F(CleanupCopy, DeletesOnlyTheDirectoryTheRunMade) {
+  std::string victim = work + "/victim";
+  mkdir(victim.c_str(), 0700);
+  std::ofstream(victim + "/r9-9.txt") << "keep";
+  const struct {
+    const char* what;
+    std::function<std::string(const std::string& dir)> swap;  // returns the identity given
+    const char* kept;  // what must still be in the directory's place
+  } cases[] = {
+      {"swapped for a link", [&](const std::string& dir) {
+         std::string id = identity_of(dir);
+         system(("rm -rf '" + dir + "'").c_str());
+         symlink(victim.c_str(), dir.c_str());
+         return id;
+       }, "r9-9.txt"},
+      {"swapped for another directory", [&](const std::string& dir) {
+         std::string id = identity_of(dir);
+         rename(dir.c_str(), (work + "/moved").c_str());
+         mkdir(dir.c_str(), 0700);
+         std::ofstream(dir + "/r9-9.txt") << "keep";
+         return id;
+       }, "r9-9.txt"},
+      {"no identity", [&](const std::string&) { return std::string("-"); }, "app.jar"},
+  };
+  for (const auto& c : cases) {
+    std::string dir = make_run("r9-9");
+    std::string id = c.swap(dir);
+    EXPECT_EQ(cleanup(dir, "r9-9", id), 0) << c.what;
+    EXPECT_TRUE(exists(dir + "/" + c.kept)) << c.what;
+    EXPECT_EQ(read_file(victim + "/r9-9.txt"), "keep") << c.what;
+    system(("rm -rf '" + dir + "' '" + work + "/moved'").c_str());
+  }
 }
 
 }  // namespace

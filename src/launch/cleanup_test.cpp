@@ -53,6 +53,7 @@ TEST(NamesRunDir, OnlyTheNameRightBelowTheParent) {
       {"C:\\Base\\x\\r12-345", "C:\\Base", false},
       {"C:\\Base\\..\\r12-345", "C:\\Base", false},
       {"C:\\Baser12-345", "C:\\Base", false},
+      {"C:\\Base_r12-345", "C:\\Base", false},  // a sibling: no separator after the base
       {"C:\\Base\\r12-3456", "C:\\Base", false},
       {"C:\\Base\\r12-34", "C:\\Base", false},
       {"C:\\Bas\\r12-345", "C:\\Base", false},

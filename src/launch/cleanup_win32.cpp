@@ -83,15 +83,43 @@ void remove_base_directory() {
   if (base8) RemoveDirectoryA(base8);
 }
 
+// The directory as this run made it: no link, and the same volume and
+// file number. Held without delete sharing while the pass runs, so it
+// cannot be renamed or swapped for another meanwhile; NULL otherwise.
+static HANDLE open_recorded_dir(const char* dir8, const char* identity8) {
+  HANDLE h = CreateFileA(dir8, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool same = false;
+  if (GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    uint64_t file = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    char16_t* seen16 = identity_text(info.dwVolumeSerialNumber, file);
+    same = equals_8_16(identity8, seen16);
+    tracked_free(seen16, __LINE__);
+  }
+  if (!same) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  return h;
+}
+
 // Ends with 0 whatever it found, and never through the exit procedure, so
 // a cleanup copy never starts another. A directory this launcher did not
-// make for a run is left exactly as it is.
+// make for this run, or one that is not the directory it made (another
+// volume or file number: swapped since), is left exactly as it is.
 void cleanup_mode(int32_t remaining, char16_t** tokens) {
-  if (remaining == 3) {
+  if (remaining == 4) {
     char* dir8 = narrow(tokens[1]);
     char* name8 = narrow(tokens[2]);
-    if (is_resource_dir(dir8, name8)) {
+    char* identity8 = narrow(tokens[3]);
+    HANDLE held = is_resource_dir(dir8, name8) ? open_recorded_dir(dir8, identity8) : nullptr;
+    if (held) {
       cleanup_pass(dir8, name8);
+      // The pass could not remove the directory while it was held.
+      CloseHandle(held);
+      RemoveDirectoryA(dir8);
       remove_base_directory();
     }
   }

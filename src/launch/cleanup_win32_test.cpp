@@ -11,6 +11,7 @@
 
 #include "base/syscalls.h"
 #include "base/text.h"
+#include "base/wine_test_support.h"
 #include "environment/run_dir.h"
 #include "launch/command_line.h"
 
@@ -89,12 +90,18 @@ class Cleanup : public testing::Test {
     remove_tree(long_form(root_));
     retry_budget = 0;
   }
-  // A directory tree: each path ending in a separator is a directory.
+  // A directory tree: each path ending in a separator is a directory, one
+  // ending in '@' a directory link to `outside()`, which holds a file.
   void make_tree(const std::string& top, std::initializer_list<const char*> paths) {
     CreateDirectoryA(top.c_str(), nullptr);
     for (const char* p : paths) {
       std::string full = top + "\\" + p;
-      if (full.back() == '\\') {
+      if (full.back() == '@') {
+        full.pop_back();
+        CreateDirectoryA(outside().c_str(), nullptr);
+        make_file(outside() + "\\r7-42-keep.txt");
+        ASSERT_TRUE(make_unix_link(u16(full), u16(outside()))) << full;
+      } else if (full.back() == '\\') {
         full.pop_back();
         CreateDirectoryA(full.c_str(), nullptr);
         ASSERT_TRUE(exists(full)) << full;
@@ -103,6 +110,7 @@ class Cleanup : public testing::Test {
       }
     }
   }
+  std::string outside() const { return root_ + "\\outside"; }
   std::string root_, base_;
   char saved_[MAX_PATH];
   bool had_ = false;
@@ -115,6 +123,19 @@ TEST_F(Cleanup, PassRemovesANestedTreeBottomUp) {
   EXPECT_EQ(cleanup_pass(dir.c_str(), "r7-42"), 8);
   EXPECT_FALSE(exists(dir));
   EXPECT_EQ(retry_budget, 0);
+}
+
+// A directory link inside the run goes as a link, never descended into:
+// the file behind it holds the pattern and would go with it. (Wine removes
+// no link to a directory that is not empty, so the link and the run's
+// directory may stay; on Windows the link goes.)
+TEST_F(Cleanup, ADirectoryLinkIsNeverFollowed) {
+  std::string dir = root_ + "\\r7-42";
+  make_tree(dir, {"a.txt", "lib\\", "lib\\out@"});
+  cleanup_pass(dir.c_str(), "r7-42");
+  EXPECT_TRUE(exists(outside() + "\\r7-42-keep.txt"));
+  EXPECT_FALSE(exists(dir + "\\a.txt"));
+  remove_unix_link(u16(dir + "\\lib\\out"));
 }
 
 TEST_F(Cleanup, FilesWithoutThePatternStayWithTheirDirectories) {
@@ -231,8 +252,9 @@ TEST_F(Cleanup, OnlyARunNameRightBelowTheBaseOrTheTemporaryDirectoryIsAResourceD
 TEST_F(Cleanup, AcceptsTheNamesThisLauncherMakes) {
   char16_t* name16 = make_run_name();
   char* name = narrow(name16);
-  char16_t* dir16 = make_resource_dir(name16);
-  char* dir = narrow(dir16);
+  RunDir made = make_resource_dir(name16);
+  char* dir = narrow(made.dir);
+  name = narrow(made.name);
   EXPECT_TRUE(is_resource_dir(dir, name)) << dir;
   EXPECT_EQ(find_8(dir, base_.c_str()), 0) << dir;
   EXPECT_EQ(cleanup_pass(dir, name), 1);
@@ -247,8 +269,13 @@ TEST_F(Cleanup, ModeDeletesARealResourceDirAndTheEmptyBase) {
   CreateDirectoryA(base_.c_str(), nullptr);
   make_tree(dir, {"lib\\", "lib\\a.dll"});
   std::u16string dir16(dir.begin(), dir.end());
-  char16_t* tokens[] = {word(u"--hull-cleanup"), word(dir16.c_str()), word(u"r5-5"), nullptr};
-  EXPECT_EXIT(cleanup_mode(3, tokens), testing::ExitedWithCode(0), "");
+  // Another directory's identity, as after a swap: the directory stays.
+  make_tree(root_ + "\\other", {});
+  std::u16string other16 = u16(root_ + "\\other");
+  for (const char16_t* identity : {dir_identity(other16.c_str()), dir_identity(dir16.c_str())}) {
+    char16_t* tokens[] = {word(u"--hull-cleanup"), word(dir16.c_str()), word(u"r5-5"), word(identity), nullptr};
+    EXPECT_EXIT(cleanup_mode(4, tokens), testing::ExitedWithCode(0), "");
+  }
   EXPECT_FALSE(exists(dir));
   EXPECT_FALSE(exists(base_));
 }
@@ -262,11 +289,12 @@ TEST_F(Cleanup, ModeLeavesEveryOtherDirectoryAlone) {
   CreateDirectoryA(base_.c_str(), nullptr);
   std::u16string beside16(beside.begin(), beside.end()), plain16(plain.begin(), plain.end());
   std::u16string plain_name(plain16.substr(temp.size()));
-  char16_t* lines[][4] = {
-      {word(u"--hull-cleanup"), word(beside16.c_str()), word(u"r6-6"), nullptr},
-      {word(u"--hull-cleanup"), word(plain16.c_str()), word(plain_name.c_str()), nullptr},
+  char16_t* lines[][5] = {
+      {word(u"--hull-cleanup"), word(beside16.c_str()), word(u"r6-6"), dir_identity(beside16.c_str()), nullptr},
+      {word(u"--hull-cleanup"), word(plain16.c_str()), word(plain_name.c_str()), dir_identity(plain16.c_str()),
+       nullptr},
   };
-  for (char16_t** tokens : lines) EXPECT_EXIT(cleanup_mode(3, tokens), testing::ExitedWithCode(0), "");
+  for (char16_t** tokens : lines) EXPECT_EXIT(cleanup_mode(4, tokens), testing::ExitedWithCode(0), "");
   EXPECT_TRUE(exists(beside + "\\keep.txt"));
   EXPECT_TRUE(exists(plain + "\\keep.txt"));
   EXPECT_TRUE(exists(base_));  // nothing was cleaned, so the base is not tried

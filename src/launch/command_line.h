@@ -17,5 +17,6 @@ void read_command_line();
 // standard output goes.
 void merge_error_stream();
 
-// Ends the process in cleanup mode; `remaining` counts the cleanup switch.
+// Ends the process in cleanup mode; `remaining` counts the cleanup switch,
+// which takes three tokens: the directory, the RunName, its identity.
 void cleanup_mode(int32_t remaining, char16_t** tokens);

@@ -28,6 +28,7 @@
 #include "launch/launch_texts.h"
 #include "launch/shutdown.h"
 #include "launch/stages.h"
+#include "launch/sweep.h"
 #include "payload/blocks.h"
 #include "payload/payload_texts.h"
 #include "payload/records.h"
@@ -35,6 +36,7 @@
 char16_t* module_path_text;
 char16_t* exe_dir = const_cast<char16_t*>(FALLBACK_CURRENT_DIR);
 char16_t* resource_dir;
+char16_t* resource_dir_identity;
 uint8_t abort_quiet_flag;
 
 static char16_t* error;
@@ -89,13 +91,18 @@ static void read_launch_settings() {
     heap_size_text = stored_setting(settings, payload_texts::key_heap.bytes, payload_texts::default_heap.bytes);
 }
 
-// Stage 9.
+// Stage 9. The RunName is the one the directory took, so the channel's
+// objects and the cleanup copy follow it; the leftovers of runs that are
+// over go once this run has a directory of its own.
 static void make_run_dir() {
-  run_name = make_run_name();
-  resource_dir = make_resource_dir(run_name);
+  RunDir made = make_resource_dir(make_run_name());
+  error = made.error;
+  if (made.dir == nullptr) return;
+  run_name = made.name;
+  resource_dir = made.dir;
+  resource_dir_identity = made.identity;
   if (trace_flag) trace("RESDIR=%S", resource_dir);
-  if (!is_directory(resource_dir))
-    error = format_stored(environment_texts::resource_dir_failure.bytes, resource_dir);
+  if (made.in_base) sweep_leftover_runs(made.name);
 }
 
 // Stages 10-15.

@@ -9,6 +9,8 @@
 extern char16_t* module_path_text;
 extern char16_t* exe_dir;
 extern char16_t* resource_dir;
+// The ResourceDir's identity as the run made it, for the cleanup copy.
+extern char16_t* resource_dir_identity;
 extern uint8_t abort_quiet_flag;
 
 // The Windows GUI entry: all four arguments are ignored.

@@ -27,5 +27,7 @@ STORED_TEXT(trace_exe_dir, "exe dir=%S");
 STORED_TEXT(trace_exe_name, "exe name=%S");
 STORED_TEXT(trace_traced_key, "app.tag=%S");
 STORED_TEXT(trace_no_stderr, "no stderr");
+// A leftover run directory the sweep removed, and how many entries went.
+STORED_TEXT(trace_swept, "swept %s (%d)");
 
 }  // namespace launch_texts

@@ -33,15 +33,15 @@ void trace_stored(const char* stored8, int32_t a = 0, int32_t b = 0) {
 // Neither waited for nor closed, and a failed start is not reported: this
 // process is about to end, and the copy has to outlive it.
 void start_cleanup_copy() {
-  char16_t* line = cleanup_command_line(module_path_text, resource_dir, run_name);
+  char16_t* line = cleanup_command_line(module_path_text, resource_dir, run_name, resource_dir_identity);
   start_process(line);
   tracked_free(line, __LINE__);
 }
 
 }  // namespace
 
-char16_t* cleanup_command_line(const char16_t* program16, const char16_t* dir16,
-                               const char16_t* name16) {
+char16_t* cleanup_command_line(const char16_t* program16, const char16_t* dir16, const char16_t* name16,
+                               const char16_t* identity16) {
   // The trace word is the trace switch itself, unscrambled: the copy must
   // read it as that switch, and the image holds no switch word in plain form.
   char16_t* word = copy_text(u"");
@@ -51,7 +51,8 @@ char16_t* cleanup_command_line(const char16_t* program16, const char16_t* dir16,
     word = widen(plain);
     tracked_free(plain, __LINE__);
   }
-  char16_t* line = format_stored(shutdown_texts::cleanup_format.bytes, program16, word, dir16, name16);
+  char16_t* line = format_stored(shutdown_texts::cleanup_format.bytes, program16, word, dir16, name16,
+                                identity16 ? identity16 : u"-");
   tracked_free(word, __LINE__);
   return line;
 }

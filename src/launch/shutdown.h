@@ -25,9 +25,10 @@ void HULL_STDCALL abort_hook();
 int32_t HULL_STDCALL vfprintf_hook(void* stream, const char* format8, va_list args);
 
 // The cleanup copy's command line: `program` run with the cleanup switch,
-// `dir` and `name`, and the trace switch first while the trace is on.
-char16_t* cleanup_command_line(const char16_t* program16, const char16_t* dir16,
-                               const char16_t* name16);
+// `dir`, `name` and the directory's `identity` ("-" when there is none),
+// and the trace switch first while the trace is on.
+char16_t* cleanup_command_line(const char16_t* program16, const char16_t* dir16, const char16_t* name16,
+                               const char16_t* identity16);
 
 // Writes `n` bytes to a file handle in one call.
 void write_to_handle(Handle file, const char* bytes, int32_t n);

@@ -30,6 +30,7 @@
 #include "base/syscalls.h"
 #include "base/text.h"
 #include "base/trace.h"
+#include "environment/run_dir.h"
 #include "launch/command_line.h"
 #include "launch/launch.h"
 #include "launch/launch_texts.h"
@@ -80,6 +81,7 @@ int race() {
   module_path_text = module_path(nullptr);
   if (arg(3) != "-") resource_dir = copy_text(tokens[3]);
   run_name = copy_text(tokens[4]);
+  resource_dir_identity = copy_text(u"0000000000000001-0000000000000002");
   trace_flag = arg(5) == "1";
   trace_start = counter_now();
   go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -110,7 +112,7 @@ int hold() {
                             nullptr, OPEN_EXISTING, 0, nullptr);
   if (held == INVALID_HANDLE_VALUE) return 2;
   char16_t* dir16 = widen(dir.c_str());
-  char16_t* line = cleanup_command_line(tokens[2], dir16, tokens[3]);
+  char16_t* line = cleanup_command_line(tokens[2], dir16, tokens[3], dir_identity(dir16));
   DWORD start = GetTickCount();
   HANDLE copy = static_cast<HANDLE>(start_process(line));
   if (copy == nullptr) return 3;

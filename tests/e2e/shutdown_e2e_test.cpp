@@ -104,7 +104,7 @@ TEST(ExitRace, OneExitOneCleanupCopyAndTheFirstCode) {
     std::this_thread::sleep_for(std::chrono::seconds(1));  // room for a second copy to show
     Bytes b = read_file(record);
     std::string expected = windows_path(probe) + (traced ? "|--hull-trace" : "") + "|--hull-cleanup|" +
-                           resource_dir + "|r1-2";
+                           resource_dir + "|r1-2|0000000000000001-0000000000000002";
     EXPECT_EQ(lines_of(std::string(b.begin(), b.end())), std::vector<std::string>{expected});
   }
   unsetenv("HULL_PROBE_RECORD");

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -42,4 +44,13 @@ inline size_t count_of(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+// Every path below `root`, one a line (links not followed), sorted.
+inline std::string work_listing(const std::string& root) {
+  std::string listing_file = root + ".listing";
+  std::system(("find " + quote(root) + " -mindepth 1 | LC_ALL=C sort >" + quote(listing_file) + " 2>/dev/null").c_str());
+  std::string listing = read_text(listing_file);
+  std::remove(listing_file.c_str());
+  return listing;
 }
