@@ -4,15 +4,22 @@
 
 #include <cstdint>
 
-// Six fixed options, then room for the extra ones.
-constexpr int32_t VM_OPTION_SLOTS = 100;
+// Six fixed options, then room for the extra ones, then the command.
+constexpr int32_t VM_OPTION_SLOTS = 101;
 constexpr int32_t FIXED_VM_OPTIONS = 6;
-constexpr int32_t MAX_EXTRA_VM_OPTIONS = VM_OPTION_SLOTS - FIXED_VM_OPTIONS;
+constexpr int32_t MAX_EXTRA_VM_OPTIONS = 94;
 
 // The runtime's home: the path in front of the last "\bin\" (matched
 // without regard to the case of A to Z), slashes turned into backslashes,
 // in the path's own case. NULL when the marker is missing or at unit 0.
 char16_t* library_dir(const char16_t* jvm_path16);
+
+// The command the VM names the application by (`sun.java.command`, which
+// jps and hs_err files show): the main class and the user's arguments,
+// separated by blanks, as java -cp gives it. Given before create_vm, which
+// passes it after the extra options, so it wins over one of theirs as
+// java's own does; without it the VM gets none.
+void set_java_command(const char16_t* main_class16, int32_t argc, char16_t** argv);
 
 // NULL on success, else a numbered message. The extra options may be NULL;
 // their directory tokens take `exe_dir` and `resource_dir`.
