@@ -117,7 +117,9 @@ TEST_F(Native, EveryEndOfTheEntry) {
     EXPECT_NE(r.err.find(c.err_has), std::string::npos) << c.args << "\n" << r.err;
     if (c.report) {
       EXPECT_EQ(count_of(r.err, std::string("Fixture (app): ") + c.report), 1u) << c.args << "\n" << r.err;
-      if (*c.report) EXPECT_EQ(r.out.find(std::string("\n") + c.report), std::string::npos) << c.args << "\n" << r.out;
+      if (*c.report) {
+        EXPECT_EQ(r.out.find(std::string("\n") + c.report), std::string::npos) << c.args << "\n" << r.out;
+      }
     } else {
       EXPECT_EQ(r.err.find("Fixture (app)"), std::string::npos) << c.args << "\n" << r.err;
     }
