@@ -10,7 +10,10 @@
 
 #include "boot_jar.h"
 #include "names.h"
+#include "extract.h"
+#include "listing.h"
 #include "pack.h"
+#include "package_limits.h"
 #include "stubs.h"
 
 namespace {

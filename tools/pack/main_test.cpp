@@ -1,5 +1,5 @@
 // The manual, the version and the progress line, as a user meets them.
-#include "pack.h"
+#include "failure.h"
 
 #include <gtest/gtest.h>
 
