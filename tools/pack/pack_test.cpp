@@ -352,6 +352,10 @@ TEST_F(PackTest, CommandLineExitCodes) {
     }
   }
   EXPECT_EQ(run_hullpack(dir, "--inspect " + q(options.out)).code, EXIT_OK);
+  // --inspect takes no packaging flag either, where --eager-jars once went unread.
+  CliResult eager = run_hullpack(dir, "--inspect " + q(options.out) + " --eager-jars");
+  EXPECT_EQ(eager.code, EXIT_USAGE);
+  EXPECT_NE(eager.err.find("--inspect takes no other options than --json"), std::string::npos) << eager.err;
   CliResult named = run_hullpack(dir, "--inspect " + q(dir / "cli.exe"));
   EXPECT_NE(named.out.find("display name     \"--N--\""), std::string::npos) << named.out;
 }
