@@ -154,7 +154,9 @@ constexpr char16_t ESCAPE_BASE = 0xDC00;
 bool is_high(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool is_low(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-int32_t put_utf8(char* out, uint32_t c) {
+}  // namespace
+
+int32_t encode_utf8(char* out, uint32_t c) {
   if (c < 0x80) {
     out[0] = char(c);
     return 1;
@@ -177,13 +179,11 @@ int32_t put_utf8(char* out, uint32_t c) {
   return 4;
 }
 
-// The code point of the well-formed sequence at `s` and its length, or a
-// length of 0 when the bytes there are no UTF-8 (overlong forms and
-// surrogates included).
-int32_t read_utf8(const unsigned char* s, uint32_t* c) {
+int32_t decode_utf8(const unsigned char* s, int32_t available, uint32_t* c) {
+  if (available < 1) return 0;
   unsigned char b = s[0];
   int32_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (n == 0) return 0;
+  if (n == 0 || n > available) return 0;
   uint32_t v = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
   for (int32_t i = 1; i < n; ++i) {
     if ((s[i] & 0xC0) != 0x80) return 0;
@@ -195,39 +195,13 @@ int32_t read_utf8(const unsigned char* s, uint32_t* c) {
   return n;
 }
 
-}  // namespace
-
-char* utf8_text(const char16_t* s16) {
-  if (s16 == nullptr) return nullptr;
-  int32_t n = length_16(s16);
-  char* out = static_cast<char*>(tracked_alloc(3 * n + 1));
-  int32_t k = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    char16_t u = s16[i];
-    if (is_high(u) && is_low(s16[i + 1])) {
-      k += put_utf8(out + k, 0x10000 + ((uint32_t(u) - 0xD800) << 10) + (s16[i + 1] - 0xDC00));
-      ++i;
-    } else if (u >= ESCAPE_BASE + 0x80 && u <= ESCAPE_BASE + 0xFF) {
-      out[k++] = char(u - ESCAPE_BASE);
-    } else if (is_high(u) || is_low(u)) {
-      k += put_utf8(out + k, 0xFFFD);
-    } else {
-      k += put_utf8(out + k, u);
-    }
-  }
-  out[k] = 0;
-  return out;
-}
-
-char16_t* utf16_text(const char* s8) {
-  if (s8 == nullptr) return nullptr;
-  int32_t n = length_8(s8);
-  char16_t* out = static_cast<char16_t*>(tracked_alloc(2 * n + 2));
+int32_t utf8_to_units(const char* s8, int32_t n, char16_t* out, Utf8Policy policy) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(s8);
   int32_t k = 0;
   for (int32_t i = 0; i < n;) {
     uint32_t c = 0;
-    int32_t m = read_utf8(s + i, &c);
+    int32_t m = decode_utf8(s + i, n - i, &c);
+    if (m == 0 && policy == Utf8Policy::REFUSE) return -1;
     if (m == 0) {
       out[k++] = char16_t(ESCAPE_BASE + s[i]);
       i += 1;
@@ -240,6 +214,40 @@ char16_t* utf16_text(const char* s8) {
       i += m;
     }
   }
-  out[k] = 0;
+  return k;
+}
+
+int32_t units_to_utf8(const char16_t* s16, int32_t n, char* out, Utf8Policy policy) {
+  const bool escapes = policy == Utf8Policy::PASS_THROUGH;
+  int32_t k = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    char16_t u = s16[i];
+    if (is_high(u) && i + 1 < n && is_low(s16[i + 1])) {
+      k += encode_utf8(out + k, 0x10000 + ((uint32_t(u) - 0xD800) << 10) + (s16[i + 1] - 0xDC00));
+      ++i;
+    } else if (escapes && u >= ESCAPE_BASE + 0x80 && u <= ESCAPE_BASE + 0xFF) {
+      out[k++] = char(u - ESCAPE_BASE);
+    } else if (is_high(u) || is_low(u)) {
+      k += encode_utf8(out + k, 0xFFFD);
+    } else {
+      k += encode_utf8(out + k, u);
+    }
+  }
+  return k;
+}
+
+char* utf8_text(const char16_t* s16) {
+  if (s16 == nullptr) return nullptr;
+  int32_t n = length_16(s16);
+  char* out = static_cast<char*>(tracked_alloc(3 * n + 1));
+  out[units_to_utf8(s16, n, out, Utf8Policy::PASS_THROUGH)] = 0;
+  return out;
+}
+
+char16_t* utf16_text(const char* s8) {
+  if (s8 == nullptr) return nullptr;
+  int32_t n = length_8(s8);
+  char16_t* out = static_cast<char16_t*>(tracked_alloc(2 * n + 2));
+  out[utf8_to_units(s8, n, out, Utf8Policy::PASS_THROUGH)] = 0;
   return out;
 }

@@ -42,3 +42,22 @@ int32_t format_into(char16_t* out, int32_t capacity, const char* fmt8, va_list a
 // given back. Any other unpaired surrogate becomes U+FFFD.
 char* utf8_text(const char16_t* s16);
 char16_t* utf16_text(const char* s8);
+
+// The conversions underneath, shared with hullpack, which holds its inputs
+// to stricter rules. PASS_THROUGH is the launcher's: bytes that are no
+// UTF-8 travel as U+DC80 to U+DCFF and back. REFUSE, hullpack's, refuses
+// them and knows no such units. Either way an unpaired surrogate goes out
+// as U+FFFD.
+enum class Utf8Policy { PASS_THROUGH, REFUSE };
+// The code point of the well-formed sequence at `s`, of which `available`
+// bytes may be read, and its length; 0 when the bytes there are no UTF-8
+// (cut short, overlong, a surrogate, beyond U+10FFFF).
+int32_t decode_utf8(const unsigned char* s, int32_t available, uint32_t* c);
+// `c` as UTF-8 into `out`, which has room for 4 bytes; returns the length.
+int32_t encode_utf8(char* out, uint32_t c);
+// `n` bytes of UTF-8 into `out`, which has room for n units; returns the
+// units written, or, with REFUSE, -1 at the first byte that is no UTF-8.
+int32_t utf8_to_units(const char* s8, int32_t n, char16_t* out, Utf8Policy policy);
+// `n` UTF-16 units into `out`, which has room for 3n bytes; returns the
+// bytes written.
+int32_t units_to_utf8(const char16_t* s16, int32_t n, char* out, Utf8Policy policy);

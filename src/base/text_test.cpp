@@ -212,4 +212,37 @@ TEST(Utf8, RoundTripsTextsAndBytesThatAreNoUtf8) {
   tracked_free(lone, __LINE__);
 }
 
+// The strict policy, hullpack's, refuses at the first byte that is no
+// UTF-8 where the launcher's passes it through, and turns the launcher's
+// pass-through units into U+FFFD like any other unpaired surrogate.
+TEST(Utf8, StrictPolicyRefusesWhatPassThroughCarries) {
+  const struct {
+    std::string bytes;
+    int32_t strict;  // units, or -1 for refused
+  } cases[] = {
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", 7}, {"", 0},  {"a\x80z", -1},         {"\xC0\xAF", -1},
+      {"\xED\xA0\x80", -1},               {"cut\xE2\x82", -1}, {"\xF4\x90\x80\x80", -1},
+      {std::string("nul\0x", 5), 5},
+  };
+  for (const auto& c : cases) {
+    const int32_t n = int32_t(c.bytes.size());
+    std::u16string loose(c.bytes.size(), u'?'), strict(c.bytes.size(), u'?');
+    EXPECT_EQ(utf8_to_units(c.bytes.data(), n, &strict[0], Utf8Policy::REFUSE), c.strict) << c.bytes;
+    const int32_t k = utf8_to_units(c.bytes.data(), n, &loose[0], Utf8Policy::PASS_THROUGH);
+    if (c.strict >= 0) {
+      EXPECT_EQ(strict.substr(0, k), loose.substr(0, k)) << c.bytes;
+    }
+  }
+  // A sequence is never read past what is available, even when it is cut
+  // short in the middle of a longer buffer.
+  uint32_t c = 0;
+  EXPECT_EQ(decode_utf8(reinterpret_cast<const unsigned char*>("\xE2\x82\xAC"), 2, &c), 0);
+  EXPECT_EQ(decode_utf8(reinterpret_cast<const unsigned char*>("\xE2\x82\xAC"), 3, &c), 3);
+  EXPECT_EQ(c, 0x20ACu);
+  const char16_t units[] = u"a\xDC80\xD83D\xDE00";
+  char out[12];
+  EXPECT_EQ(std::string(out, units_to_utf8(units, 4, out, Utf8Policy::REFUSE)), "a\xEF\xBF\xBD\xF0\x9F\x98\x80");
+  EXPECT_EQ(std::string(out, units_to_utf8(units, 4, out, Utf8Policy::PASS_THROUGH)), "a\x80\xF0\x9F\x98\x80");
+}
+
 }  // namespace

@@ -178,8 +178,7 @@ TEST_F(Vm, AnEmptyLibraryPathIsNoOption) {
     heap_size_text = copy_text(u"64");
     std::u16string lib = runtime(b ? u"rt_empty" : u"rt_none");
     ASSERT_EQ(text(create_vm(lib.c_str(), u"C:\\app\\a.jar", b, u"-Dx=1", u"C:\\My App", u"C:\\res",
-                                       {&exit_hook, &abort_hook, &vfprintf_hook})),
-              u"(null)");
+                                   {&exit_hook, &abort_hook, &vfprintf_hook})), u"(null)");
     EXPECT_EQ(option_texts(), (std::vector<std::string>{"-Djava.class.path=C:\\app\\a.jar", "exit", "abort",
                                                         "vfprintf", "-Xmx64m", "-Dx=1"}))
         << (b ? "empty" : "none");

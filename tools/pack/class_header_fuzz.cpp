@@ -8,7 +8,7 @@
 #include "class_order.h"
 #include "jars.h"
 #include "names.h"
-#include "pack.h"
+#include "failure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

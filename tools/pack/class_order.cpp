@@ -5,7 +5,7 @@
 #include <set>
 
 #include "names.h"
-#include "pack.h"
+#include "failure.h"
 
 namespace hullpack {
 

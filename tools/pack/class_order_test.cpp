@@ -11,6 +11,7 @@
 #include "base/memory.h"
 #include "boot_jar.h"
 #include "class_file_fixture.h"
+#include "listing.h"
 #include "pack.h"
 #include "payload/blocks.h"
 #include "payload/records.h"

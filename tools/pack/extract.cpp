@@ -18,7 +18,11 @@
 
 #include "environment/target_path.h"
 #include "jars.h"
-#include "pack.h"
+#include "extract.h"
+#include "failure.h"
+#include "inputs.h"
+#include "listing.h"
+#include "utf.h"
 #include "names.h"
 #include "zip_writer.h"
 #include "payload/blocks.h"
@@ -28,7 +32,6 @@ namespace hullpack {
 
 namespace {
 
-[[noreturn]] void fail(int code, const std::string& what) { throw Failure(code, what); }
 
 
 // The plain payload of a block the listing found intact.
@@ -172,6 +175,65 @@ std::string setting_line(const ListedSetting& s) {
   return utf16_to_utf8(s.key) + (s.has_value ? "=" + utf16_to_utf8(s.value) : "") + "\n";
 }
 
+// What an extraction has written so far.
+struct Written {
+  std::vector<std::string> lines;
+  Zip jar;
+  int32_t counts[4] = {};  // files, runtime side, installer, data
+};
+
+void write_settings(const Target& t, const Listing& l, bool carries_java_side, Written& w) {
+  std::string text = "# the settings of " + t.package + ", read back by hullpack --settings\n";
+  std::vector<ListedSetting> settings = l.settings;
+  if (carries_java_side) drop_java_side_path(settings);
+  for (const ListedSetting& s : settings) text += setting_line(s);
+  write_out(t, "settings.txt", reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  w.lines.push_back("settings.txt: " + plural(static_cast<int32_t>(settings.size()), "setting", "settings"));
+}
+
+// A record: a class or resource into classes.jar, any other to its file.
+void write_record(const Target& t, const ListedBlock& b, const std::vector<uint8_t>& bytes, const std::string& path,
+                  Written& w) {
+  PayloadRecord r;
+  if (!read_record(bytes.data(), b.length, &r))
+    fail(EXIT_INSPECT, "the record at offset " + std::to_string(b.offset) + " of " + in_quotes(t.package) +
+                           " changed while it was read; extract it again");
+  const size_t n = static_cast<size_t>(r.data_length);
+  if (b.type == 'B' || b.type == 'b') {
+    if (w.jar.index.entries == 0xFFFF || w.jar.bytes.size() + r.data_length > 0xFFFFFFF0u - w.jar.index.central.size())
+      fail(EXIT_TOO_LARGE, "the classes of " + in_quotes(t.package) +
+                               " do not fit a jar without 64-bit fields, which this extractor does not write");
+    zip_add(w.jar, path, r.data, static_cast<uint32_t>(r.data_length));
+  } else if (b.kind == "runtime") {
+    write_out(t, "runtime-side/" + path, r.data, n), ++w.counts[1];
+  } else if (b.type == 'J') {
+    write_out(t, "installer/" + path, r.data, n), ++w.counts[2];
+  } else {
+    write_out(t, "files/" + path, r.data, n), ++w.counts[0];
+  }
+}
+
+// The lines for the user: the jar of the classes, then each directory.
+void finish(const Target& t, Written& w) {
+  if (w.jar.index.entries > 0) {
+    const uint32_t n = w.jar.index.entries;
+    std::string bytes = zip_finish(w.jar);
+    write_out(t, "classes.jar", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    w.lines.push_back("classes.jar: " + plural(static_cast<int32_t>(n), "class or resource", "classes and resources"));
+  }
+  const char* what[] = {"files/", "runtime-side/", "installer/", "data/"};
+  const char* one[] = {"file", "file of the Java runtime side", "installer", "data block"};
+  const char* many[] = {"files", "files of the Java runtime side", "installers", "data blocks"};
+  for (int k = 0; k < 4; ++k) {
+    if (w.counts[k] > 0) w.lines.push_back(std::string(what[k]) + ": " + plural(w.counts[k], one[k], many[k]));
+  }
+}
+
+struct Closer {
+  int fd;
+  ~Closer() { ::close(fd); }
+};
+
 }  // namespace
 
 std::vector<std::string> extract(const std::string& package, const std::string& dir) {
@@ -181,7 +243,6 @@ std::vector<std::string> extract(const std::string& package, const std::string& 
                            "); run hullpack --inspect on it for the whole listing. Nothing was extracted");
   // Every name is checked before the directory exists.
   std::vector<std::string> paths(l.blocks.size());
-  bool seen_settings = false;
   bool carries_java_side = false;
   for (size_t i = 0; i < l.blocks.size(); ++i) {
     if (l.blocks[i].named) paths[i] = path_of(l.blocks[i], package);
@@ -190,68 +251,27 @@ std::vector<std::string> extract(const std::string& package, const std::string& 
   const Target t{dir, package};
   make_target(dir);
   struct stat st {};
-  int fd = open_input_file(package, "the package", &st);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-
-  std::vector<std::string> wrote;
-  Zip jar;
-  int32_t counts[4] = {};  // files, runtime side, installer, data
+  Closer closer{open_input_file(package, "the package", &st)};
+  Written w;
+  bool seen_settings = false;
   for (size_t i = 0; i < l.blocks.size(); ++i) {
     const ListedBlock& b = l.blocks[i];
     if (b.kind == "unknown" || (b.type == 'V' && seen_settings)) continue;
-    std::vector<uint8_t> bytes = payload_of(fd, b);
+    std::vector<uint8_t> bytes = payload_of(closer.fd, b);
     if (b.type == 'V') {
       seen_settings = true;
-      std::string text = "# the settings of " + package + ", read back by hullpack --settings\n";
-      std::vector<ListedSetting> settings = l.settings;
-      if (carries_java_side) drop_java_side_path(settings);
-      for (const ListedSetting& s : settings) text += setting_line(s);
-      write_out(t, "settings.txt", reinterpret_cast<const uint8_t*>(text.data()), text.size());
-      wrote.push_back("settings.txt: " + plural(static_cast<int32_t>(settings.size()), "setting", "settings"));
-      continue;
-    }
-    if (b.kind == "jar") {
+      write_settings(t, l, carries_java_side, w);
+    } else if (b.kind == "jar") {
       write_out(t, "classes.jar", bytes.data(), bytes.size());
-      wrote.push_back("classes.jar: the package's jar, " + std::to_string(bytes.size()) + " bytes");
-      continue;
-    }
-    if (b.type == 'Z') {
-      write_out(t, "data/" + std::to_string(++counts[3]), bytes.data(), bytes.size());
-      continue;
-    }
-    PayloadRecord r;
-    if (!read_record(bytes.data(), b.length, &r))
-      fail(EXIT_INSPECT, "the record at offset " + std::to_string(b.offset) + " of " + in_quotes(package) +
-                             " changed while it was read; extract it again");
-    if (b.type == 'B' || b.type == 'b') {
-      if (jar.index.entries == 0xFFFF || jar.bytes.size() + r.data_length > 0xFFFFFFF0u - jar.index.central.size())
-        fail(EXIT_TOO_LARGE, "the classes of " + in_quotes(package) +
-                                 " do not fit a jar without 64-bit fields, which this extractor does not write");
-      zip_add(jar, paths[i], r.data, static_cast<uint32_t>(r.data_length));
-    } else if (b.kind == "runtime") {
-      write_out(t, "runtime-side/" + paths[i], r.data, static_cast<size_t>(r.data_length)), ++counts[1];
-    } else if (b.type == 'J') {
-      write_out(t, "installer/" + paths[i], r.data, static_cast<size_t>(r.data_length)), ++counts[2];
+      w.lines.push_back("classes.jar: the package's jar, " + std::to_string(bytes.size()) + " bytes");
+    } else if (b.type == 'Z') {
+      write_out(t, "data/" + std::to_string(++w.counts[3]), bytes.data(), bytes.size());
     } else {
-      write_out(t, "files/" + paths[i], r.data, static_cast<size_t>(r.data_length)), ++counts[0];
+      write_record(t, b, bytes, paths[i], w);
     }
   }
-  if (jar.index.entries > 0) {
-    const uint32_t n = jar.index.entries;
-    std::string bytes = zip_finish(jar);
-    write_out(t, "classes.jar", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    wrote.push_back("classes.jar: " + plural(static_cast<int32_t>(n), "class or resource", "classes and resources"));
-  }
-  const char* what[] = {"files/", "runtime-side/", "installer/", "data/"};
-  const char* one[] = {"file", "file of the Java runtime side", "installer", "data block"};
-  const char* many[] = {"files", "files of the Java runtime side", "installers", "data blocks"};
-  for (int k = 0; k < 4; ++k) {
-    if (counts[k] > 0) wrote.push_back(std::string(what[k]) + ": " + plural(counts[k], one[k], many[k]));
-  }
-  return wrote;
+  finish(t, w);
+  return w.lines;
 }
 
 }  // namespace hullpack

@@ -1,6 +1,9 @@
 // --extract: what a package holds comes back out as it went in, and a
 // package cannot make it write anywhere but its own new directory.
-#include "pack.h"
+#include "extract.h"
+#include "failure.h"
+#include "listing.h"
+#include "utf.h"
 
 #include <gtest/gtest.h>
 

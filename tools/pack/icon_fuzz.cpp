@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pack.h"
+#include "failure.h"
 #include "pe_resources.h"
 
 using namespace hullpack;

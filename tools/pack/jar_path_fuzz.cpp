@@ -10,7 +10,7 @@
 #include <string>
 
 #include "jars.h"
-#include "pack.h"
+#include "failure.h"
 
 namespace fs = std::filesystem;
 

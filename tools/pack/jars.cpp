@@ -13,7 +13,8 @@
 #include <zip.h>
 
 #include "names.h"
-#include "pack.h"
+#include "failure.h"
+#include "inputs.h"
 
 namespace hullpack {
 
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fail(int code, const std::string& what) { throw Failure(code, what); }
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -14,7 +14,9 @@
 
 #include "base/memory.h"
 #include "class_file_fixture.h"
+#include "listing.h"
 #include "pack.h"
+#include "utf.h"
 #include "payload/blocks.h"
 #include "payload/records.h"
 #include "test_support.h"

@@ -17,7 +17,12 @@
 
 #include "environment/target_path.h"
 #include "names.h"
-#include "pack.h"
+#include "failure.h"
+#include "inputs.h"
+#include "listing.h"
+#include "package_limits.h"
+#include "stub_image.h"
+#include "utf.h"
 #include "pe_image.h"
 #include "stubs.h"
 #include "payload/blocks.h"
@@ -31,7 +36,6 @@ namespace {
 // Record headers beyond this are not read into memory; the packager never
 // writes one anywhere near it.
 constexpr int64_t MAX_RECORD_HEADER = 16 << 20;
-constexpr size_t CHUNK = 1 << 20;
 
 int32_t read_i32(const uint8_t* p) {
   return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
@@ -265,32 +269,22 @@ const char* kind_of_block(char type, const std::u16string& name) {
 
 }  // namespace
 
-Listing list_package(const std::string& path) {
-  Listing l;
-  l.path = path;
-  Reader r;
-  struct stat st {};
-  r.fd = open_input_file(path, "the file", &st);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{r.fd};
-  r.size = st.st_size;
-  l.size = r.size;
-  r.window.resize(CHUNK);
-  r.piece.resize(CHUNK);
+namespace {
 
-  // In the order the launcher checks, so the first problem is what it says.
+// What the walk over the blocks gathers on its way.
+struct Walked {
+  int32_t found = 0;
+  bool damaged = false;
+  bool have_settings = false;
+  int64_t largest_copy = 0;
+  int64_t end_of_blocks = 0;
   std::vector<std::string> record_problems;
-  if (r.size > INT32_MAX) {
-    l.problems.push_back("the file is larger than 2 GiB; the launcher reads only the low 32 bits of its size");
-    return l;
-  }
-  const int32_t size = static_cast<int32_t>(r.size);
+};
 
-  uint8_t head[4096] = {};
-  size_t head_size = static_cast<size_t>(std::min<int64_t>(sizeof head, r.size));
-  const bool head_read = read_at(r, 0, head, head_size);
+// The image before the payload: which stub it is built on, and whether
+// Windows and the 32-bit launcher would take it at all. True for a stub
+// held to the 32-bit limit.
+bool check_image(Reader& r, const uint8_t* head, size_t head_size, bool head_read, Listing& l) {
   // Which stub the package is built on: bitness and subsystem, from its header.
   const StubKind stub = head_read ? stub_kind(head, head_size) : StubKind{};
   l.stub = describe_stub(stub);
@@ -305,101 +299,100 @@ Listing list_package(const std::string& path) {
     l.problems.push_back("82 too large to start: the 32-bit launcher maps its whole file into its address space, "
                          "which holds at most " + size_in_mib(WIN32_PACKAGE_LIMIT) + " of it; this file is " +
                          size_in_mib(r.size));
+  return small_stub;
+}
 
+// The build constants the packager wrote; returns the block count they
+// expect (0 when there are none).
+int32_t read_constants(Reader& r, const std::string& path, int32_t size, Listing& l) {
   std::vector<int64_t> markers = find_marker(path);
-  int32_t count = 0;
   uint8_t constants[sizeof(BuildConstants)];
   if (markers.empty() || markers[0] + static_cast<int64_t>(sizeof(BuildConstants)) > size ||
       !read_at(r, markers[0], constants, sizeof constants)) {
     l.problems.push_back("no build constants found: this is not a packaged launcher");
-  } else {
-    const uint8_t* c = constants + BUILD_MARKER_SIZE;
-    count = read_i32(c);
-    l.have_constants = true;
-    l.constants_at = markers[0];
-    l.expected_blocks = count;
-    l.expected_size = read_i32(c + 4);
-    l.display_name = read_name_field(c + 8);
-    l.exe_name = read_name_field(c + 8 + 2 * NAME_FIELD_UNITS);
-    if (size < l.expected_size)
-      l.problems.push_back("90 incomplete file: it is " + std::to_string(l.expected_size - size) +
-                           " bytes shorter than packaged (" + std::to_string(l.expected_size) + " expected, " +
-                           std::to_string(size) + " present)");
-    if (count < 1 || count > MAX_BLOCK_COUNT)
-      l.problems.push_back("94 block count " + std::to_string(count) + " is outside 1.." +
-                           std::to_string(MAX_BLOCK_COUNT));
+    return 0;
   }
+  const uint8_t* c = constants + BUILD_MARKER_SIZE;
+  const int32_t count = read_i32(c);
+  l.have_constants = true;
+  l.constants_at = markers[0];
+  l.expected_blocks = count;
+  l.expected_size = read_i32(c + 4);
+  l.display_name = read_name_field(c + 8);
+  l.exe_name = read_name_field(c + 8 + 2 * NAME_FIELD_UNITS);
+  if (size < l.expected_size)
+    l.problems.push_back("90 incomplete file: it is " + std::to_string(l.expected_size - size) +
+                         " bytes shorter than packaged (" + std::to_string(l.expected_size) + " expected, " +
+                         std::to_string(size) + " present)");
+  if (count < 1 || count > MAX_BLOCK_COUNT)
+    l.problems.push_back("94 block count " + std::to_string(count) + " is outside 1.." + std::to_string(MAX_BLOCK_COUNT));
+  return count;
+}
 
-  int32_t found = 0;
-  bool damaged = false;
-  bool have_settings = false;
-  int64_t largest_copy = 0;
-  int64_t end_of_blocks = 0;
-  for (int64_t pos = 0;;) {
-    bool bad = false;
-    pos = next_block(r, end_of_blocks, &bad);
-    if (pos == 0) break;
-    const uint8_t* header = bytes_at(r, pos, BLOCK_HEADER_SIZE);
-    ListedBlock b;
-    b.offset = pos;
-    b.type = block_type(header);
-    b.length = block_length(header);
-    const char type = b.type;
-    if (copied_at_start(type)) largest_copy = std::max<int64_t>(largest_copy, b.length);
-    // A damaged payload is listed and the walk goes on behind it, so the
-    // rest of the chain is still shown; the launcher stops at the first.
-    if (bad) {
-      if (!damaged)
-        l.problems.push_back("91 damaged payload: the " + printable(std::u16string(1, char16_t(uint8_t(type)))) +
-                             " block at " + hex(pos) + " fails its checksum");
-      damaged = true;
-      b.bad = true;
-      b.content = "DAMAGED: payload checksum fails";
-    } else if (type == 'F' || type == 'J' || type == 'B' || type == 'b') {
-      std::u16string name;
-      bool extracted = type == 'F' || type == 'J';
-      if (!describe_record(r, pos, b.length, &b.content, &name, &b.data_size)) {
-        // The launcher checks class and resource records as it checks
-        // files, before the VM exists.
-        record_problems.push_back("95 damaged record: the " + std::string(1, type) + " block at " + hex(pos) +
-                                  " holds a " + b.content);
-        b.content = "BAD: " + b.content;
-        b.bad = true;
-      } else {
-        b.named = true;
-        b.name = name;
-        if (extracted && !is_contained_name(name.c_str())) {
-          // The launcher checks every extracted name before it writes a file.
-          record_problems.push_back("96 file outside the ResourceDir: the " + std::string(1, type) + " block at " +
-                                    hex(pos) + " names " + printable(name));
-          b.content = "BAD: " + b.content;
-          b.bad = true;
-        } else if (type == 'F' && std::string(kind_of_block(type, name)) == "runtime") {
-          b.content += ", the Java runtime side";
-        } else if (extracted && int32_t(name.size()) > EXTRACT_NAME_UNITS) {
-          l.notes.push_back("the " + std::string(1, type) + " block at " + hex(pos) + " names a file of " +
-                            std::to_string(name.size()) + " units; the launcher refuses it (23) where " +
-                            "ResourceDir\\name exceeds 359 units");
-        }
-      }
-    } else if (type == 'V') {
-      std::string text;
-      b.content = describe_settings(r, pos, b.length, !have_settings, &text);
-      if (!have_settings) l.settings = split_settings(text);
-      have_settings = true;
-    } else if (type == 'Z') {
-      b.content = "data for the Java side";
-    } else {
-      b.content = "unknown type, ignored by the launcher";
-    }
-    b.kind = kind_of_block(type, b.name);
-    l.blocks.push_back(b);
-    ++found;
-    end_of_blocks = pos + BLOCK_HEADER_SIZE + b.length;
+// A file, installer, class or resource record, checked as the launcher
+// checks it before the VM exists.
+void list_record(Reader& r, ListedBlock& b, Listing& l, Walked& w) {
+  const char type = b.type;
+  const bool extracted = type == 'F' || type == 'J';
+  const std::string at = "the " + std::string(1, type) + " block at " + hex(b.offset);
+  std::u16string name;
+  if (!describe_record(r, b.offset, b.length, &b.content, &name, &b.data_size)) {
+    w.record_problems.push_back("95 damaged record: " + at + " holds a " + b.content);
+    b.content = "BAD: " + b.content;
+    b.bad = true;
+    return;
   }
-  if (end_of_blocks > 0 && end_of_blocks < size) l.trailing = size - end_of_blocks;
-  // A package of jars carries them as one jar in its last block and names
-  // itself on the class path, where the JDK reads that jar.
+  b.named = true;
+  b.name = name;
+  if (extracted && !is_contained_name(name.c_str())) {
+    // The launcher checks every extracted name before it writes a file.
+    w.record_problems.push_back("96 file outside the ResourceDir: " + at + " names " + printable(name));
+    b.content = "BAD: " + b.content;
+    b.bad = true;
+  } else if (type == 'F' && std::string(kind_of_block(type, name)) == "runtime") {
+    b.content += ", the Java runtime side";
+  } else if (extracted && int32_t(name.size()) > EXTRACT_NAME_UNITS) {
+    l.notes.push_back(at + " names a file of " + std::to_string(name.size()) + " units; the launcher refuses it (23) " +
+                      "where ResourceDir\\name exceeds 359 units");
+  }
+}
+
+ListedBlock list_block(Reader& r, int64_t pos, bool bad, Listing& l, Walked& w) {
+  const uint8_t* header = bytes_at(r, pos, BLOCK_HEADER_SIZE);
+  ListedBlock b;
+  b.offset = pos;
+  b.type = block_type(header);
+  b.length = block_length(header);
+  const char type = b.type;
+  if (copied_at_start(type)) w.largest_copy = std::max<int64_t>(w.largest_copy, b.length);
+  // A damaged payload is listed and the walk goes on behind it, so the
+  // rest of the chain is still shown; the launcher stops at the first.
+  if (bad) {
+    if (!w.damaged)
+      l.problems.push_back("91 damaged payload: the " + printable(std::u16string(1, char16_t(uint8_t(type)))) +
+                           " block at " + hex(pos) + " fails its checksum");
+    w.damaged = true;
+    b.bad = true;
+    b.content = "DAMAGED: payload checksum fails";
+  } else if (type == 'F' || type == 'J' || type == 'B' || type == 'b') {
+    list_record(r, b, l, w);
+  } else if (type == 'V') {
+    std::string text;
+    b.content = describe_settings(r, pos, b.length, !w.have_settings, &text);
+    if (!w.have_settings) l.settings = split_settings(text);
+    w.have_settings = true;
+  } else if (type == 'Z') {
+    b.content = "data for the Java side";
+  } else {
+    b.content = "unknown type, ignored by the launcher";
+  }
+  b.kind = kind_of_block(type, b.name);
+  return b;
+}
+
+// A package of jars carries them as one jar in its last block and names
+// itself on the class path, where the JDK reads that jar.
+void mark_package_jar(Listing& l) {
   for (const ListedSetting& s : l.settings) {
     if (s.key != u"class.path") continue;
     if (!l.blocks.empty() && l.blocks.back().type == 'Z' && s.value.find(u"%EXEPATH%") != std::u16string::npos) {
@@ -408,22 +401,94 @@ Listing list_package(const std::string& path) {
     }
     break;  // the launcher reads the first class.path only
   }
-  describe_signature(head, head_size, end_of_blocks, size, &l);
+}
 
-  if (!damaged && count >= 1 && count <= MAX_BLOCK_COUNT && found != count)
+// The problems that need the whole chain, after those of the image and
+// the constants, in the order the launcher meets them.
+void chain_problems(const Walked& w, int32_t count, bool small_stub, int64_t size, Listing& l) {
+  if (!w.damaged && count >= 1 && count <= MAX_BLOCK_COUNT && w.found != count)
     l.problems.push_back("92 count mismatch: the package should hold " + std::to_string(count) + " blocks, " +
-                         std::to_string(found) + " found");
-  if (!have_settings) l.problems.push_back("93 no V block: the package carries no launch settings");
-  l.problems.insert(l.problems.end(), record_problems.begin(), record_problems.end());
-  if (small_stub && r.size <= WIN32_PACKAGE_LIMIT && r.size + largest_copy > WIN32_PACKAGE_LIMIT)
+                         std::to_string(w.found) + " found");
+  if (!w.have_settings) l.problems.push_back("93 no V block: the package carries no launch settings");
+  l.problems.insert(l.problems.end(), w.record_problems.begin(), w.record_problems.end());
+  if (small_stub && size <= WIN32_PACKAGE_LIMIT && size + w.largest_copy > WIN32_PACKAGE_LIMIT)
     l.problems.push_back("998 out of memory at start: the 32-bit launcher holds its whole file (" +
-                         size_in_mib(r.size) + ") and a copy of its largest record (" + size_in_mib(largest_copy) +
+                         size_in_mib(size) + ") and a copy of its largest record (" + size_in_mib(w.largest_copy) +
                          ") in one address space, " + "at most " + size_in_mib(WIN32_PACKAGE_LIMIT) +
                          " of the two together");
+}
+
+struct Closer {
+  int fd;
+  ~Closer() { ::close(fd); }
+};
+
+}  // namespace
+
+Listing list_package(const std::string& path) {
+  Listing l;
+  l.path = path;
+  Reader r;
+  struct stat st {};
+  r.fd = open_input_file(path, "the file", &st);
+  Closer closer{r.fd};
+  r.size = st.st_size;
+  l.size = r.size;
+  r.window.resize(CHUNK);
+  r.piece.resize(CHUNK);
+  // In the order the launcher checks, so the first problem is what it says.
+  if (r.size > INT32_MAX) {
+    l.problems.push_back("the file is larger than 2 GiB; the launcher reads only the low 32 bits of its size");
+    return l;
+  }
+  const int32_t size = static_cast<int32_t>(r.size);
+  uint8_t head[4096] = {};
+  size_t head_size = static_cast<size_t>(std::min<int64_t>(sizeof head, r.size));
+  const bool small_stub = check_image(r, head, head_size, read_at(r, 0, head, head_size), l);
+  const int32_t count = read_constants(r, path, size, l);
+  Walked w;
+  for (;;) {
+    bool bad = false;
+    const int64_t pos = next_block(r, w.end_of_blocks, &bad);
+    if (pos == 0) break;
+    l.blocks.push_back(list_block(r, pos, bad, l, w));
+    ++w.found;
+    w.end_of_blocks = pos + BLOCK_HEADER_SIZE + l.blocks.back().length;
+  }
+  if (w.end_of_blocks > 0 && w.end_of_blocks < size) l.trailing = size - w.end_of_blocks;
+  mark_package_jar(l);
+  describe_signature(head, head_size, w.end_of_blocks, size, &l);
+  chain_problems(w, count, small_stub, r.size, l);
   return l;
 }
 
 namespace {
+
+// "holds:" and the blocks counted by kind, in the order a package has them.
+void print_holds(const std::map<std::string, int32_t>& kinds, std::ostream& out) {
+  out << "holds:";
+  const char* sep = " ";
+  const struct {
+    const char* kind;
+    const char* one;
+    const char* many;
+  } labels[] = {{"class", "class", "classes"},
+                {"resource", "resource", "resources"},
+                {"file", "file", "files"},
+                {"runtime", "file of the Java runtime side", "files of the Java runtime side"},
+                {"installer", "installer", "installers"},
+                {"jar", "jar of classes", "jars of classes"},
+                {"data", "data block", "data blocks"},
+                {"settings", "settings block", "settings blocks"},
+                {"unknown", "unknown block", "unknown blocks"}};
+  for (const auto& k : labels) {
+    auto it = kinds.find(k.kind);
+    if (it == kinds.end()) continue;
+    out << sep << it->second << " " << (it->second == 1 ? k.one : k.many);
+    sep = ", ";
+  }
+  out << "\n";
+}
 
 void print_text(const Listing& l, std::ostream& out) {
   out << l.path << ": " << l.size << " bytes\n";
@@ -454,30 +519,7 @@ void print_text(const Listing& l, std::ostream& out) {
     if (other > 0)
       out << "  " << other << (l.signature_size > 0 ? " other" : "") << (other == 1 ? " byte" : " bytes")
           << " after the last block, ignored by the launcher\n";
-    if (!l.blocks.empty()) {
-      out << "holds:";
-      const char* sep = " ";
-      const struct {
-        const char* kind;
-        const char* one;
-        const char* many;
-      } labels[] = {{"class", "class", "classes"},
-                    {"resource", "resource", "resources"},
-                    {"file", "file", "files"},
-                    {"runtime", "file of the Java runtime side", "files of the Java runtime side"},
-                    {"installer", "installer", "installers"},
-                    {"jar", "jar of classes", "jars of classes"},
-                    {"data", "data block", "data blocks"},
-                    {"settings", "settings block", "settings blocks"},
-                    {"unknown", "unknown block", "unknown blocks"}};
-      for (const auto& k : labels) {
-        auto it = kinds.find(k.kind);
-        if (it == kinds.end()) continue;
-        out << sep << it->second << " " << (it->second == 1 ? k.one : k.many);
-        sep = ", ";
-      }
-      out << "\n";
-    }
+    if (!l.blocks.empty()) print_holds(kinds, out);
     out << "settings:" << (l.settings.empty() ? " (none)" : "") << "\n";
     for (const ListedSetting& s : l.settings)
       out << "  " << printable(s.key) << (s.has_value ? " = " + printable(s.value) : "  (no \"=\": not a setting)")

@@ -1,6 +1,7 @@
 // --inspect's table and its JSON form, read back by a JSON parser the
 // machine has, so that quoting faults show.
-#include "pack.h"
+#include "listing.h"
+#include "failure.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,20 @@
 
 #include "boot_jar.h"
 #include "names.h"
+#include "options.h"
+#include "extract.h"
+#include "listing.h"
 #include "pack.h"
+#include "package_limits.h"
 #include "stubs.h"
 
 namespace {
+
+using hullpack::CommandLine;
+using hullpack::given;
+using hullpack::list_of;
+using hullpack::usage_error;
+using hullpack::value_of;
 
 constexpr const char* VERSION = "1.0";
 
@@ -101,77 +111,7 @@ constexpr const char* HELP =
     "OPTIONS\n"
     "  Every option also takes the form --option=VALUE, for a value that begins\n"
     "  with --.\n"
-    "\n"
-    "  Required for packaging:\n"
-    "  --stub FILE          the launcher stub to start from (not modified); any of\n"
-    "                       the stubs above (default: see DESCRIPTION)\n"
-    "  --console            without --stub: the console stub (hullc.exe, hullc64.exe)\n"
-    "  --x64                without --stub: the 64-bit stub (hull64.exe, hullc64.exe)\n"
-    "  --linux              without --stub: the Linux launcher (hull)\n"
-    "  --out FILE           the executable to write; replaced only on success\n"
-    "  --name TEXT          display name shown in captions and messages\n"
-    "                       (UTF-8, at most 65 UTF-16 units)\n"
-    "\n"
-    "  Packaging:\n"
-    "  --exe-name NAME      built-in executable name (default: the file name of --out;\n"
-    "                       at most 65 UTF-16 units, a name Windows can create)\n"
-    "  --settings FILE      launch settings: key=value lines; blank lines and lines\n"
-    "                       starting with # are skipped, a trailing CR is dropped\n"
-    "  --set KEY=VALUE      one more setting, after those of --settings (repeatable)\n"
-    "  --classes DIR        classes and resources: *.class files become class records,\n"
-    "                       every other file a resource, named by relative path; each\n"
-    "                       class is written after its superclass and interfaces\n"
-    "  --jar JAR|DIR        a jar, or every *.jar of a directory in name order\n"
-    "                       (repeatable, in class path order, after --classes): its\n"
-    "                       classes and resources go in as --classes' files do;\n"
-    "                       see DESCRIPTION\n"
-    "  --eager-jars         the jars' classes as class records, defined before the\n"
-    "                       entry, as --classes' are; by default a package with\n"
-    "                       jars carries them (after the --classes files) as one\n"
-    "                       jar in the last block, which the VM reads from the\n"
-    "                       executable as it needs each class (faster to start for\n"
-    "                       a large application)\n"
-    "  --main-class NAME    the class whose main(String[]) starts the application, a\n"
-    "                       dotted name (demo.Main); sets main.class, which a package\n"
-    "                       with classes needs (default: the first jar's Main-Class)\n"
-    "  --runtime-side JAR   a Java runtime side of your own (hull.boot.Loader,\n"
-    "                       Resources, Main) in place of the built-in hull-boot.jar\n"
-    "  --files DIR          files to extract at start, named by relative path;\n"
-    "                       symbolic links are followed only inside DIR\n"
-    "  --file NAME=PATH     one more file to extract, under NAME (repeatable)\n"
-    "  --installer PATH     a Java runtime installer, extracted under its file name\n"
-    "  --data PATH          raw data for the Java side, stored as is (repeatable)\n"
-    "\n"
-    "  Windows resources (a Windows stub only), written into the stub's image\n"
-    "  before the payload, so the launcher's checks and a signature made after\n"
-    "  packaging both hold:\n"
-    "  --icon FILE.ico      the executable's icon, in place of any the stub has: a\n"
-    "                       Windows icon file of PNG or bitmap images\n"
-    "  --version-info KEY=VALUE\n"
-    "                       version information shown in the file's properties\n"
-    "                       (repeatable, each key once, each value one line of\n"
-    "                       printable text): product (ProductName),\n"
-    "                       version (FileVersion and ProductVersion: 1 to 4 numbers\n"
-    "                       such as 2.1.0.7, text after them allowed: 2.1-beta),\n"
-    "                       company (CompanyName), description (FileDescription),\n"
-    "                       copyright (LegalCopyright); OriginalFilename and\n"
-    "                       InternalName are the executable name\n"
-    "\n"
-    "  Looking inside a package:\n"
-    "  --inspect FILE       list the blocks of a packaged executable and check them\n"
-    "                       the way the launcher does at start: the build constants,\n"
-    "                       a table of the blocks (offset, type, kind, length, name\n"
-    "                       and size), what they hold, the settings as key = value\n"
-    "                       lines, the problems and the verdict\n"
-    "  --json               with --inspect: the same as one JSON object\n"
-    "  --extract DIR FILE   write the content of a package the launcher accepts\n"
-    "                       into DIR, which is made (or must be empty):\n"
-    "                       settings.txt (for --settings), files/ (for --files),\n"
-    "                       classes.jar (the classes and resources, stored),\n"
-    "                       runtime-side/, installer/, data/1, data/2, ...\n"
-    "  --help               this manual\n"
-    "  --version            the version, the stubs it packages (and where it finds\n"
-    "                       the default ones) and its Java side\n"
+    "OPTIONS_TEXT"
     "\n"
     "EXIT STATUS\n"
     "  0  success (--inspect: the launcher accepts the file)\n"
@@ -218,87 +158,11 @@ constexpr const char* HELP =
     "  hullpack --inspect App.exe --json | python3 -m json.tool\n"
     "  hullpack --extract shipped/ App.exe && java -cp shipped/classes.jar demo.Main\n";
 
-struct Usage {
-  std::string what;
-};
-
-void usage_error(const std::string& what) { throw Usage{what}; }
-
 bool ends_with_exe(const std::string& path) {
   if (path.size() < 4) return false;
   std::string tail = path.substr(path.size() - 4);
   for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return tail == ".exe";
-}
-
-struct Args {
-  std::map<std::string, std::string> single;
-  std::vector<std::string> sets;
-  std::vector<std::string> files;
-  std::vector<std::string> data;
-  std::vector<std::string> jars;
-  std::vector<std::string> version_info;
-};
-
-const char* const SINGLE[] = {"--stub", "--out", "--name", "--exe-name", "--settings",
-                              "--classes", "--main-class", "--runtime-side", "--files", "--installer",
-                              "--inspect"};
-
-Args parse(int argc, char** argv) {
-  Args args;
-  for (int i = 1; i < argc; ++i) {
-    std::string opt = argv[i];
-    // "--opt=value" carries a value that may itself begin with "--".
-    std::string value;
-    bool joined = false;
-    size_t eq = opt.find('=');
-    if (opt.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = opt.substr(eq + 1);
-      opt.resize(eq);
-      joined = true;
-    }
-    bool single = false;
-    for (const char* s : SINGLE) single = single || opt == s;
-    single = single || opt == "--icon";
-    bool repeated = opt == "--set" || opt == "--file" || opt == "--data" || opt == "--jar";
-    repeated = repeated || opt == "--version-info";
-    if (!single && !repeated) {
-      if (opt.rfind("-", 0) == 0) usage_error("unknown option " + opt);
-      usage_error("unexpected argument \"" + opt + "\"");
-    }
-    if (!joined) {
-      // A value that looks like an option is a forgotten value, not a name.
-      if (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0)
-        usage_error(opt + " needs a value (write " + opt + "=VALUE for one that begins with --)");
-      value = argv[++i];
-    }
-    // Empty names are refused with their own message; an empty path is a
-    // missing value.
-    if (value.empty() && opt != "--name" && opt != "--exe-name" && opt != "--set")
-      usage_error(opt + " needs a value");
-    if (single) {
-      if (!args.single.emplace(opt, value).second) usage_error(opt + " given twice");
-    } else if (opt == "--set") {
-      args.sets.push_back(value);
-    } else if (opt == "--file") {
-      args.files.push_back(value);
-    } else if (opt == "--jar") {
-      args.jars.push_back(value);
-    } else if (opt == "--version-info") {
-      args.version_info.push_back(value);
-    } else {
-      args.data.push_back(value);
-    }
-  }
-  return args;
-}
-
-std::string take(Args& args, const std::string& opt) {
-  auto it = args.single.find(opt);
-  if (it == args.single.end()) return "";
-  std::string v = it->second;
-  args.single.erase(it);
-  return v;
 }
 
 // The class file version of the built-in Java side, as the Java release
@@ -352,21 +216,26 @@ void print_version() {
             << java_side_version() << "\n";
 }
 
-int run(int argc, char** argv) {
+// The manual, with the option table's lines and the limit the packager
+// checks filled in.
+std::string manual() {
+  std::string help = HELP;
+  help.replace(help.find("OPTIONS_TEXT"), 12, hullpack::options_manual());
+  const std::string limit = std::to_string(hullpack::WIN32_PACKAGE_LIMIT >> 20) + " MiB";
+  help.replace(help.find("WIN32_LIMIT_TEXT"), 16, limit);
+  return help;
+}
+
+// --help, --version and --extract are the whole command line; true when
+// one was run.
+bool run_command(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
+    if (a == "--help" || a == "-h" || a == "--version") {
       if (argc != 2) usage_error(a + " takes no other arguments");
-      std::string help = HELP;
-      const std::string limit = std::to_string(hullpack::WIN32_PACKAGE_LIMIT >> 20) + " MiB";
-      help.replace(help.find("WIN32_LIMIT_TEXT"), 16, limit);
-      std::cout << help;
-      return 0;
-    }
-    if (a == "--version") {
-      if (argc != 2) usage_error(a + " takes no other arguments");
-      print_version();
-      return 0;
+      if (a == "--version") print_version();
+      else std::cout << manual();
+      return true;
     }
     if (a == "--extract" || a.rfind("--extract=", 0) == 0) {
       if (i != 1 || argc != (a == "--extract" ? 4 : 3))
@@ -376,78 +245,84 @@ int run(int argc, char** argv) {
       if (dir.empty() || package.empty()) usage_error("--extract needs a directory and a package");
       for (const std::string& line : hullpack::extract(package, dir))
         std::cout << "hullpack: wrote " << hullpack::printable(dir + "/" + line) << "\n";
-      return 0;
+      return true;
     }
   }
-  if (argc < 2) usage_error("nothing to do");
-  // --json and --eager-jars are flags, not options with a value.
-  std::vector<char*> rest;
-  bool as_json = false, eager_jars = false, console = false, x64 = false, linux_launcher = false;
-  for (int i = 0; i < argc; ++i) {
-    if (i > 0 && std::string(argv[i]) == "--json") as_json = true;
-    else if (i > 0 && std::string(argv[i]) == "--eager-jars") eager_jars = true;
-    else if (i > 0 && std::string(argv[i]) == "--console") console = true;
-    else if (i > 0 && std::string(argv[i]) == "--x64") x64 = true;
-    else if (i > 0 && std::string(argv[i]) == "--linux") linux_launcher = true;
-    else rest.push_back(argv[i]);
-  }
-  Args args = parse(static_cast<int>(rest.size()), rest.data());
+  return false;
+}
 
-  bool inspecting = args.single.count("--inspect") != 0;
-  std::string inspect = take(args, "--inspect");
-  if (as_json && !inspecting) usage_error("--json goes with --inspect FILE");
-  if (inspecting && !args.version_info.empty()) usage_error("--inspect takes no other options than --json");
-  if (inspecting) {
-    if (!args.single.empty() || !args.sets.empty() || !args.files.empty() || !args.data.empty() ||
-        !args.jars.empty() || console || x64 || linux_launcher)
-      usage_error("--inspect takes no other options than --json");
-    return hullpack::inspect(inspect, std::cout, as_json);
+int run_inspect(const CommandLine& c) {
+  for (const auto& [name, value] : c.values) {
+    if (name != "--inspect") usage_error("--inspect takes no other options than --json");
   }
+  for (const std::string& flag : c.flags) {
+    if (flag != "--json") usage_error("--inspect takes no other options than --json");
+  }
+  if (!c.lists.empty()) usage_error("--inspect takes no other options than --json");
+  return hullpack::inspect(value_of(c, "--inspect"), std::cout, given(c, "--json"));
+}
 
-  hullpack::PackOptions o;
-  bool named = args.single.count("--name") != 0;
-  o.exe_name_given = args.single.count("--exe-name") != 0;
-  o.stub = take(args, "--stub");
-  o.out = take(args, "--out");
-  o.display_name = take(args, "--name");
-  if (!o.stub.empty() && (console || x64))
+// The stub: --stub, or the one --console, --x64 and --linux pick.
+std::string stub_of(const CommandLine& c) {
+  const std::string stub = value_of(c, "--stub");
+  const bool console = given(c, "--console"), x64 = given(c, "--x64"), linux_launcher = given(c, "--linux");
+  if (!stub.empty() && (console || x64))
     usage_error("--console and --x64 pick a stub when --stub is not given; give either --stub or them");
-  if (linux_launcher && (!o.stub.empty() || console || x64))
+  if (linux_launcher && (!stub.empty() || console || x64))
     usage_error("--linux picks the Linux launcher when --stub is not given; it goes with neither --stub, --console nor --x64");
-  if (o.out.empty()) usage_error("--out is required");
-  if (!named) usage_error("--name is required");
-  if (o.stub.empty()) o.stub = hullpack::find_default_stub(hullpack::default_stub_name(console, x64, linux_launcher));
-  o.exe_name = take(args, "--exe-name");
-  bool args_had_settings = args.single.count("--settings") != 0;
-  std::string settings_file = take(args, "--settings");
-  o.classes_dir = take(args, "--classes");
-  o.main_class = take(args, "--main-class");
-  o.runtime_side = take(args, "--runtime-side");
-  o.files_dir = take(args, "--files");
-  o.installer = take(args, "--installer");
-  o.icon = take(args, "--icon");
-  for (const std::string& item : args.version_info) {
-    size_t eq = item.find('=');
-    if (eq == std::string::npos || eq == 0) usage_error("--version-info needs KEY=VALUE, not \"" + item + "\"");
-    o.version_info.emplace_back(item.substr(0, eq), item.substr(eq + 1));
-  }
+  if (!given(c, "--out")) usage_error("--out is required");
+  if (!given(c, "--name")) usage_error("--name is required");
+  if (!stub.empty()) return stub;
+  return hullpack::find_default_stub(hullpack::default_stub_name(console, x64, linux_launcher));
+}
 
-  if (args_had_settings) {
-    o.settings = hullpack::read_settings_file(settings_file);
-    o.settings_file = settings_file;
+// KEY=VALUE of --version-info and NAME=PATH of --file, split at the first "=".
+std::pair<std::string, std::string> split_item(const std::string& item, const std::string& what, bool value_needed) {
+  size_t eq = item.find('=');
+  if (eq == std::string::npos || eq == 0 || (value_needed && eq + 1 == item.size()))
+    usage_error(what + ", not \"" + item + "\"");
+  return {item.substr(0, eq), item.substr(eq + 1)};
+}
+
+hullpack::PackOptions pack_options(const CommandLine& c) {
+  hullpack::PackOptions o;
+  o.stub = stub_of(c);
+  o.out = value_of(c, "--out");
+  o.display_name = value_of(c, "--name");
+  o.exe_name_given = given(c, "--exe-name");
+  o.exe_name = value_of(c, "--exe-name");
+  o.classes_dir = value_of(c, "--classes");
+  o.main_class = value_of(c, "--main-class");
+  o.runtime_side = value_of(c, "--runtime-side");
+  o.files_dir = value_of(c, "--files");
+  o.installer = value_of(c, "--installer");
+  o.icon = value_of(c, "--icon");
+  for (const std::string& item : list_of(c, "--version-info"))
+    o.version_info.push_back(split_item(item, "--version-info needs KEY=VALUE", false));
+  if (given(c, "--settings")) {
+    o.settings_file = value_of(c, "--settings");
+    o.settings = hullpack::read_settings_file(o.settings_file);
   }
-  for (const std::string& s : args.sets) o.settings.push_back(hullpack::parse_setting(s, "--set"));
-  for (const std::string& f : args.files) {
-    size_t eq = f.find('=');
-    if (eq == std::string::npos || eq == 0 || eq + 1 == f.size()) usage_error("--file needs NAME=PATH, not \"" + f + "\"");
-    o.files.push_back({f.substr(0, eq), f.substr(eq + 1)});
+  for (const std::string& s : list_of(c, "--set")) o.settings.push_back(hullpack::parse_setting(s, "--set"));
+  for (const std::string& f : list_of(c, "--file")) {
+    auto [name, path] = split_item(f, "--file needs NAME=PATH", true);
+    o.files.push_back({name, path});
   }
-  o.data = args.data;
-  o.jars = args.jars;
-  o.eager_jars = eager_jars;
+  o.data = list_of(c, "--data");
+  o.jars = list_of(c, "--jar");
+  o.eager_jars = given(c, "--eager-jars");
   // Progress is for a person watching, never for a script or a log.
   o.progress = ::isatty(2) == 1;
+  return o;
+}
 
+int run(int argc, char** argv) {
+  if (run_command(argc, argv)) return 0;
+  if (argc < 2) usage_error("nothing to do");
+  const CommandLine c = hullpack::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  if (given(c, "--json") && !given(c, "--inspect")) usage_error("--json goes with --inspect FILE");
+  if (given(c, "--inspect")) return run_inspect(c);
+  hullpack::PackOptions o = pack_options(c);
   hullpack::PackResult r = hullpack::pack(o);
   if (hullpack::is_windows_stub(o.stub) && !ends_with_exe(o.out))
     r.warnings.push_back(o.out + " is a Windows executable (the stub " + o.stub +
@@ -466,7 +341,7 @@ int main(int argc, char** argv) {
   using hullpack::printable;
   try {
     return run(argc, argv);
-  } catch (const Usage& u) {
+  } catch (const hullpack::Usage& u) {
     std::cerr << "hullpack: error " << hullpack::EXIT_USAGE << ": " << printable(u.what) << "\n"
               << "Run hullpack --help for the options.\n";
     return hullpack::EXIT_USAGE;

@@ -1,12 +1,15 @@
 // The manual, the version and the progress line, as a user meets them.
-#include "pack.h"
+#include "failure.h"
+#include "listing.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <string>
 
+#include "options.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -33,10 +36,20 @@ TEST_F(MainTest, HelpIsAManual) {
     ASSERT_NE(found, std::string::npos) << section << " missing or out of order";
     at = found + 1;
   }
-  for (const char* option : {"--stub", "--out", "--name", "--exe-name", "--settings", "--set", "--classes",
-                             "--main-class", "--runtime-side", "--files", "--file", "--installer", "--data",
-                             "--inspect", "--json", "--extract", "--version", "--console", "--x64", "--linux"})
-    EXPECT_NE(r.out.find(std::string("  ") + option + " "), std::string::npos) << option;
+  // Every option of the table in OPTIONS, and every option the manual
+  // names anywhere in the table.
+  const std::string options = manual.substr(manual.find("\nOPTIONS\n"), manual.find("\nEXIT STATUS\n"));
+  for (size_t i = 0; i < OPTION_COUNT; ++i) {
+    const std::string name = OPTIONS[i].name;
+    EXPECT_TRUE(options.find("\n  " + name + " ") != std::string::npos || options.find("\n  " + name + "\n") != std::string::npos)
+        << name;
+  }
+  const std::regex option_name("--[a-z0-9][a-z0-9-]*");
+  for (auto it = std::sregex_iterator(manual.begin(), manual.end(), option_name); it != std::sregex_iterator(); ++it) {
+    bool known = it->str() == "--option";  // the placeholder of --option=VALUE
+    for (size_t i = 0; i < OPTION_COUNT; ++i) known = known || it->str() == OPTIONS[i].name;
+    EXPECT_TRUE(known) << it->str() << " is in --help but not in the option table";
+  }
   EXPECT_NE(r.out.find("at most 1536 MiB"), std::string::npos);
   for (int code = 0; code <= 10; ++code)
     EXPECT_NE(r.out.find("\n  " + std::to_string(code) + (code < 10 ? "  " : " ")), std::string::npos) << code;

@@ -7,7 +7,10 @@
 #include <locale.h>
 #include <wctype.h>
 
-#include "pack.h"
+#include "base/build_constants.h"
+#include "failure.h"
+#include "payload/records.h"
+#include "utf.h"
 
 namespace hullpack {
 
@@ -219,5 +222,35 @@ std::string printable(const std::string& utf8) {
 }
 
 std::string in_quotes(const std::string& utf8) { return "\"" + printable(utf8) + "\""; }
+
+std::u16string check_display_name(const std::string& name, const char* what) {
+  std::u16string u = utf8_to_utf16(name, EXIT_NAME);
+  if (u.empty()) fail(EXIT_NAME, std::string("the ") + what + " is empty; give it a name");
+  if (u.size() > static_cast<size_t>(NAME_FIELD_UNITS - 1))
+    fail(EXIT_NAME, std::string("the ") + what + " " + in_quotes(name) + " is " + std::to_string(u.size()) +
+                        " UTF-16 units long; at most " + std::to_string(NAME_FIELD_UNITS - 1) + " fit: shorten it");
+  if (u.find(u'\0') != std::u16string::npos) fail(EXIT_NAME, std::string("the ") + what + " holds a NUL; remove it");
+  return u;
+}
+
+// Class and resource names only travel to the VM, never to the disk: the
+// launcher's name buffer is their only limit.
+std::u16string check_record_name(const std::string& name, const std::string& origin) {
+  if (name.empty()) fail(EXIT_NAME, "an empty record name (" + origin + ")");
+  std::u16string u = utf8_to_utf16(name, EXIT_NAME);
+  if (u.find(u'\0') != std::u16string::npos) fail(EXIT_NAME, "the name " + in_quotes(name) + " holds a NUL");
+  if (u.size() + 1 > static_cast<size_t>(RECORD_NAME_UNITS))
+    fail(EXIT_NAME, "the name " + in_quotes(name) + " (" + origin + ") is " + std::to_string(u.size()) +
+                        " UTF-16 units long; at most " + std::to_string(RECORD_NAME_UNITS - 1) + " fit: shorten its path");
+  return u;
+}
+
+bool same_ascii_name(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
 
 }  // namespace hullpack

@@ -61,4 +61,13 @@ std::string printable(const std::string& utf8);
 // printable(utf8) between double quotes, as messages name their inputs.
 std::string in_quotes(const std::string& utf8);
 
+// The display name or another name of the build constants: UTF-8, not
+// empty, no NUL, within the field. `what` names it ("display name").
+std::u16string check_display_name(const std::string& name, const char* what);
+// A class or resource record's name. These only travel to the VM, never to
+// the disk: the launcher's name buffer is their only limit.
+std::u16string check_record_name(const std::string& name, const std::string& origin);
+// The same name but for ASCII case.
+bool same_ascii_name(const std::string& a, const std::string& b);
+
 }  // namespace hullpack

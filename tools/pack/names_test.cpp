@@ -6,7 +6,8 @@
 
 #include <functional>
 
-#include "pack.h"
+#include "failure.h"
+#include "utf.h"
 
 using namespace hullpack;
 

@@ -1,6 +1,9 @@
 // The packager is checked with the launcher's own readers: whatever they
 // find in a package is what the launcher will find at start.
 #include "pack.h"
+#include "failure.h"
+#include "listing.h"
+#include "settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -148,20 +151,6 @@ TEST_F(PackTest, SameInputGivesSameBytes) {
   fs::create_directories(dir / "out/again");
   pack(options);
   EXPECT_EQ(read_file(options.out), first);
-}
-
-TEST(SettingsTest, FileAndTextFormat) {
-  char pattern[] = "/tmp/hullpack_settings_XXXXXX";
-  fs::path dir = mkdtemp(pattern);
-  write_file(dir / "app.cfg", "\xEF\xBB\xBF# comment\r\nheap.mb=512\r\n\r\n \t \r\nclass.path=a=b;c\n#x=1\nchdir=\n");
-  std::vector<Setting> s = read_settings_file((dir / "app.cfg").string());
-  s.push_back(parse_setting("app.tag=caf\xC3\xA9\r", "--set"));  // a CR given on the command line stays
-  const char want[] = "\nheap.mb=512\nclass.path=a=b;c\nchdir=\napp.tag=caf\xE9\r\n";
-  EXPECT_EQ(settings_text(s), std::string(want, sizeof want));  // with its NUL
-  s.push_back(parse_setting("chdir=1", "--set"));
-  s.push_back(parse_setting("chdir=2", "--set"));
-  EXPECT_EQ(duplicate_keys(s), std::vector<std::string>{"chdir"});
-  fs::remove_all(dir);
 }
 
 // Every refusal leaves the previous output untouched and no temporary
@@ -363,37 +352,12 @@ TEST_F(PackTest, CommandLineExitCodes) {
     }
   }
   EXPECT_EQ(run_hullpack(dir, "--inspect " + q(options.out)).code, EXIT_OK);
+  // --inspect takes no packaging flag either, where --eager-jars once went unread.
+  CliResult eager = run_hullpack(dir, "--inspect " + q(options.out) + " --eager-jars");
+  EXPECT_EQ(eager.code, EXIT_USAGE);
+  EXPECT_NE(eager.err.find("--inspect takes no other options than --json"), std::string::npos) << eager.err;
   CliResult named = run_hullpack(dir, "--inspect " + q(dir / "cli.exe"));
   EXPECT_NE(named.out.find("display name     \"--N--\""), std::string::npos) << named.out;
-}
-
-// What the launcher will make of the settings, told before it runs.
-TEST(SettingsTest, Warnings) {
-  auto warnings_of = [](std::vector<std::string> lines) {
-    std::vector<Setting> s;
-    for (const std::string& l : lines) s.push_back(parse_setting(l, "t"));
-    return settings_warnings(s);
-  };
-  struct Case {
-    std::vector<std::string> lines;
-    std::vector<std::string> says;  // one fragment per warning, in order
-  } cases[] = {
-      {{"heap.mb=512", "app.tag=x"}, {}},
-      {{"heap.mb=128"}, {}},
-      {{"heap.mb=127"}, {"below 128"}},
-      {{"heap.mb=512m"}, {"not a number"}},
-      {{"heap.mb=99999999999"}, {"not a number"}},
-      {{"heap.mb="}, {"empty"}},
-      {{"chdir="}, {"empty"}},
-      {{"k=1", "k=2", "k=3", "k=4"}, {"more than once"}},
-      {{"heap.mb=512", "heap.mb=1"}, {"more than once"}},  // the launcher never reads the second
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.lines[0]);
-    std::vector<std::string> w = warnings_of(c.lines);
-    ASSERT_EQ(w.size(), c.says.size());
-    for (size_t i = 0; i < w.size(); ++i) EXPECT_NE(w[i].find(c.says[i]), std::string::npos) << w[i];
-  }
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "pack.h"
+#include "extract.h"
+#include "failure.h"
+#include "listing.h"
 
 namespace fs = std::filesystem;
 

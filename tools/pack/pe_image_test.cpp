@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ico_fixture.h"
+#include "listing.h"
 #include "pack.h"
 #include "test_support.h"
 
@@ -243,22 +244,15 @@ TEST(PeImage, ALayoutWindowsCannotLoadIsRefused) {
   const uint32_t opt = pe.optional_at;
   const uint32_t top = 0xFFC00000 - 0x1000;  // the last page below 4 GiB at the image base 0x400000
   ASSERT_EQ(pe.image_base, 0x400000u);
-  // Offsets taken from the stub itself, which grows as the launcher does.
-  const PeSection& first = pe.sections[0];
-  const PeSection& second = pe.sections[1];
+  // The layout of the stub as it is built now: the first two sections and
+  // the end of the image move as the launcher grows.
   const auto hex = [](uint32_t v) {
     char b[16];
     std::snprintf(b, sizeof b, "0x%X", v);
     return std::string(b);
   };
-  const std::string second_inside = "section 2 (\".data\") starts at RVA " + hex(second.virtual_address) + ", inside";
-  const uint32_t inside_first = first.raw_offset + first.raw_size - 0x200;
-  const std::string data_inside = "data at " + hex(inside_first) + " lies inside the headers or the section";
-  const std::string data_off = "data starts at " + hex(second.raw_offset + 1) + ", not on its FileAlignment";
-  const uint32_t short_image = pe.sections[last].virtual_address;
-  const std::string image_short = "past SizeOfImage " + hex(short_image);
-  const uint32_t outside = pe.size_of_image - 0x100;
-  const std::string directory_outside = "data directory 1 (" + hex(outside) + ", 512 bytes) lies outside the image";
+  const uint32_t data_rva = pe.sections[1].virtual_address, data_raw = pe.sections[1].raw_offset;
+  const uint32_t image_size = pe.size_of_image;
   const struct {
     const char* name;
     std::vector<std::pair<uint32_t, uint32_t>> set;  // offset, 32-bit value
@@ -280,16 +274,19 @@ TEST(PeImage, ALayoutWindowsCannotLoadIsRefused) {
       {"a section named with an escape, off its alignment", {{section(0, 0), 0x4A325B1B}, {section(0, 12), 0x1001}},
        "section 1 (\"\\x1B[2Jt\") starts at RVA 0x1001, not on its SectionAlignment"},
       {"sections out of order", {{section(1, 12), 0x1000}}, "section 2 (\".data\") starts at RVA 0x1000, inside"},
-      {"sections overlapping in memory", {{section(0, 8), second.virtual_address - first.virtual_address + 1}}, second_inside},
-      {"section data overlapping", {{section(1, 20), inside_first}}, data_inside},
-      {"section data off the file alignment", {{section(1, 20), second.raw_offset + 1}}, data_off},
+      {"sections overlapping in memory", {{section(0, 8), data_rva - pe.sections[0].virtual_address + 1}},
+       "section 2 (\".data\") starts at RVA " + hex(data_rva) + ", inside"},
+      {"section data overlapping", {{section(1, 20), data_raw - 0xA00}},
+       "data at " + hex(data_raw - 0xA00) + " lies inside the headers or the section"},
+      {"section data off the file alignment", {{section(1, 20), data_raw - 0x7FF}},
+       "data starts at " + hex(data_raw - 0x7FF) + ", not on its FileAlignment"},
       {"section data past the file", {{section(last, 16), 0x10000}}, "past the end of the file"},
       {"headers short of the section table", {{opt + 60, 0x100}}, "SizeOfHeaders 0x100 does not cover"},
-      {"image short of its sections", {{opt + 56, short_image}}, image_short},
+      {"image short of its sections", {{opt + 56, image_size - 0x1000}}, "past SizeOfImage " + hex(image_size - 0x1000)},
       {"image past 4 GiB at its base", {{opt + 56, 0xFFC01000}}, "SizeOfImage 0xFFC01000 is not on its SectionAlignment or "
                                                                  "does not fit at its base 0x400000"},
-      {"a data directory outside the image", {{pe.directory_at(1), outside}, {pe.directory_at(1) + 4, 0x200}},
-       directory_outside},
+      {"a data directory outside the image", {{pe.directory_at(1), image_size - 0x100}, {pe.directory_at(1) + 4, 0x200}},
+       "data directory 1 (" + hex(image_size - 0x100) + ", 512 bytes) lies outside the image"},
       {"the last page below 4 GiB taken", {{section(last, 12), top}, {opt + 56, top + 0x1000}}, ""},
   };
   for (const auto& c : cases) {

@@ -8,7 +8,8 @@
 #include <tuple>
 
 #include "names.h"
-#include "pack.h"
+#include "failure.h"
+#include "utf.h"
 
 namespace hullpack {
 
@@ -18,7 +19,6 @@ constexpr uint32_t SUBDIRECTORY = 0x80000000u;
 constexpr size_t MAX_RESOURCES = 65535;
 constexpr size_t MAX_VERSION_TEXT = 256;  // UTF-16 units of one value
 
-[[noreturn]] void fail(int code, const std::string& what) { throw Failure(code, what); }
 
 // A path for a message, escaped as --inspect shows names, so that a file
 // name cannot drive the terminal; bytes that are not UTF-8 are shown as
@@ -269,17 +269,20 @@ bool read_resources(const std::vector<uint8_t>& image, const PeImage& pe, std::v
   return read_directory(r, 0, 0, Resource{});
 }
 
-std::string resource_section(std::vector<Resource> resources, uint32_t rva) {
-  sort_resources(resources);
-  // The tree: types, the names of each type, the languages of each name.
-  struct NameNode {
-    ResourceId id;
-    std::vector<size_t> items;  // indices into resources, one per language
-  };
-  struct TypeNode {
-    ResourceId id;
-    std::vector<NameNode> names;
-  };
+namespace {
+
+// The tree of a resource section: types, the names of each type, the
+// languages of each name.
+struct NameNode {
+  ResourceId id;
+  std::vector<size_t> items;  // indices into the resources, one per language
+};
+struct TypeNode {
+  ResourceId id;
+  std::vector<NameNode> names;
+};
+
+std::vector<TypeNode> resource_tree(const std::vector<Resource>& resources) {
   std::vector<TypeNode> types;
   for (size_t i = 0; i < resources.size(); ++i) {
     const Resource& r = resources[i];
@@ -288,19 +291,30 @@ std::string resource_section(std::vector<Resource> resources, uint32_t rva) {
     if (names.empty() || !id_equal(names.back().id, r.name)) names.push_back({r.name, {}});
     names.back().items.push_back(i);
   }
-  const auto directory_size = [](size_t entries) { return 16 + 8 * entries; };
-  // Offsets: the directories level by level, then the names, the data
-  // entries and the data.
-  size_t at = directory_size(types.size());
+  return types;
+}
+
+size_t directory_size(size_t entries) { return 16 + 8 * entries; }
+
+// Offsets in the section: the directories level by level, then the names,
+// the data entries and the data.
+struct SectionLayout {
   std::vector<size_t> type_at, name_at;
-  for (const TypeNode& t : types) type_at.push_back(at), at += directory_size(t.names.size());
-  for (const TypeNode& t : types)
-    for (const NameNode& n : t.names) name_at.push_back(at), at += directory_size(n.items.size());
   std::map<std::u16string, size_t> text_at;
   std::vector<std::u16string> texts;  // in the order of their offsets
+  size_t entries_at = 0;
+  std::vector<size_t> data_at;
+};
+
+SectionLayout layout_of(const std::vector<TypeNode>& types, const std::vector<Resource>& resources) {
+  SectionLayout l;
+  size_t at = directory_size(types.size());
+  for (const TypeNode& t : types) l.type_at.push_back(at), at += directory_size(t.names.size());
+  for (const TypeNode& t : types)
+    for (const NameNode& n : t.names) l.name_at.push_back(at), at += directory_size(n.items.size());
   const auto place_text = [&](const ResourceId& id) {
-    if (id.text.empty() || !text_at.emplace(id.text, at).second) return;
-    texts.push_back(id.text);
+    if (id.text.empty() || !l.text_at.emplace(id.text, at).second) return;
+    l.texts.push_back(id.text);
     at += 2 + 2 * id.text.size();
   };
   for (const TypeNode& t : types) {
@@ -308,38 +322,44 @@ std::string resource_section(std::vector<Resource> resources, uint32_t rva) {
     for (const NameNode& n : t.names) place_text(n.id);
   }
   at = (at + 7) / 8 * 8;
-  const size_t entries_at = at;
+  l.entries_at = at;
   at += 16 * resources.size();
-  std::vector<size_t> data_at;
   for (const Resource& r : resources) {
     at = (at + 7) / 8 * 8;
-    data_at.push_back(at);
+    l.data_at.push_back(at);
     at += r.data.size();
   }
+  return l;
+}
 
-  std::string s;
-  const auto directory = [&](const std::vector<const ResourceId*>& ids, const std::function<uint32_t(size_t)>& target) {
-    size_t named = 0;
-    for (const ResourceId* id : ids) named += id->text.empty() ? 0 : 1;
-    put32(s, 0);
-    put32(s, 0);
-    put32(s, 0);
-    put16(s, static_cast<uint16_t>(named));
-    put16(s, static_cast<uint16_t>(ids.size() - named));
-    for (size_t i = 0; i < ids.size(); ++i) {
-      put32(s, ids[i]->text.empty() ? ids[i]->number : static_cast<uint32_t>(SUBDIRECTORY | text_at[ids[i]->text]));
-      put32(s, target(i));
-    }
-  };
+// One directory: its counts of named and numbered entries, then each
+// entry's name or number and what it points at.
+void put_directory(std::string& s, const SectionLayout& l, const std::vector<const ResourceId*>& ids,
+                   const std::function<uint32_t(size_t)>& target) {
+  size_t named = 0;
+  for (const ResourceId* id : ids) named += id->text.empty() ? 0 : 1;
+  put32(s, 0);
+  put32(s, 0);
+  put32(s, 0);
+  put16(s, static_cast<uint16_t>(named));
+  put16(s, static_cast<uint16_t>(ids.size() - named));
+  for (size_t i = 0; i < ids.size(); ++i) {
+    put32(s, ids[i]->text.empty() ? ids[i]->number : static_cast<uint32_t>(SUBDIRECTORY | l.text_at.at(ids[i]->text)));
+    put32(s, target(i));
+  }
+}
+
+void put_directories(std::string& s, const std::vector<TypeNode>& types, const SectionLayout& l,
+                     const std::vector<Resource>& resources) {
   std::vector<const ResourceId*> ids;
   for (const TypeNode& t : types) ids.push_back(&t.id);
-  directory(ids, [&](size_t i) { return static_cast<uint32_t>(SUBDIRECTORY | type_at[i]); });
+  put_directory(s, l, ids, [&](size_t i) { return static_cast<uint32_t>(SUBDIRECTORY | l.type_at[i]); });
   size_t name_index = 0;
   for (const TypeNode& t : types) {
     ids.clear();
     for (const NameNode& n : t.names) ids.push_back(&n.id);
     size_t first = name_index;
-    directory(ids, [&](size_t i) { return static_cast<uint32_t>(SUBDIRECTORY | name_at[first + i]); });
+    put_directory(s, l, ids, [&](size_t i) { return static_cast<uint32_t>(SUBDIRECTORY | l.name_at[first + i]); });
     name_index += t.names.size();
   }
   for (const TypeNode& t : types) {
@@ -347,24 +367,34 @@ std::string resource_section(std::vector<Resource> resources, uint32_t rva) {
       std::vector<ResourceId> languages;
       for (size_t k : n.items) languages.push_back(ResourceId{resources[k].language, {}});
       ids.clear();
-      for (const ResourceId& l : languages) ids.push_back(&l);
-      directory(ids, [&](size_t i) { return static_cast<uint32_t>(entries_at + 16 * n.items[i]); });
+      for (const ResourceId& lang : languages) ids.push_back(&lang);
+      put_directory(s, l, ids, [&](size_t i) { return static_cast<uint32_t>(l.entries_at + 16 * n.items[i]); });
     }
   }
-  for (const std::u16string& text : texts) {
-    s.resize(text_at[text], '\0');
+}
+
+}  // namespace
+
+std::string resource_section(std::vector<Resource> resources, uint32_t rva) {
+  sort_resources(resources);
+  const std::vector<TypeNode> types = resource_tree(resources);
+  const SectionLayout l = layout_of(types, resources);
+  std::string s;
+  put_directories(s, types, l, resources);
+  for (const std::u16string& text : l.texts) {
+    s.resize(l.text_at.at(text), '\0');
     put16(s, static_cast<uint16_t>(text.size()));
     put_text(s, text);
   }
-  s.resize(entries_at, '\0');
+  s.resize(l.entries_at, '\0');
   for (size_t i = 0; i < resources.size(); ++i) {
-    put32(s, static_cast<uint32_t>(rva + data_at[i]));
+    put32(s, static_cast<uint32_t>(rva + l.data_at[i]));
     put32(s, static_cast<uint32_t>(resources[i].data.size()));
     put32(s, resources[i].codepage);
     put32(s, 0);
   }
   for (size_t i = 0; i < resources.size(); ++i) {
-    s.resize(data_at[i], '\0');
+    s.resize(l.data_at[i], '\0');
     s += resources[i].data;
   }
   return s;
@@ -410,9 +440,13 @@ std::vector<Resource> icon_resources(const std::string& ico, const std::string& 
   return out;
 }
 
-Resource version_resource(const std::vector<std::pair<std::string, std::string>>& items, const std::u16string& exe_name) {
+namespace {
+
+// Each item checked as Windows shows it; `version` gets the numbers of the
+// version item.
+std::map<std::string, std::u16string> version_values(const std::vector<std::pair<std::string, std::string>>& items,
+                                                     uint16_t version[4]) {
   std::map<std::string, std::u16string> values;
-  uint16_t version[4] = {0, 0, 0, 0};
   for (const auto& [key, value] : items) {
     const VersionKey* known = nullptr;
     for (size_t i = 0; i < VERSION_KEY_COUNT; ++i) {
@@ -441,16 +475,11 @@ Resource version_resource(const std::vector<std::pair<std::string, std::string>>
                           "65535 separated by dots (1.2.3.4, 2.1, 3.0.1-beta)");
     values[key] = text;
   }
-  std::vector<std::string> strings;
-  for (size_t i = 0; i < VERSION_KEY_COUNT; ++i) {
-    auto it = values.find(VERSION_KEYS[i].key);
-    if (it == values.end()) continue;
-    strings.push_back(text_node(ascii(VERSION_KEYS[i].field), it->second));
-    if (it->first == "version") strings.push_back(text_node(u"ProductVersion", it->second));
-  }
-  strings.push_back(text_node(u"InternalName", exe_name));
-  strings.push_back(text_node(u"OriginalFilename", exe_name));
+  return values;
+}
 
+// VS_FIXEDFILEINFO: the version numbers, for a Windows NT application.
+std::string fixed_file_info(const uint16_t version[4]) {
   std::string fixed;
   put32(fixed, 0xFEEF04BD);  // signature
   put32(fixed, 0x00010000);  // structure version
@@ -465,6 +494,25 @@ Resource version_resource(const std::vector<std::pair<std::string, std::string>>
   put32(fixed, 0);
   put32(fixed, 0);
   put32(fixed, 0);
+  return fixed;
+}
+
+}  // namespace
+
+Resource version_resource(const std::vector<std::pair<std::string, std::string>>& items, const std::u16string& exe_name) {
+  uint16_t version[4] = {0, 0, 0, 0};
+  const std::map<std::string, std::u16string> values = version_values(items, version);
+  std::vector<std::string> strings;
+  for (size_t i = 0; i < VERSION_KEY_COUNT; ++i) {
+    auto it = values.find(VERSION_KEYS[i].key);
+    if (it == values.end()) continue;
+    strings.push_back(text_node(ascii(VERSION_KEYS[i].field), it->second));
+    if (it->first == "version") strings.push_back(text_node(u"ProductVersion", it->second));
+  }
+  strings.push_back(text_node(u"InternalName", exe_name));
+  strings.push_back(text_node(u"OriginalFilename", exe_name));
+
+  const std::string fixed = fixed_file_info(version);
   std::string translation;
   put16(translation, RESOURCE_LANGUAGE);
   put16(translation, 1200);  // UTF-16

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ico_fixture.h"
-#include "pack.h"
+#include "failure.h"
 #include "pe_image.h"
 #include "pe_resources.h"
 

@@ -13,7 +13,8 @@
 
 #include "base/build_constants.h"
 #include "ico_fixture.h"
-#include "pack.h"
+#include "failure.h"
+#include "listing.h"
 #include "test_support.h"
 
 using namespace hullpack;

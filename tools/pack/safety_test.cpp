@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "class_file_fixture.h"
-#include "pack.h"
+#include "failure.h"
+#include "listing.h"
+#include "package_limits.h"
 #include "test_support.h"
 
 using namespace hullpack;

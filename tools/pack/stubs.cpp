@@ -7,7 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "pack.h"
+#include "failure.h"
+#include "package_limits.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "pack.h"
+#include "failure.h"
+#include "listing.h"
+#include "package_limits.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -3,6 +3,8 @@
 // stays a few lines and the bytes depend on the entries alone.
 #include "zip_writer.h"
 
+#include <zlib.h>
+
 namespace hullpack {
 
 namespace {
@@ -13,19 +15,8 @@ void le(std::string& out, uint32_t v, int bytes) {
 
 }  // namespace
 
-uint32_t zip_crc32(const uint8_t* p, size_t n) {
-  static uint32_t table[256];
-  if (table[1] == 0) {
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
-    }
-  }
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
+// zlib's, which libzip brings along.
+uint32_t zip_crc32(const uint8_t* p, size_t n) { return static_cast<uint32_t>(crc32_z(0, p, n)); }
 
 std::string zip_entry_header(ZipIndex& z, const std::string& name, uint16_t method, uint32_t crc, uint32_t stored,
                              uint32_t n) {

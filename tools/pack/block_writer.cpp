@@ -1,0 +1,122 @@
+#include "block_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "base/build_constants.h"
+#include "failure.h"
+#include "inputs.h"
+#include "names.h"
+#include "payload/blocks.h"
+#include "payload/records.h"
+
+namespace hullpack {
+
+namespace {
+
+void put_le32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void copy_bytes(Output& out, std::FILE* f, const std::string& path, int64_t size, std::vector<uint8_t>& buf,
+                const std::function<void(uint8_t*, size_t)>& feed) {
+  int64_t left = size;
+  while (left > 0) {
+    size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buf.size())));
+    size_t got = std::fread(buf.data(), 1, want, f);
+    if (got != want) fail(EXIT_INPUT, in_quotes(path) + " changed or could not be read while packaging; run again once nothing writes it");
+    if (feed) feed(buf.data(), got);
+    else out.write(buf.data(), got);
+    left -= static_cast<int64_t>(got);
+  }
+}
+
+}  // namespace
+
+int64_t align(int64_t pos) { return (pos + BLOCK_ALIGNMENT - 1) / BLOCK_ALIGNMENT * BLOCK_ALIGNMENT; }
+
+std::string record_header(const std::u16string& name, int32_t data_length) {
+  // N, the name, its NUL and four zero bytes: data_length then sits at
+  // offset 10 + 2N where the readers look for it.
+  const size_t n = name.size();
+  std::string h(14 + 2 * n, '\0');
+  uint8_t* p = reinterpret_cast<uint8_t*>(&h[0]);
+  put_le32(p, static_cast<uint32_t>(n));
+  for (size_t i = 0; i < n; ++i) {
+    p[4 + 2 * i] = static_cast<uint8_t>(name[i]);
+    p[5 + 2 * i] = static_cast<uint8_t>(name[i] >> 8);
+  }
+  put_le32(p + 10 + 2 * n, static_cast<uint32_t>(data_length));
+  return h;
+}
+
+void write_constants(std::vector<uint8_t>& image, int64_t marker, int32_t count, int32_t size,
+                     const std::u16string& display, const std::u16string& exe) {
+  uint8_t* area = image.data() + marker + BUILD_MARKER_SIZE;
+  std::memset(area, 0, sizeof(BuildConstants) - BUILD_MARKER_SIZE);
+  put_le32(area + 0, static_cast<uint32_t>(count));
+  put_le32(area + 4, static_cast<uint32_t>(size));
+  uint8_t* name = area + 8;
+  for (const std::u16string* text : {&display, &exe}) {
+    for (size_t i = 0; i < text->size(); ++i) {
+      name[2 * i] = static_cast<uint8_t>((*text)[i]);
+      name[2 * i + 1] = static_cast<uint8_t>((*text)[i] >> 8);
+    }
+    name += 2 * NAME_FIELD_UNITS;
+  }
+}
+
+// Scrambles and hashes the payload as it streams past; the header is
+// written as a placeholder first and filled in once the hash is known.
+void write_block(Output& out, const Block& b, std::vector<uint8_t>& buf, Progress& progress, OpenJars& jars) {
+  static const uint8_t filler[BLOCK_ALIGNMENT] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  out.write(filler, static_cast<size_t>(align(out.position()) - out.position()));
+  int64_t header_at = out.position();
+  uint8_t header[BLOCK_HEADER_SIZE] = {};
+  out.write(header, sizeof header);
+
+  uint32_t state = PAYLOAD_SEED;
+  uint64_t hash = 0;
+  int32_t offset = 0;
+  auto feed = [&](uint8_t* bytes, size_t n) {
+    if (b.scrambled) scramble_bytes(bytes, static_cast<int32_t>(n), &state);
+    hash = payload_hash_add(hash, bytes, static_cast<int32_t>(n), offset);
+    offset += static_cast<int32_t>(n);
+    out.write(bytes, n);
+    show_progress(progress, out.position(), false);
+  };
+
+  const auto held = [&](const std::string& bytes) {
+    for (size_t at = 0; at < bytes.size(); at += buf.size()) {
+      size_t n = std::min(buf.size(), bytes.size() - at);
+      std::memcpy(buf.data(), bytes.data() + at, n);
+      feed(buf.data(), n);
+    }
+  };
+  held(b.prefix);
+  for (const Piece& p : b.pieces) {
+    if (p.jar == nullptr) {
+      held(p.bytes);
+      continue;
+    }
+    read_entry(jars, *p.jar, *p.entry, p.as_stored, [&](const uint8_t* bytes, size_t n) {
+      std::memcpy(buf.data(), bytes, n);  // the pieces are smaller than buf
+      feed(buf.data(), n);
+    });
+  }
+  if (!b.path.empty()) {
+    struct stat st {};
+    File f = open_stream(b.path, "the input", &st);
+    copy_bytes(out, f.get(), b.path, b.data_size, buf, feed);
+  }
+
+  make_block_header(header, b.type, hash | 1, static_cast<int32_t>(b.payload_size()));
+  int64_t end = out.position();
+  out.seek(header_at);
+  out.write(header, sizeof header);
+  out.seek(end);
+}
+
+}  // namespace hullpack

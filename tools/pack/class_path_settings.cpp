@@ -1,0 +1,74 @@
+#include "class_path_settings.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "boot_jar.h"
+#include "failure.h"
+#include "pack.h"
+#include "utf.h"
+
+namespace hullpack {
+
+namespace {
+
+// The first main.class line is the one the launcher reads.
+bool has_main_class_setting(const std::vector<Setting>& settings) {
+  for (const Setting& s : settings) {
+    if (s.key == MAIN_CLASS_KEY) return !s.value.empty();
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string default_main_class(const PackOptions& o, const std::string& first_jar_main_class) {
+  return o.main_class.empty() && !has_main_class_setting(o.settings) ? first_jar_main_class : o.main_class;
+}
+
+std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size_t n, std::vector<Setting>* settings) {
+  std::string main;
+  // The launcher and the Java side read the first line of a key.
+  const auto first_of = [&](const char* key) -> Setting* {
+    for (Setting& s : *settings) {
+      if (s.key == key) return &s;
+    }
+    return nullptr;
+  };
+  Setting* main_setting = first_of(MAIN_CLASS_KEY);
+  if (!o.main_class.empty()) {
+    main = make_setting(MAIN_CLASS_KEY, o.main_class, "--main-class").value;
+    if (main_setting != nullptr && !main_setting->value.empty() && main_setting->value != main)
+      fail(EXIT_SETTINGS, "--main-class " + o.main_class + " differs from the setting " + MAIN_CLASS_KEY + "=" +
+                              utf16_to_utf8(std::u16string(main_setting->value.begin(), main_setting->value.end())));
+  } else if (main_setting != nullptr) {
+    main = main_setting->value;
+  }
+  if (main.empty())
+    fail(EXIT_CLASSES, "the package has classes but no main class to start; give --main-class NAME "
+                       "(a dotted name, such as demo.Main)");
+  if (main.find('/') != std::string::npos || main.front() == '.' || main.back() == '.')
+    fail(EXIT_CLASSES, "the main class \"" + main + "\" is not a dotted class name (such as demo.Main)");
+  if (main_setting != nullptr) main_setting->value = main;
+  else settings->push_back(Setting{MAIN_CLASS_KEY, main});
+
+  const bool pe = n >= 2 && head[0] == 'M' && head[1] == 'Z';
+  const bool elf = n >= 4 && std::memcmp(head, "\x7F" "ELF", 4) == 0;
+  if (!pe && !elf)
+    fail(EXIT_STUB, "the stub is neither a Windows (PE) nor a Linux (ELF) executable; hullpack cannot tell how its "
+                    "class path is written");
+  const char* separator = pe ? ";" : ":";
+  std::string jar = std::string("%RESDIR%") + (pe ? "\\" : "/") +
+                    (o.runtime_side.empty() ? BOOT_DIR_NAME : BOOT_JAR_NAME);
+  // The jars' classes are read by the system class loader straight from the
+  // executable's last block, as `java -cp` reads a jar; the Java side is in
+  // that jar too unless the user brings their own.
+  if (lazy_jars(o)) jar = o.runtime_side.empty() ? EXE_PATH_TOKEN : jar + separator + EXE_PATH_TOKEN;
+  Setting* class_path = first_of(CLASS_PATH_KEY);
+  if (class_path == nullptr) settings->push_back(Setting{CLASS_PATH_KEY, jar});
+  else class_path->value = class_path->value.empty() ? jar : jar + separator + class_path->value;
+  std::replace(main.begin(), main.end(), '.', '/');
+  return main;
+}
+
+}  // namespace hullpack

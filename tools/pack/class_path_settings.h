@@ -1,0 +1,29 @@
+// The settings a package with classes gets from hullpack: the main class,
+// and the Java runtime side (or the executable, for jars that travel as
+// one) first on the class path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "settings.h"
+
+namespace hullpack {
+
+struct PackOptions;
+
+// The main class when none is given: the first jar's Main-Class, unless a
+// main.class setting names one.
+std::string default_main_class(const PackOptions& o, const std::string& first_jar_main_class);
+
+// The main class (from --main-class or the settings; refused when missing
+// or when the two differ) and hull-boot first on the class path, written
+// with the separators of the stub's system, told from its first bytes (PE:
+// "\\" and ";", ELF: "/" and ":"). Returns the main class in the class
+// file's form (demo/Main). Throws Failure.
+std::string settings_for_classes(const PackOptions& options, const uint8_t* stub_head, size_t n,
+                                 std::vector<Setting>* settings);
+
+}  // namespace hullpack
