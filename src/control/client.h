@@ -26,10 +26,28 @@ constexpr int32_t MAX_REQUEST_UNITS = CONTROL_TEXT_UNITS - 1;
 AskResult ask_launcher(const char16_t* run_name16, const char16_t* request16, char16_t* answer16,
                        uint32_t timeout_ms, ChannelObject* foreign = nullptr);
 
-// The system's half, under ask_launcher: one exchange with a channel that
-// exists, the request already checked to fit.
-AskResult ask_channel(const char16_t* run_name16, const char16_t* request16, char16_t* answer16,
-                      uint32_t timeout_ms, ChannelObject* foreign);
+// The system's half, under ask_launcher: the client's hold on the four
+// objects of a live launcher's channel, and the few steps of one exchange.
+// Its room, CLIENT_CHANNEL_BYTES, is ask_launcher's.
+struct ClientChannel;
+extern const int32_t CLIENT_CHANNEL_BYTES;
+
+// Opens the objects a live launcher made: ASK_ANSWERED when they may be
+// asked; ASK_NOT_SERVED when one is missing or its launcher has ended;
+// ASK_FOREIGN, with `*foreign`, when one is not the user's alone. Closed
+// with close_client_channel in every case.
+AskResult open_client_channel(ClientChannel* channel, const char16_t* run_name16, ChannelObject* foreign);
+void close_client_channel(ClientChannel* channel);
+// The shared block, CONTROL_BLOCK_BYTES / 2 units.
+char16_t* client_block(ClientChannel* channel);
+// False when the time ran out (or the mutex is broken).
+bool lock_client_channel(ClientChannel* channel, uint32_t timeout_ms);
+void unlock_client_channel(ClientChannel* channel);
+// Takes back an answer signalled for an earlier client that gave up, so it
+// does not pass for this one's, and signals the request.
+void signal_request(ClientChannel* channel);
+// False when no answer was signalled in the time.
+bool wait_for_answer(ClientChannel* channel, uint32_t timeout_ms);
 
 // The dump request for `path16` as the launcher's tokenizer reads it back
 // whole: the path in double quotes, blanks and all, and a run of

@@ -1,19 +1,15 @@
-// One request through a launcher's channel on Linux, as the launcher
-// serves it: the request written under the mutex, the request event
-// posted, the answer read under the mutex once the answer event is.
+// The client's hold on a launcher's channel on Linux: the block mapped,
+// the robust mutex, and the two events as named semaphores.
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/text.h"
 #include "control/channel_posix.h"
 #include "control/client.h"
 
-namespace {
-
-struct Channel {
+struct ClientChannel {
   int fd;
   char16_t* block;
   pthread_mutex_t* mutex;
@@ -21,13 +17,7 @@ struct Channel {
   sem_t* answer;
 };
 
-void close_channel(Channel* c) {
-  if (c->block != nullptr) munmap(c->block, CONTROL_BLOCK_BYTES);
-  if (c->fd >= 0) close(c->fd);
-  if (c->mutex != nullptr) close_channel_mutex(c->mutex);
-  if (c->request != SEM_FAILED) sem_close(c->request);
-  if (c->answer != SEM_FAILED) sem_close(c->answer);
-}
+namespace {
 
 sem_t* open_event(ChannelObject object, const char16_t* run_name16) {
   char name[CHANNEL_NAME_BYTES];
@@ -53,8 +43,12 @@ bool find_foreign(const char16_t* run_name16, ChannelObject* foreign) {
 // Opens what a live launcher made: ASK_ANSWERED when it may be asked. A
 // block whose launcher has ended is not served, and neither is one not
 // yet grown to its size, which could not be read.
-AskResult open_channel(Channel* c, const char16_t* run_name16, ChannelObject* foreign) {
-  *c = Channel{-1, nullptr, nullptr, SEM_FAILED, SEM_FAILED};
+}  // namespace
+
+const int32_t CLIENT_CHANNEL_BYTES = int32_t(sizeof(ClientChannel));
+
+AskResult open_client_channel(ClientChannel* c, const char16_t* run_name16, ChannelObject* foreign) {
+  *c = ClientChannel{-1, nullptr, nullptr, SEM_FAILED, SEM_FAILED};
   if (find_foreign(run_name16, foreign)) return ASK_FOREIGN;
   char name[CHANNEL_NAME_BYTES];
   if (!posix_object_name(CHANNEL_BLOCK, run_name16, name)) return ASK_NOT_SERVED;
@@ -78,29 +72,25 @@ AskResult open_channel(Channel* c, const char16_t* run_name16, ChannelObject* fo
   return open ? ASK_ANSWERED : ASK_NOT_SERVED;
 }
 
-AskResult exchange(Channel* c, const char16_t* request16, char16_t* answer16, uint32_t timeout_ms) {
-  if (!take_channel_mutex(c->mutex, timeout_ms)) return ASK_NO_ANSWER;
-  put_request(c->block, request16);
-  pthread_mutex_unlock(c->mutex);
-  // An answer posted for an earlier client that gave up must not pass for
-  // ours: the count is taken down to nothing first.
+void close_client_channel(ClientChannel* c) {
+  if (c->block != nullptr) munmap(c->block, CONTROL_BLOCK_BYTES);
+  if (c->fd >= 0) close(c->fd);
+  if (c->mutex != nullptr) close_channel_mutex(c->mutex);
+  if (c->request != SEM_FAILED) sem_close(c->request);
+  if (c->answer != SEM_FAILED) sem_close(c->answer);
+}
+
+char16_t* client_block(ClientChannel* c) { return c->block; }
+
+bool lock_client_channel(ClientChannel* c, uint32_t timeout_ms) { return take_channel_mutex(c->mutex, timeout_ms); }
+
+void unlock_client_channel(ClientChannel* c) { pthread_mutex_unlock(c->mutex); }
+
+// A semaphore's count is taken down to nothing first.
+void signal_request(ClientChannel* c) {
   while (sem_trywait(c->answer) == 0) {
   }
   sem_post(c->request);
-  if (!wait_event(c->answer, timeout_ms)) return ASK_NO_ANSWER;
-  if (!take_channel_mutex(c->mutex, timeout_ms)) return ASK_NO_ANSWER;
-  take_answer(c->block, answer16);
-  pthread_mutex_unlock(c->mutex);
-  return ASK_ANSWERED;
 }
 
-}  // namespace
-
-AskResult ask_channel(const char16_t* run_name16, const char16_t* request16, char16_t* answer16,
-                      uint32_t timeout_ms, ChannelObject* foreign) {
-  Channel c;
-  AskResult result = open_channel(&c, run_name16, foreign);
-  if (result == ASK_ANSWERED) result = exchange(&c, request16, answer16, timeout_ms);
-  close_channel(&c);
-  return result;
-}
+bool wait_for_answer(ClientChannel* c, uint32_t timeout_ms) { return wait_event(c->answer, timeout_ms); }

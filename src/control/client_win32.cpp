@@ -1,20 +1,18 @@
-// One request through a launcher's channel, as the launcher serves it:
-// the request written under the mutex, the request event set, the answer
-// read under the mutex once the answer event is set. Only objects that are
-// the user's own, as the launcher makes them, are asked.
+// The client's hold on a launcher's channel on Windows: the mapping's
+// view, the mutex and the two auto-reset events. Only objects that are the
+// user's own, as the launcher makes them, are asked.
 #include <windows.h>
 #include <aclapi.h>
 
 #include "base/memory.h"
-#include "base/text.h"
 #include "control/client.h"
 
-namespace {
-
-struct Channel {
+struct ClientChannel {
   HANDLE mapping, mutex, request, answer;
   char16_t* block;
 };
+
+namespace {
 
 // READ_CONTROL: each object's owner and access list are looked at.
 HANDLE open_object(ChannelObject object, const char16_t* run_name16) {
@@ -34,14 +32,6 @@ HANDLE open_object(ChannelObject object, const char16_t* run_name16) {
   }
   tracked_free(name, __LINE__);
   return h;
-}
-
-void close_channel(Channel* c) {
-  if (c->block != nullptr) UnmapViewOfFile(c->block);
-  HANDLE handles[] = {c->mapping, c->mutex, c->request, c->answer};
-  for (HANDLE h : handles) {
-    if (h != nullptr) CloseHandle(h);
-  }
 }
 
 // The process user's SID, in `buffer`; NULL when it cannot be read.
@@ -85,9 +75,13 @@ bool object_is_private(HANDLE h, PSID user) {
 
 // ASK_ANSWERED when the four objects are open, the launcher's, and may be
 // asked.
-AskResult open_channel(Channel* c, const char16_t* run_name16, ChannelObject* foreign) {
+}  // namespace
+
+const int32_t CLIENT_CHANNEL_BYTES = int32_t(sizeof(ClientChannel));
+
+AskResult open_client_channel(ClientChannel* c, const char16_t* run_name16, ChannelObject* foreign) {
+  *c = ClientChannel{nullptr, nullptr, nullptr, nullptr, nullptr};
   HANDLE* handles[] = {&c->mapping, &c->mutex, &c->request, &c->answer};
-  c->block = nullptr;
   for (int object = CHANNEL_BLOCK; object <= CHANNEL_ANSWER_EVENT; ++object)
     *handles[object] = open_object(ChannelObject(object), run_name16);
   DWORD buffer[128];
@@ -107,32 +101,29 @@ AskResult open_channel(Channel* c, const char16_t* run_name16, ChannelObject* fo
   return open ? ASK_ANSWERED : ASK_NOT_SERVED;
 }
 
-bool take_mutex(HANDLE mutex, uint32_t timeout_ms) {
-  DWORD got = WaitForSingleObject(mutex, timeout_ms);
+void close_client_channel(ClientChannel* c) {
+  if (c->block != nullptr) UnmapViewOfFile(c->block);
+  HANDLE handles[] = {c->mapping, c->mutex, c->request, c->answer};
+  for (HANDLE h : handles) {
+    if (h != nullptr) CloseHandle(h);
+  }
+}
+
+char16_t* client_block(ClientChannel* c) { return c->block; }
+
+// An abandoned mutex (a client that died holding it) is taken all the same.
+bool lock_client_channel(ClientChannel* c, uint32_t timeout_ms) {
+  DWORD got = WaitForSingleObject(c->mutex, timeout_ms);
   return got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
 }
 
-AskResult exchange(Channel* c, const char16_t* request16, char16_t* answer16, uint32_t timeout_ms) {
-  if (!take_mutex(c->mutex, timeout_ms)) return ASK_NO_ANSWER;
-  put_request(c->block, request16);
-  ReleaseMutex(c->mutex);
-  // A signal left by an earlier client that gave up must not pass for ours.
+void unlock_client_channel(ClientChannel* c) { ReleaseMutex(c->mutex); }
+
+void signal_request(ClientChannel* c) {
   ResetEvent(c->answer);
   SetEvent(c->request);
-  if (WaitForSingleObject(c->answer, timeout_ms) != WAIT_OBJECT_0) return ASK_NO_ANSWER;
-  if (!take_mutex(c->mutex, timeout_ms)) return ASK_NO_ANSWER;
-  take_answer(c->block, answer16);
-  ReleaseMutex(c->mutex);
-  return ASK_ANSWERED;
 }
 
-}  // namespace
-
-AskResult ask_channel(const char16_t* run_name16, const char16_t* request16, char16_t* answer16,
-                      uint32_t timeout_ms, ChannelObject* foreign) {
-  Channel c;
-  AskResult result = open_channel(&c, run_name16, foreign);
-  if (result == ASK_ANSWERED) result = exchange(&c, request16, answer16, timeout_ms);
-  close_channel(&c);
-  return result;
+bool wait_for_answer(ClientChannel* c, uint32_t timeout_ms) {
+  return WaitForSingleObject(c->answer, timeout_ms) == WAIT_OBJECT_0;
 }

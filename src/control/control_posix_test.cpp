@@ -143,8 +143,6 @@ std::string read_all(const fs::path& p) {
   return s.str();
 }
 
-std::string own_dir() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
-
 class PosixControl : public testing::Test {
  protected:
   void SetUp() override {
@@ -164,19 +162,6 @@ class PosixControl : public testing::Test {
   void serve() {
     start_server(run_)->detach();
     wait_until_serving(run_);
-  }
-
-  // Runs hullctl with `arguments` and the environment additions `env`;
-  // its output lands in the test directory.
-  int hullctl(const std::string& arguments, std::string* out = nullptr, std::string* err = nullptr,
-              const std::string& env = "") {
-    fs::path o = dir_ / "hullctl.out", e = dir_ / "hullctl.err";
-    std::string line = env + " '" + own_dir() + "/hullctl' " + arguments + " >'" + o.string() + "' 2>'" +
-                       e.string() + "'";
-    int status = system(line.c_str());
-    if (out) *out = read_all(o);
-    if (err) *err = read_all(e);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
   }
 
   fs::path dir_;
@@ -341,12 +326,6 @@ TEST_F(PosixControl, ASquattersObjectsAreRefusedByName) {
     ChannelObject refused = CHANNEL_ANSWER_EVENT;
     EXPECT_EQ(ASK_FOREIGN, ask_launcher(run.c_str(), u"whoami", answer, 200, &refused)) << foreign;
     EXPECT_EQ(foreign, refused);
-    std::string err;
-    EXPECT_EQ(7, hullctl("--timeout=200 identity " + u8(run), nullptr, &err)) << foreign;
-    std::string shown = "/dev/shm/" + std::string(foreign >= CHANNEL_REQUEST_EVENT ? "sem." : "") +
-                        object_name(ChannelObject(foreign), run).substr(1);
-    EXPECT_NE(std::string::npos, err.find("hullctl: error 7: the channel object " + shown + " of " + u8(run)))
-        << err;
     close(fd);
     remove_names(run);
   }
@@ -538,7 +517,7 @@ jint JNICALL test_vfprintf_hook(FILE* stream, const char* format, va_list args) 
 }
 
 // The machine's own HotSpot, found by the runtime search, in this process:
-// hullctl's dump attaches the channel thread under its name, and the
+// a dump attaches the channel thread under its name, and the
 // library's dump export writes every thread's stack into the file.
 TEST_F(PosixControl, DumpOfARealHotSpotVm) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -568,8 +547,9 @@ TEST_F(PosixControl, DumpOfARealHotSpotVm) {
   serve();
 
   fs::path file = dir_ / "hotspot stacks.txt";
-  std::string out;
-  EXPECT_EQ(0, hullctl("dump " + u8(run_) + " '" + file.string() + "'", &out));
+  std::u16string dump = plain16(control_texts::dump_word.bytes);
+  char16_t* request = dump_request(dump.c_str(), u16(file.string()).c_str());
+  EXPECT_EQ(u"OK", ask(run_, request));
   std::string stacks = read_all(file);
   EXPECT_NE(std::string::npos, stacks.find("Full thread dump")) << stacks.substr(0, 400);
   EXPECT_NE(std::string::npos, stacks.find("\"main\"")) << "the thread that made the VM";
@@ -577,62 +557,9 @@ TEST_F(PosixControl, DumpOfARealHotSpotVm) {
       << "the channel thread, attached under its name";
   EXPECT_NE(std::string::npos, stacks.find("\"Reference Handler\""));
   // Detached again: a second dump attaches anew.
-  EXPECT_EQ(0, hullctl("dump " + u8(run_) + " '" + file.string() + "'"));
+  EXPECT_EQ(u"OK", ask(run_, request));
   EXPECT_NE(std::string::npos, read_all(file).find("Full thread dump"));
-}
-
-// hullctl against the channel: every command, its exit codes and what it
-// prints; `list` finds the runs under the base directory.
-TEST_F(PosixControl, Hullctl) {
-  serve();
-  std::string run = u8(run_), out, err;
-  EXPECT_EQ(0, hullctl("identity " + run, &out));
-  EXPECT_EQ(u8(identity_answer()) + "\n", out);
-
-  fs::path work = dir_ / "work dir";
-  fs::create_directories(work);
-  EXPECT_EQ(0, hullctl("dump " + run + " 'stacks 1.txt'", &out, nullptr, "cd '" + work.string() + "' &&"));
-  EXPECT_EQ("thread dump written to " + (work / "stacks 1.txt").string() + "\n", out);
-  EXPECT_EQ(dump_text, read_all(work / "stacks 1.txt"));
-  EXPECT_EQ(5, hullctl("dump " + run + " '" + (dir_ / "missing/x").string() + "'", nullptr, &err));
-  EXPECT_EQ(0u, err.rfind("hullctl: error 5: ", 0)) << err;
-  EXPECT_EQ(2, hullctl("dump " + run + " 'a\"b'"));
-  // A trailing backslash is the file's own: reported and written as typed.
-  EXPECT_EQ(0, hullctl("dump " + run + " 'stacks\\'", &out, nullptr, "cd '" + work.string() + "' &&"));
-  EXPECT_EQ("thread dump written to " + (work / "stacks\\").string() + "\n", out);
-  EXPECT_EQ(dump_text, read_all(work / "stacks\\"));
-  EXPECT_FALSE(fs::exists(work / "stacks\""));
-  // A FIFO is refused by the launcher, and hullctl says why.
-  ASSERT_EQ(0, mkfifo((work / "fifo").c_str(), 0600));
-  EXPECT_EQ(5, hullctl("dump " + run + " '" + (work / "fifo").string() + "'", nullptr, &err));
-  EXPECT_EQ("hullctl: error 5: the launcher of " + run + " wrote no dump: " + (work / "fifo").string() +
-                " is a FIFO, not a regular file; nothing was written\n",
-            err);
-
-  EXPECT_EQ(3, hullctl("identity r9-999999999", nullptr, &err));
-  EXPECT_EQ(0u, err.rfind("hullctl: error 3: ", 0)) << err;
-  EXPECT_EQ(2, hullctl("identity not-a-run", nullptr, &err));
-  EXPECT_EQ(2, hullctl("--timeout=x identity " + run));
-  EXPECT_EQ(2, hullctl("", &out, &err));
-  EXPECT_NE(std::string::npos, err.find("usage: hullctl"));
-  EXPECT_EQ(0, hullctl("--help", &out));
-  EXPECT_EQ(0u, out.rfind("usage: hullctl [--timeout=MS] COMMAND\n", 0));
-  EXPECT_NE(std::string::npos, out.find("$XDG_CACHE_HOME"));
-
-  // The base: $XDG_CACHE_HOME/.hull-runs, else $HOME/.cache/.hull-runs.
-  fs::path cache = dir_ / "cache";
-  fs::create_directories(cache / ".hull-runs" / run);
-  fs::create_directories(cache / ".hull-runs" / "r1-1");        // a run that serves nothing
-  fs::create_directories(cache / ".hull-runs" / "not-a-run");
-  std::ofstream(cache / ".hull-runs" / "r2-2").put('x');          // no directory
-  EXPECT_EQ(0, hullctl("list", &out, nullptr, "XDG_CACHE_HOME='" + cache.string() + "'"));
-  EXPECT_EQ(run + "  " + u8(identity_answer()) + "\n", out);
-  fs::create_directories(dir_ / "home" / ".cache");
-  fs::rename(cache / ".hull-runs", dir_ / "home" / ".cache" / ".hull-runs");
-  EXPECT_EQ(0, hullctl("list", &out, nullptr, "XDG_CACHE_HOME=relative HOME='" + (dir_ / "home").string() + "'"));
-  EXPECT_EQ(run + "  " + u8(identity_answer()) + "\n", out);
-  EXPECT_EQ(6, hullctl("list", nullptr, &err, "env -u XDG_CACHE_HOME HOME=relative"));
-  EXPECT_EQ(0u, err.rfind("hullctl: error 6: ", 0)) << err;
+  tracked_free(request, __LINE__);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "base/dump_output.h"
 #include "base/entries.h"
+#include "base/memory.h"
 #include "base/stored.h"
 #include "base/syscalls.h"
 #include "base/wine_test_support.h"
@@ -192,44 +193,12 @@ class Control : public testing::Test {
     fs::remove_all(fs::path(w(dir_)), ignored);
   }
 
-  // Runs hullctl with `arguments`; its output lands in the test directory.
-  DWORD hullctl(const std::u16string& arguments, std::string* out = nullptr, std::string* err = nullptr) {
-    std::u16string out_path = dir_ + u"\\hullctl.out", err_path = dir_ + u"\\hullctl.err";
-    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    HANDLE o = CreateFileW(w(out_path), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    HANDLE e = CreateFileW(w(err_path), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOW si = {};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = o;
-    si.hStdError = e;
-    si.hStdInput = nullptr;
-    std::u16string line = u"\"" + helper_dir() + u"\\hullctl.exe\" " + arguments;
-    PROCESS_INFORMATION pi;
-    DWORD code = 12345;
-    if (CreateProcessW(nullptr, const_cast<wchar_t*>(w(line)), nullptr, nullptr, TRUE, 0, nullptr,
-                       nullptr, &si, &pi)) {
-      WaitForSingleObject(pi.hProcess, 60000);
-      GetExitCodeProcess(pi.hProcess, &code);
-      CloseHandle(pi.hThread);
-      CloseHandle(pi.hProcess);
-    }
-    CloseHandle(o);
-    CloseHandle(e);
-    if (out) *out = read_all(out_path);
-    if (err) *err = read_all(err_path);
-    return code;
-  }
-
   std::u16string dir_, name_;
   HANDLE server_ = nullptr;
 };
 
 TEST_F(Control, IdentityAnswersWithTheBuiltInNameAndProcessId) {
   EXPECT_EQ(identity_answer(), ask(name_, plain16(control_texts::identity_word.bytes)));
-  std::string out;
-  EXPECT_EQ(0u, hullctl(u"identity " + name_, &out));
-  EXPECT_EQ(to_8(identity_answer()) + "\n", out);
 }
 
 // The path has blanks and is quoted in the request; a file already there
@@ -239,9 +208,7 @@ TEST_F(Control, DumpWritesWhatTheVmPrintsIntoTheNamedFile) {
   ASSERT_TRUE(CreateDirectoryW(w(sub), nullptr));
   std::u16string file = sub + u"\\stacks of app.txt";
   std::ofstream(fs::path(w(file))) << std::string(500, 'x');
-  std::string out;
-  EXPECT_EQ(0u, hullctl(u"dump " + name_ + u" \"" + file + u"\"", &out));
-  EXPECT_EQ("thread dump written to " + to_8(file) + "\n", out);
+  EXPECT_EQ(u"OK", ask(name_, plain16(control_texts::dump_word.bytes) + u" \"" + file + u"\""));
   EXPECT_EQ(dump_text, read_all(file));
   EXPECT_EQ(1, calls.attaches);
   EXPECT_EQ(JNI_VERSION_1_2, calls.version);
@@ -290,18 +257,14 @@ TEST_F(Control, UnknownOrIncompleteRequestsGetTheEmptyAnswer) {
     EXPECT_EQ(0, calls.dumps) << to_8(target);
   }
   CloseHandle(server);
-  // A path that ends in a backslash (doubled before the closing quote of
-  // the command line) reaches the launcher as typed: here it names no file
-  // the launcher can make, and no "stacks\"" appears.
-  std::string said;
-  EXPECT_EQ(5u, hullctl(u"dump " + name_ + u" \"" + dir_ + u"\\stacks\\\\\"", nullptr, &said));
-  EXPECT_NE(std::string::npos, said.find("create " + to_8(dir_) + "\\stacks\\\n")) << said;
+  // A path that ends in a backslash reaches the launcher as typed: here it
+  // names no file the launcher can make, and no "stacks\"" appears.
+  char16_t* request = dump_request(dump.c_str(), (dir_ + u"\\stacks\\").c_str());
+  EXPECT_EQ(u"", ask(name_, request));
+  tracked_free(request, __LINE__);
   EXPECT_FALSE(fs::exists(fs::path(w(dir_ + u"\\stacks\""))));
   // Further tokens after the identity word are ignored.
   EXPECT_EQ(identity_answer(), ask(name_, identity + u" and more"));
-  std::string err;
-  EXPECT_EQ(5u, hullctl(u"dump " + name_ + u" \"" + missing_dir + u"\"", nullptr, &err));
-  EXPECT_EQ(0u, err.find("hullctl: error 5: ")) << err;
 }
 
 // A request that fills its half of the block without a terminator is read
@@ -317,9 +280,6 @@ TEST_F(Control, ARequestEndsAtItsLastUnit) {
   EXPECT_EQ(identity_answer(), std::u16string(block + ANSWER_OFFSET_UNITS));
   // The client refuses what does not fit rather than cut it.
   ask(name_, std::u16string(MAX_REQUEST_UNITS + 1, u'a'), ASK_TOO_LONG);
-  std::string err;
-  EXPECT_EQ(2u, hullctl(u"dump " + name_ + u" \"" + dir_ + u"\\" + std::u16string(1100, u'a') + u"\"", nullptr, &err));
-  EXPECT_NE(std::string::npos, err.find("too long")) << err;
 }
 
 // Only one launcher serves a RunName: a second one, or one that finds the
@@ -353,8 +313,6 @@ TEST_F(Control, AfterTheVmIsWithdrawnOnlyIdentityIsAnswered) {
   EXPECT_EQ(0, calls.attaches);
   EXPECT_FALSE(fs::exists(fs::path(w(file))));
   EXPECT_EQ(identity_answer(), ask(name_, plain16(control_texts::identity_word.bytes)));
-  std::string err;
-  EXPECT_EQ(5u, hullctl(u"dump " + name_ + u" \"" + file + u"\"", nullptr, &err));
 }
 
 std::atomic<JavaVM*> withdrawn;
@@ -402,7 +360,7 @@ TEST_F(Control, DumpsThroughTheStandInJvmLibrary) {
   ASSERT_NE(nullptr, thread_dump_entry);
 
   std::u16string file = dir_ + u"\\stand in dump.txt";
-  EXPECT_EQ(0u, hullctl(u"dump " + name_ + u" \"" + file + u"\""));
+  EXPECT_EQ(u"OK", ask(name_, plain16(control_texts::dump_word.bytes) + u" \"" + file + u"\""));
   EXPECT_EQ("Full thread dump (stand-in JVM):\n\n\"main\" prio=5 in the entry call\n", read_all(file));
   std::string seen = read_all(log);
   size_t attach = seen.find("AttachCurrentThread version=0x10002 name=" +
@@ -426,60 +384,6 @@ TEST_F(Control, DumpsThroughTheStandInJvmLibrary) {
   SetEnvironmentVariableW(L"HULL_STANDIN_LOG", nullptr);
   thread_dump_entry = nullptr;
   FreeLibrary(lib);
-}
-
-// list finds the runs under the base directory that serve a channel; the
-// base is taken from LOCALAPPDATA, here the test's own directory.
-TEST_F(Control, ListShowsTheServingRunsUnderTheBaseDirectory) {
-  wchar_t saved[32768];
-  DWORD had = GetEnvironmentVariableW(L"LOCALAPPDATA", saved, 32768);
-  SetEnvironmentVariableW(L"LOCALAPPDATA", w(dir_));
-  std::u16string base = base_directory();
-  ASSERT_TRUE(CreateDirectoryW(w(base), nullptr));
-  for (const std::u16string& leaf : {name_, std::u16string(u"r1-1"), std::u16string(u"not a run")}) {
-    ASSERT_TRUE(CreateDirectoryW(w(base + u"\\" + leaf), nullptr));
-  }
-  std::string out;
-  EXPECT_EQ(0u, hullctl(u"list", &out));
-  EXPECT_EQ(to_8(name_) + "  " + to_8(identity_answer()) + "\n", out);
-  SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
-  std::string err;
-  EXPECT_EQ(6u, hullctl(u"list", nullptr, &err));
-  EXPECT_EQ(0u, err.find("hullctl: error 6: ")) << err;
-  SetEnvironmentVariableW(L"LOCALAPPDATA", had ? saved : nullptr);
-}
-
-// Usage errors, a RunName nobody serves, and a channel whose launcher does
-// not answer: each has its number.
-TEST_F(Control, HullctlFailuresHaveTheirNumbers) {
-  std::string out, err;
-  EXPECT_EQ(0u, hullctl(u"--help", &out));
-  EXPECT_NE(std::string::npos, out.find("usage: hullctl"));
-  struct Case {
-    std::u16string arguments;
-    DWORD code;
-  } cases[] = {
-      {u"", 2},
-      {u"identity", 2},
-      {u"frobnicate " + name_, 2},
-      {u"--timeout=abc identity " + name_, 2},
-      {u"identity not-a-run-name", 2},
-      {u"identity r1-4000000000", 3},
-      {u"dump r1-4000000000 out.txt", 3},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.code, hullctl(c.arguments, nullptr, &err)) << to_8(c.arguments);
-    EXPECT_NE(std::string::npos, err.find("hullctl: error " + std::to_string(c.code) + ": ")) << err;
-  }
-  // The four objects of a channel that nobody serves, made as the
-  // launcher makes them.
-  std::u16string silent = fresh_run_name();
-  PSECURITY_DESCRIPTOR own = descriptor(USER_ONLY);
-  PSECURITY_DESCRIPTOR owned[4] = {own, own, own, own};
-  std::vector<HANDLE> objects = make_channel_objects(silent, owned);
-  EXPECT_EQ(4u, hullctl(u"--timeout=300 identity " + silent, nullptr, &err));
-  EXPECT_NE(std::string::npos, err.find("did not answer within 300 ms")) << err;
-  for (HANDLE h : objects) CloseHandle(h);
 }
 
 // The launcher's objects are owned by the user, whose one entry is the
@@ -532,11 +436,6 @@ TEST_F(Control, ASquattersObjectsAreRefusedByName) {
     ChannelObject refused = CHANNEL_MUTEX;
     EXPECT_EQ(ASK_FOREIGN, ask_launcher(run.c_str(), u"whoami", answer, 300, &refused)) << to_8(run);
     EXPECT_EQ(c.refused, refused) << to_8(run);
-    std::string err;
-    EXPECT_EQ(7u, hullctl(u"--timeout=300 identity " + run, nullptr, &err));
-    EXPECT_NE(std::string::npos, err.find(std::string("hullctl: error 7: the channel object ") +
-                                          channel_object_name(c.refused, run.c_str()) + " of " + to_8(run)))
-        << err;
     for (HANDLE h : objects) CloseHandle(h);
   }
 }

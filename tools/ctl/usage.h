@@ -1,6 +1,6 @@
-// What both hullctl programs share: their exit codes, their help, which
-// differs only in where the runs' base directory is, and what they say when
-// a launcher does not answer.
+// hullctl's exit codes, its help, which differs between the systems only
+// in where the runs' base directory is, and what it says when a launcher
+// does not answer.
 #pragma once
 
 #include <cstdint>
