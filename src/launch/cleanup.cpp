@@ -1,9 +1,11 @@
 // The parts of cleanup mode that are plain computation over 8-bit paths.
 #include "launch/cleanup.h"
 
+#include "base/entries.h"
 #include "base/memory.h"
 #include "base/platform.h"
 #include "base/text.h"
+#include "environment/run_dir.h"
 
 int32_t retry_budget = 0;
 
@@ -39,4 +41,31 @@ bool names_run_dir(const char* dir8, const char* parent8, const char* name8) {
     ++rest;
   }
   return equals_8(rest, name8);
+}
+
+bool is_dot_entry(const char* name8) {
+  return equals_8(name8, ".") || equals_8(name8, "..");
+}
+
+bool retry_after_pause() {
+  if (retry_budget >= RETRY_BUDGET_MS) return false;
+  sleep_ms(RETRY_PAUSE_MS);
+  retry_budget += RETRY_PAUSE_MS;
+  return true;
+}
+
+bool is_resource_dir(const char* dir8, const char* name8) {
+  // The shape is ASCII: widening the bytes tells it on either system.
+  char16_t* name16 = widen(name8);
+  bool shaped = is_run_name(name16);
+  tracked_free(name16, __LINE__);
+  if (!shaped) return false;
+  char* base8 = system_path8(base_directory());
+  char* temp8 = system_path8(temp_base_directory());
+  return names_run_dir(dir8, base8, name8) || names_run_dir(dir8, temp8, name8);
+}
+
+void remove_base_directory() {
+  char* base8 = system_path8(base_directory());
+  if (base8) remove_empty_dir8(base8);
 }

@@ -20,6 +20,17 @@ bool join_path_8(char* out, const char* dir8, const char* name8);
 // separator) joined with `name`. A NULL or empty parent names nothing.
 bool names_run_dir(const char* dir8, const char* parent8, const char* name8);
 
+// "." and "..", which a directory listing names and the pass skips.
+bool is_dot_entry(const char* name8);
+// Waits one pause of the pass's shared budget: false once the budget is
+// spent, so every later delete gets exactly one attempt.
+bool retry_after_pause();
+// A path in the system's 8-bit form, as the pass's calls take it (UTF-8 on
+// Linux, the code page on Windows); NULL stays NULL.
+char* system_path8(const char16_t* path16);
+// Removes an empty directory; false when it is not empty or not there.
+bool remove_empty_dir8(const char* dir8);
+
 // True only for a directory this launcher makes for a run: `name` has the
 // RunName's shape and `dir` is that name below the base directory or the
 // fallback in the temporary directory. Cleanup mode deletes it only when it

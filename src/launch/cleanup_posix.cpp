@@ -24,17 +24,9 @@
 
 namespace {
 
-bool is_dot_entry(const char* name8) {
-  return equals_8(name8, ".") || equals_8(name8, "..");
-}
-
 bool delete_with_retries(int dir_fd, const char* name8) {
   bool deleted = unlinkat(dir_fd, name8, 0) == 0;
-  while (!deleted && errno == EBUSY && retry_budget < RETRY_BUDGET_MS) {
-    sleep_ms(RETRY_PAUSE_MS);
-    retry_budget += RETRY_PAUSE_MS;
-    deleted = unlinkat(dir_fd, name8, 0) == 0;
-  }
+  while (!deleted && errno == EBUSY && retry_after_pause()) deleted = unlinkat(dir_fd, name8, 0) == 0;
   return deleted;
 }
 
@@ -55,10 +47,6 @@ int32_t clean_entry(int dir_fd, const char* dir8, const char* name8, const char*
   }
   if (find_8(full, pattern8) < 0) return 0;
   return delete_with_retries(dir_fd, name8) ? 1 : 0;
-}
-
-char* utf8_or_null(char16_t* text16) {
-  return text16 ? utf8_text(text16) : nullptr;
 }
 
 // The directory as this run made it: the same device and file number.
@@ -101,19 +89,12 @@ int32_t cleanup_pass(const char* dir8, const char* pattern8) {
   return count;
 }
 
-bool is_resource_dir(const char* dir8, const char* name8) {
-  char16_t* name16 = utf16_text(name8);
-  bool shaped = is_run_name(name16);
-  tracked_free(name16, __LINE__);
-  if (!shaped) return false;
-  char* base8 = utf8_or_null(base_directory());
-  char* temp8 = utf8_text(temp_base_directory());
-  return names_run_dir(dir8, base8, name8) || names_run_dir(dir8, temp8, name8);
+char* system_path8(const char16_t* path16) {
+  return path16 ? utf8_text(path16) : nullptr;
 }
 
-void remove_base_directory() {
-  char* base8 = utf8_or_null(base_directory());
-  if (base8) rmdir(base8);
+bool remove_empty_dir8(const char* dir8) {
+  return rmdir(dir8) == 0;
 }
 
 // Ends with 0 whatever it found, and never through the exit procedure, so

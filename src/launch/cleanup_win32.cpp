@@ -14,19 +14,11 @@
 
 namespace {
 
-bool is_dot_entry(const char* name8) {
-  return equals_8(name8, ".") || equals_8(name8, "..");
-}
-
 // The budget is shared: once the pass has waited 30 s in all, every later
 // file gets exactly one attempt.
 bool delete_with_retries(const char* path8) {
   bool deleted = DeleteFileA(path8) != 0;
-  while (!deleted && retry_budget < RETRY_BUDGET_MS) {
-    sleep_ms(RETRY_PAUSE_MS);
-    retry_budget += RETRY_PAUSE_MS;
-    deleted = DeleteFileA(path8) != 0;
-  }
+  while (!deleted && retry_after_pause()) deleted = DeleteFileA(path8) != 0;
   return deleted;
 }
 
@@ -42,10 +34,6 @@ int32_t clean_entry(const char* dir8, const WIN32_FIND_DATAA& entry, const char*
   }
   if (find_8(full, pattern8) < 0) return 0;
   return delete_with_retries(full) ? 1 : 0;
-}
-
-char* narrow_or_null(char16_t* text16) {
-  return text16 ? narrow(text16) : nullptr;
 }
 
 }  // namespace
@@ -67,20 +55,12 @@ int32_t cleanup_pass(const char* dir8, const char* pattern8) {
   return count;
 }
 
-bool is_resource_dir(const char* dir8, const char* name8) {
-  char16_t* name16 = widen(name8);
-  bool shaped = is_run_name(name16);
-  tracked_free(name16, __LINE__);
-  if (!shaped) return false;
-  char* base8 = narrow_or_null(base_directory());
-  // temp_dir may hand out a static fallback: never freed.
-  char* temp8 = narrow(temp_dir());
-  return names_run_dir(dir8, base8, name8) || names_run_dir(dir8, temp8, name8);
+char* system_path8(const char16_t* path16) {
+  return path16 ? narrow(path16) : nullptr;
 }
 
-void remove_base_directory() {
-  char* base8 = narrow_or_null(base_directory());
-  if (base8) RemoveDirectoryA(base8);
+bool remove_empty_dir8(const char* dir8) {
+  return RemoveDirectoryA(dir8) != 0;
 }
 
 // The directory as this run made it: no link, and the same volume and
