@@ -42,7 +42,7 @@ set -e
 echo
 echo "--- Demo.exe under Wine, runtime: the stand-in JVM library (trace on)"
 set +e
-(cd "$out" && HULL_WINEPREFIX="$build/win32/wineprefix" "$root/cmake/wine-run.sh" \
+(cd "$out" && HULL_WINEPREFIX="$build/win32/wineprefix" "$root/tests/harness/wine-run.sh" \
   "$build/win32/exitcode.exe" Demo.exe --hull-trace "${args[@]}")
 
 # The 64-bit console stub, picked by hullpack itself, on the 64-bit
@@ -52,6 +52,6 @@ set +e
   "$build/win64/standin-runtime/bin/client/jvm.dll" 64
 echo
 echo "--- Demo64.exe (hullc64.exe) under Wine, through a pipe"
-(cd "$out" && HULL_WINEPREFIX="$build/win64/wineprefix" "$root/cmake/wine-run.sh" \
+(cd "$out" && HULL_WINEPREFIX="$build/win64/wineprefix" "$root/tests/harness/wine-run.sh" \
   Demo64.exe --hull-trace "${args[@]}" | grep -E "jvm=|calling the entry|status="
   echo "exit code=${PIPESTATUS[0]}")

@@ -34,7 +34,7 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 for kind in empty classes resources file; do
   times=()
   for _ in $(seq "$runs"); do
-    out=$(cd "$work" && HULL_WINEPREFIX=$prefix "$root/cmake/wine-run.sh" "$build/win32/exitcode.exe" \
+    out=$(cd "$work" && HULL_WINEPREFIX=$prefix "$root/tests/harness/wine-run.sh" "$build/win32/exitcode.exe" \
       "$kind.exe" --hull-trace 2>&1)
     t=$(printf '%s\n' "$out" | sed -n 's/^!calling the entry \[\([0-9]*\)\].*/\1/p')
     [ -n "$t" ] || { printf '%s\n' "$out" >&2; exit 1; }

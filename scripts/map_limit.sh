@@ -72,11 +72,11 @@ probe() {
   put_u16 "$work/run/App.exe" 0x014C $((pe + 4))
   size=$(stat -c %s "$work/run/App.exe")
   if [ "$start" = windows ]; then
-    code=$(cd "$work/run" && "$root/cmake/wine-run.sh" "$exitcode" App.exe --hull-quiet 2>&1 >/dev/null |
+    code=$(cd "$work/run" && "$root/tests/harness/wine-run.sh" "$exitcode" App.exe --hull-quiet 2>&1 >/dev/null |
       sed -n 's/^exit code=//p' | tr -d '\r')
   else
     code=0
-    (cd "$work/run" && "$root/cmake/wine-run.sh" App.exe --hull-quiet >/dev/null 2>&1) || code=$?
+    (cd "$work/run" && "$root/tests/harness/wine-run.sh" App.exe --hull-quiet >/dev/null 2>&1) || code=$?
   fi
   rm -f "$work/run/App.exe"
 }

@@ -21,7 +21,7 @@ cmake -S "$root" -B "$build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHULL_SANIT
 cmake --build "$build/asan" -j "$jobs"
 # Make each cross tree's Wine prefix once, before tests start in parallel.
 for tree in win32 win64; do
-  HULL_WINEPREFIX="$build/$tree/wineprefix" "$root/cmake/wine-run.sh" --version >/dev/null 2>&1 || true
+  HULL_WINEPREFIX="$build/$tree/wineprefix" "$root/tests/harness/wine-run.sh" --version >/dev/null 2>&1 || true
 done
 
 # Each suite's own closing line and failed tests, collected for the summary

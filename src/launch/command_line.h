@@ -12,7 +12,10 @@ bool handle_switch(int32_t remaining, char16_t** tokens);
 // Consumes the switches from `tokens` (after the program slot) and returns
 // the number of tokens left; `first` points at the first of them.
 int32_t consume_switches(int32_t count, char16_t** tokens, char16_t*** first);
-void read_command_line();
+// Reads the command line, consumes the launcher's switches (the cleanup
+// switch ends the process there) and runs the launch with the rest; it
+// never returns, as the launch ends in the exit procedure.
+[[noreturn]] void run_command_line();
 // Sends standard error, the handle and the run time's stream, to wherever
 // standard output goes.
 void merge_error_stream();

@@ -51,7 +51,7 @@ void merge_error_stream() {
   dup2(fileno(stdout), fileno(stderr));
 }
 
-void read_command_line() {
+void run_command_line() {
   int32_t n = read_arguments();
   char16_t** first;
   int32_t argc = consume_switches(n, command_tokens, &first);

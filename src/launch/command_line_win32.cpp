@@ -28,7 +28,7 @@ void merge_error_stream() {
   if (out > 0 && err > 0) _dup2(out, err);
 }
 
-void read_command_line() {
+void run_command_line() {
   sleep_ms(0);
   int32_t n = tokenize(reinterpret_cast<const char16_t*>(GetCommandLineW()), command_tokens);
   char16_t** first;

@@ -53,7 +53,7 @@ void unblock_vm_signals() {
 }
 
 void* launch_thread(void*) {
-  read_command_line();
+  run_command_line();
   return nullptr;
 }
 
@@ -74,7 +74,7 @@ int main() {
   pthread_attr_setstacksize(&attributes, LAUNCH_STACK_BYTES);
   pthread_t thread;
   if (pthread_create(&thread, &attributes, launch_thread, nullptr) != 0) {
-    read_command_line();
+    run_command_line();
     return 0;
   }
   pthread_attr_destroy(&attributes);

@@ -24,7 +24,7 @@ int launcher_entry(void* instance, void* previous_instance, char* command_tail, 
   wide_mode();
   if (_fileno(stdout) > 0) _setmode(_fileno(stdout), _O_BINARY);
   if (_fileno(stderr) > 0) _setmode(_fileno(stderr), _O_BINARY);
-  read_command_line();
+  run_command_line();
   return 0;
 }
 

@@ -1,4 +1,4 @@
-// Test equipment for cmake/wine-gtest.sh, never part of hull.exe: a
+// Test equipment for tests/harness/wine-gtest.sh, never part of hull.exe: a
 // GoogleTest program whose runs end badly in the ways a real test program
 // can. Each ctest entry picks a few tests with --gtest_filter; they run in
 // the order written here, so StartsAThread comes first, as the entry-table

@@ -20,7 +20,7 @@ windows_library="Z:$(printf '%s' "$library" | tr / '\\')"
 # Quiet when it works; what Wine said when it does not.
 run() {
   local out
-  out=$(HULL_WINEPREFIX=$prefix "$here/../../cmake/wine-run.sh" "$@" 2>&1) || { printf '%s\n' "$out" >&2; return 1; }
+  out=$(HULL_WINEPREFIX=$prefix "$here/wine-run.sh" "$@" 2>&1) || { printf '%s\n' "$out" >&2; return 1; }
 }
 run reg add "$key" /v CurrentVersion /t REG_SZ /d 1.8 /f "$view"
 run reg add "$key\\1.8" /v RuntimeLib /t REG_SZ /d "$windows_library" /f "$view"

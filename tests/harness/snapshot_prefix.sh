@@ -11,7 +11,7 @@ prefix=$(realpath -m "$1")
 snapshot=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 if [ ! -f "$prefix/system.reg" ]; then
-  HULL_WINEPREFIX=$prefix "$here/../../cmake/wine-run.sh" --version >/dev/null 2>&1 || true
+  HULL_WINEPREFIX=$prefix "$here/wine-run.sh" --version >/dev/null 2>&1 || true
 fi
 # The registry reaches the prefix's files when its wineserver ends.
 WINEPREFIX=$prefix wineserver -w
