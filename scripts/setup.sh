@@ -24,6 +24,10 @@ dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
 # The packager's progress test slows its runs with strace.
 command -v strace >/dev/null || need+=(strace)
 [ -f /usr/lib/jvm/java-17-openjdk-amd64/include/jni.h ] || need+=(openjdk-17-jdk-headless)
+# A Swing window's class under Xvfb, packaged and under java: AWT's X11
+# toolkit, and xprop to read the class.
+[ -f /usr/lib/jvm/java-17-openjdk-amd64/lib/libawt_xawt.so ] || need+=(openjdk-17-jre)
+command -v xprop >/dev/null || need+=(x11-utils)
 # Signing a package after packaging.
 command -v osslsigncode >/dev/null || need+=(osslsigncode)
 command -v openssl >/dev/null || need+=(openssl)
@@ -35,5 +39,5 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends \
     g++ cmake ninja-build g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 googletest libgtest-dev \
     libbenchmark-dev libzip-dev pkg-config file util-linux xvfb xauth openjdk-17-jdk-headless \
-    osslsigncode openssl clang libclang-rt-14-dev strace
+    openjdk-17-jre x11-utils osslsigncode openssl clang libclang-rt-14-dev strace
 fi

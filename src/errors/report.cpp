@@ -69,11 +69,15 @@ void present_error(const char16_t* error16, const char16_t* installer16) {
   tracked_free(explained, __LINE__);
   tracked_free(tail, __LINE__);
   if (quiet_flag) return;
-  print_stored(errors_texts::separator_line.bytes);
-  char* report8 = narrow(report);
-  printf("%s\r\n\r\n", report8);
-  fflush(stdout);
-  tracked_free(report8, __LINE__);
+  // Standard output is the application's: a console program's report is
+  // its box alone, one line on standard error.
+  if (!console_stub) {
+    print_stored(errors_texts::separator_line.bytes);
+    char* report8 = narrow(report);
+    printf("%s\r\n\r\n", report8);
+    fflush(stdout);
+    tracked_free(report8, __LINE__);
+  }
   show_message(nullptr, report, BOX_ERROR);
   if (!runtime_class(n)) return;
   if (installer16 != nullptr) {

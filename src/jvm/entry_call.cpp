@@ -38,13 +38,59 @@ jobjectArray argument_array(JNIEnv* env, jclass element, int32_t argc, char16_t*
   return array;
 }
 
-// The clean end: the pointer is withdrawn first, so no dump attaches to
-// the VM that is going away.
-void destroy_vm() {
+// main's own argument array: the user's arguments.
+jobjectArray main_arguments(JNIEnv* env, int32_t argc, char16_t** argv) {
+  char* name = unscramble_text(java_names::string_class.bytes);
+  jclass string_class = env->FindClass(name);
+  tracked_free(name, __LINE__);
+  jobjectArray args = env->NewObjectArray(argc, string_class, nullptr);
+  for (int32_t i = 0; i < argc; ++i) env->SetObjectArrayElement(args, i, new_jstring(env, argv[i]));
+  return args;
+}
+
+// The entry names the main class when the launcher is to call its main.
+bool is_class(JNIEnv* env, jobject r) {
+  char* name = unscramble_text(java_names::class_class.bytes);
+  jclass class_class = env->FindClass(name);
+  tracked_free(name, __LINE__);
+  return class_class != nullptr && env->IsInstanceOf(r, class_class);
+}
+
+// The end `java` makes: the main thread detaches, which hands an exception
+// left pending to the thread's uncaught-exception handler (printed as java
+// prints it, on standard error) and shows the application's other threads
+// that main has ended; destroying the VM then waits for its other
+// non-daemon threads. The pointer is withdrawn first, so no dump attaches
+// to the VM that is going away. NULL, or the uncaught-exception message.
+char16_t* end_as_java_does(JNIEnv* env, const char16_t* jvm_path16) {
+  bool uncaught = env->ExceptionCheck();
   TRACE_STORED(jvm_texts::trace_destroying.bytes);
   JavaVM* vm = withdraw_java_vm();
-  if (vm != nullptr) vm->DestroyJavaVM();
+  if (vm != nullptr) {
+    vm->DetachCurrentThread();
+    vm->DestroyJavaVM();
+  }
   TRACE_STORED(jvm_texts::trace_destroyed.bytes);
+  return uncaught ? format_stored(jvm_texts::uncaught_exception.bytes, jvm_path16) : nullptr;
+}
+
+// main(String[]) of the class the entry named, called as java calls it, so
+// the application's main is the thread's bottom frame. A class whose
+// initializer throws leaves that exception pending, as under java.
+char16_t* call_main(JNIEnv* env, jclass main_class, int32_t argc, char16_t** argv, const char16_t* jvm_path16) {
+  char* name = unscramble_text(java_names::main_method.bytes);
+  char* signature = unscramble_text(java_names::main_signature.bytes);
+  jmethodID m = env->GetStaticMethodID(main_class, name, signature);
+  tracked_free(name, __LINE__);
+  tracked_free(signature, __LINE__);
+  if (m == nullptr && !env->ExceptionCheck()) return format_stored(jvm_texts::entry_missing.bytes, jvm_path16);
+  if (m != nullptr) {
+    jobjectArray args = main_arguments(env, argc, argv);
+    TRACE_STORED(jvm_texts::trace_main_call.bytes);
+    env->CallStaticVoidMethod(main_class, m, args);
+    TRACE_STORED(jvm_texts::trace_main_returned.bytes);
+  }
+  return end_as_java_does(env, jvm_path16);
 }
 
 }  // namespace
@@ -64,7 +110,8 @@ char16_t* prepare_entry(int32_t argc, char16_t** argv, const char16_t* jvm_path1
   jclass element = m ? env->FindClass(kept_texts[KEPT_ARGUMENT_CLASS]) : nullptr;
   if (element == nullptr) return format_stored(jvm_texts::entry_missing.bytes, jvm_path16);
 
-  *call = {c, m, argument_array(env, element, argc, argv, settings8, z_list16, module_path16, resource_dir16)};
+  *call = {c, m, argument_array(env, element, argc, argv, settings8, z_list16, module_path16, resource_dir16), argc,
+           argv};
   // Last, so that the caller's own threads come right after it.
   start_thread(returns_at_once);
   return nullptr;
@@ -76,13 +123,10 @@ char16_t* call_entry(const EntryCall& call, const char16_t* jvm_path16) {
   jobject r = env->CallStaticObjectMethod(call.bootstrap, call.entry, call.arguments);
   TRACE_STORED(jvm_texts::trace_entry_returned.bytes);
   // The exception is looked at first: with one pending, the JNI forbids
-  // reading the returned string, and the exception wins over it anyway.
-  if (env->ExceptionOccurred() != nullptr) {
-    env->ExceptionDescribe();
-    return format_stored(jvm_texts::uncaught_exception.bytes, jvm_path16);
-  }
-  char16_t* text = r ? text_of_jstring(env, static_cast<jstring>(r)) : nullptr;
-  if (text != nullptr) return text;
-  destroy_vm();
-  return nullptr;
+  // looking at the result, and the exception wins over it anyway.
+  if (env->ExceptionCheck() || r == nullptr) return end_as_java_does(env, jvm_path16);
+  if (is_class(env, r)) return call_main(env, static_cast<jclass>(r), call.argc, call.argv, jvm_path16);
+  // A returned text is reported, and the VM is left as it is.
+  char16_t* text = text_of_jstring(env, static_cast<jstring>(r));
+  return text ? text : end_as_java_does(env, jvm_path16);
 }

@@ -2,15 +2,19 @@
 // method and signature the launcher calls through the JNI. The Java runtime
 // side that every package carries defines exactly these.
 //
-//   hull.boot.Loader     static ClassLoader loader()
-//                        the loader that defines the packaged classes
+//   hull.boot.Loader     static ClassLoader loader(String executable)
+//                        the loader that defines the packaged classes, with
+//                        the executable as their code source;
+//                        Class define(String name, byte[] bytes) on it
 //   hull.boot.Resources  Resources(); Object put(String name, byte[] bytes)
 //                        the packaged resources, by name
-//   hull.boot.Main       static String boot(Object[] launch)
+//   hull.boot.Main       static Object boot(Object[] launch)
 //                        the entry: launch[0] flags, [1] executable path,
 //                        [2] ResourceDir, [3] settings, [4] Z offsets,
 //                        [5] the Resources object, [6...] the user's arguments;
-//                        returns null, or a numbered message
+//                        returns the main class, a numbered message, or null
+//                        when the Java side has run the application itself
+//   the main class       static void main(String[] args), as java calls it
 #pragma once
 
 #include "base/stored.h"
@@ -27,11 +31,18 @@ STORED_TEXT(registry_constructor, "<init>");
 STORED_TEXT(registry_method, "put");
 
 // Stored texts, unscrambled on first use and kept for the run.
-STORED_TEXT(loader_signature, "()Ljava/lang/ClassLoader;");
+STORED_TEXT(loader_signature, "(Ljava/lang/String;)Ljava/lang/ClassLoader;");
+STORED_TEXT(define_method, "define");
+STORED_TEXT(define_signature, "(Ljava/lang/String;[B)Ljava/lang/Class;");
 STORED_TEXT(registry_constructor_signature, "()V");
 STORED_TEXT(registry_method_signature, "(Ljava/lang/String;[B)Ljava/lang/Object;");
 STORED_TEXT(class_suffix, ".class");
 STORED_TEXT(bootstrap_class, "hull/boot/Main");
-STORED_TEXT(entry_signature, "([Ljava/lang/Object;)Ljava/lang/String;");
+STORED_TEXT(entry_signature, "([Ljava/lang/Object;)Ljava/lang/Object;");
+// What the entry returns when the launcher is to call main, and main itself.
+STORED_TEXT(class_class, "java/lang/Class");
+STORED_TEXT(string_class, "java/lang/String");
+STORED_TEXT(main_method, "main");
+STORED_TEXT(main_signature, "([Ljava/lang/String;)V");
 
 }  // namespace java_names

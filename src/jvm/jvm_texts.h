@@ -16,6 +16,7 @@ STORED_TEXT(hook_exit, "exit");
 STORED_TEXT(hook_abort, "abort");
 STORED_TEXT(hook_vfprintf, "vfprintf");
 STORED_TEXT(heap_format, "-Xmx%sm");
+STORED_TEXT(java_command_format, "-Dsun.java.command=%s");
 // In the extra options, beside the executable and resource directory tokens.
 STORED_TEXT(token_runtime_home, "%JAVAHOME%");
 
@@ -48,10 +49,13 @@ STORED_TEXT(trace_option_b, "vm library path=%S");
 STORED_TEXT(trace_heap, "vm heap mb=%S");
 STORED_TEXT(trace_extra, "vm options=%S");
 STORED_TEXT(trace_extra_option, "vm option[%d]=%s");
+STORED_TEXT(trace_java_command, "vm command=%s");
 STORED_TEXT(trace_vm_created, "java vm created");
 STORED_TEXT(trace_resource, "resource %S len=%d");
 STORED_TEXT(trace_entry_call, "calling the entry");
 STORED_TEXT(trace_entry_returned, "the entry returned");
+STORED_TEXT(trace_main_call, "calling main");
+STORED_TEXT(trace_main_returned, "main returned");
 STORED_TEXT(trace_destroying, "destroying the Java VM");
 STORED_TEXT(trace_destroyed, "Java VM destroyed");
 

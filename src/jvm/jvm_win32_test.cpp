@@ -274,8 +274,11 @@ TEST_F(Vm, OptionTextsReachTheVmInTheSystemCodePage) {
   EXPECT_EQ(bytes(u"-Dp=C:\\no\\\u0416"), "-Dp=C:\\no\\?");
 }
 
+const char16_t EXE[] = u"C:\\app\\App.exe";
+
 // The classes and resources of the blocks, in table order, through the
-// Java side's loader and registry.
+// Java side's loader (told the executable, its classes' code source) and
+// registry.
 TEST_F(Vm, ClassesAndResourcesReachTheVmInTableOrder) {
   std::vector<std::vector<uint8_t>> blocks = {
       file_block('F', u"conf/app.properties", {0}),
@@ -291,21 +294,24 @@ TEST_F(Vm, ClassesAndResourcesReachTheVmInTableOrder) {
   };
   std::u16string lib = runtime(u"rt");
   ASSERT_EQ(text(create(lib)), u"(null)");
-  ASSERT_EQ(text(define_payload(table_of(blocks).data(), int32_t(blocks.size()), lib.c_str())), u"(null)");
+  ASSERT_EQ(text(define_payload(table_of(blocks).data(), int32_t(blocks.size()), lib.c_str(), EXE)), u"(null)");
   const std::string loader = "loader=other:java/lang/ClassLoader";
   const std::string registry = "resource object:hull/boot/Resources string:";
-  EXPECT_EQ(logged({"DefineClass", "resource", "FindClass", "GetStaticMethodID", "NewObject"}),
+  EXPECT_EQ(logged({"define ", "DefineClass", "resource", "FindClass", "GetStaticMethodID", "loader for",
+                    "GetMethodID class:java/lang/ClassLoader", "NewObject"}),
             (std::vector<std::string>{
                 "FindClass hull/boot/Loader",
-                "GetStaticMethodID class:hull/boot/Loader loader ()Ljava/lang/ClassLoader;",
+                "GetStaticMethodID class:hull/boot/Loader loader (Ljava/lang/String;)Ljava/lang/ClassLoader;",
+                "loader for string:C:\\app\\App.exe",
+                "GetMethodID class:java/lang/ClassLoader define (Ljava/lang/String;[B)Ljava/lang/Class;",
                 "FindClass hull/boot/Resources",
                 "NewObject class:hull/boot/Resources <init> ()V",
-                "DefineClass demo/Main " + loader + " length=3 bytes=cafeba",
+                "define demo/Main " + loader + " length=3 bytes=cafeba",
                 registry + "img/logo.png length=2 bytes=0908",
-                "DefineClass demo/Res " + loader + " length=1 bytes=04",
-                "DefineClass  " + loader + " length=1 bytes=06",
+                "define demo/Res " + loader + " length=1 bytes=04",
+                "define  " + loader + " length=1 bytes=06",
                 registry + "a.CLASS length=1 bytes=07",
-                "DefineClass p/\xc3\x9cn\xe2\x82\xac " + loader + " length=1 bytes=08",
+                "define p/\xc3\x9cn\xe2\x82\xac " + loader + " length=1 bytes=08",
                 registry + "img/logo.png length=1 bytes=0a",
             }));
   EXPECT_NE(resource_registry, nullptr);
@@ -318,11 +324,11 @@ TEST_F(Vm, WithoutALoaderNoClassIsDefined) {
     java_vm = nullptr;
     std::u16string lib = runtime(u16(s).substr(0, 7));
     ASSERT_EQ(text(create(lib)), u"(null)") << s;
-    EXPECT_EQ(text(define_payload(table_of(blocks).data(), 1, lib.c_str())),
+    EXPECT_EQ(text(define_payload(table_of(blocks).data(), 1, lib.c_str(), EXE)),
               u"97 The package is badly assembled: its Java class loader cannot be found.")
         << s;
   }
-  EXPECT_TRUE(logged({"DefineClass", "FindClass hull/boot/Resources"}).empty());
+  EXPECT_TRUE(logged({"define ", "FindClass hull/boot/Resources"}).empty());
   // The failed look-up's exception is described, not left pending.
   EXPECT_EQ(logged({"ExceptionDescribe"}),
             (std::vector<std::string>{"ExceptionDescribe other:java/lang/NoClassDefFoundError"}));
@@ -337,12 +343,12 @@ TEST_F(Vm, ARefusedClassIsDescribedAndNamed) {
                                               file_block('B', u"demo/Later.class", {3})};
   std::u16string lib = runtime(u"rt");
   ASSERT_EQ(text(create(lib)), u"(null)");
-  EXPECT_EQ(text(define_payload(table_of(blocks).data(), 3, lib.c_str())),
+  EXPECT_EQ(text(define_payload(table_of(blocks).data(), 3, lib.c_str(), EXE)),
             u"32 The Java runtime " + lib +
                 u" cannot load the application's class demo.Bad; the application may need a newer Java runtime.");
-  std::vector<std::string> calls = logged({"DefineClass", "ExceptionDescribe"});
+  std::vector<std::string> calls = logged({"define ", "ExceptionDescribe"});
   ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[1].find("DefineClass demo/Bad "), 0u);
+  EXPECT_EQ(calls[1].find("define demo/Bad "), 0u);
   EXPECT_EQ(calls[2], "ExceptionDescribe other:java/lang/ClassFormatError");
 }
 
@@ -351,29 +357,37 @@ TEST_F(Vm, WithoutARegistryResourcesAreNotRegistered) {
   std::vector<std::vector<uint8_t>> blocks = {file_block('b', u"a.txt", {1}), file_block('b', u"A.class", {2})};
   std::u16string lib = runtime(u"rt");
   ASSERT_EQ(text(create(lib)), u"(null)");
-  EXPECT_EQ(text(define_payload(table_of(blocks).data(), 2, lib.c_str())), u"(null)");
+  EXPECT_EQ(text(define_payload(table_of(blocks).data(), 2, lib.c_str(), EXE)), u"(null)");
   EXPECT_EQ(resource_registry, nullptr);
-  EXPECT_TRUE(logged({"resource", "GetObjectClass"}).empty());
-  EXPECT_EQ(logged({"DefineClass"}).size(), 1u);
+  EXPECT_TRUE(logged({"resource", "GetObjectClass object:"}).empty());
+  EXPECT_EQ(logged({"define "}).size(), 1u);
 }
 
-// Each scripted end of the entry method, on a VM of its own.
+// Each scripted end of the entry method and of main, on a VM of its own.
+// A clean end and an uncaught exception end as java ends: the main thread
+// detaches (which hands the exception to its handler), then the VM is
+// destroyed; a returned text leaves the VM as it is.
 TEST_F(Vm, EachEndOfTheEntryGivesItsResult) {
+  const std::u16string uncaught = u"50 The application ended with an uncaught Java exception (Java runtime LIB).";
   const struct {
     const char* script;
     std::u16string result;
     bool destroyed;
+    bool main_called;
   } cases[] = {
-      {"entry=text:77 Custom failure", u"77 Custom failure", false},
-      {"entry=text:", u"", false},
-      {"entry=null", u"(null)", true},
-      {"", u"(null)", true},
-      {"entry=throw", u"50 The application ended with an uncaught Java exception (Java runtime LIB).", false},
+      {"entry=text:77 Custom failure", u"77 Custom failure", false, false},
+      {"entry=text:", u"", false, false},
+      {"entry=null", u"(null)", true, false},
+      {"", u"(null)", true, false},
+      {"entry=throw", uncaught, true, false},
       // The exception wins over a returned text, which is not read.
-      {"entry=text:12 x|throw", u"50 The application ended with an uncaught Java exception (Java runtime LIB).", false},
-      {"missing=hull/boot/Main", u"33 The Java runtime LIB cannot find the application's start class or its entry method.", false},
+      {"entry=text:12 x|throw", uncaught, true, false},
+      {"missing=hull/boot/Main", u"33 The Java runtime LIB cannot find the application's start class or its entry method.", false, false},
       // The array is never made without its element class.
-      {"missing=java/lang/Object", u"33 The Java runtime LIB cannot find the application's start class or its entry method.", false},
+      {"missing=java/lang/Object", u"33 The Java runtime LIB cannot find the application's start class or its entry method.", false, false},
+      // The entry names the main class: the launcher calls its main.
+      {"entry=main:demo/Main", u"(null)", true, true},
+      {"entry=main:demo/Main;main=throw:java/lang/IllegalStateException", uncaught, true, true},
   };
   int serial = 0;
   for (const auto& c : cases) {
@@ -382,22 +396,28 @@ TEST_F(Vm, EachEndOfTheEntryGivesItsResult) {
     java_vm = nullptr;
     std::u16string lib = runtime(u"rt" + u16(std::to_string(++serial)));
     ASSERT_EQ(text(create(lib)), u"(null)") << c.script;
-    ASSERT_EQ(text(define_payload(nullptr, 0, lib.c_str())), u"(null)") << c.script;
+    ASSERT_EQ(text(define_payload(nullptr, 0, lib.c_str(), EXE)), u"(null)") << c.script;
     std::u16string expected = c.result;
     size_t at = expected.find(u"LIB");
     if (at != std::u16string::npos) expected.replace(at, 3, lib);
     EXPECT_EQ(text(run_entry(0, nullptr, lib.c_str(), "k=v\n", u"", u"C:\\app\\App.exe", u"C:\\res")), expected)
         << c.script;
-    EXPECT_EQ(logged({"DestroyJavaVM"}).size(), c.destroyed ? 1u : 0u) << c.script;
+    const std::vector<std::string> none, ended = {"DetachCurrentThread", "DestroyJavaVM"};
+    EXPECT_EQ(logged({"DetachCurrentThread", "DestroyJavaVM"}), c.destroyed ? ended : none) << c.script;
     if (c.destroyed) {
       EXPECT_EQ(java_vm, nullptr) << c.script;
     }
     EXPECT_EQ(logged({"GetStringChars"}).size(), 0u);
+    const std::vector<std::string> main_call = {"CallStaticVoidMethod class:demo/Main main ([Ljava/lang/String;)V"};
+    EXPECT_EQ(logged({"CallStaticVoidMethod"}), c.main_called ? main_call : none) << c.script;
+    EXPECT_EQ(logged({"uncaught"}).size(), c.result == uncaught ? 1u : 0u) << c.script;
   }
 }
 
 // Elements 0 to 5 and the user's arguments; the flags give D before V.
+// main gets the user's arguments alone.
 TEST_F(Vm, TheArgumentArrayDescribesTheLaunch) {
+  script("entry=main:app/Main");
   const struct {
     uint8_t trace, forward;
     const char* flags;
@@ -410,7 +430,7 @@ TEST_F(Vm, TheArgumentArrayDescribesTheLaunch) {
     java_vm = nullptr;
     std::u16string lib = runtime(u"rt" + u16(std::to_string(++serial)));
     ASSERT_EQ(text(create(lib)), u"(null)");
-    ASSERT_EQ(text(define_payload(nullptr, 0, lib.c_str())), u"(null)");
+    ASSERT_EQ(text(define_payload(nullptr, 0, lib.c_str(), EXE)), u"(null)");
     trace_flag = f.trace;
     forwarded_flag = f.forward;
     // Settings bytes above 0x7F are Latin-1 to the launcher: é is 0xE9.
@@ -423,7 +443,12 @@ TEST_F(Vm, TheArgumentArrayDescribesTheLaunch) {
                                         "argument 1 string:C:\\app\\App.exe", "argument 2 string:C:\\res",
                                         "argument 3 string:app.tag=caf\xc3\xa9", "argument 4 string:4096,8192",
                                         "argument 5 object:hull/boot/Resources", "argument 6 string:one",
-                                        "argument 7 string:two words", "argument 8 string:\xc3\xa9\xe2\x82\xac"}))
+                                        "argument 7 string:two words", "argument 8 string:\xc3\xa9\xe2\x82\xac",
+                                        "NewObjectArray 3 class:java/lang/String"}))
+        << f.flags;
+    EXPECT_EQ(logged({"main argument"}),
+              (std::vector<std::string>{"main argument 0 string:one", "main argument 1 string:two words",
+                                        "main argument 2 string:\xc3\xa9\xe2\x82\xac"}))
         << f.flags;
   }
 }

@@ -23,6 +23,8 @@ const char* kept(char** slot, const char* stored8) {
 }
 
 char* loader_signature;
+char* define_name;
+char* define_signature;
 char* constructor_signature;
 char* registry_signature;
 char* suffix8;
@@ -41,14 +43,33 @@ bool describe_pending(JNIEnv* env) {
   return true;
 }
 
+// The loader's own method defines each class, which gives it the loader's
+// code source (the executable); the JNI's DefineClass would leave it none.
+struct Definer {
+  jobject loader;
+  jmethodID define;
+};
+
+jmethodID define_method(JNIEnv* env, jobject loader) {
+  jclass c = env->GetObjectClass(loader);
+  if (c == nullptr) return nullptr;
+  return env->GetMethodID(c, kept(&define_name, java_names::define_method.bytes),
+                          kept(&define_signature, java_names::define_signature.bytes));
+}
+
 // The class record's name without its suffix, defined through the loader.
 // NULL, or the message when the VM refused the class.
-char16_t* define_class(JNIEnv* env, jobject loader, char16_t* name16, const PayloadRecord& r,
+char16_t* define_class(JNIEnv* env, const Definer& definer, char16_t* name16, const PayloadRecord& r,
                        const char16_t* jvm_path16) {
   name16[length_16(name16) - length_16(class_suffix())] = 0;
-  char* name8 = utf16_to_modified_utf8(name16);
-  env->DefineClass(name8, loader, reinterpret_cast<const jbyte*>(r.data), r.data_length);
-  tracked_free(name8, __LINE__);
+  jbyteArray bytes = env->NewByteArray(r.data_length);
+  env->SetByteArrayRegion(bytes, 0, r.data_length, reinterpret_cast<const jbyte*>(r.data));
+  jstring name = new_jstring(env, name16);
+  jobject defined = env->CallObjectMethod(definer.loader, definer.define, name, bytes);
+  // Thousands of classes may come: their references go as they are used.
+  env->DeleteLocalRef(defined);
+  env->DeleteLocalRef(name);
+  env->DeleteLocalRef(bytes);
   if (!describe_pending(env)) return nullptr;
   char16_t* dotted = replace_unit(name16, u'/', u'.');
   char16_t* message = format_stored(jvm_texts::class_refused.bytes, jvm_path16, dotted);
@@ -67,7 +88,7 @@ void add_resource(JNIEnv* env, const char16_t* name16, const PayloadRecord& r) {
 
 // One B or b block. Its record was checked before the VM was created; one
 // that does not fit is passed over here all the same.
-char16_t* define_block(JNIEnv* env, jobject loader, const uint8_t* header, const char16_t* jvm_path16) {
+char16_t* define_block(JNIEnv* env, const Definer& definer, const uint8_t* header, const char16_t* jvm_path16) {
   uint8_t* plain = unscramble_payload(header);
   PayloadRecord r;
   char16_t* message = nullptr;
@@ -75,7 +96,7 @@ char16_t* define_block(JNIEnv* env, jobject loader, const uint8_t* header, const
     char16_t name[RECORD_NAME_UNITS];
     copy_bytes(name, r.name, 2 * (r.name_units + 1));
     if (ends_with_16(name, class_suffix())) {
-      message = define_class(env, loader, name, r, jvm_path16);
+      message = define_class(env, definer, name, r, jvm_path16);
     } else if (block_type(header) == 'b') {
       add_resource(env, name, r);
     }
@@ -86,13 +107,13 @@ char16_t* define_block(JNIEnv* env, jobject loader, const uint8_t* header, const
 
 }  // namespace
 
-jobject get_class_loader(JNIEnv* env) {
+jobject get_class_loader(JNIEnv* env, const char16_t* module_path16) {
   jclass c = env->FindClass(kept_texts[KEPT_LOADER_CLASS]);
   if (c == nullptr) return nullptr;
   jmethodID m = env->GetStaticMethodID(c, kept_texts[KEPT_LOADER_METHOD],
                                        kept(&loader_signature, java_names::loader_signature.bytes));
   if (m == nullptr) return nullptr;
-  return env->CallStaticObjectMethod(c, m);
+  return env->CallStaticObjectMethod(c, m, new_jstring(env, module_path16 ? module_path16 : u""));
 }
 
 jobject new_resource_registry(JNIEnv* env) {
@@ -114,11 +135,13 @@ jobject register_resource(JNIEnv* env, jobject registry, jstring name, jbyteArra
   return env->CallObjectMethod(registry, m, name, bytes);
 }
 
-char16_t* define_payload(const uint8_t* const* block_table, int32_t found, const char16_t* jvm_path16) {
+char16_t* define_payload(const uint8_t* const* block_table, int32_t found, const char16_t* jvm_path16,
+                         const char16_t* module_path16) {
   JNIEnv* env = main_env;
   if (env == nullptr) return nullptr;
-  jobject loader = get_class_loader(env);
-  if (loader == nullptr) {
+  Definer definer = {get_class_loader(env, module_path16), nullptr};
+  if (definer.loader != nullptr) definer.define = define_method(env, definer.loader);
+  if (definer.define == nullptr) {
     describe_pending(env);
     return format_stored(jvm_texts::no_loader.bytes);
   }
@@ -127,7 +150,7 @@ char16_t* define_payload(const uint8_t* const* block_table, int32_t found, const
   for (int32_t i = 0; i < found; ++i) {
     char t = block_type(block_table[i]);
     if (t != 'B' && t != 'b') continue;
-    char16_t* message = define_block(env, loader, block_table[i], jvm_path16);
+    char16_t* message = define_block(env, definer, block_table[i], jvm_path16);
     if (message) return message;
   }
   return nullptr;

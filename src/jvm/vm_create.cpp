@@ -21,6 +21,7 @@ namespace {
 
 // Kept for the life of the process, as the VM may read them at any time.
 JavaVMOption options[VM_OPTION_SLOTS];
+char* java_command;
 
 char* formatted_option(const char* stored_format8, const char16_t* value16) {
   char16_t* text = format_stored(stored_format8, value16);
@@ -103,6 +104,19 @@ void* export_of(Handle library, const char* stored_name8) {
 
 }  // namespace
 
+void set_java_command(const char16_t* main_class16, int32_t argc, char16_t** argv) {
+  char16_t* text = format_stored(jvm_texts::java_command_format.bytes, main_class16);
+  for (int32_t i = 0; i < argc; ++i) {
+    char16_t* longer = format_text("%s %s", text, argv[i]);
+    tracked_free(text, __LINE__);
+    text = longer;
+  }
+  bool lossy = false;
+  tracked_free(java_command, __LINE__);
+  java_command = code_page_text(text, &lossy);
+  tracked_free(text, __LINE__);
+}
+
 char16_t* create_vm(const char16_t* jvm_path16, const char16_t* option_a16, const char16_t* option_b16,
                     const char16_t* extra_options16, const char16_t* exe_dir16, const char16_t* resource_dir16,
                     const VmHooks& hooks) {
@@ -118,6 +132,10 @@ char16_t* create_vm(const char16_t* jvm_path16, const char16_t* option_a16, cons
     char16_t* error = nullptr;
     n = add_extra_options(n, extra_options16, exe_dir16, resource_dir16, home, &error);
     if (n < 0) return error;
+  }
+  if (java_command != nullptr) {
+    TRACE_STORED(jvm_texts::trace_java_command.bytes, java_command);
+    options[n++] = {java_command, nullptr};
   }
   JavaVMInitArgs args;
   args.version = JNI_VERSION_1_2;

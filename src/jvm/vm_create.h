@@ -8,10 +8,10 @@
 #include "base/platform.h"
 
 // Six fixed options (five without a library path), then room for the
-// extra ones.
-constexpr int32_t VM_OPTION_SLOTS = 100;
+// extra ones, then the command.
+constexpr int32_t VM_OPTION_SLOTS = 101;
 constexpr int32_t FIXED_VM_OPTIONS = 6;
-constexpr int32_t MAX_EXTRA_VM_OPTIONS = VM_OPTION_SLOTS - FIXED_VM_OPTIONS;
+constexpr int32_t MAX_EXTRA_VM_OPTIONS = 94;
 
 // The runtime's home: the path in front of the last "\bin\" (matched
 // without regard to the case of A to Z), slashes turned into backslashes,
@@ -26,6 +26,13 @@ struct VmHooks {
   void(HULL_STDCALL* abort)();
   int32_t(HULL_STDCALL* vfprintf)(void* stream, const char* format8, va_list args);
 };
+
+// The command the VM names the application by (`sun.java.command`, which
+// jps and hs_err files show): the main class and the user's arguments,
+// separated by blanks, as java -cp gives it. Given before create_vm, which
+// passes it after the extra options, so it wins over one of theirs as
+// java's own does; without it the VM gets none.
+void set_java_command(const char16_t* main_class16, int32_t argc, char16_t** argv);
 
 // NULL on success, else a numbered message. The extra options may be NULL;
 // their directory tokens take `exe_dir` and `resource_dir`.

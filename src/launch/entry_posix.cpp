@@ -63,6 +63,8 @@ void* launch_thread(void*) {
 // whichever thread reaches it; main only waits. Should the thread not
 // start, the launch runs here, as it still can for a VM that copes.
 int main() {
+  // A console program: its boxes are lines on standard error.
+  console_stub = true;
   if (system_entries.query_counter) trace_start = counter_now();
   require_system_entries();
   wide_mode();

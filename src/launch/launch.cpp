@@ -137,12 +137,16 @@ char16_t* find_runtime(const char* settings8, const char16_t* exe_dir16, const c
   return nullptr;
 }
 
-// Stage 18: the VM, then the packaged classes while the image is mapped.
-static void start_vm() {
+// Stage 18: the VM, named after the application as java names it, then
+// the packaged classes while the image is mapped.
+static void start_vm(int32_t argc, char16_t** argv) {
   char16_t* extra = stored_setting(settings, payload_texts::key_extra_options.bytes, nullptr);
+  char16_t* main_class = stored_setting(settings, payload_texts::key_main_class.bytes, nullptr);
+  if (main_class) set_java_command(main_class, argc, argv);
+  tracked_free(main_class, __LINE__);
   error = create_vm(jvm_path, option_a, option_b, extra, exe_dir, resource_dir,
                     {&exit_hook, &abort_hook, &vfprintf_hook});
-  if (!error) error = define_payload(block_table, found, jvm_path);
+  if (!error) error = define_payload(block_table, found, jvm_path, module_path_text);
 }
 
 // Stage 20: the entry call, with the control channel serving beside it.
@@ -175,7 +179,7 @@ void launch(int32_t argc, char16_t** argv) {
   shape_environment();                                // 10-15, each under its own condition
   if (!error) prepare_payload_files();                // 16
   if (!error) jvm_path = find_runtime(settings, exe_dir, exe_name, jvm_path_switch, &installer_path, &error);  // 17
-  if (jvm_path) start_vm();                           // 18
+  if (jvm_path) start_vm(argc, argv);                 // 18
   release_image();                                    // 19 always
   if (!error) call_application(argc, argv);           // 20
   if (error) present_error(error, installer_path);    // 21

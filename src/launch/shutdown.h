@@ -34,6 +34,7 @@ char16_t* cleanup_command_line(const char16_t* program16, const char16_t* dir16,
 void write_to_handle(Handle file, const char* bytes, int32_t n);
 
 // Writes the VM's text to the stream the VM gave the vfprintf hook when
-// that stream is a file of the VM's own (a log file it opened), not the
-// standard output or error the hook stands for; false when it did not.
+// that stream is a file of the VM's own (a log file it opened), or, where
+// the VM shares the launcher's C library, standard error; false when it
+// did not (the text then goes to standard output).
 bool write_to_vm_stream(void* stream, const char* bytes, int32_t n);

@@ -18,10 +18,12 @@ void write_to_handle(Handle file, const char* bytes, int32_t n) {
 
 // HotSpot shares the process's C library here, and hands the hook the
 // stream of a log file it opened (-Xlog:...:file=...) as well as stdout or
-// stderr: a file's text goes into that file, not to standard output.
+// stderr: a file's text goes into that file, and what the VM means for
+// standard error (its warnings) goes there, as under java, not into the
+// application's output.
 bool write_to_vm_stream(void* stream, const char* bytes, int32_t n) {
   FILE* f = static_cast<FILE*>(stream);
-  if (f == nullptr || f == stdout || f == stderr) return false;
+  if (f == nullptr || f == stdout) return false;
   fwrite(bytes, 1, size_t(n), f);
   return true;
 }

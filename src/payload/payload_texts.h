@@ -34,5 +34,6 @@ STORED_TEXT(key_max_version, "java.max");
 STORED_TEXT(default_max_version, "9999");
 STORED_TEXT(key_private_runtime, "jre.path");
 STORED_TEXT(key_extra_options, "jvm.options");
+STORED_TEXT(key_main_class, "main.class");
 
 }  // namespace payload_texts

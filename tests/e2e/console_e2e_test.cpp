@@ -36,12 +36,18 @@ std::string standin_script(int code) {
   return "HULL_STANDIN_SCRIPT=" + shell_quote("entry=print:hello through a pipe|text:" + std::to_string(code) + " done");
 }
 
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 }  // namespace
 
 // Started from a shell with its output into a pipe, under a display where a
 // box would stay open: the run ends by itself (a box would hang it until the
-// time limit), the pipe carries the output and the report, standard error the
-// box's one line, and the shell sees the code.
+// time limit), the pipe carries the application's output alone, standard
+// error the report as the box's one line, and the shell sees the code.
 TEST(Console, OutputReachesAPipeAndTheExitCodeTheShell) {
   std::string dir = make_work_dir("console pipe");
   std::string exe = console_package(dir);
@@ -55,7 +61,7 @@ TEST(Console, OutputReachesAPipeAndTheExitCodeTheShell) {
   std::string piped = text_of(dir + "/piped.txt");
   EXPECT_NE(piped.find("hello through a pipe"), std::string::npos) << piped;
   EXPECT_NE(piped.find("!calling the entry"), std::string::npos) << piped;
-  EXPECT_NE(piped.find("\r\n7 done\r\n"), std::string::npos) << piped;
+  EXPECT_EQ(piped.find("7 done"), std::string::npos) << piped;
   // The Wine processes of the prefix (its services, its desktop) start
   // from this run and share its standard error: a notice of one of them
   // that crashed ("wine: Unhandled page fault ...") may come first, and
@@ -74,6 +80,21 @@ TEST(Console, OutputReachesAPipeAndTheExitCodeTheShell) {
   }
   EXPECT_EQ(first, "Console Tool (Tool.exe): 7 done\n") << err;
   EXPECT_EQ(captioned, 1u) << err;
+}
+
+// An exception main leaves: its trace, then the report, once, all on
+// standard error; standard output is what the application printed.
+TEST(Console, AnUncaughtExceptionAndItsReportGoToStandardErrorOnce) {
+  std::string dir = make_work_dir("console uncaught");
+  std::string exe = console_package(dir);
+  RunResult r = run_exe(exe, {}, "HULL_STANDIN_SCRIPT=" + shell_quote("entry=main:app/Main;main=print:data|throw"));
+  EXPECT_EQ(r.exit_code, 50);
+  EXPECT_EQ(r.out, "data\n");
+  EXPECT_EQ(r.err.find("Exception in thread \"main\" java.lang.RuntimeException: scripted by the stand-in\n"
+                       "Console Tool (Tool.exe): 50 The application ended with an uncaught Java exception"),
+            0u)
+      << r.err;
+  EXPECT_EQ(count_of(r.err, "50 The application"), 1u) << r.err;
 }
 
 // A batch script reads the full code (beyond the 8 bits a Linux shell keeps)

@@ -117,6 +117,7 @@ RunResult run_exe(const std::string& exe, const std::vector<std::string>& args, 
   std::string e(err.begin(), err.end());
   size_t at = e.rfind("exit code=");
   if (at != std::string::npos) r.exit_code = std::strtoll(e.c_str() + at + 10, nullptr, 10);
+  r.err = e.substr(0, at);
   return r;
 }
 

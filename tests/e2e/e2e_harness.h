@@ -9,6 +9,7 @@
 struct RunResult {
   int64_t exit_code = -1;
   std::string out;
+  std::string err;  // without the exit code printer's own line
 };
 
 typedef std::vector<uint8_t> Bytes;

@@ -73,27 +73,35 @@ size_t count(const std::string& text, const std::string& word) {
 }  // namespace
 
 // Every way the application can end, with the exit code, what is printed
-// and that the process ends exactly once.
+// and that the process ends exactly once. The window stub prints its report
+// on standard output (and shows its box); main, when the entry names the
+// main class, is the launcher's own call.
 TEST(Jvm, EachEndOfTheApplicationHasItsCodeAndReport) {
   Package p = package_app("ends");
   const std::string lib = windows_path(std::string(HULL_WIN32_DIR) + "/standin-runtime/bin/client/jvm.dll");
+  const std::string uncaught = "50 The application ended with an uncaught Java exception (Java runtime " + lib + ").";
   const struct {
     const char* script;
     int64_t exit_code;
     std::string printed;  // "" : no report at all
+    bool destroyed;
   } cases[] = {
-      {"entry=null", 0, ""},
-      {"", 0, ""},
-      {"entry=print:hello from Java", 0, ""},
-      {"entry=text:77 The application refuses this input.", 77, "77 The application refuses this input."},
-      {"entry=text:", 0, "====="},
-      {"entry=throw", 50, "50 The application ended with an uncaught Java exception (Java runtime " + lib + ")."},
-      {"entry=exit:42", 42, ""},
-      {"entry=print:bye|abort", 666, "666 "},
-      {"create=-3", 40, "40 The Java VM could not be created (error -3) with " + lib + "."},
-      {"define_fail=demo/Util", 32, "cannot load the application's class demo.Util;"},
-      {"no_loader", 97, "97 The package is badly assembled: its Java class loader cannot be found."},
-      {"missing=hull/boot/Main", 33, "33 The Java runtime " + lib + " cannot find the application's start class"},
+      {"entry=null", 0, "", true},
+      {"", 0, "", true},
+      {"entry=print:hello from Java", 0, "", true},
+      {"entry=main:demo/Main", 0, "", true},
+      {"entry=text:77 The application refuses this input.", 77, "77 The application refuses this input.", false},
+      {"entry=text:", 0, "=====", false},
+      // As java ends after an uncaught exception: the VM is destroyed too.
+      {"entry=throw", 50, uncaught, true},
+      {"entry=main:demo/Main;main=throw", 50, uncaught, true},
+      {"entry=exit:42", 42, "", false},
+      {"entry=main:demo/Main;main=exit:43", 43, "", false},
+      {"entry=print:bye|abort", 666, "666 ", false},
+      {"create=-3", 40, "40 The Java VM could not be created (error -3) with " + lib + ".", false},
+      {"define_fail=demo/Util", 32, "cannot load the application's class demo.Util;", false},
+      {"no_loader", 97, "97 The package is badly assembled: its Java class loader cannot be found.", false},
+      {"missing=hull/boot/Main", 33, "33 The Java runtime " + lib + " cannot find the application's start class", false},
   };
   for (const auto& c : cases) {
     unlink(p.log.c_str());
@@ -105,19 +113,29 @@ TEST(Jvm, EachEndOfTheApplicationHasItsCodeAndReport) {
     } else {
       EXPECT_NE(r.out.find(c.printed), std::string::npos) << c.script << "\n" << r.out;
     }
-    bool destroyed = c.exit_code == 0 && std::string(c.script).find("text:") == std::string::npos;
-    EXPECT_EQ(log_lines(p, "DestroyJavaVM").size(), destroyed ? 1u : 0u) << c.script;
+    EXPECT_EQ(log_lines(p, "DestroyJavaVM").size(), c.destroyed ? 1u : 0u) << c.script;
+    bool main_called = std::string(c.script).find("main:") != std::string::npos;
+    EXPECT_EQ(log_lines(p, "CallStaticVoidMethod"),
+              main_called ? std::vector<std::string>{"CallStaticVoidMethod class:demo/Main main ([Ljava/lang/String;)V"}
+                          : std::vector<std::string>{})
+        << c.script;
   }
 }
 
-TEST(Jvm, WhatThePrintHookAndAnExceptionPrintReachesStandardOutput) {
+// The VM's print hook reaches standard output; an exception main leaves is
+// printed by the thread's handler on standard error, as under java, when
+// the main thread detaches.
+TEST(Jvm, WhatThePrintHookAndAnUncaughtExceptionPrintReachTheirStreams) {
   Package p = package_app("printed");
   RunResult r = run_exe(p.exe, {}, standin_env(p, "entry=print:hello from Java"));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "hello from Java\n");
-  r = run_exe(p.exe, {"--hull-quiet"}, standin_env(p, "entry=throw:java/lang/IllegalStateException"));
+  r = run_exe(p.exe, {"--hull-quiet"},
+              standin_env(p, "entry=main:demo/Main;main=print:from main|throw:java/lang/IllegalStateException"));
   EXPECT_EQ(r.exit_code, 50);
-  EXPECT_EQ(r.out, "Exception in thread \"main\" java.lang.IllegalStateException: scripted by the stand-in\n");
+  EXPECT_EQ(r.out, "from main\n");
+  EXPECT_EQ(r.err, "Exception in thread \"main\" java.lang.IllegalStateException: scripted by the stand-in\n");
+  EXPECT_EQ(log_lines(p, "uncaught"), (std::vector<std::string>{"uncaught other:java/lang/IllegalStateException"}));
 }
 
 // The package's classes in its block order with their bytes, its resources,
@@ -133,19 +151,22 @@ TEST(Jvm, ThePackageReachesTheVmAsPackaged) {
   const auto define_line = [&](const std::string& name) {
     std::string bytes = hullpack_test::class_file(name, name == "demo/Main" ? "demo/Util" : "java/lang/Object"), hex;
     for (unsigned char c : bytes) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
-    return "DefineClass " + name + " loader=other:java/lang/ClassLoader length=" + std::to_string(bytes.size()) +
+    return "define " + name + " loader=other:java/lang/ClassLoader length=" + std::to_string(bytes.size()) +
            " bytes=" + hex;
   };
-  EXPECT_EQ(log_lines(p, "DefineClass"), (std::vector<std::string>{define_line("demo/Util"), define_line("demo/Main")}));
+  EXPECT_EQ(log_lines(p, "define "), (std::vector<std::string>{define_line("demo/Util"), define_line("demo/Main")}));
+  EXPECT_EQ(log_lines(p, "loader for "), (std::vector<std::string>{"loader for string:" + windows_path(p.exe)}));
   EXPECT_EQ(log_lines(p, "resource"),
             (std::vector<std::string>{"resource object:hull/boot/Resources string:res/app.properties length=4 "
                                       "bytes=6b3d760a"}));
   std::vector<std::string> options = log_lines(p, "option ");
   // No library.path setting: no library path option, which the JDK would
-  // read as the current directory.
-  ASSERT_EQ(options.size(), 7u);
+  // read as the current directory. The application's name last, as java
+  // -cp names it.
+  ASSERT_EQ(options.size(), 8u);
   const std::vector<std::string> expected = {"-Djava.class.path=" + resdir + "\\hull-boot;" + resdir + "\\lib;" + exe_dir,
-                                             "exit", "abort", "vfprintf", "-Xmx300m", "-Dexe=" + exe_dir, "-Dq=a b"};
+                                             "exit", "abort", "vfprintf", "-Xmx300m", "-Dexe=" + exe_dir, "-Dq=a b",
+                                             "-Dsun.java.command=demo.Main one two words"};
   for (size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(options[i].substr(options[i].find(" text=") + 6), expected[i]) << i;
   // The settings text, whole: it starts with a line feed and spans lines of

@@ -118,7 +118,7 @@ TEST(Signing, ASignedPackageVerifiesStartsAndPassesInspect) {
     RunResult r;
     std::string log = standin_log(signed_exe, {"--hull-trace"}, &r);
     EXPECT_EQ(r.exit_code, 0) << c.name << "\n" << r.out;
-    EXPECT_NE(log.find("DefineClass demo/Main "), std::string::npos) << c.name << "\n" << log;
+    EXPECT_NE(log.find("define demo/Main "), std::string::npos) << c.name << "\n" << log;
     EXPECT_NE(r.out.find("!file readme.txt len=8 ["), std::string::npos) << r.out;
   }
 }

@@ -87,32 +87,45 @@ std::string Native::work, Native::cache, Native::app;
 int Native::pack_status = -1;
 
 // Every end of the entry. Linux keeps 8 bits of an exit code: 666 ends as
-// 154. Each run leaves nothing behind: its ResourceDir and the base
-// directory are gone once the cleanup copy has run.
+// 154. A numbered report is one line on standard error, never on standard
+// output, which is the application's. Each run leaves nothing behind: its
+// ResourceDir and the base directory are gone once the cleanup copy has run.
 TEST_F(Native, EveryEndOfTheEntry) {
   const struct {
     const char* args;
     int exit_code;
     const char* out_has;
     const char* err_has;
+    const char* report;  // NULL: none
   } cases[] = {
-      {"text:7_seven", 7, "7_seven", "Fixture (app): 7_seven"},
+      {"text:7_seven", 7, "arg=text:7_seven", "", "7_seven"},
       // The box's line breaks, CR and LF alike, become blanks: one line.
-      {"\"$(printf 'text:8_one\\r\\ntwo')\"", 8, "8_one", "Fixture (app): 8_one  two\n"},
-      {"text:", 0, "resdir.exists=true", ""},
-      {"null", 0, "resdir.exists=true", ""},
-      {"throw", 50, "50 The application ended with an uncaught Java exception",
-       "java.lang.IllegalStateException: thrown by the fixture"},
-      {"exit:3", 3, "arg=exit:3", ""},
+      {"\"$(printf 'text:8_one\\r\\ntwo')\"", 8, "arg=text:8_one", "", "8_one  two\n"},
+      {"text:", 0, "resdir.exists=true", "", ""},
+      {"null", 0, "resdir.exists=true", "", nullptr},
+      // As the thread's own handler prints it, from the detached main thread.
+      {"throw", 50, "arg=throw",
+       "Exception in thread \"main\" java.lang.IllegalStateException: thrown by the fixture\n\tat hull.boot.Main.boot(",
+       "50 The application ended with an uncaught Java exception"},
+      {"exit:3", 3, "arg=exit:3", "", nullptr},
       // The package's own class, defined from memory, and its resource.
-      {"packaged:demo.Hello", 4, "resources=1", "Fixture (app): 4 hello from a packaged class"},
-      {"crash", 666 & 0xFF, "A fatal error has been detected", "Fixture (app): 666 The Java VM has aborted."},
+      {"packaged:demo.Hello", 4, "resources=1", "", "4 hello from a packaged class"},
+      {"crash", 666 & 0xFF, "A fatal error has been detected", "", "666 The Java VM has aborted."},
   };
   for (const auto& c : cases) {
     RunResult r = run(std::string("--hull-trace ") + c.args);
     EXPECT_EQ(r.exit_code, c.exit_code) << c.args << "\n" << r.out << r.err;
     EXPECT_NE(r.out.find(c.out_has), std::string::npos) << c.args << "\n" << r.out;
     EXPECT_NE(r.err.find(c.err_has), std::string::npos) << c.args << "\n" << r.err;
+    if (c.report) {
+      EXPECT_EQ(count_of(r.err, std::string("Fixture (app): ") + c.report), 1u) << c.args << "\n" << r.err;
+      if (*c.report) {
+        EXPECT_EQ(r.out.find(std::string("\n") + c.report), std::string::npos) << c.args << "\n" << r.out;
+      }
+    } else {
+      EXPECT_EQ(r.err.find("Fixture (app)"), std::string::npos) << c.args << "\n" << r.err;
+    }
+    EXPECT_EQ(r.out.find("======"), std::string::npos) << c.args << "\n" << r.out;
     // One exit procedure, whichever thread ended the run.
     EXPECT_EQ(count_of(r.out, "!shut down"), 1u) << c.args << "\n" << r.out;
     std::string resdir = printed(r.out, "resdir");
@@ -150,8 +163,8 @@ TEST_F(Native, ArgumentsAndPathsArriveWhole) {
   EXPECT_NE(r.out.find("arg=null\narg=two words\narg=\"quoted\"\narg=\xC3\xA9t\xC3\xA9\n"), std::string::npos) << r.out;
 }
 
-// Runtime problems: a numbered report on standard output, the box as a line
-// on standard error, and the download page, which without a display is
+// Runtime problems: a numbered report as a line on standard error, and the
+// download page, which without a display is
 // printed, and with one goes to the desktop's opener.
 TEST_F(Native, RuntimeProblemsOfferTheDownloadPage) {
   const char* page = "https://www.java.com/download/";
@@ -207,7 +220,7 @@ TEST_F(Native, SignalsBlockedByTheParentStillReachTheVm) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 3) << read_text(work + "/npe.out") << read_text(work + "/npe.err");
-  EXPECT_NE(read_text(work + "/npe.out").find("3 null pointers caught"), std::string::npos);
+  EXPECT_NE(read_text(work + "/npe.err").find("3 null pointers caught"), std::string::npos);
 }
 
 // The image: an x86-64 ELF executable that hullpack packages and inspects as

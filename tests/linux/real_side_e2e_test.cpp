@@ -133,9 +133,9 @@ TEST_F(RealSide, ADamagedJarBlockIsRefusedBeforeTheApplicationRuns) {
   image[at + 32 + (image.size() - at - 32) / 2] ^= 0x01;
   write_text(work + "/damaged", image);
   EXPECT_EQ(sh("./damaged >damaged.out 2>damaged.err"), 91);
-  std::string out = read_text(work + "/damaged.out");
-  EXPECT_NE(out.find("91 The application data inside the executable is damaged."), std::string::npos) << out;
-  EXPECT_EQ(out.find("provider"), std::string::npos) << out;
+  std::string err = read_text(work + "/damaged.err");
+  EXPECT_NE(err.find("91 The application data inside the executable is damaged."), std::string::npos) << err;
+  EXPECT_EQ(read_text(work + "/damaged.out"), "");
 }
 
 // The VM hands the print hook the stream it prints to: a log file of its

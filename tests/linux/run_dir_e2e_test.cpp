@@ -201,7 +201,9 @@ TEST_F(RunDirectory, NothingOutsideTheRunsOwnDirectoryChanges) {
     EXPECT_EQ(code, c.exit_code) << c.what << "\n" << out << read_text(work + "/row.err");
     std::string resdir = line_value(out, "resdir");
     if (c.base.empty()) {
-      EXPECT_NE(out.find(std::to_string(c.exit_code) + " "), std::string::npos) << c.what << "\n" << out;
+      // The numbered report is on standard error, which is not the application's.
+      std::string err = read_text(work + "/row.err");
+      EXPECT_NE(err.find(std::to_string(c.exit_code) + " "), std::string::npos) << c.what << "\n" << err;
       EXPECT_EQ(resdir, "") << c.what;
     } else {
       EXPECT_EQ(resdir.rfind(c.base, 0), 0u) << c.what << ": " << resdir;

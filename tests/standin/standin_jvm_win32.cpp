@@ -83,6 +83,7 @@ std::string hex(const void* data, size_t n) {
 struct Script {
   int create_result = 0;
   std::vector<std::string> entry;       // steps of the entry call
+  std::vector<std::string> main;        // steps of main, when the entry names a main class
   std::vector<std::string> define_fail; // classes whose DefineClass fails
   std::vector<std::string> missing;     // classes FindClass does not find
   bool no_loader = false;               // the loader provider's method returns null
@@ -130,6 +131,7 @@ void read_script(HMODULE self) {
     std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
     if (key == "create") script.create_result = atoi(value.c_str());
     else if (key == "entry") script.entry = split(value, '|');
+    else if (key == "main") script.main = split(value, '|');
     else if (key == "define_fail") script.define_fail = split(value, ',');
     else if (key == "missing") script.missing = split(value, ',');
     else if (key == "no_loader") script.no_loader = true;
@@ -269,9 +271,10 @@ jclass JNICALL FindClass(JNIEnv*, const char* name) {
   return static_cast<jclass>(make(Kind::class_, name));
 }
 
-jclass JNICALL DefineClass(JNIEnv*, const char* name, jobject loader, const jbyte* bytes, jsize length) {
-  require_no_pending("DefineClass");
-  log_line("DefineClass %s loader=%s length=%ld bytes=%s", name ? name : "(null)", describe(loader).c_str(),
+// The JNI's DefineClass and the loader's own define method: a class of
+// the name, unless the script fails it.
+jclass define_class(const char* how, const char* name, jobject loader, const jbyte* bytes, jsize length) {
+  log_line("%s %s loader=%s length=%ld bytes=%s", how, name ? name : "(null)", describe(loader).c_str(),
            static_cast<long>(length), hex(bytes, length > 0 ? length : 0).c_str());
   for (const std::string& f : script.define_fail)
     if (name && f == name) {
@@ -279,6 +282,11 @@ jclass JNICALL DefineClass(JNIEnv*, const char* name, jobject loader, const jbyt
       return nullptr;
     }
   return static_cast<jclass>(make(Kind::class_, name ? name : ""));
+}
+
+jclass JNICALL DefineClass(JNIEnv*, const char* name, jobject loader, const jbyte* bytes, jsize length) {
+  require_no_pending("DefineClass");
+  return define_class("DefineClass", name, loader, bytes, length);
 }
 
 jclass JNICALL GetObjectClass(JNIEnv*, jobject o) {
@@ -313,19 +321,24 @@ DWORD WINAPI exit_from_other_thread(void* code) {
   fail("the exit hook returned");
 }
 
-// The entry call plays the script's steps; the last step decides the result.
-jobject play_entry(jobject array) {
-  if (array && object(array)->kind == Kind::object_array) {
-    const std::vector<jobject>& e = object(array)->elements;
-    for (size_t i = 0; i < e.size(); ++i) log_line("argument %u %s", static_cast<unsigned>(i), describe(e[i]).c_str());
-  }
+void log_elements(const char* what, jobject array) {
+  if (!array || object(array)->kind != Kind::object_array) return;
+  const std::vector<jobject>& e = object(array)->elements;
+  for (size_t i = 0; i < e.size(); ++i) log_line("%s %u %s", what, static_cast<unsigned>(i), describe(e[i]).c_str());
+}
+
+// The entry call and main play the script's steps; for the entry the last
+// step decides the result.
+jobject play(const char* what, const std::vector<std::string>& steps) {
   jobject result = nullptr;
-  for (const std::string& step : script.entry) {
+  for (const std::string& step : steps) {
     size_t colon = step.find(':');
     std::string verb = step.substr(0, colon);
     std::string value = colon == std::string::npos ? "" : step.substr(colon + 1);
-    log_line("entry step %s", step.c_str());
-    if (verb == "text") {
+    log_line("%s step %s", what, step.c_str());
+    if (verb == "main") {
+      result = make(Kind::class_, value);
+    } else if (verb == "text") {
       result = make(Kind::string, "java/lang/String");
       for (char c : value) object(result)->units += static_cast<unsigned char>(c);
     } else if (verb == "null") {
@@ -348,18 +361,26 @@ jobject play_entry(jobject array) {
       checked_stdcall(abort_hook, nullptr, 0, "abort hook");
       fail("the abort hook returned");
     } else {
-      fail("unknown entry step '%s'", step.c_str());
+      fail("unknown %s step '%s'", what, step.c_str());
     }
   }
   return result;
+}
+
+jobject play_entry(jobject array) {
+  log_elements("argument", array);
+  return play("entry", script.entry);
 }
 
 jobject call_static_object(jclass c, jmethodID id, va_list ap) {
   require_no_pending("CallStaticObjectMethod");
   Method* m = method_of(id);
   log_line("CallStaticObjectMethod %s %s %s", describe(c).c_str(), m->name.c_str(), m->signature.c_str());
-  if (m->signature.rfind("()", 0) == 0) {
-    // No arguments: the loader provider's method.
+  const std::string loader_result = ")Ljava/lang/ClassLoader;";
+  if (m->signature.size() > loader_result.size() &&
+      m->signature.compare(m->signature.size() - loader_result.size(), loader_result.size(), loader_result) == 0) {
+    // The loader provider's method, told the executable's path when it takes an argument.
+    if (m->signature.rfind("()", 0) != 0) log_line("loader for %s", describe(va_arg(ap, jobject)).c_str());
     return script.no_loader ? nullptr : make(Kind::loader, "java/lang/ClassLoader");
   }
   return play_entry(va_arg(ap, jobject));
@@ -379,6 +400,13 @@ jobject JNICALL CallStaticObjectMethodV(JNIEnv*, jclass c, jmethodID m, va_list 
 jobject call_object(jobject o, jmethodID id, va_list ap) {
   require_no_pending("CallObjectMethod");
   Method* m = method_of(id);
+  if (o && object(o)->kind == Kind::loader && m->signature.find("[B)Ljava/lang/Class;") != std::string::npos) {
+    jobject name = va_arg(ap, jobject);
+    jobject bytes = va_arg(ap, jobject);
+    std::string name8 = name ? utf8_of(object(name)->units) : "(null)";
+    const std::vector<jbyte>* b = bytes ? &object(bytes)->bytes : nullptr;
+    return define_class("define", name8.c_str(), o, b ? b->data() : nullptr, b ? static_cast<jsize>(b->size()) : 0);
+  }
   if (m->signature.find("Ljava/lang/String;[B") != std::string::npos) {
     jobject name = va_arg(ap, jobject);
     jobject bytes = va_arg(ap, jobject);
@@ -399,6 +427,34 @@ jobject JNICALL CallObjectMethod(JNIEnv*, jobject o, jmethodID m, ...) {
   return r;
 }
 jobject JNICALL CallObjectMethodV(JNIEnv*, jobject o, jmethodID m, va_list ap) { return call_object(o, m, ap); }
+
+// main of the class the entry named: the launcher's call, as java makes it.
+void call_static_void(jclass c, jmethodID id, va_list ap) {
+  require_no_pending("CallStaticVoidMethod");
+  Method* m = method_of(id);
+  log_line("CallStaticVoidMethod %s %s %s", describe(c).c_str(), m->name.c_str(), m->signature.c_str());
+  log_elements("main argument", m->signature.rfind("()", 0) == 0 ? nullptr : va_arg(ap, jobject));
+  play("main", script.main);
+}
+
+void JNICALL CallStaticVoidMethod(JNIEnv*, jclass c, jmethodID m, ...) {
+  va_list ap;
+  va_start(ap, m);
+  call_static_void(c, m, ap);
+  va_end(ap);
+}
+void JNICALL CallStaticVoidMethodV(JNIEnv*, jclass c, jmethodID m, va_list ap) { call_static_void(c, m, ap); }
+
+jboolean JNICALL IsInstanceOf(JNIEnv*, jobject o, jclass c) {
+  require_no_pending("IsInstanceOf");
+  log_line("IsInstanceOf %s %s", describe(o).c_str(), describe(c).c_str());
+  if (!o) return JNI_TRUE;
+  const std::string& name = c ? object(c)->name : std::string();
+  if (name == "java/lang/Object") return JNI_TRUE;
+  if (name == "java/lang/Class") return object(o)->kind == Kind::class_ ? JNI_TRUE : JNI_FALSE;
+  if (name == "java/lang/String") return object(o)->kind == Kind::string ? JNI_TRUE : JNI_FALSE;
+  return object(o)->name == name ? JNI_TRUE : JNI_FALSE;
+}
 
 void JNICALL CallVoidMethod(JNIEnv*, jobject o, jmethodID id, ...) {
   require_no_pending("CallVoidMethod");
@@ -562,8 +618,20 @@ jint JNICALL AttachCurrentThread(JavaVM*, void** penv, void* args) { return atta
 jint JNICALL AttachCurrentThreadAsDaemon(JavaVM*, void** penv, void* args) {
   return attach(penv, args, "AttachCurrentThreadAsDaemon");
 }
+// As HotSpot does, an exception pending on the thread goes to its
+// uncaught-exception handler, which prints it through System.err: the
+// process's standard error, not the VM's print hook.
 jint JNICALL DetachCurrentThread(JavaVM*) {
   log_line("DetachCurrentThread");
+  if (pending) {
+    log_line("uncaught %s", describe(pending).c_str());
+    std::string name = object(pending)->name;
+    for (char& c : name)
+      if (c == '/') c = '.';
+    fprintf(stderr, "Exception in thread \"main\" %s: scripted by the stand-in\n", name.c_str());
+    fflush(stderr);
+    pending = nullptr;
+  }
   return JNI_OK;
 }
 jint JNICALL GetEnv(JavaVM*, void** penv, jint version) {
@@ -596,6 +664,9 @@ void build_tables() {
   e.CallObjectMethod = CallObjectMethod;
   e.CallObjectMethodV = CallObjectMethodV;
   e.CallVoidMethod = CallVoidMethod;
+  e.CallStaticVoidMethod = CallStaticVoidMethod;
+  e.CallStaticVoidMethodV = CallStaticVoidMethodV;
+  e.IsInstanceOf = IsInstanceOf;
   e.GetStaticMethodID = GetStaticMethodID;
   e.CallStaticObjectMethod = CallStaticObjectMethod;
   e.CallStaticObjectMethodV = CallStaticObjectMethodV;

@@ -42,6 +42,7 @@ TEST(BootJar, HoldsEveryNameTheLauncherCalls) {
     bool is_static;
   } calls[] = {
       {plain(loader_class), plain(loader_method), plain(loader_signature), true},
+      {plain(loader_class), plain(define_method), plain(define_signature), false},
       {plain(registry_class), plain(registry_constructor), plain(registry_constructor_signature), false},
       {plain(registry_class), plain(registry_method), plain(registry_method_signature), false},
       {plain(bootstrap_class), plain(entry_method), plain(entry_signature), true},

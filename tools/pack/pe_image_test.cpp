@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -241,10 +243,26 @@ TEST(PeImage, ALayoutWindowsCannotLoadIsRefused) {
   const uint32_t opt = pe.optional_at;
   const uint32_t top = 0xFFC00000 - 0x1000;  // the last page below 4 GiB at the image base 0x400000
   ASSERT_EQ(pe.image_base, 0x400000u);
+  // Offsets taken from the stub itself, which grows as the launcher does.
+  const PeSection& first = pe.sections[0];
+  const PeSection& second = pe.sections[1];
+  const auto hex = [](uint32_t v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "0x%X", v);
+    return std::string(b);
+  };
+  const std::string second_inside = "section 2 (\".data\") starts at RVA " + hex(second.virtual_address) + ", inside";
+  const uint32_t inside_first = first.raw_offset + first.raw_size - 0x200;
+  const std::string data_inside = "data at " + hex(inside_first) + " lies inside the headers or the section";
+  const std::string data_off = "data starts at " + hex(second.raw_offset + 1) + ", not on its FileAlignment";
+  const uint32_t short_image = pe.sections[last].virtual_address;
+  const std::string image_short = "past SizeOfImage " + hex(short_image);
+  const uint32_t outside = pe.size_of_image - 0x100;
+  const std::string directory_outside = "data directory 1 (" + hex(outside) + ", 512 bytes) lies outside the image";
   const struct {
     const char* name;
     std::vector<std::pair<uint32_t, uint32_t>> set;  // offset, 32-bit value
-    const char* says;                                 // empty: accepted
+    std::string says;                                 // empty: accepted
   } cases[] = {
       {"file alignment near 4 GiB", {{opt + 36, 0xFFFFBE00}}, "FileAlignment 0xFFFFBE00 is not a power of two from 512"},
       {"file alignment 3", {{opt + 36, 3}}, "FileAlignment 0x3 is not"},
@@ -262,16 +280,16 @@ TEST(PeImage, ALayoutWindowsCannotLoadIsRefused) {
       {"a section named with an escape, off its alignment", {{section(0, 0), 0x4A325B1B}, {section(0, 12), 0x1001}},
        "section 1 (\"\\x1B[2Jt\") starts at RVA 0x1001, not on its SectionAlignment"},
       {"sections out of order", {{section(1, 12), 0x1000}}, "section 2 (\".data\") starts at RVA 0x1000, inside"},
-      {"sections overlapping in memory", {{section(0, 8), 0x18001}}, "section 2 (\".data\") starts at RVA 0x19000, inside"},
-      {"section data overlapping", {{section(1, 20), 0x17600}}, "data at 0x17600 lies inside the headers or the section"},
-      {"section data off the file alignment", {{section(1, 20), 0x17801}}, "data starts at 0x17801, not on its FileAlignment"},
+      {"sections overlapping in memory", {{section(0, 8), second.virtual_address - first.virtual_address + 1}}, second_inside},
+      {"section data overlapping", {{section(1, 20), inside_first}}, data_inside},
+      {"section data off the file alignment", {{section(1, 20), second.raw_offset + 1}}, data_off},
       {"section data past the file", {{section(last, 16), 0x10000}}, "past the end of the file"},
       {"headers short of the section table", {{opt + 60, 0x100}}, "SizeOfHeaders 0x100 does not cover"},
-      {"image short of its sections", {{opt + 56, 0x27000}}, "past SizeOfImage 0x27000"},
+      {"image short of its sections", {{opt + 56, short_image}}, image_short},
       {"image past 4 GiB at its base", {{opt + 56, 0xFFC01000}}, "SizeOfImage 0xFFC01000 is not on its SectionAlignment or "
                                                                  "does not fit at its base 0x400000"},
-      {"a data directory outside the image", {{pe.directory_at(1), 0x27F00}, {pe.directory_at(1) + 4, 0x200}},
-       "data directory 1 (0x27F00, 512 bytes) lies outside the image"},
+      {"a data directory outside the image", {{pe.directory_at(1), outside}, {pe.directory_at(1) + 4, 0x200}},
+       directory_outside},
       {"the last page below 4 GiB taken", {{section(last, 12), top}, {opt + 56, top + 0x1000}}, ""},
   };
   for (const auto& c : cases) {
@@ -281,8 +299,8 @@ TEST(PeImage, ALayoutWindowsCannotLoadIsRefused) {
     PeImage damaged;
     std::string why;
     ASSERT_TRUE(read_pe(image.data(), image.size(), &damaged, &why)) << c.name << ": " << why;
-    EXPECT_EQ(check_pe_layout(image.data(), damaged, image.size(), &why), *c.says == '\0') << c.name;
-    if (*c.says != '\0') {
+    EXPECT_EQ(check_pe_layout(image.data(), damaged, image.size(), &why), c.says.empty()) << c.name;
+    if (!c.says.empty()) {
       EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
     }
     for (bool icon : {true, false}) {
@@ -294,7 +312,7 @@ TEST(PeImage, ALayoutWindowsCannotLoadIsRefused) {
       if (icon) o.icon = (dir / "app.ico").string();
       std::string what;
       const int code = failure_code([&] { pack(o); }, &what);
-      if (*c.says == '\0') {
+      if (c.says.empty()) {
         // Sound, but a resource section would have to start at 4 GiB.
         if (icon) {
           EXPECT_NE(what.find("would pass the end of the address space"), std::string::npos) << what;

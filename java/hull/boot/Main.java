@@ -1,16 +1,20 @@
 package hull.boot;
 
-import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
 import java.lang.reflect.Modifier;
 
 /**
- * The entry the launcher calls once its classes are defined: starts the
- * application's main class as {@code java} would, on the calling thread.
+ * The entry the launcher calls once its classes are defined: prepares the
+ * run and names the application's main class, whose {@code main} the
+ * launcher then calls itself, as {@code java} does, so that the bottom
+ * frame of the main thread is the application's.
  */
 public final class Main {
     /** The settings key that names the main class, a dotted name. */
     static final String MAIN_CLASS_KEY = "main.class";
+
+    // How java asks for a main method it cannot start.
+    private static final String DEFINE_MAIN = ", please define the main method as: public static void main(String[] args)";
 
     private Main() {
     }
@@ -19,10 +23,10 @@ public final class Main {
      * {@code launch}: 0 the flags ("D" trace, "V" verbose), 1 the executable's
      * path, 2 the ResourceDir, 3 the settings text, 4 the offsets of the data
      * blocks, 5 the resource registry or null, 6... the user's arguments.
-     * Returns null after a normal end, or a numbered message. What the
-     * application throws is thrown on unchanged.
+     * Returns the main class, which has a {@code public static void
+     * main(String[])}, or a numbered message.
      */
-    public static String boot(Object[] launch) throws Throwable {
+    public static Object boot(Object[] launch) {
         String flags = text(launch, 0);
         System.setProperty("hull.exe.path", text(launch, 1));
         System.setProperty("hull.resource.dir", text(launch, 2));
@@ -36,38 +40,35 @@ public final class Main {
         if (name == null) return "51 The package names no main class (setting " + MAIN_CLASS_KEY + ").";
         // A package of jars names the executable itself on the class path,
         // so its classes come through the parent, as under java -cp.
-        ClassLoader loader = Loader.loader();
+        ClassLoader loader = Loader.instance();
         Class<?> main;
+        String refusal;
         try {
             main = Class.forName(name, false, loader);
+            refusal = refusal(main);
         } catch (ClassNotFoundException e) {
             return "52 The main class " + name + " is not in the package.";
         } catch (LinkageError e) {
             return "52 The main class " + name + " cannot be loaded: " + e;
         }
+        if (refusal != null) return refusal;
+        Thread.currentThread().setContextClassLoader(loader);
+        return main;
+    }
+
+    // What java says of a main class whose main it cannot start, or null.
+    // As for java, the method is public, and the class need not be.
+    static String refusal(Class<?> main) {
         Method method;
         try {
             method = main.getMethod("main", String[].class);
         } catch (NoSuchMethodException e) {
-            method = null;
+            return "53 Main method not found in class " + main.getName() + DEFINE_MAIN;
         }
-        if (method == null || !Modifier.isStatic(method.getModifiers()) || method.getReturnType() != void.class)
-            return "53 The main class " + name + " has no method public static void main(String[]).";
-        // A main class that is not public is started as java starts it.
-        try {
-            method.setAccessible(true);
-        } catch (RuntimeException e) {
-            // invoke says why, if it must
-        }
-
-        String[] args = new String[Math.max(0, launch.length - 6)];
-        for (int i = 0; i < args.length; i++) args[i] = (String) launch[6 + i];
-        Thread.currentThread().setContextClassLoader(loader);
-        try {
-            method.invoke(null, (Object) args);
-        } catch (InvocationTargetException e) {
-            throw e.getCause();
-        }
+        String declared = method.getDeclaringClass().getName();
+        if (!Modifier.isStatic(method.getModifiers())) return "53 Main method is not static in class " + declared + DEFINE_MAIN;
+        if (method.getReturnType() != void.class)
+            return "53 Main method must return a value of type void in class " + declared + DEFINE_MAIN;
         return null;
     }
 

@@ -1,10 +1,10 @@
 package hull.boot;
 
 import java.io.ByteArrayOutputStream;
+import java.io.File;
 import java.io.FileNotFoundException;
 import java.io.IOException;
 import java.io.InputStream;
-import java.lang.reflect.Method;
 import java.net.URL;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -24,6 +24,7 @@ import java.util.ServiceLoader;
  */
 public final class JavaSideTest {
     private static int failures;
+    static final String EXECUTABLE = "/opt/app/App";
 
     interface Case {
         void run() throws Throwable;
@@ -31,11 +32,12 @@ public final class JavaSideTest {
 
     public static void main(String[] args) throws Exception {
         Path payload = Paths.get(args[0]);
-        ClassLoader loader = Loader.loader();
+        Loader loader = (Loader) Loader.loader(EXECUTABLE);
         check(loader.getParent() == ClassLoader.getSystemClassLoader(), "the loader's parent is the system loader");
-        check(Loader.loader() == loader, "one loader");
-        for (String name : new String[] {"app.Main", "app.NoMain", "app.IntMain", "app.Hidden", "app.Provider"})
-            define(loader, name, Files.readAllBytes(payload.resolve(name.replace('.', '/') + ".class")));
+        check(Loader.loader(EXECUTABLE) == loader, "one loader");
+        // Named with slashes, as the launcher names them.
+        for (String name : new String[] {"app/Main", "app/NoMain", "app/NotVoid", "app/Hidden", "app/Provider"})
+            loader.define(name, Files.readAllBytes(payload.resolve(name + ".class")));
 
         run("resources", JavaSideTest::resources);
         run("loader", JavaSideTest::loader);
@@ -85,7 +87,7 @@ public final class JavaSideTest {
     }
 
     static void loader() throws Exception {
-        ClassLoader loader = Loader.loader();
+        ClassLoader loader = Loader.instance();
         Resources r = new Resources();
         Loader.serve(r);
         check(loader.getResource("res/a.txt") == null, "nothing before it is put");
@@ -130,74 +132,57 @@ public final class JavaSideTest {
         Resources r = new Resources();
         r.put("res/from-entry.txt", bytes("entry"));
         Thread.currentThread().setContextClassLoader(ClassLoader.getSystemClassLoader());
-        String result = Main.boot(launch("DV", "\nheap.mb=300\nmain.class=app.Main\nmain.class=app.NoMain\n", r,
+        Object result = Main.boot(launch("DV", "\nheap.mb=300\nmain.class=app.Main\nmain.class=app.NoMain\n", r,
                                          "one", "two words", ""));
-        check(result == null, "a normal end returns null: " + result);
-        check(Arrays.equals((String[]) System.getProperties().get("test.args"), new String[] {"one", "two words", ""}),
-              "main gets the user's arguments");
-        check(System.getProperties().get("test.context") == Loader.loader(), "the context loader is the loader");
-        check(System.getProperties().get("test.defined") == Loader.loader(), "main is the defined class");
+        Class<?> main = Class.forName("app.Main", false, Loader.instance());
+        check(result == main, "the entry names the main class: " + result);
+        check(Thread.currentThread().getContextClassLoader() == Loader.instance(), "the context loader is the loader");
         check("/opt/app/App".equals(System.getProperty("hull.exe.path")), "hull.exe.path");
         check("/tmp/r1-2".equals(System.getProperty("hull.resource.dir")), "hull.resource.dir");
         check("4096,8192".equals(System.getProperty("hull.data.offsets")), "hull.data.offsets");
         check("DV".equals(System.getProperty("hull.flags")), "hull.flags");
         check("true".equals(System.getProperty("hull.trace")) && "true".equals(System.getProperty("hull.verbose")),
               "hull.trace and hull.verbose");
-        check(text(Loader.loader().getResourceAsStream("res/from-entry.txt")).equals("entry"),
+        check(text(Loader.instance().getResourceAsStream("res/from-entry.txt")).equals("entry"),
               "the entry's registry serves the loader");
+        // The code source is the executable, as a jar's classes have the jar.
+        URL where = main.getProtectionDomain().getCodeSource().getLocation();
+        check(where.equals(new File(EXECUTABLE).toURI().toURL()), "the code source names the executable: " + where);
+        check(main.getPackage() != null && "app".equals(main.getPackage().getName()), "the class has its package");
 
-        check(Main.boot(launch("", "\nmain.class=app.Main\n", null)) == null, "no arguments, no registry");
-        check(((String[]) System.getProperties().get("test.args")).length == 0, "no arguments");
-        check(Main.boot(launch("", "\nmain.class=app.Hidden\n", null)) == null, "a main class that is not public");
-        check("started".equals(System.getProperty("test.hidden")), "the hidden main ran");
-
-        // What main throws reaches the launcher as itself, with main's frames.
-        for (String how : new String[] {"throw", "error"}) {
-            try {
-                Main.boot(launch("", "\nmain.class=app.Main\n", null, how));
-                check(false, "main's exception is swallowed");
-            } catch (IllegalStateException | AssertionError e) {
-                check(e.getStackTrace()[0].getClassName().equals("app.Main"), "the application's own stack: " + e);
-            }
-        }
+        check(Main.boot(launch("", "\nmain.class=app.Main\n", null)) == main, "no arguments, no registry");
+        check(Main.boot(launch("", "\nmain.class=app.Hidden\n", null)) == Class.forName("app.Hidden", false, Loader.instance()),
+              "a main class that is not public");
     }
 
+    // What java would refuse, in its words.
     static void entryRefusals() throws Throwable {
         String[][] cases = {
             {"\nheap.mb=300\n", "51 "},
             {"\nmain.class=\n", "51 "},
             {"", "51 "},
-            {"\nmain.class=app.Nowhere\n", "52 "},
-            {"\nmain.class=app.NoMain\n", "53 "},
-            {"\nmain.class=app.IntMain\n", "53 "},
-            {"\nmain.class=app.Provider\n", "53 "},
+            {"\nmain.class=app.Nowhere\n", "52 The main class app.Nowhere "},
+            {"\nmain.class=app.NoMain\n", "53 Main method is not static in class app.NoMain, please define"},
+            {"\nmain.class=app.NotVoid\n", "53 Main method must return a value of type void in class app.NotVoid, please"},
+            {"\nmain.class=app.Provider\n", "53 Main method not found in class app.Provider, please define"},
         };
         for (String[] c : cases) {
-            String result = Main.boot(launch("", c[0], null));
-            check(result != null && result.startsWith(c[1]) && result.length() > 4,
+            Object result = Main.boot(launch("", c[0], null));
+            check(result instanceof String && ((String) result).startsWith(c[1]) && ((String) result).length() > 4,
                   "settings " + c[0].replace('\n', '|') + " give " + result);
         }
-        String result = Main.boot(launch("", "\nmain.class=app.Nowhere\n", null));
-        check(result.contains("app.Nowhere"), "the message names the class: " + result);
     }
 
     static Object[] launch(String flags, String settings, Resources r, String... args) {
         Object[] launch = new Object[6 + args.length];
         launch[0] = flags;
-        launch[1] = "/opt/app/App";
+        launch[1] = EXECUTABLE;
         launch[2] = "/tmp/r1-2";
         launch[3] = settings;
         launch[4] = "4096,8192";
         launch[5] = r;
         System.arraycopy(args, 0, launch, 6, args.length);
         return launch;
-    }
-
-    // As the launcher's DefineClass does, through the loader's own method.
-    static void define(ClassLoader loader, String name, byte[] bytes) throws Exception {
-        Method m = ClassLoader.class.getDeclaredMethod("defineClass", String.class, byte[].class, int.class, int.class);
-        m.setAccessible(true);
-        m.invoke(loader, name, bytes, 0, bytes.length);
     }
 
     static void run(String name, Case c) {

@@ -1,0 +1,7 @@
+package eq;
+
+// No main at all.
+public final class NoMain {
+    public static void helper() {
+    }
+}

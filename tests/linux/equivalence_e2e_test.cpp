@@ -1,0 +1,155 @@
+// Small applications packaged with the built-in Java side and run by the
+// Linux launcher, against `java -cp` on the same classes and the same JDK:
+// what they print, on which stream, and how they end.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "linux_test_support.h"
+
+namespace {
+
+class Equivalence : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hull-equivalence-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    if (mkdtemp(buffer.data()) == nullptr) return;
+    work = buffer.data();
+    cache = work + "/cache";
+    mkdir(cache.c_str(), 0700);
+  }
+  static void TearDownTestSuite() {
+    if (!work.empty()) system(("rm -rf " + quote(work)).c_str());
+  }
+  void SetUp() override { ASSERT_FALSE(work.empty()); }
+
+  // A shell command in the work directory with the user's cache there and a
+  // UTF-8 locale; its exit status.
+  static int sh(const std::string& command) {
+    std::string full = "cd " + quote(work) + " && env LC_ALL=C.UTF-8 XDG_CACHE_HOME=" + quote(cache) + " " + command;
+    int status = system(full.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The package of `main_class`, with `jvm_option` when there is one.
+  static std::string package(const std::string& name, const std::string& main_class, const std::string& jvm_option) {
+    std::string out = work + "/" + name;
+    std::string set = jvm_option.empty() ? "" : " --set " + quote("jvm.options=" + jvm_option);
+    EXPECT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(out) +
+                 " --name Equivalence --exe-name app --classes " + quote(EQUIVALENCE_CLASSES) + " --main-class " +
+                 main_class + set + " >pack.txt 2>&1"),
+              0)
+        << read_text(work + "/pack.txt");
+    return out;
+  }
+
+  static std::string work, cache;
+};
+
+std::string Equivalence::work, Equivalence::cache;
+
+// How standard error is compared.
+enum class Err {
+  same,         // byte for byte
+  then_report,  // java's, then the numbered report as one line
+  substance,    // java's first line, without "Error: ", is in the report
+};
+
+// Standard output byte for byte and the exit codes, for each application.
+// `java` gives 1 for an uncaught exception and a main it cannot start; the
+// launcher gives its report's number.
+TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
+  const struct {
+    const char* main_class;
+    const char* args;
+    const char* jvm_option;
+    Err err;
+    const char* java_err_has;
+    int java_exit, hull_exit;
+  } cases[] = {
+      // The bottom frame, the frame count, sun.java.command, the arguments.
+      {"eq.Facts", "one 'two words' \xC3\xA9t\xC3\xA9", "", Err::same, "", 0, 0},
+      // What the VM itself prints for standard error (a warning) goes there.
+      {"eq.Facts", "", "-XX:+UseBiasedLocking", Err::same, "UseBiasedLocking", 0, 0},
+      {"eq.Thrower", "", "", Err::then_report, "Caused by: java.lang.IllegalArgumentException: the cause", 1, 50},
+      {"eq.BadInit", "", "", Err::then_report, "java.lang.ExceptionInInitializerError", 1, 50},
+      {"eq.NoMain", "", "", Err::substance, "", 1, 53},
+      {"eq.NotStatic", "", "", Err::substance, "", 1, 53},
+      {"eq.NotVoid", "", "", Err::substance, "", 1, 53},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    std::string what = std::string(c.main_class) + " " + c.args + " " + c.jvm_option;
+    std::string app = package("app" + std::to_string(++serial), c.main_class, c.jvm_option);
+    int java = sh(quote(JAVA_PATH) + " " + c.jvm_option + " -cp " + quote(EQUIVALENCE_CLASSES) + " " + c.main_class +
+                  " " + c.args + " >java.out 2>java.err");
+    int hull = sh(quote(app) + " " + c.args + " >hull.out 2>hull.err");
+    EXPECT_EQ(java, c.java_exit) << what << read_text(work + "/java.err");
+    EXPECT_EQ(hull, c.hull_exit) << what << read_text(work + "/hull.err");
+    EXPECT_EQ(read_text(work + "/hull.out"), read_text(work + "/java.out")) << what;
+    std::string java_err = read_text(work + "/java.err"), hull_err = read_text(work + "/hull.err");
+    EXPECT_NE(java_err.find(c.java_err_has), std::string::npos) << what << java_err;
+    const std::string report = "Equivalence (app): " + std::to_string(c.hull_exit) + " ";
+    if (c.err == Err::same) {
+      EXPECT_EQ(hull_err, java_err) << what;
+    } else if (c.err == Err::then_report) {
+      EXPECT_NE(java_err.find("Exception in thread \"main\" "), std::string::npos) << what << java_err;
+      EXPECT_EQ(hull_err.substr(0, java_err.size()), java_err) << what;
+      std::string rest = hull_err.substr(std::min(java_err.size(), hull_err.size()));
+      EXPECT_EQ(rest.rfind(report, 0), 0u) << what << rest;
+      EXPECT_EQ(count_of(rest, "\n"), 1u) << what << rest;
+    } else {
+      std::string line = java_err.substr(0, java_err.find('\n'));
+      ASSERT_EQ(line.rfind("Error: ", 0), 0u) << what << java_err;
+      line = line.substr(7, line.find_last_not_of(' ') - 6);
+      EXPECT_EQ(hull_err.rfind(report, 0), 0u) << what << hull_err;
+      EXPECT_NE(hull_err.find(line), std::string::npos) << what << "\n" << line << "\n" << hull_err;
+      EXPECT_EQ(count_of(hull_err, "\n"), 1u) << what << hull_err;
+    }
+  }
+}
+
+// A class of a --classes package has a code source, and it names the
+// executable, where a jar's classes name the jar.
+TEST_F(Equivalence, APackagedClassesCodeSourceIsTheExecutable) {
+  std::string app = package("where", "eq.Facts", "");
+  EXPECT_EQ(sh(quote(app) + " where >where.out 2>where.err"), 0) << read_text(work + "/where.err");
+  std::string out = read_text(work + "/where.out");
+  EXPECT_NE(out.find("bottom frame: eq.Facts.main\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("sun.java.command: eq.Facts where\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("code source: file:" + app + "\n"), std::string::npos) << out;
+}
+
+// AWT names a window's class after the main thread's bottom frame: the
+// packaged window's WM_CLASS is java's, read with xprop on an Xvfb display.
+TEST_F(Equivalence, ASwingWindowHasJavasWindowClass) {
+  if (sh("sh -c " + quote("command -v xvfb-run && command -v xprop") + " >tools.txt 2>&1") != 0)
+    GTEST_SKIP() << "xvfb-run or xprop (x11-utils) is not installed";
+  if (!exists(std::string(JAVA_HOME_PATH) + "/lib/libawt_xawt.so"))
+    GTEST_SKIP() << "the JDK at " << JAVA_HOME_PATH << " has no X11 toolkit (a headless runtime)";
+  if (sh("timeout 60 xvfb-run -a true >xvfb.txt 2>&1") != 0)
+    GTEST_SKIP() << "no Xvfb display could be started: " << read_text(work + "/xvfb.txt");
+  std::string app = package("window", "eq.Window", "");
+  // Each window is asked for its class once it is shown, then let go.
+  std::string script;
+  for (std::string who : {"java", "hull"}) {
+    std::string start = who == "java" ? quote(JAVA_PATH) + " -cp " + quote(EQUIVALENCE_CLASSES) + " eq.Window"
+                                      : quote(app);
+    script += start + " hull-window-" + who + " done-" + who + " >" + who + ".out 2>&1 & pid=$!; " +
+              "for i in $(seq 200); do xprop -name hull-window-" + who + " WM_CLASS >wm-" + who +
+              ".txt 2>>xprop.txt && break; sleep 0.1; done; touch done-" + who + "; wait $pid; ";
+  }
+  sh("timeout 120 xvfb-run -a sh -c " + quote(script) + " >xvfb.txt 2>&1");
+  std::string java_class = read_text(work + "/wm-java.txt");
+  EXPECT_NE(java_class.find("\"eq-Window\""), std::string::npos) << java_class << read_text(work + "/java.out");
+  EXPECT_EQ(read_text(work + "/wm-hull.txt"), java_class) << read_text(work + "/hull.out");
+}
+
+}  // namespace
