@@ -144,6 +144,11 @@ size_t added_entry(const std::u16string& v) {
     if (v.compare(0, e.size(), e) == 0 && (v.size() == e.size() || v[e.size()] == u';' || v[e.size()] == u':'))
       return e.size();
   }
+  // A carried jar, in the cache entry's directory.
+  for (const char16_t* entry : {u"%JARDIR%/", u"%JARDIR%\\"}) {
+    const std::u16string e = entry;
+    if (v.compare(0, e.size(), e) == 0) return std::min(v.find_first_of(u";:", e.size()), v.size());
+  }
   return 0;
 }
 
@@ -151,6 +156,10 @@ size_t added_entry(const std::u16string& v) {
 // the settings given back are the user's, so that packaging them again does
 // not add them twice.
 void drop_java_side_path(std::vector<ListedSetting>& settings) {
+  // The cache entry's name is a hash hullpack takes again of the jars.
+  settings.erase(std::remove_if(settings.begin(), settings.end(),
+                                [](const ListedSetting& s) { return s.key == u"jars.entry"; }),
+                 settings.end());
   for (auto it = settings.begin(); it != settings.end(); ++it) {
     if (it->key != u"class.path") continue;
     for (size_t n; (n = added_entry(it->value)) != 0;) {
@@ -198,7 +207,7 @@ std::vector<std::string> extract(const std::string& package, const std::string& 
 
   std::vector<std::string> wrote;
   Zip jar;
-  int32_t counts[4] = {};  // files, runtime side, installer, data
+  int32_t counts[5] = {};  // files, runtime side, installer, data, jars
   for (size_t i = 0; i < l.blocks.size(); ++i) {
     const ListedBlock& b = l.blocks[i];
     if (b.kind == "unknown" || (b.type == 'V' && seen_settings)) continue;
@@ -213,7 +222,7 @@ std::vector<std::string> extract(const std::string& package, const std::string& 
       wrote.push_back("settings.txt: " + plural(static_cast<int32_t>(settings.size()), "setting", "settings"));
       continue;
     }
-    if (b.kind == "jar") {
+    if (b.kind == "jar" && b.type == 'Z') {
       write_out(t, "classes.jar", bytes.data(), bytes.size());
       wrote.push_back("classes.jar: the package's jar, " + std::to_string(bytes.size()) + " bytes");
       continue;
@@ -231,6 +240,8 @@ std::vector<std::string> extract(const std::string& package, const std::string& 
         fail(EXIT_TOO_LARGE, "the classes of " + in_quotes(package) +
                                  " do not fit a jar without 64-bit fields, which this extractor does not write");
       zip_add(jar, paths[i], r.data, static_cast<uint32_t>(r.data_length));
+    } else if (b.type == 'C' && b.kind == "jar") {
+      write_out(t, "jars/" + paths[i], r.data, static_cast<size_t>(r.data_length)), ++counts[4];
     } else if (b.kind == "runtime") {
       write_out(t, "runtime-side/" + paths[i], r.data, static_cast<size_t>(r.data_length)), ++counts[1];
     } else if (b.type == 'J') {
@@ -245,10 +256,10 @@ std::vector<std::string> extract(const std::string& package, const std::string& 
     write_out(t, "classes.jar", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     wrote.push_back("classes.jar: " + plural(static_cast<int32_t>(n), "class or resource", "classes and resources"));
   }
-  const char* what[] = {"files/", "runtime-side/", "installer/", "data/"};
-  const char* one[] = {"file", "file of the Java runtime side", "installer", "data block"};
-  const char* many[] = {"files", "files of the Java runtime side", "installers", "data blocks"};
-  for (int k = 0; k < 4; ++k) {
+  const char* what[] = {"files/", "runtime-side/", "installer/", "data/", "jars/"};
+  const char* one[] = {"file", "file of the Java runtime side", "installer", "data block", "jar, whole"};
+  const char* many[] = {"files", "files of the Java runtime side", "installers", "data blocks", "jars, whole"};
+  for (int k = 0; k < 5; ++k) {
     if (counts[k] > 0) wrote.push_back(std::string(what[k]) + ": " + plural(counts[k], one[k], many[k]));
   }
   return wrote;

@@ -28,6 +28,7 @@
 #include "boot_jar.h"
 #include "class_order.h"
 #include "jars.h"
+#include "jar_blocks.h"
 #include "zip_writer.h"
 #include "names.h"
 #include "pe_image.h"
@@ -493,16 +494,15 @@ void add_jar_blocks(Plan& plan, const Jar& jar, std::vector<std::u16string>* cla
   }
 }
 
-// An application with jars travels as one jar in the last block, whose
-// end record then ends the file: the JDK reads it from the executable and
-// loads each class when it is first used, as under `java -cp`, instead of
-// the launcher defining them all before the entry.
+// An application with jars carries each jar whole (jar_blocks.h), which
+// the JDK reads from the user's cache as it reads them under `java -cp`,
+// instead of the launcher defining their classes before the entry.
 bool lazy_jars(const PackOptions& o) { return !o.jars.empty() && !o.eager_jars; }
 
 std::string read_whole(const std::string& path, const std::string& what);
 
 // The --classes directory as the first jar of the class path, for a package
-// whose jars travel as one jar: its files are read now, class and resource
+// whose jars travel whole: its files are read now, class and resource
 // alike, as the JDK would read them from a directory on the class path.
 Jar classes_dir_jar(const PackOptions& o, const OutputTarget& out, std::vector<std::string>* warnings) {
   Jar jar;
@@ -530,117 +530,8 @@ Jar classes_dir_jar(const PackOptions& o, const OutputTarget& out, std::vector<s
   return jar;
 }
 
-// The checks a class of a package's jar gets before the VM meets it: its
-// header reads, and it holds the class its name says. Its supertypes are
-// the VM's to find when it loads the class, as under java -cp.
-void check_jar_class(const JarEntry& e, const std::string& shown) {
-  if (!e.header_error.empty()) fail(EXIT_CLASSES, e.header_error);
-  const std::u16string named = utf8_to_utf16(e.name.substr(0, e.name.size() - 6), EXIT_CLASSES);
-  if (e.header.name != named)
-    fail(EXIT_CLASSES, "the class file " + in_quotes(shown) + " holds the class \"" + printable(e.header.name) +
-                           "\", not \"" + printable(named) + "\" as its path says; the JVM would not load it; put it " +
-                           "at the path of its class");
-}
-
-// The jar of the last block, in class path order: the first class of a name
-// wins; service files of one name are joined, as `java -cp` shows every
-// jar's providers; any other resource keeps its first copy, which is what
-// getResource finds on a class path. When a multi-release jar is among them
-// the package's jar is one too, and a name belongs, with all its versions,
-// to the first jar that has it in any version: each JVM then finds in it
-// what it finds on the class path of the original jars (but for a jar whose
-// only copy of a name is a version newer than the running JVM). Entries
-// keep the bytes their jars stored: the block reads them from there as it
-// is written, so only names, service files and the Java side are held.
-Block class_path_jar(std::vector<Jar>& jars, const std::string& main_class, bool with_java_side) {
-  struct Item {
-    const Jar* jar;  // null for an entry made here
-    JarEntry* entry;
-  };
-  std::deque<JarEntry> made;
-  std::vector<Item> items;
-  std::map<std::string, size_t> at;  // name -> item index
-  std::map<std::string, const Jar*> owner;  // a versioned name -> the jar it comes from
-  std::set<const JarEntry*> joined;  // service files joined from several jars
-  const auto make = [&](const std::string& name, std::string bytes) {
-    JarEntry e;
-    e.name = name;
-    e.held = true;
-    e.bytes = std::move(bytes);
-    made.push_back(std::move(e));
-    items.push_back(Item{nullptr, &made.back()});
-  };
-  const bool versioned = std::any_of(jars.begin(), jars.end(), [](const Jar& j) { return j.versioned; });
-  if (versioned) make("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMulti-Release: true\r\n\r\n");
-  // The Java side first, so that no class of the application hides it.
-  for (size_t i = 0; with_java_side && i < BOOT_CLASS_COUNT; ++i) {
-    const BootClass& c = BOOT_CLASSES[i];
-    at.emplace(c.name, items.size());
-    owner.emplace(c.name, nullptr);  // no version of the application's replaces them
-    make(c.name, std::string(reinterpret_cast<const char*>(c.bytes), c.size));
-  }
-  for (Jar& jar : jars) {
-    for (JarEntry& e : jar.entries) {
-      const bool service = e.name.rfind("META-INF/services/", 0) == 0;
-      if (versioned) {
-        // In a jar that is not multi-release such entries are plain
-        // resources, which the package's versioned jar would make classes.
-        const std::string base = versioned_base(e.name);
-        if (!base.empty() && !jar.versioned) continue;
-        const std::string& key = base.empty() ? e.name : base;
-        if (!service && owner.emplace(key, &jar).first->second != &jar) continue;
-      }
-      auto found = at.find(e.name);
-      if (found == at.end()) {
-        if (jar_class_entry(e.name)) check_jar_class(e, jar.path + (jar.zip ? "!/" : "/") + e.name);
-        at.emplace(e.name, items.size());
-        items.push_back(Item{&jar, &e});
-      } else if (service) {
-        JarEntry& first = *items[found->second].entry;
-        if (!first.bytes.empty() && first.bytes.back() != '\n') first.bytes += '\n';
-        first.bytes += e.bytes;
-        joined.insert(&first);
-        std::string().swap(e.bytes);
-      }
-    }
-  }
-  if (at.count(main_class + ".class") == 0) {
-    std::string dotted = main_class;
-    std::replace(dotted.begin(), dotted.end(), '/', '.');
-    fail(EXIT_CLASSES, "the main class " + in_quotes(dotted) + " is not among the classes of the jars; check --main-class "
-                       "or the first jar's Main-Class");
-  }
-  if (items.size() > 65535) fail(EXIT_TOO_LARGE, "the jars hold more than 65535 entries, more than the package's jar takes");
-  Block b{'Z', false, "", "", 0};
-  ZipIndex zip;
-  const auto hold = [&](const std::string& bytes) {
-    if (b.pieces.empty() || b.pieces.back().jar != nullptr) b.pieces.push_back(Piece{});
-    b.pieces.back().bytes += bytes;
-  };
-  for (const Item& item : items) {
-    const JarEntry& e = *item.entry;
-    // Deflated entries keep their jar's bytes: the package is about the
-    // size of its jars, and reading a class costs what it costs under java -cp.
-    const bool from_jar = item.jar != nullptr && item.jar->zip && joined.count(&e) == 0;
-    const uint64_t n = from_jar ? e.size : e.bytes.size();
-    const uint64_t stored = from_jar ? e.stored_size : n;
-    if (n > UINT32_MAX || stored > UINT32_MAX || zip.size + stored + (1 << 17) > UINT32_MAX)
-      fail(EXIT_TOO_LARGE, in_quotes(e.name) + " does not fit the package's jar, which stays below 4 GiB");
-    if (from_jar) {
-      hold(zip_entry_header(zip, e.name, e.method, e.crc, static_cast<uint32_t>(stored), static_cast<uint32_t>(n)));
-      b.pieces.push_back(Piece{"", item.jar, &e, true});
-    } else {
-      const uint8_t* data = reinterpret_cast<const uint8_t*>(e.bytes.data());
-      hold(zip_entry_header(zip, e.name, 0, zip_crc32(data, n), static_cast<uint32_t>(n), static_cast<uint32_t>(n)));
-      hold(e.bytes);
-    }
-  }
-  hold(zip_directory(zip));
-  return b;
-}
-
 Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarget& out,
-                 const std::string& main_class) {
+                 const std::string& main_class, const CarriedJars& carried) {
   Plan plan;
   const bool with_classes = !o.classes_dir.empty() || !o.jars.empty();
 
@@ -712,9 +603,16 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
   plan.blocks.push_back(Block{'V', true, settings_text(o.settings), "", 0});
   if (lazy_jars(o)) {
     for (Jar& jar : jars) plan.inputs.emplace_back(FileId{jar.dev, jar.ino}, jar.path);
-    // --classes comes first on the class path, before the jars.
-    if (!o.classes_dir.empty()) jars.insert(jars.begin(), classes_dir_jar(o, out, &plan.warnings));
-    plan.blocks.push_back(class_path_jar(jars, main_class, o.runtime_side.empty()));
+    check_carried_classes(jars, main_class);
+    // Plain records, whose bytes the launcher writes straight from its
+    // image; the last one's end record no longer ends the file, so no JDK
+    // reads the executable as a jar.
+    for (const CarriedFile& f : carried.files) {
+      Block b{'C', false, record_header(utf8_to_utf16(f.name, EXIT_NAME), static_cast<int32_t>(f.size)), f.path,
+              f.path.empty() ? 0 : f.size};
+      if (f.path.empty()) b.pieces.push_back(Piece{f.bytes});
+      plan.blocks.push_back(std::move(b));
+    }
   }
   return plan;
 }
@@ -1245,7 +1143,8 @@ std::string size_in_mib(int64_t bytes) {
   return std::to_string(bytes >> 20) + "." + std::to_string(((bytes & 0xFFFFF) * 10) >> 20) + " MiB";
 }
 
-std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size_t n, std::vector<Setting>* settings) {
+std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size_t n, std::vector<Setting>* settings,
+                                 const CarriedJars& carried) {
   std::string main;
   // The launcher and the Java side read the first line of a key.
   const auto first_of = [&](const char* key) -> Setting* {
@@ -1277,17 +1176,22 @@ std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size
     fail(EXIT_STUB, "the stub is neither a Windows (PE) nor a Linux (ELF) executable; hullpack cannot tell how its "
                     "class path is written");
   const char* separator = pe ? ";" : ":";
+  const std::string carried_path = carried_class_path(carried, pe ? "\\" : "/", separator);
   std::string jar = std::string("%RESDIR%") + (pe ? "\\" : "/") +
                     (o.runtime_side.empty() ? BOOT_DIR_NAME : BOOT_JAR_NAME);
-  // The jars' classes are read by the system class loader straight from the
-  // executable's last block, as `java -cp` reads a jar; the Java side is in
-  // that jar too unless the user brings their own.
-  if (lazy_jars(o)) jar = o.runtime_side.empty() ? EXE_PATH_TOKEN : jar + separator + EXE_PATH_TOKEN;
+  // The jars, whole in the user's cache, are read by the system class
+  // loader as `java -cp` reads them; the Java side is among them unless the
+  // user brings their own.
+  if (lazy_jars(o)) jar = o.runtime_side.empty() ? carried_path : jar + separator + carried_path;
   Setting* class_path = first_of(CLASS_PATH_KEY);
   if (class_path == nullptr) settings->push_back(Setting{CLASS_PATH_KEY, jar});
   else class_path->value = class_path->value.empty() ? jar : jar + separator + class_path->value;
   std::replace(main.begin(), main.end(), '.', '/');
   return main;
+}
+
+std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size_t n, std::vector<Setting>* settings) {
+  return settings_for_classes(o, head, n, settings, CarriedJars{});
 }
 
 namespace {
@@ -1355,8 +1259,19 @@ PackResult pack(const PackOptions& options) {
   if (!o.jars.empty()) jars = read_jar_path(o.jars, !lazy_jars(o));
   if (o.main_class.empty() && !jars.jars.empty() && !has_main_class_setting(o.settings))
     o.main_class = jars.jars[0].manifest.main_class;
+  CarriedJars carried;
+  if (lazy_jars(o)) {
+    // --classes comes first on the class path, before the jars.
+    std::vector<std::string> dir_warnings;
+    std::string classes_jar;
+    if (!o.classes_dir.empty()) classes_jar = jar_of_held_entries(classes_dir_jar(o, target, &dir_warnings));
+    jars.warnings.insert(jars.warnings.end(), dir_warnings.begin(), dir_warnings.end());
+    carried = carry_jars(jars.jars, classes_jar, o.runtime_side.empty());
+    refuse_entry_setting(o.settings);
+    o.settings.push_back(Setting{JARS_ENTRY_KEY, carried.entry});
+  }
   std::string main_class;
-  if (with_classes) main_class = settings_for_classes(o, head, head_size, &o.settings);
+  if (with_classes) main_class = settings_for_classes(o, head, head_size, &o.settings, carried);
   else if (!o.main_class.empty()) fail(EXIT_USAGE, "--main-class needs --classes or --jar: there are no classes to start");
   if (o.eager_jars && o.jars.empty()) fail(EXIT_USAGE, "--eager-jars needs --jar: there are no jars to define");
   if (!o.runtime_side.empty() && !with_classes)
@@ -1365,7 +1280,7 @@ PackResult pack(const PackOptions& options) {
   result.warnings.insert(result.warnings.begin(), stub_warnings.begin(), stub_warnings.end());
   result.warnings.insert(result.warnings.end(), jars.warnings.begin(), jars.warnings.end());
 
-  Plan plan = plan_blocks(o, jars.jars, target, main_class);
+  Plan plan = plan_blocks(o, jars.jars, target, main_class, carried);
   plan.inputs.emplace_back(id_of(stub_st), o.stub);
   if (!o.icon.empty()) plan.inputs.emplace_back(input_file(o.icon, "the icon").id, o.icon);
   if (!o.settings_file.empty()) {

@@ -115,6 +115,11 @@ constexpr const char* EXE_PATH_TOKEN = "%EXEPATH%";
 // (demo/Main). Throws Failure.
 std::string settings_for_classes(const PackOptions& options, const uint8_t* stub_head, size_t n,
                                  std::vector<Setting>* settings);
+// The same for a package whose jars travel whole (jar_blocks.h): the class
+// path names `carried` in the user's cache, then the user's class.path.
+struct CarriedJars;
+std::string settings_for_classes(const PackOptions& options, const uint8_t* stub_head, size_t n,
+                                 std::vector<Setting>* settings, const CarriedJars& carried);
 
 // Writes the package; throws Failure. On failure no output file is left
 // behind and an existing one is untouched.
