@@ -105,6 +105,13 @@ void mark_used(const char16_t* path16) {
 // unlinked as the link it is, never followed.
 bool remove_flat_dir(const char16_t* dir16) {
   char* dir8 = utf8_text(dir16);
+  struct stat s;
+  if (lstat(dir8, &s) == 0 && S_ISLNK(s.st_mode)) {
+    // A link standing for an entry goes as a link.
+    bool removed = unlink(dir8) == 0;
+    tracked_free(dir8, __LINE__);
+    return removed;
+  }
   int fd = open(dir8, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
   if (d == nullptr && fd >= 0) close(fd);

@@ -138,7 +138,9 @@ void mark_used(const char16_t* path16) {
 // RemoveDirectory take a reparse point itself, never its target.
 bool remove_flat_dir(const char16_t* dir16) {
   uint32_t attributes = get_attributes(dir16);
-  if (attributes == NO_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  if (attributes == NO_ATTRIBUTES) return false;
+  // A link standing for an entry goes as a link.
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return remove_one(dir16, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
   each_name(dir16, [&](const char16_t* name16, DWORD a) {
     char16_t* path = join_path(dir16, name16);
     remove_one(path, (a & FILE_ATTRIBUTE_DIRECTORY) != 0 && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0);

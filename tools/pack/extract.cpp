@@ -42,7 +42,7 @@ std::vector<uint8_t> payload_of(int fd, const ListedBlock& b) {
     if (got <= 0) fail(EXIT_INPUT, "cannot read the package: " + std::string(std::strerror(errno)));
     done += static_cast<size_t>(got);
   }
-  if (b.type != 'Z') {
+  if (b.type != 'Z' && b.type != 'C') {  // the two types stored plain
     uint32_t state = PAYLOAD_SEED;
     unscramble_bytes(bytes.data(), static_cast<int32_t>(bytes.size()), &state);
   }

@@ -59,7 +59,7 @@ void hash_file(EVP_MD_CTX* md, CarriedFile& f) {
 // A file name of its own in the entry: the jar's, or with "-2", "-3", ...
 // before its extension when Windows would take it for one already there.
 std::string own_name(NameSet& names, const std::string& name, const std::string& origin) {
-  check_file_name(name, "the jar's file name " + in_quotes(name) + " (" + origin + ")", CARRIED_NAME_UNITS);
+  check_file_name(name, "the file name of the jar " + in_quotes(origin), CARRIED_NAME_UNITS);
   const size_t dot = name.rfind('.');
   const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
   const std::string extension = stem.size() == name.size() ? "" : name.substr(dot);

@@ -602,7 +602,9 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
 
   plan.blocks.push_back(Block{'V', true, settings_text(o.settings), "", 0});
   if (lazy_jars(o)) {
-    for (Jar& jar : jars) plan.inputs.emplace_back(FileId{jar.dev, jar.ino}, jar.path);
+    for (Jar& jar : jars) {
+      if (jar.zip) plan.inputs.emplace_back(FileId{jar.dev, jar.ino}, jar.path);
+    }
     check_carried_classes(jars, main_class);
     // Plain records, whose bytes the launcher writes straight from its
     // image; the last one's end record no longer ends the file, so no JDK
@@ -1263,10 +1265,12 @@ PackResult pack(const PackOptions& options) {
   if (lazy_jars(o)) {
     // --classes comes first on the class path, before the jars.
     std::vector<std::string> dir_warnings;
-    std::string classes_jar;
-    if (!o.classes_dir.empty()) classes_jar = jar_of_held_entries(classes_dir_jar(o, target, &dir_warnings));
+    Jar classes;
+    if (!o.classes_dir.empty()) classes = classes_dir_jar(o, target, &dir_warnings);
     jars.warnings.insert(jars.warnings.end(), dir_warnings.begin(), dir_warnings.end());
-    carried = carry_jars(jars.jars, classes_jar, o.runtime_side.empty());
+    carried = carry_jars(jars.jars, o.classes_dir.empty() ? "" : jar_of_held_entries(classes), o.runtime_side.empty());
+    // Its classes are checked with the jars', first as on the class path.
+    if (!o.classes_dir.empty()) jars.jars.insert(jars.jars.begin(), std::move(classes));
     refuse_entry_setting(o.settings);
     o.settings.push_back(Setting{JARS_ENTRY_KEY, carried.entry});
   }
