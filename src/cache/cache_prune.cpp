@@ -1,4 +1,5 @@
 // Pruning: entries unused for a long time, and what runs left behind.
+#include "base/entries.h"
 #include "base/memory.h"
 #include "base/stored.h"
 #include "base/text.h"
@@ -41,6 +42,21 @@ bool stale(const char16_t* path16, const char16_t* name16) {
   return old;
 }
 
+// An entry goes by a rename first, so no run meets it half removed; the
+// rename fails on Windows while a run holds the entry, and on Linux the
+// prune holds it.
+bool remove_entry(const char16_t* root16, const char16_t* path16, const char16_t* name16) {
+  if (!is_entry_name(name16)) return remove_flat_dir(path16);
+  char* format = unscramble_text(cache_texts::old_format.bytes);
+  char16_t* leaf = format_text(format, current_process_id(), tick_ms());
+  char16_t* aside = join_path(root16, leaf);
+  bool removed = rename_dir(path16, aside) && remove_flat_dir(aside);
+  tracked_free(aside, __LINE__);
+  tracked_free(leaf, __LINE__);
+  tracked_free(format, __LINE__);
+  return removed;
+}
+
 }  // namespace
 
 // The names looked at start at a place of this run's own, so that over
@@ -54,7 +70,7 @@ void cache_prune(const char16_t* root16, const char16_t* keep16) {
     const char16_t* name = names[(first + k) % n];
     if (equals_16(name, keep16)) continue;
     char16_t* path = join_path(root16, name);
-    if (stale(path, name) && remove_flat_dir(path)) {
+    if (stale(path, name) && remove_entry(root16, path, name)) {
       TRACE_STORED(cache_texts::trace_pruned.bytes, path);
       pruned = true;
     }

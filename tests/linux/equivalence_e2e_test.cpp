@@ -226,14 +226,16 @@ TEST_F(Equivalence, ASwingWindowHasJavasWindowClass) {
   if (sh("timeout 60 xvfb-run -a true >xvfb.txt 2>&1") != 0)
     GTEST_SKIP() << "no Xvfb display could be started: " << read_text(work + "/xvfb.txt");
   std::string app = package("window", "eq.Window", "");
-  // Each window is asked for its class once it is shown, then let go.
+  // Each window is asked for its class once it is shown and has one (a
+  // window is found a moment before its class is set), then let go.
   std::string script;
   for (std::string who : {"java", "hull"}) {
     std::string start = who == "java" ? quote(JAVA_PATH) + " -cp " + quote(EQUIVALENCE_CLASSES) + " eq.Window"
                                       : quote(app);
     script += start + " hull-window-" + who + " done-" + who + " >" + who + ".out 2>&1 & pid=$!; " +
               "for i in $(seq 200); do xprop -name hull-window-" + who + " WM_CLASS >wm-" + who +
-              ".txt 2>>xprop.txt && break; sleep 0.1; done; touch done-" + who + "; wait $pid; ";
+              ".txt 2>>xprop.txt && grep -q 'WM_CLASS(STRING)' wm-" + who + ".txt && break; sleep 0.1; done; " +
+              "touch done-" + who + "; wait $pid; ";
   }
   sh("timeout 120 xvfb-run -a sh -c " + quote(script) + " >xvfb.txt 2>&1");
   std::string java_class = read_text(work + "/wm-java.txt");
