@@ -15,6 +15,11 @@ command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -f /usr/include/zip.h ] || need+=(libzip-dev)
+# hullpack names a package's cache entry with libcrypto's SHA-256.
+[ -f /usr/include/openssl/evp.h ] || need+=(libssl-dev)
+# The Linux equivalence table runs Rhino and Groovy as Debian ships them.
+[ -f /usr/share/java/js.jar ] || need+=(rhino)
+[ -d /usr/share/groovy/lib ] || need+=(groovy)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 command -v flock >/dev/null || need+=(util-linux)
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)
@@ -39,5 +44,5 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends \
     g++ cmake ninja-build g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 googletest libgtest-dev \
     libbenchmark-dev libzip-dev pkg-config file util-linux xvfb xauth openjdk-17-jdk-headless \
-    openjdk-17-jre x11-utils osslsigncode openssl clang libclang-rt-14-dev strace
+    openjdk-17-jre x11-utils osslsigncode openssl clang libclang-rt-14-dev strace libssl-dev rhino groovy
 fi

@@ -5,15 +5,21 @@
 # application and Groovy (Debian's jars), and a 200 MiB jar. The two
 # commands of a row take turns, run after run, so that a change in the
 # machine's load falls on both alike; each row prints the medians and the
-# ratio packaged / java.
+# ratio packaged / java. Packaged runs after the first take their jars from
+# the user's cache; the "first run" rows empty the cache before each
+# packaged run and compare it with the next one, which is what writing the
+# entry costs.
 #
-#   scripts/startup_bench.sh [RUNS]      (default 15; build/host must be built)
+#   scripts/startup_bench.sh [RUNS [ROWS]]   (default 15, every row; ROWS is
+#                                            an extended regular expression
+#                                            of row names; build/host must be built)
 #
 # Installs rhino, groovy and libguava-java with apt-get when missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${HULL_BUILD_DIR:-$root/build}
 runs=${1:-15}
+rows=${2:-.}
 pack=$build/host/tools/pack/hullpack
 need=()
 [ -f /usr/share/java/js.jar ] || need+=(rhino)
@@ -33,6 +39,7 @@ median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] 
 # file cache (and the package's own caches), then in turns.
 row() {
   local name=$1 a=() b=() i t
+  echo "$name" | grep -Eq -- "$rows" || return 0
   shift 2
   while [ "$1" != -- ]; do a+=("$1"); shift; done
   shift
@@ -76,6 +83,9 @@ done
 
 "$pack" --linux --out "$work/rhino" --name Rhino --jar /usr/share/java/js.jar >/dev/null
 row "Rhino -e" -- ./rhino -e 'print(1+1)' -- java -jar /usr/share/java/js.jar -e 'print(1+1)'
+printf 'var a = [3, 1, 2].sort();\nprint(a.join(","));\n' >"$work/sort.js"
+row "Rhino, a script" -- ./rhino sort.js -- java -jar /usr/share/java/js.jar sort.js
+row "Rhino, first run" -- sh -c 'rm -rf "$XDG_CACHE_HOME/hull"; exec ./rhino sort.js' -- ./rhino sort.js
 
 mkdir -p "$work/src/g" "$work/g"
 cat >"$work/src/g/Main.java" <<'JAVA'
@@ -105,6 +115,11 @@ for j in /usr/share/groovy/lib/*.jar; do
 done
 "$pack" --linux --out "$work/groovy" --name Groovy --main-class groovy.ui.GroovyMain "${args[@]}" >/dev/null 2>&1
 row "Groovy -e ($(( ${#args[@]} / 2 )) jars)" -- ./groovy -e 'println 1+1' -- java -cp "$groovy_cp" groovy.ui.GroovyMain -e 'println 1+1'
+printf 'a\nb\n' >"$work/lines.txt"
+printf 'println new File(args[0]).readLines()\n' >"$work/lines.groovy"
+row "Groovy, a script" -- ./groovy lines.groovy lines.txt -- java -cp "$groovy_cp" groovy.ui.GroovyMain lines.groovy lines.txt
+row "Groovy, first run" -- sh -c 'rm -rf "$XDG_CACHE_HOME/hull"; exec ./groovy lines.groovy lines.txt' -- \
+  ./groovy lines.groovy lines.txt
 
 mkdir -p "$work/big/app"
 head -c $((200 * 1024 * 1024)) /dev/urandom >"$work/big/app/blob.bin"

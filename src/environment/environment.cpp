@@ -102,7 +102,8 @@ char16_t* exe_path_entry(const char16_t* module_path16) {
 }  // namespace
 
 void prepare_environment(const char* settings8, const char16_t* resource_dir16, const char16_t* exe_dir16,
-                         const char16_t* module_path16, char16_t** error, PreparedEnvironment* out) {
+                         const char16_t* module_path16, const char16_t* jar_dir16, char16_t** error,
+                         PreparedEnvironment* out) {
   *out = PreparedEnvironment{};
   // The first variable is read before it is removed: its value lives on
   // only inside option text A.
@@ -111,6 +112,7 @@ void prepare_environment(const char* settings8, const char16_t* resource_dir16, 
     char16_t* self = exe_path_entry(module_path16);
     a = expand_stored(a, environment_texts::token_exe_path.bytes, self);
     tracked_free(self, __LINE__);
+    if (jar_dir16 != nullptr) a = expand_stored(a, environment_texts::token_jar_dir.bytes, jar_dir16);
     // The old value last, so that no token inside it is replaced.
     char16_t* first = env_get_stored(removed_variables[0]);
     out->option_a = expand_stored(a, environment_texts::token_environment.bytes, first);

@@ -71,7 +71,7 @@ TEST(PosixEnvironment, PathIsLeftAsItWasAndOptionBCarriesTheDirectories) {
     if (c.path) setenv("PATH", c.path, 1); else unsetenv("PATH");
     char16_t* error = nullptr;
     PreparedEnvironment out;
-    prepare_environment(c.settings, u"/run/r1-2", u"/opt/app", u"/opt/app/App", &error, &out);
+    prepare_environment(c.settings, u"/run/r1-2", u"/opt/app", u"/opt/app/App", nullptr, &error, &out);
     EXPECT_EQ(error, nullptr) << c.settings;
     EXPECT_EQ(own(out.option_b), c.option_b) << c.settings;
     const char* now = getenv("PATH");

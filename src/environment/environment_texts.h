@@ -47,6 +47,8 @@ STORED_TEXT(token_environment, "%CLASSPATH%");
 // classes travel as a jar in its last block names itself there.
 STORED_TEXT(token_exe_path, "%EXEPATH%");
 STORED_TEXT(token_old_path, "%PATH%");
+// The directory of the jars a package carries whole: their cache entry.
+STORED_TEXT(token_jar_dir, "%JARDIR%");
 
 // Messages ("%s" UTF-16). Class 2: the run's files could not be prepared;
 // class 9: the package is damaged or badly assembled.

@@ -38,20 +38,6 @@ char16_t* format_run_name(uint32_t seconds, uint32_t pid) {
   return name;
 }
 
-// Each missing directory on the way to `path`, and `path` itself; what
-// cannot be made shows when the caller checks the last one. True when
-// `path` itself was made now.
-bool make_with_parents(const char16_t* path16) {
-  char16_t* prefix = copy_text(path16);
-  for (int32_t i = 1; prefix[i] != 0; ++i) {
-    if (prefix[i] != PATH_SEPARATOR) continue;
-    prefix[i] = 0;
-    if (!is_directory(prefix)) create_dir(prefix);
-    prefix[i] = PATH_SEPARATOR;
-  }
-  tracked_free(prefix, __LINE__);
-  return !is_directory(path16) && create_dir(path16);
-}
 
 // The base, made when missing (a new one hidden), and used only when it is
 // a directory nobody else can change.
@@ -98,6 +84,18 @@ bool make_in_temp(const char16_t* name16, RunDir* out, char16_t** tried) {
 }
 
 }  // namespace
+
+bool make_with_parents(const char16_t* path16) {
+  char16_t* prefix = copy_text(path16);
+  for (int32_t i = 1; prefix[i] != 0; ++i) {
+    if (prefix[i] != PATH_SEPARATOR) continue;
+    prefix[i] = 0;
+    if (!is_directory(prefix)) create_dir(prefix);
+    prefix[i] = PATH_SEPARATOR;
+  }
+  tracked_free(prefix, __LINE__);
+  return !is_directory(path16) && create_dir(path16);
+}
 
 char16_t* join_path(const char16_t* dir16, const char16_t* name16) {
   if (ends_with_16(dir16, PATH_SEPARATOR_TEXT)) return format_text("%s%s", dir16, name16);

@@ -10,10 +10,18 @@
 // absolute path; the run then makes its ResourceDir in the temporary
 // directory. The cleanup mode finds the base through this same function.
 char16_t* base_directory();
+// The user's own directory for data that outlives a run, where the base
+// lies too: LOCALAPPDATA on Windows, $XDG_CACHE_HOME or ~/.cache on Linux.
+// NULL when the variables give no absolute path.
+char16_t* user_cache_directory();
 // Where a run falls back to: a directory of the user's own in the
 // temporary directory (on Windows the user's temporary directory itself).
 // Only named here; make_resource_dir makes and checks it.
 char16_t* temp_base_directory();
+// Each missing directory on the way to `path`, and `path` itself, each
+// the user's alone; what cannot be made shows when the caller checks the
+// last one. True when `path` itself was made now.
+bool make_with_parents(const char16_t* path16);
 // `dir` joined with `name`, with exactly one separator between them.
 char16_t* join_path(const char16_t* dir16, const char16_t* name16);
 

@@ -49,14 +49,16 @@ char16_t* join_stored(char16_t* dir16, const char* stored_leaf8) {
 // The user's cache directory ($XDG_CACHE_HOME, else ~/.cache), which is the
 // user's own; the base is a dot-directory there, hidden as Linux hides.
 // A relative value is ignored as the cache directory's convention says.
-char16_t* base_directory() {
+char16_t* user_cache_directory() {
   char16_t* cache = absolute_stored_variable(environment_texts::variable_cache_root.bytes);
-  if (cache == nullptr) {
-    char16_t* home = absolute_stored_variable(environment_texts::variable_home.bytes);
-    if (home == nullptr) return nullptr;
-    cache = join_stored(home, environment_texts::cache_leaf.bytes);
-  }
-  return join_stored(cache, environment_texts::hidden_base_leaf.bytes);
+  if (cache != nullptr) return cache;
+  char16_t* home = absolute_stored_variable(environment_texts::variable_home.bytes);
+  return home == nullptr ? nullptr : join_stored(home, environment_texts::cache_leaf.bytes);
+}
+
+char16_t* base_directory() {
+  char16_t* cache = user_cache_directory();
+  return cache == nullptr ? nullptr : join_stored(cache, environment_texts::hidden_base_leaf.bytes);
 }
 
 char16_t* temp_base_directory() {

@@ -31,14 +31,18 @@ bool is_absolute_path(const char16_t* path16) {
 
 }  // namespace
 
-char16_t* base_directory() {
+char16_t* user_cache_directory() {
   char* variable = unscramble_text(environment_texts::variable_profile_root.bytes);
   char16_t* root = env_get(variable);
   tracked_free(variable, __LINE__);
-  if (!root || !is_absolute_path(root)) {
-    tracked_free(root, __LINE__);
-    return nullptr;
-  }
+  if (root && is_absolute_path(root)) return root;
+  tracked_free(root, __LINE__);
+  return nullptr;
+}
+
+char16_t* base_directory() {
+  char16_t* root = user_cache_directory();
+  if (!root) return nullptr;
   char* leaf8 = unscramble_text(environment_texts::base_leaf.bytes);
   char16_t* leaf = widen(leaf8);
   char16_t* base = join_path(root, leaf);

@@ -35,6 +35,14 @@ bool is_contained_name(const char16_t* name16) {
   }
 }
 
+bool is_flat_file_name(const char16_t* name16) {
+  if (!is_contained_name(name16)) return false;
+  for (int32_t i = 0; name16[i] != 0; ++i) {
+    if (is_separator(name16[i])) return false;
+  }
+  return true;
+}
+
 bool target_path_fits(const char16_t* dir16, const char16_t* name16) {
   return int64_t(length_16(dir16)) + 1 + length_16(name16) + 1 <= TARGET_PATH_UNITS;
 }

@@ -13,5 +13,8 @@ constexpr int32_t TARGET_PATH_UNITS = 360;
 // component of dots and spaces alone, which Windows may take for a step up.
 // '/' and '\' both separate.
 bool is_contained_name(const char16_t* name16);
+// A contained name of one component: a file of a cache entry, which holds
+// no directories.
+bool is_flat_file_name(const char16_t* name16);
 // True when "<dir>\<name>" with its NUL fits TARGET_PATH_UNITS.
 bool target_path_fits(const char16_t* dir16, const char16_t* name16);

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-// The bootstrap class, its entry method, its argument array, and the
+// The bootstrap class, its entry method and the argument array, and the
 // user's arguments for main.
 struct EntryCall {
   jclass bootstrap;
@@ -25,9 +25,10 @@ struct EntryCall {
 char16_t* prepare_entry(int32_t argc, char16_t** argv, const char16_t* jvm_path16, const char* settings8,
                         const char16_t* z_list16, const char16_t* module_path16, const char16_t* resource_dir16,
                         EntryCall* call);
-// Calls the entry, then the main class's main as java does when the entry
-// names it. NULL after a clean end (main, or the entry, returned without an
-// exception: the VM has been destroyed); otherwise the entry's text (the VM
-// left as it is), or a numbered message (50 after an uncaught exception,
-// printed by the thread's handler, once the VM is destroyed).
+// Calls the entry, then the main class's main with the user's arguments
+// when the entry names it. NULL after a clean end (main, or the entry,
+// returned without an exception: the VM has been destroyed); otherwise the
+// entry's text (the VM left as it is), or a numbered message (50 after an
+// uncaught exception, printed by the thread's handler, once the VM is
+// destroyed).
 char16_t* call_entry(const EntryCall& call, const char16_t* jvm_path16);

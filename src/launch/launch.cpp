@@ -24,6 +24,7 @@
 #include "jvm/payload_classes.h"
 #include "jvm/vm_create.h"
 #include "jvm/vm_state.h"
+#include "launch/carried_jars.h"
 #include "launch/command_line.h"
 #include "launch/launch_texts.h"
 #include "launch/shutdown.h"
@@ -52,6 +53,7 @@ static char16_t* z_list;
 static char16_t* option_a;
 static char16_t* option_b;
 static char16_t* jvm_path;
+static char16_t* jar_dir;
 // The extracted installer: none until a J block was written.
 static char16_t* installer_path;
 
@@ -108,7 +110,7 @@ static void make_run_dir() {
 // Stages 10-15.
 static void shape_environment() {
   PreparedEnvironment prepared;
-  prepare_environment(settings, resource_dir, exe_dir, module_path_text, &error, &prepared);
+  prepare_environment(settings, resource_dir, exe_dir, module_path_text, jar_dir, &error, &prepared);
   option_a = prepared.option_a;
   option_b = prepared.option_b;
   if (prepared.abort_quiet) abort_quiet_flag = 1;
@@ -176,6 +178,7 @@ void launch(int32_t argc, char16_t** argv) {
   if (!error) error = read_settings(block_table, found, &settings);                     // 7
   if (settings) read_launch_settings();               // 8
   if (settings) make_run_dir();                       // 9
+  if (!error) jar_dir = provide_jars(block_table, found, settings, resource_dir, exe_name, &error);  // 9a
   shape_environment();                                // 10-15, each under its own condition
   if (!error) prepare_payload_files();                // 16
   if (!error) jvm_path = find_runtime(settings, exe_dir, exe_name, jvm_path_switch, &installer_path, &error);  // 17

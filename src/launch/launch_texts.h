@@ -27,6 +27,8 @@ STORED_TEXT(trace_exe_dir, "exe dir=%S");
 STORED_TEXT(trace_exe_name, "exe name=%S");
 STORED_TEXT(trace_traced_key, "app.tag=%S");
 STORED_TEXT(trace_no_stderr, "no stderr");
+// The jars go into the run's own directory, and why.
+STORED_TEXT(trace_cache_fallback, "jars in the run's directory: %S");
 // A leftover run directory the sweep removed, and how many entries went.
 STORED_TEXT(trace_swept, "swept %s (%d)");
 

@@ -35,5 +35,8 @@ STORED_TEXT(default_max_version, "9999");
 STORED_TEXT(key_private_runtime, "jre.path");
 STORED_TEXT(key_extra_options, "jvm.options");
 STORED_TEXT(key_main_class, "main.class");
+// The cache entry of the jars a package carries whole: "sha256-" and the
+// hash of their content, written by hullpack.
+STORED_TEXT(key_jars_entry, "jars.entry");
 
 }  // namespace payload_texts

@@ -184,10 +184,11 @@ TEST(Jvm, ThePackageReachesTheVmAsPackaged) {
             std::string::npos);
 }
 
-// A package of jars names itself as the VM's class path, so the JDK reads
-// its last block as a jar; one byte changed inside that block and the
-// package is refused (91) before the VM is even loaded.
-TEST(Jvm, AJarPackageIsItsOwnClassPathAndADamagedOneIsRefused) {
+// A package of jars writes them once into the user's cache, where the
+// class path names them, each as it was packaged; the next run uses the
+// entry as it is. One byte changed inside a jar's block and the package
+// is refused (91) before the VM is even loaded.
+TEST(Jvm, AJarPackagesJarsComeFromTheCacheAndADamagedOneIsRefused) {
   Package p;
   p.dir = make_work_dir("damaged jar");
   p.exe = p.dir + "/App.exe";
@@ -198,20 +199,36 @@ TEST(Jvm, AJarPackageIsItsOwnClassPathAndADamagedOneIsRefused) {
                                 " --main-class hull.boot.Main",
                             &err))
       << err;
+  // The prefix's cache may hold the entry from an earlier run of the suite.
+  RunResult first = run_exe(p.exe, {"--hull-trace"}, standin_env(p, ""));
+  const std::string class_path = traced(first.out, "vm class path=");
+  const std::string entry = class_path.substr(0, class_path.find("\\hull-boot"));
+  ASSERT_NE(entry.find("\\hull\\sha256-"), std::string::npos) << first.out;
+  std::system(("rm -rf " + shell_quote(unix_path(entry))).c_str());
   RunResult ok = run_exe(p.exe, {"--hull-trace"}, standin_env(p, ""));
   EXPECT_EQ(ok.exit_code, 0) << ok.out;
-  EXPECT_EQ(traced(ok.out, "vm class path="), windows_path(p.exe));
+  EXPECT_EQ(traced(ok.out, "cache: wrote "), entry) << ok.out;
+  // The application's jar takes another name beside the Java side's own.
+  EXPECT_EQ(traced(ok.out, "vm class path="), entry + "\\hull-boot-2.jar;" + entry + "\\hull-boot.jar");
+  EXPECT_EQ(read_file(unix_path(entry) + "/hull-boot-2.jar"), read_file(HULL_BOOT_JAR_PATH));
+  EXPECT_EQ(access((unix_path(entry) + "/.hull-entry").c_str(), F_OK), 0);
+  RunResult again = run_exe(p.exe, {"--hull-trace"}, standin_env(p, ""));
+  EXPECT_EQ(again.exit_code, 0) << again.out;
+  EXPECT_EQ(traced(again.out, "cache: "), entry) << again.out;
   std::remove(p.log.c_str());
-  // An application of jars alone carries them as one jar in the last block.
   Bytes image = read_file(p.exe);
-  size_t at = block_offsets(image).back();
-  ASSERT_EQ(image[at + 15], 'Z');
+  size_t at = 0;
+  for (size_t offset : block_offsets(image)) {
+    if (image[offset + 15] == 'C') at = offset;
+  }
+  ASSERT_NE(at, 0u);
   image[at + BLOCK_HEADER_SIZE + block_length(image.data() + at) / 2] ^= 0x01;
   write_file(p.exe, image);
   RunResult r = run_exe(p.exe, {}, standin_env(p, ""));
   EXPECT_EQ(r.exit_code, 91) << r.out;
   EXPECT_NE(r.out.find("91 The application data inside the executable is damaged."), std::string::npos) << r.out;
   EXPECT_TRUE(log_lines(p, "JNI_CreateJavaVM").empty()) << "the VM was loaded";
+  std::system(("rm -rf " + shell_quote(unix_path(entry))).c_str());
 }
 
 // The switch path and the private runtime come before the registry, which

@@ -1,12 +1,14 @@
 // Small applications packaged with the built-in Java side and run by the
 // Linux launcher, against `java -cp` on the same classes and the same JDK:
 // what they print, on which stream, and how they end.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,22 @@ class Equivalence : public testing::Test {
 };
 
 std::string Equivalence::work, Equivalence::cache;
+
+// The names in a directory, in byte order.
+std::vector<std::string> listing_of(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    for (struct dirent* e; (e = readdir(d)) != nullptr;) {
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A link that leads to a file: Groovy's links to packages not installed dangle.
+bool readable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
 // How standard error is compared.
 enum class Err {
@@ -114,6 +132,77 @@ TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
       EXPECT_EQ(count_of(hull_err, "\n"), 1u) << what << hull_err;
     }
   }
+}
+
+// Applications of jars packaged with --jar, each jar carried whole, against
+// java -jar or java -cp on the same JDK: standard output and error byte for
+// byte, and the exit codes, on the first run (which writes the cache) and
+// on the next (which uses it).
+TEST_F(Equivalence, ApplicationsOfJarsPrintAndEndAsUnderJava) {
+  const std::string rhino = "/usr/share/java/js.jar";
+  ASSERT_TRUE(exists(rhino)) << "Rhino (Debian's rhino) is not installed; scripts/setup.sh installs it";
+  std::string groovy_options, groovy_path;
+  for (const std::string& name : listing_of("/usr/share/groovy/lib")) {
+    const std::string jar = "/usr/share/groovy/lib/" + name;
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".jar") != 0 || !readable(jar)) continue;
+    groovy_options += " --jar " + quote(jar);
+    groovy_path += (groovy_path.empty() ? "" : ":") + jar;
+  }
+  ASSERT_FALSE(groovy_path.empty()) << "Groovy (Debian's groovy) is not installed; scripts/setup.sh installs it";
+  write_text(work + "/hello.js", "var a = [3, 1, 2].sort();\nprint('sorted ' + a.join(','));\n");
+  write_text(work + "/thrower.js", "print('before');\nthrow new Error('thrown by the script');\n");
+  write_text(work + "/lines.txt", "first line\nsecond line\n");
+  write_text(work + "/ext.groovy",
+             "println new File(args[0]).readLines()\n"
+             "println java.nio.file.Paths.get(args[0]).readLines()\n"
+             "def name = 'META-INF/services/org.codehaus.groovy.runtime.ExtensionModule'\n"
+             "println 'extension modules: ' + Thread.currentThread().contextClassLoader.getResources(name).toList().size()\n"
+             "println 'groovy ' + GroovySystem.class.package.implementationVersion\n");
+  const std::string three = std::string(THREE_JARS_DIR) + "/one.jar";
+  const struct {
+    const char* what;
+    std::string pack;  // hullpack's options
+    std::string java;  // java's, before the arguments
+    const char* args;
+    int exit_code;
+    const char* out_has;
+  } cases[] = {
+      {"Rhino, a script", "--jar " + quote(rhino), "-jar " + quote(rhino), "hello.js", 0, "sorted 1,2,3\n"},
+      {"Rhino, -e with an exit code", "--jar " + quote(rhino), "-jar " + quote(rhino), "-e 'print(6 * 7); quit(7)'", 7,
+       "42\n"},
+      {"Rhino, a thrown error", "--jar " + quote(rhino), "-jar " + quote(rhino), "thrower.js", 3, "before\n"},
+      {"Groovy, an extension method", "--main-class groovy.ui.GroovyMain" + groovy_options,
+       "-cp " + quote(groovy_path) + " groovy.ui.GroovyMain", "ext.groovy lines.txt", 0, "extension modules: 5\n"},
+      {"three jars", "--jar " + quote(three), "-jar " + quote(three), "", 0,
+       "provider eq3.OneService\nprovider eq3b.Two\nshared: the first jar's\n"},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    std::string app = work + "/jars" + std::to_string(++serial);
+    ASSERT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(app) +
+                 " --name Equivalence --exe-name app " + c.pack + " >pack.txt 2>&1"),
+              0)
+        << c.what << read_text(work + "/pack.txt");
+    int java = sh(quote(JAVA_PATH) + " " + c.java + " " + c.args + " </dev/null >java.out 2>java.err");
+    int cold = sh(quote(app) + " " + c.args + " </dev/null >cold.out 2>cold.err");
+    int hull = sh(quote(app) + " " + c.args + " </dev/null >hull.out 2>hull.err");
+    const std::string out = read_text(work + "/java.out"), err = read_text(work + "/java.err");
+    EXPECT_EQ(java, c.exit_code) << c.what << err;
+    EXPECT_NE(out.find(c.out_has), std::string::npos) << c.what << "\n" << out;
+    EXPECT_EQ(hull, java) << c.what << read_text(work + "/hull.err");
+    EXPECT_EQ(cold, java) << c.what << read_text(work + "/cold.err");
+    EXPECT_EQ(read_text(work + "/hull.out"), out) << c.what;
+    EXPECT_EQ(read_text(work + "/cold.out"), out) << c.what;
+    EXPECT_EQ(read_text(work + "/hull.err"), err) << c.what;
+  }
+  // The three jars' lines as java -jar gives them: every jar's copy of the
+  // resource in class path order, each class's own jar and manifest.
+  const std::string out = read_text(work + "/hull.out");
+  EXPECT_NE(out.find("common.txt in one.jar: from the first jar\ncommon.txt in two.jar: from the second jar\n"
+                     "common.txt in three.jar: from the third jar\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("eq3b.Two: second 2.0 from two.jar\n"), std::string::npos) << out;
 }
 
 // A class of a --classes package has a code source, and it names the

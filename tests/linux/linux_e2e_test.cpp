@@ -100,7 +100,7 @@ TEST_F(Native, EveryEndOfTheEntry) {
   } cases[] = {
       {"text:7_seven", 7, "arg=text:7_seven", "", "7_seven"},
       // The box's line breaks, CR and LF alike, become blanks: one line.
-      {"\"$(printf 'text:8_one\\r\\ntwo')\"", 8, "arg=text:8_one", "", "8_one  two"},
+      {"\"$(printf 'text:8_one\\r\\ntwo')\"", 8, "arg=text:8_one", "", "8_one  two\n"},
       {"text:", 0, "resdir.exists=true", "", ""},
       {"null", 0, "resdir.exists=true", "", nullptr},
       // As the thread's own handler prints it, from the detached main thread.

@@ -120,17 +120,19 @@ TEST_F(RealSide, MultiReleaseAndSignedJarsRunAsUnderJavaCp) {
   EXPECT_NE(read_text(work + "/eager.txt").find("multi-release"), std::string::npos);
 }
 
-// One byte changed inside the block that carries the jars: the launcher
-// refuses the package (91) before any of the application's code runs.
+// One byte changed inside a block that carries a jar: the launcher refuses
+// the package (91) before any of the application's code runs.
 TEST_F(RealSide, ADamagedJarBlockIsRefusedBeforeTheApplicationRuns) {
   package(work + "/damaged", "--name 'Jars' --jar " + quote(std::string(JARS_DIR) + "/a.jar"));
   std::string image = read_text(work + "/damaged");
-  // The last block carries the jars: one byte in the middle of it.
+  // The first C block carries the first jar: one byte in the middle of it.
   std::string signature;
   for (int i = 0; i < 15; ++i) signature += char(74 + 3 * i / 2);
-  size_t at = image.rfind(signature + "Z");
+  size_t at = image.find(signature + "C");
   ASSERT_NE(at, std::string::npos);
-  image[at + 32 + (image.size() - at - 32) / 2] ^= 0x01;
+  size_t next = image.find(signature + "C", at + 32);
+  ASSERT_NE(next, std::string::npos);
+  image[at + 32 + (next - at - 32) / 2] ^= 0x01;
   write_text(work + "/damaged", image);
   EXPECT_EQ(sh("./damaged >damaged.out 2>damaged.err"), 91);
   std::string err = read_text(work + "/damaged.err");

@@ -8,7 +8,7 @@
 #include "block_writer.h"
 #include "boot_jar.h"
 #include "class_order.h"
-#include "class_path_jar.h"
+#include "jar_blocks.h"
 #include "failure.h"
 #include "names.h"
 #include "pack.h"
@@ -201,10 +201,10 @@ void add_data_blocks(const PackOptions& o, Plan& plan) {
 
 // In the order the launcher's stages should meet them. With classes, the
 // Java runtime side comes first, as an extracted file. V goes after the
-// data: it is never empty, so the file never ends with an empty block. The package's jar, when there is one, ends the file, where
-// the JDK looks for a jar's end record.
+// data: it is never empty, so the file never ends with an empty block. The
+// jars carried whole come last.
 Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarget& out,
-                 const std::string& main_class) {
+                 const std::string& main_class, const CarriedJars& carried) {
   Plan plan;
   const bool with_classes = !o.classes_dir.empty() || !o.jars.empty();
   std::vector<NamedFile> files = extracted_files(o, out, plan);
@@ -215,10 +215,18 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
   add_data_blocks(o, plan);
   plan.blocks.push_back(Block{'V', true, settings_text(o.settings), "", 0});
   if (lazy_jars(o)) {
-    for (Jar& jar : jars) plan.inputs.emplace_back(FileId{jar.dev, jar.ino}, jar.path);
-    // --classes comes first on the class path, before the jars.
-    if (!o.classes_dir.empty()) jars.insert(jars.begin(), classes_dir_jar(o, out, &plan.warnings));
-    plan.blocks.push_back(class_path_jar(jars, main_class, o.runtime_side.empty()));
+    for (Jar& jar : jars) {
+      if (jar.zip) plan.inputs.emplace_back(FileId{jar.dev, jar.ino}, jar.path);
+    }
+    check_carried_classes(jars, main_class);
+    // Plain records, whose bytes the launcher writes straight from its
+    // image into the user's cache.
+    for (const CarriedFile& f : carried.files) {
+      Block b{'C', false, record_header(utf8_to_utf16(f.name, EXIT_NAME), static_cast<int32_t>(f.size)), f.path,
+              f.path.empty() ? 0 : f.size};
+      if (f.path.empty()) b.pieces.push_back(Piece{f.bytes});
+      plan.blocks.push_back(std::move(b));
+    }
   }
   return plan;
 }

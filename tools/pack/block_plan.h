@@ -51,9 +51,11 @@ struct Plan {
 
 // The blocks of the package: the Java runtime side (with classes), the
 // files, the installer, the classes and resources (each class after its
-// supertypes), the data, the settings, and, for jars that travel as one,
-// the package's jar. `main_class` is in the class file's form (demo/Main).
+// supertypes), the data, the settings, and, for jars that travel whole,
+// each of `carried` as a C block. `main_class` is in the class file's form
+// (demo/Main).
+struct CarriedJars;
 Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarget& out,
-                 const std::string& main_class);
+                 const std::string& main_class, const CarriedJars& carried);
 
 }  // namespace hullpack

@@ -1,5 +1,7 @@
 #include "class_path_settings.h"
 
+#include "jar_blocks.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -26,7 +28,8 @@ std::string default_main_class(const PackOptions& o, const std::string& first_ja
   return o.main_class.empty() && !has_main_class_setting(o.settings) ? first_jar_main_class : o.main_class;
 }
 
-std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size_t n, std::vector<Setting>* settings) {
+std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size_t n, std::vector<Setting>* settings,
+                                 const CarriedJars& carried) {
   std::string main;
   // The launcher and the Java side read the first line of a key.
   const auto first_of = [&](const char* key) -> Setting* {
@@ -58,17 +61,22 @@ std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size
     fail(EXIT_STUB, "the stub is neither a Windows (PE) nor a Linux (ELF) executable; hullpack cannot tell how its "
                     "class path is written");
   const char* separator = pe ? ";" : ":";
+  const std::string carried_path = carried_class_path(carried, pe ? "\\" : "/", separator);
   std::string jar = std::string("%RESDIR%") + (pe ? "\\" : "/") +
                     (o.runtime_side.empty() ? BOOT_DIR_NAME : BOOT_JAR_NAME);
-  // The jars' classes are read by the system class loader straight from the
-  // executable's last block, as `java -cp` reads a jar; the Java side is in
-  // that jar too unless the user brings their own.
-  if (lazy_jars(o)) jar = o.runtime_side.empty() ? EXE_PATH_TOKEN : jar + separator + EXE_PATH_TOKEN;
+  // The jars, whole in the user's cache, are read by the system class
+  // loader as `java -cp` reads them; the Java side is among them unless the
+  // user brings their own.
+  if (lazy_jars(o)) jar = o.runtime_side.empty() ? carried_path : jar + separator + carried_path;
   Setting* class_path = first_of(CLASS_PATH_KEY);
   if (class_path == nullptr) settings->push_back(Setting{CLASS_PATH_KEY, jar});
   else class_path->value = class_path->value.empty() ? jar : jar + separator + class_path->value;
   std::replace(main.begin(), main.end(), '.', '/');
   return main;
+}
+
+std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size_t n, std::vector<Setting>* settings) {
+  return settings_for_classes(o, head, n, settings, CarriedJars{});
 }
 
 }  // namespace hullpack

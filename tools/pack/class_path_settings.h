@@ -25,5 +25,10 @@ std::string default_main_class(const PackOptions& o, const std::string& first_ja
 // file's form (demo/Main). Throws Failure.
 std::string settings_for_classes(const PackOptions& options, const uint8_t* stub_head, size_t n,
                                  std::vector<Setting>* settings);
+// The same for a package whose jars travel whole (jar_blocks.h): the class
+// path names `carried` in the user's cache, then the user's class.path.
+struct CarriedJars;
+std::string settings_for_classes(const PackOptions& options, const uint8_t* stub_head, size_t n,
+                                 std::vector<Setting>* settings, const CarriedJars& carried);
 
 }  // namespace hullpack

@@ -45,7 +45,7 @@ std::vector<uint8_t> payload_of(int fd, const ListedBlock& b) {
     if (got <= 0) fail(EXIT_INPUT, "cannot read the package: " + std::string(std::strerror(errno)));
     done += static_cast<size_t>(got);
   }
-  if (b.type != 'Z') {
+  if (b.type != 'Z' && b.type != 'C') {  // the two types stored plain
     uint32_t state = PAYLOAD_SEED;
     unscramble_bytes(bytes.data(), static_cast<int32_t>(bytes.size()), &state);
   }
@@ -147,6 +147,11 @@ size_t added_entry(const std::u16string& v) {
     if (v.compare(0, e.size(), e) == 0 && (v.size() == e.size() || v[e.size()] == u';' || v[e.size()] == u':'))
       return e.size();
   }
+  // A carried jar, in the cache entry's directory.
+  for (const char16_t* entry : {u"%JARDIR%/", u"%JARDIR%\\"}) {
+    const std::u16string e = entry;
+    if (v.compare(0, e.size(), e) == 0) return std::min(v.find_first_of(u";:", e.size()), v.size());
+  }
   return 0;
 }
 
@@ -154,6 +159,10 @@ size_t added_entry(const std::u16string& v) {
 // the settings given back are the user's, so that packaging them again does
 // not add them twice.
 void drop_java_side_path(std::vector<ListedSetting>& settings) {
+  // The cache entry's name is a hash hullpack takes again of the jars.
+  settings.erase(std::remove_if(settings.begin(), settings.end(),
+                                [](const ListedSetting& s) { return s.key == u"jars.entry"; }),
+                 settings.end());
   for (auto it = settings.begin(); it != settings.end(); ++it) {
     if (it->key != u"class.path") continue;
     for (size_t n; (n = added_entry(it->value)) != 0;) {
@@ -179,7 +188,7 @@ std::string setting_line(const ListedSetting& s) {
 struct Written {
   std::vector<std::string> lines;
   Zip jar;
-  int32_t counts[4] = {};  // files, runtime side, installer, data
+  int32_t counts[5] = {};  // files, runtime side, installer, data, jars
 };
 
 void write_settings(const Target& t, const Listing& l, bool carries_java_side, Written& w) {
@@ -204,6 +213,8 @@ void write_record(const Target& t, const ListedBlock& b, const std::vector<uint8
       fail(EXIT_TOO_LARGE, "the classes of " + in_quotes(t.package) +
                                " do not fit a jar without 64-bit fields, which this extractor does not write");
     zip_add(w.jar, path, r.data, static_cast<uint32_t>(r.data_length));
+  } else if (b.type == 'C' && b.kind == "jar") {
+    write_out(t, "jars/" + path, r.data, n), ++w.counts[4];
   } else if (b.kind == "runtime") {
     write_out(t, "runtime-side/" + path, r.data, n), ++w.counts[1];
   } else if (b.type == 'J') {
@@ -221,10 +232,10 @@ void finish(const Target& t, Written& w) {
     write_out(t, "classes.jar", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     w.lines.push_back("classes.jar: " + plural(static_cast<int32_t>(n), "class or resource", "classes and resources"));
   }
-  const char* what[] = {"files/", "runtime-side/", "installer/", "data/"};
-  const char* one[] = {"file", "file of the Java runtime side", "installer", "data block"};
-  const char* many[] = {"files", "files of the Java runtime side", "installers", "data blocks"};
-  for (int k = 0; k < 4; ++k) {
+  const char* what[] = {"files/", "runtime-side/", "installer/", "data/", "jars/"};
+  const char* one[] = {"file", "file of the Java runtime side", "installer", "data block", "jar, whole"};
+  const char* many[] = {"files", "files of the Java runtime side", "installers", "data blocks", "jars, whole"};
+  for (int k = 0; k < 5; ++k) {
     if (w.counts[k] > 0) w.lines.push_back(std::string(what[k]) + ": " + plural(w.counts[k], one[k], many[k]));
   }
 }
@@ -261,7 +272,7 @@ std::vector<std::string> extract(const std::string& package, const std::string& 
     if (b.type == 'V') {
       seen_settings = true;
       write_settings(t, l, carries_java_side, w);
-    } else if (b.kind == "jar") {
+    } else if (b.kind == "jar" && b.type == 'Z') {
       write_out(t, "classes.jar", bytes.data(), bytes.size());
       w.lines.push_back("classes.jar: the package's jar, " + std::to_string(bytes.size()) + " bytes");
     } else if (b.type == 'Z') {

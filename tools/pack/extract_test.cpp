@@ -99,10 +99,9 @@ TEST_F(ExtractTest, GivesBackWhatWasPackaged) {
   EXPECT_EQ(want, "hello from a resource, grüß\n");
 }
 
-// A package of jars gives back the jar it carries, which runs under
-// java -cp as the jars do, and the user's settings without the class path
-// entry that names the executable.
-TEST_F(ExtractTest, AJarPackageGivesBackItsJar) {
+// A package of jars gives back each jar as it was, and the user's settings
+// without the class path entries and the entry name hullpack wrote.
+TEST_F(ExtractTest, AJarPackageGivesBackItsJarsWhole) {
   const std::string jar_tool = "'" + java_tool("jar") + "'";
   auto [made, made_text] = run(jar_tool + " --create --file " + q(dir / "app.jar") + " --main-class demo.Main -C " +
                                    q(dir / "classes") + " .",
@@ -115,15 +114,13 @@ TEST_F(ExtractTest, AJarPackageGivesBackItsJar) {
             EXIT_OK);
   CliResult r = run_hullpack(dir, "--extract " + q(dir / "x") + " " + q(app));
   ASSERT_EQ(r.code, EXIT_OK) << r.err;
-  EXPECT_NE(r.out.find("classes.jar: the package's jar"), std::string::npos) << r.out;
-  EXPECT_FALSE(fs::exists(dir / "x/data")) << "the jar is not data";
+  EXPECT_NE(r.out.find("jars/: 1 jar, whole"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir / "x/data")) << "a jar is not data";
+  EXPECT_EQ(read_file(dir / "x/jars/app.jar"), read_file(dir / "app.jar"));
+  EXPECT_TRUE(fs::exists(dir / "x/runtime-side/hull-boot.jar"));
   std::string settings = read_text(dir / "x/settings.txt");
   EXPECT_NE(settings.find("\nclass.path=%RESDIR%\\lib\\x.jar\n"), std::string::npos) << settings;
-  auto [want_code, want] = run("'" + java_tool("java") + "' -cp " + q(dir / "app.jar") + " demo.Main", dir);
-  auto [got_code, got] = run("'" + java_tool("java") + "' -cp " + q(dir / "x/classes.jar") + " demo.Main", dir);
-  EXPECT_EQ(want_code, 0) << want;
-  EXPECT_EQ(got_code, 0) << got;
-  EXPECT_EQ(got, want);
+  EXPECT_EQ(settings.find("jars.entry"), std::string::npos) << settings;
 }
 
 // A package without classes gives no jar, and its settings as they were.

@@ -125,7 +125,7 @@ class JarsTest : public ::testing::Test {
     options.out = (dir / "out/App.exe").string();
     options.display_name = "App";
     // These tests read the jars' entries as records; the default for an
-    // application of jars alone, one jar in the last block, has its own.
+    // application of jars alone, each jar whole, has its own.
     options.eager_jars = true;
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -329,31 +329,6 @@ TEST_F(JarsTest, Refusals) {
   EXPECT_EQ(listing(records()), "b module-info.class\nb META-INF/versions/9/module-info.class\nB m/Main.class\n");
 }
 
-// Packaged lazily, a multi-release jar keeps its versions, and the
-// package's jar says Multi-Release: each name comes, in all its versions,
-// from the first jar that has it; a plain jar's versions-like entries,
-// which only a multi-release jar would make classes, stay out.
-TEST_F(JarsTest, MultiReleaseJarsKeepTheirVersionsInTheLazyJar) {
-  options.eager_jars = false;
-  make_zip(dir / "a.jar", {{"META-INF/MANIFEST.MF", "Multi-Release: true\nMain-Class: m.Main\nClass-Path: b.jar c.jar\n"},
-                           {"m/Main.class", class_file("m/Main")},
-                           {"META-INF/versions/11/m/V.class", class_file("m/V", "java/util/zip/Adler32")}});
-  make_zip(dir / "b.jar", {{"META-INF/MANIFEST.MF", "Multi-Release: true\n"},
-                           {"m/V.class", class_file("m/V", "java/util/zip/CRC32")},
-                           {"META-INF/versions/9/m/W.class", class_file("m/W", "java/util/BitSet")}});
-  make_zip(dir / "c.jar", {{"META-INF/versions/9/m/X.class", class_file("m/X", "java/util/Stack")}});
-  options.jars = {(dir / "a.jar").string()};
-  pack(options);
-  std::map<std::string, std::string> jar;
-  for (auto& [name, bytes] : zip_entries(last_block(read_file(options.out)))) jar.emplace(name, bytes);
-  EXPECT_EQ(jar["META-INF/MANIFEST.MF"], "Manifest-Version: 1.0\r\nMulti-Release: true\r\n\r\n");
-  EXPECT_NE(jar["META-INF/versions/11/m/V.class"].find("java/util/zip/Adler32"), std::string::npos);
-  EXPECT_EQ(jar.count("m/V.class"), 0u) << "b.jar's m/V is hidden by a.jar's versions";
-  EXPECT_NE(jar["META-INF/versions/9/m/W.class"].find("java/util/BitSet"), std::string::npos);
-  EXPECT_EQ(jar.count("META-INF/versions/9/m/X.class"), 0u) << "c.jar is not multi-release";
-  EXPECT_EQ(jar.count("m/Main.class"), 1u);
-}
-
 TEST_F(JarsTest, CommandLine) {
   make_zip(dir / "a.jar", {{"META-INF/MANIFEST.MF", "Main-Class: m.Main\n"}, {"m/Main.class", class_file("m/Main")}});
   CliResult ok = run_hullpack(dir, "--stub " + q(options.stub) + " --out " + q(options.out) + " --name App --jar " +
@@ -367,53 +342,82 @@ TEST_F(JarsTest, CommandLine) {
   EXPECT_EQ(run_hullpack(dir, "--inspect " + q(options.out) + " --jar " + q(dir / "a.jar")).code, EXIT_USAGE);
 }
 
-// By default an application of jars alone travels as one jar in the last
-// block, ending the file, so the JDK reads it from the executable: the
-// first class of a name, the first copy of a resource, every jar's service
-// files joined; the class path names the executable.
-TEST_F(JarsTest, JarsAloneTravelAsOneJarInTheLastBlock) {
+// The C blocks of a package in order: each name and the record's bytes.
+std::vector<std::pair<std::string, std::string>> carried(const Bytes& file) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const int32_t size = int32_t(file.size());
+  for (int32_t pos = scan_blocks(file.data(), 0, size); pos > 0;
+       pos = scan_blocks(file.data(), pos + BLOCK_HEADER_SIZE + block_length(file.data() + pos), size)) {
+    if (block_type(file.data() + pos) != 'C') continue;
+    PayloadRecord r;
+    EXPECT_TRUE(read_record(file.data() + pos + BLOCK_HEADER_SIZE, block_length(file.data() + pos), &r));
+    out.emplace_back(utf16_to_utf8(r.name), std::string(reinterpret_cast<const char*>(r.data), size_t(r.data_length)));
+  }
+  return out;
+}
+
+// By default the jars of an application travel whole, each a C block
+// holding its bytes as they are (a multi-release jar, service files and
+// manifests untouched), in class path order, the Java side last; the class
+// path names them in the cache entry, whose name is a hash of them all.
+TEST_F(JarsTest, JarsAloneTravelWholeInClassPathOrder) {
   options.eager_jars = false;
-  make_zip(dir / "a.jar", {{"META-INF/MANIFEST.MF", "Main-Class: m.Main\nClass-Path: b.jar\n"},
+  make_zip(dir / "a.jar", {{"META-INF/MANIFEST.MF", "Main-Class: m.Main\nClass-Path: lib/b.jar other/b.jar\n"},
                            {"m/Main.class", class_file("m/Main")},
                            {"META-INF/services/s.S", "m.One\n"},
-                           {"r.txt", "first"},
-                           {"deflated.txt", std::string(4096, 'd')}});
-  make_zip(dir / "b.jar", {{"m/Main.class", class_file("m/Main", "java/util/zip/Adler32")},
-                           {"META-INF/services/s.S", "n.Two\n"},
-                           {"r.txt", "second"}});
+                           {"r.txt", "first"}});
+  fs::create_directories(dir / "lib");
+  fs::create_directories(dir / "other");
+  make_zip(dir / "lib/b.jar", {{"META-INF/MANIFEST.MF", "Multi-Release: true\n"},
+                               {"m/Main.class", class_file("m/Main", "java/util/zip/Adler32")},
+                               {"META-INF/versions/11/m/V.class", class_file("m/V")},
+                               {"META-INF/services/s.S", "n.Two\n"}});
+  make_zip(dir / "other/b.jar", {{"r.txt", "third"}});
   options.jars = {(dir / "a.jar").string()};
   pack(options);
   EXPECT_EQ(listing(records()), "");  // no class or resource records
   Bytes file = read_file(options.out);
+  const auto files = carried(file);
+  ASSERT_EQ(files.size(), 4u);
+  EXPECT_EQ(files[0], std::make_pair(std::string("a.jar"), read_text(dir / "a.jar")));
+  EXPECT_EQ(files[1], std::make_pair(std::string("b.jar"), read_text(dir / "lib/b.jar")));
+  // Two jars of one file name: the second is renamed in the entry.
+  EXPECT_EQ(files[2], std::make_pair(std::string("b-2.jar"), read_text(dir / "other/b.jar")));
+  EXPECT_EQ(files[3].first, "hull-boot.jar");
   std::string settings;
-  const std::string jar = last_block(file, &settings);
-  ASSERT_GE(jar.size(), 22u);
-  EXPECT_EQ(jar.compare(jar.size() - 22, 4, "PK\5\6"), 0) << "the jar's end record ends the file";
-  const Entries entries = zip_entries(jar);  // inflated, and their checksums checked
-  std::map<std::string, std::string> by_name(entries.begin(), entries.end());
-  EXPECT_EQ(by_name.size(), entries.size()) << "each name once";
-  EXPECT_EQ(by_name["META-INF/services/s.S"], "m.One\nn.Two\n") << "the service files joined, in class path order";
-  EXPECT_EQ(by_name["r.txt"], "first") << "a resource keeps its first copy";
-  EXPECT_EQ(by_name["deflated.txt"], std::string(4096, 'd')) << "copied as it was deflated, with its CRC-32";
-  EXPECT_EQ(by_name["m/Main.class"], class_file("m/Main")) << "the first class of a name wins";
-  ASSERT_FALSE(entries.empty());
-  EXPECT_EQ(entries.front().first, "hull/boot/Loader.class") << "the Java side first";
-  std::string main_class;
-  records(&main_class);
-  EXPECT_EQ(main_class, "m.Main");
-  // The system class loader reads the executable itself.
+  last_block(file, &settings);
   char16_t* class_path = settings_get(settings.c_str(), "class.path", nullptr);
+  char16_t* entry = settings_get(settings.c_str(), "jars.entry", nullptr);
   ASSERT_NE(class_path, nullptr);
-  EXPECT_EQ(utf16_to_utf8(class_path), "%EXEPATH%");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(utf16_to_utf8(class_path), "%JARDIR%\\a.jar;%JARDIR%\\b.jar;%JARDIR%\\b-2.jar;%JARDIR%\\hull-boot.jar");
+  const std::string first_entry = utf16_to_utf8(entry);
+  EXPECT_EQ(first_entry.size(), 39u);
+  EXPECT_EQ(first_entry.rfind("sha256-", 0), 0u);
   tracked_free(class_path, __LINE__);
+  tracked_free(entry, __LINE__);
   const int32_t size = int32_t(file.size());
   for (int32_t pos = scan_blocks(file.data(), 0, size); pos > 0;
        pos = scan_blocks(file.data(), pos + BLOCK_HEADER_SIZE + block_length(file.data() + pos), size))
     EXPECT_NE(block_type(file.data() + pos), 'F') << "no Java side to extract";
 
-  // A main class that none of the jars holds is refused here too.
-  options.main_class = "x.Missing";
+  // Another byte in one jar, another entry.
+  make_zip(dir / "other/b.jar", {{"r.txt", "Third"}});
+  pack(options);
+  last_block(read_file(options.out), &settings);
+  entry = settings_get(settings.c_str(), "jars.entry", nullptr);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_NE(utf16_to_utf8(entry), first_entry);
+  tracked_free(entry, __LINE__);
+
+  // A main class that none of the jars holds is refused here too, and so
+  // is an entry name of the user's.
   std::string what;
+  options.settings = {Setting{"jars.entry", "sha256-00000000000000000000000000000000"}};
+  EXPECT_EQ(failure_code([&] { pack(options); }, &what), EXIT_SETTINGS);
+  EXPECT_NE(what.find("jars.entry"), std::string::npos) << what;
+  options.settings.clear();
+  options.main_class = "x.Missing";
   EXPECT_EQ(failure_code([&] { pack(options); }, &what), EXIT_CLASSES);
   EXPECT_NE(what.find("x.Missing"), std::string::npos) << what;
 }
@@ -567,14 +571,14 @@ TEST_F(JarsTest, NamesFromJarsCannotDriveTheTerminal) {
   }
 }
 
-// Classes that travel in the package's jar have their headers checked as
+// Classes of jars that travel whole have their headers checked as
 // class records do; only the supertypes are left to the VM, which finds
 // them when it loads the class, as under java -cp. A class that an earlier
 // one of its name hides is never looked at.
 TEST_F(JarsTest, ClassChecksOfLazyAndEagerJars) {
   const std::string main = class_file("m/Main");
   const std::string manifest = "Main-Class: m.Main\n";
-  make_zip(dir / "nul.jar", {{"META-INF/MANIFEST.MF", manifest}, {"m/Main.class", main}, {"m/Bad.class", std::string(10, '\0')}});
+  make_zip(dir / "zeros.jar", {{"META-INF/MANIFEST.MF", manifest}, {"m/Main.class", main}, {"m/Bad.class", std::string(10, '\0')}});
   make_zip(dir / "moved.jar", {{"META-INF/MANIFEST.MF", manifest}, {"m/Main.class", main}, {"a/K.class", class_file("b/K")}});
   make_zip(dir / "super.jar", {{"META-INF/MANIFEST.MF", manifest}, {"m/Main.class", main},
                                {"m/Sub.class", class_file("m/Sub", "x/Gone")}});
@@ -585,7 +589,7 @@ TEST_F(JarsTest, ClassChecksOfLazyAndEagerJars) {
     int lazy, eager;
     const char* says;
   } cases[] = {
-      {"nul.jar", EXIT_CLASSES, EXIT_CLASSES, "m/Bad.class"},
+      {"zeros.jar", EXIT_CLASSES, EXIT_CLASSES, "m/Bad.class"},
       {"moved.jar", EXIT_CLASSES, EXIT_CLASSES, "holds the class \"b/K\""},
       {"super.jar", EXIT_OK, EXIT_CLASSES, "x/Gone"},
       {"hidden.jar", EXIT_OK, EXIT_OK, ""},

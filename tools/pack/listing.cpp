@@ -129,10 +129,12 @@ int64_t next_block(Reader& r, int64_t start, bool* damaged) {
   return 0;
 }
 
-// The first n plain bytes of the scrambled payload at pos.
-std::vector<uint8_t> plain_prefix(Reader& r, int64_t pos, int64_t n) {
+// The payload's first n bytes, unscrambled for a type the launcher
+// unscrambles (a C record is stored plain).
+std::vector<uint8_t> plain_prefix(Reader& r, int64_t pos, int64_t n, bool scrambled) {
   std::vector<uint8_t> out(static_cast<size_t>(n));
   if (n > 0 && !read_at(r, pos + BLOCK_HEADER_SIZE, out.data(), out.size())) out.assign(out.size(), 0);
+  if (!scrambled) return out;
   uint32_t state = PAYLOAD_SEED;
   for (int64_t at = 0; at < n; at += static_cast<int64_t>(CHUNK))
     unscramble_bytes(out.data() + at, static_cast<int32_t>(std::min<int64_t>(CHUNK, n - at)), &state);
@@ -140,13 +142,13 @@ std::vector<uint8_t> plain_prefix(Reader& r, int64_t pos, int64_t n) {
 }
 
 // Describes a record block; false when its fields do not fit the payload.
-bool describe_record(Reader& r, int64_t pos, int32_t length, std::string* text, std::u16string* name_out,
-                     int32_t* data_length) {
+bool describe_record(Reader& r, int64_t pos, int32_t length, bool scrambled, std::string* text,
+                     std::u16string* name_out, int32_t* data_length) {
   if (length < 4) {
     *text = "record too short to hold its fields";
     return false;
   }
-  int32_t n = read_i32(plain_prefix(r, pos, 4).data());
+  int32_t n = read_i32(plain_prefix(r, pos, 4, scrambled).data());
   int64_t fixed = 14 + 2 * static_cast<int64_t>(n);
   if (n < 0 || fixed > length) {
     *text = "record with a name length of " + std::to_string(n) + " units, which does not fit its payload";
@@ -158,7 +160,7 @@ bool describe_record(Reader& r, int64_t pos, int32_t length, std::string* text, 
   }
   // read_record looks only at the fields before the data, so the plain
   // record header is all it needs, checked against the full length.
-  std::vector<uint8_t> plain = plain_prefix(r, pos, fixed);
+  std::vector<uint8_t> plain = plain_prefix(r, pos, fixed, scrambled);
   PayloadRecord record;
   if (!read_record(plain.data(), length, &record)) {
     *text = "record whose name or data length does not fit its payload";
@@ -261,6 +263,7 @@ const char* kind_of_block(char type, const std::u16string& name) {
     case 'b': return "resource";
     case 'J': return "installer";
     case 'Z': return "data";
+    case 'C': return name == u"hull-boot.jar" ? "runtime" : "jar";
     case 'F':
       return name == u"hull-boot.jar" || name.compare(0, 10, u"hull-boot/") == 0 ? "runtime" : "file";
     default: return "unknown";
@@ -336,7 +339,7 @@ void list_record(Reader& r, ListedBlock& b, Listing& l, Walked& w) {
   const bool extracted = type == 'F' || type == 'J';
   const std::string at = "the " + std::string(1, type) + " block at " + hex(b.offset);
   std::u16string name;
-  if (!describe_record(r, b.offset, b.length, &b.content, &name, &b.data_size)) {
+  if (!describe_record(r, b.offset, b.length, type != 'C', &b.content, &name, &b.data_size)) {
     w.record_problems.push_back("95 damaged record: " + at + " holds a " + b.content);
     b.content = "BAD: " + b.content;
     b.bad = true;
@@ -349,8 +352,14 @@ void list_record(Reader& r, ListedBlock& b, Listing& l, Walked& w) {
     w.record_problems.push_back("96 file outside the ResourceDir: " + at + " names " + printable(name));
     b.content = "BAD: " + b.content;
     b.bad = true;
-  } else if (type == 'F' && std::string(kind_of_block(type, name)) == "runtime") {
+  } else if ((type == 'F' || type == 'C') && std::string(kind_of_block(type, name)) == "runtime") {
     b.content += ", the Java runtime side";
+  } else if (type == 'C' && !is_flat_file_name(name.c_str())) {
+    w.record_problems.push_back("96 file outside the jars' entry: " + at + " names " + printable(name));
+    b.content = "BAD: " + b.content;
+    b.bad = true;
+  } else if (type == 'C') {
+    b.content += ", a jar of the class path, whole";
   } else if (extracted && int32_t(name.size()) > EXTRACT_NAME_UNITS) {
     l.notes.push_back(at + " names a file of " + std::to_string(name.size()) + " units; the launcher refuses it (23) " +
                       "where ResourceDir\\name exceeds 359 units");
@@ -374,7 +383,7 @@ ListedBlock list_block(Reader& r, int64_t pos, bool bad, Listing& l, Walked& w) 
     w.damaged = true;
     b.bad = true;
     b.content = "DAMAGED: payload checksum fails";
-  } else if (type == 'F' || type == 'J' || type == 'B' || type == 'b') {
+  } else if (type == 'F' || type == 'J' || type == 'B' || type == 'b' || type == 'C') {
     list_record(r, b, l, w);
   } else if (type == 'V') {
     std::string text;
@@ -477,7 +486,7 @@ void print_holds(const std::map<std::string, int32_t>& kinds, std::ostream& out)
                 {"file", "file", "files"},
                 {"runtime", "file of the Java runtime side", "files of the Java runtime side"},
                 {"installer", "installer", "installers"},
-                {"jar", "jar of classes", "jars of classes"},
+                {"jar", "jar of the class path", "jars of the class path"},
                 {"data", "data block", "data blocks"},
                 {"settings", "settings block", "settings blocks"},
                 {"unknown", "unknown block", "unknown blocks"}};

@@ -24,12 +24,12 @@ const Option OPTIONS[] = {
      "classes and resources: *.class files become class records,\nevery other file a resource, named by relative path; each\n"
      "class is written after its superclass and interfaces"},
     {"--jar", "JAR|DIR", OptionKind::REPEATED, false, nullptr,
-     "a jar, or every *.jar of a directory in name order\n(repeatable, in class path order, after --classes): its\n"
-     "classes and resources go in as --classes' files do;\nsee DESCRIPTION"},
+     "a jar, or every *.jar of a directory in name order\n(repeatable, in class path order, after --classes),\n"
+     "carried whole and written once into the user's\ncache; see DESCRIPTION"},
     {"--eager-jars", nullptr, OptionKind::FLAG, false, nullptr,
-     "the jars' classes as class records, defined before the\nentry, as --classes' are; by default a package with\n"
-     "jars carries them (after the --classes files) as one\njar in the last block, which the VM reads from the\n"
-     "executable as it needs each class (faster to start for\na large application)"},
+     "the jars' classes and resources as records, defined\nbefore the entry, as --classes' are, instead of the\n"
+     "jars whole; what is lost: each jar's manifest (no\nImplementation-Version, no code source but the\n"
+     "executable's), its signature, multi-release jars\n(refused), and every class is defined at start"},
     {"--main-class", "NAME", OptionKind::VALUE, false, nullptr,
      "the class whose main(String[]) starts the application, a\ndotted name (demo.Main); sets main.class, which a package\n"
      "with classes needs (default: the first jar's Main-Class)"},
@@ -57,7 +57,7 @@ const Option OPTIONS[] = {
     {"--extract", "DIR FILE", OptionKind::COMMAND, false, nullptr,
      "write the content of a package the launcher accepts\ninto DIR, which is made (or must be empty):\n"
      "settings.txt (for --settings), files/ (for --files),\nclasses.jar (the classes and resources, stored),\n"
-     "runtime-side/, installer/, data/1, data/2, ..."},
+     "jars/ (each jar carried whole, as it was),\nruntime-side/, installer/, data/1, data/2, ..."},
     {"--help", nullptr, OptionKind::COMMAND, false, nullptr, "this manual"},
     {"--version", nullptr, OptionKind::COMMAND, false, nullptr,
      "the version, the stubs it packages (and where it finds\nthe default ones) and its Java side"},

@@ -11,7 +11,9 @@
 #include "base/build_constants.h"
 #include "block_plan.h"
 #include "block_writer.h"
+#include "class_path_jar.h"
 #include "class_path_settings.h"
+#include "jar_blocks.h"
 #include "jars.h"
 #include "names.h"
 #include "output_file.h"
@@ -41,11 +43,10 @@ ConstantNames constant_names(const PackOptions& o) {
 
 // The main class and the class path settings, and the options that need
 // classes or jars to mean anything. Returns the main class as demo/Main.
-std::string class_settings(PackOptions& o, const Stub& stub, const JarPath& jars) {
+std::string class_settings(PackOptions& o, const Stub& stub, const JarPath& jars, const CarriedJars& carried) {
   const bool with_classes = !o.classes_dir.empty() || !o.jars.empty();
-  if (!jars.jars.empty()) o.main_class = default_main_class(o, jars.jars[0].manifest.main_class);
   std::string main_class;
-  if (with_classes) main_class = settings_for_classes(o, stub.head.data(), stub.head.size(), &o.settings);
+  if (with_classes) main_class = settings_for_classes(o, stub.head.data(), stub.head.size(), &o.settings, carried);
   else if (!o.main_class.empty()) fail(EXIT_USAGE, "--main-class needs --classes or --jar: there are no classes to start");
   if (o.eager_jars && o.jars.empty()) fail(EXIT_USAGE, "--eager-jars needs --jar: there are no jars to define");
   if (!o.runtime_side.empty() && !with_classes)
@@ -98,6 +99,20 @@ void add_warnings(std::vector<std::string>& to, const std::vector<std::string>& 
   to.insert(to.end(), more.begin(), more.end());
 }
 
+// The jars whole, for the user's cache: the --classes directory first, as
+// a jar, then the jars in class path order; the settings name the entry.
+CarriedJars carried_jars(PackOptions& o, const OutputTarget& target, JarPath& jars) {
+  Jar classes;
+  if (!o.classes_dir.empty()) classes = classes_dir_jar(o, target, &jars.warnings);
+  CarriedJars carried =
+      carry_jars(jars.jars, o.classes_dir.empty() ? "" : jar_of_held_entries(classes), o.runtime_side.empty());
+  // Its classes are checked with the jars', first as on the class path.
+  if (!o.classes_dir.empty()) jars.jars.insert(jars.jars.begin(), std::move(classes));
+  refuse_entry_setting(o.settings);
+  o.settings.push_back(Setting{JARS_ENTRY_KEY, carried.entry});
+  return carried;
+}
+
 }  // namespace
 
 PackResult pack(const PackOptions& options) {
@@ -110,12 +125,15 @@ PackResult pack(const PackOptions& options) {
   Stub stub = read_stub(o, names.exe);
   JarPath jars;
   if (!o.jars.empty()) jars = read_jar_path(o.jars, !lazy_jars(o));
-  const std::string main_class = class_settings(o, stub, jars);
+  if (!jars.jars.empty()) o.main_class = default_main_class(o, jars.jars[0].manifest.main_class);
+  CarriedJars carried;
+  if (lazy_jars(o)) carried = carried_jars(o, target, jars);
+  const std::string main_class = class_settings(o, stub, jars, carried);
   PackResult result{0, 0, stub.warnings};
   add_warnings(result.warnings, settings_warnings(o.settings));
   add_warnings(result.warnings, jars.warnings);
 
-  Plan plan = plan_blocks(o, jars.jars, target, main_class);
+  Plan plan = plan_blocks(o, jars.jars, target, main_class, carried);
   refuse_output_as_input(plan, o, stub, target);
   add_warnings(result.warnings, plan.warnings);
   const int64_t size = check_package_size(static_cast<int64_t>(stub.image.size()), plan.blocks, stub.small);

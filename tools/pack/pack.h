@@ -36,10 +36,9 @@ struct PackOptions {
   std::vector<std::pair<std::string, std::string>> version_info;  // --version-info KEY=VALUE
 };
 
-// An application with jars travels as one jar in the last block, whose
-// end record then ends the file: the JDK reads it from the executable and
-// loads each class when it is first used, as under `java -cp`, instead of
-// the launcher defining them all before the entry.
+// An application with jars carries each jar whole (jar_blocks.h), which
+// the JDK reads from the user's cache as it reads them under `java -cp`,
+// instead of the launcher defining their classes before the entry.
 inline bool lazy_jars(const PackOptions& o) { return !o.jars.empty() && !o.eager_jars; }
 
 struct PackResult {

@@ -1,0 +1,199 @@
+#include "cache/cache.h"
+
+#include "base/entries.h"
+#include "base/memory.h"
+#include "base/stored.h"
+#include "base/syscalls.h"
+#include "base/text.h"
+#include "base/trace.h"
+#include "cache/cache_texts.h"
+#include "environment/extract.h"
+#include "environment/run_dir.h"
+
+namespace {
+
+constexpr int32_t NAME_DIGITS = 32;
+constexpr int32_t TEMP_TRIES = 16;
+// A record older than this is renewed when its entry is used.
+constexpr int32_t RENEW_HOURS = 24;
+
+char16_t* joined_stored(const char16_t* dir16, const char* stored_leaf8) {
+  char* leaf8 = unscramble_text(stored_leaf8);
+  char16_t* leaf = widen(leaf8);
+  char16_t* path = join_path(dir16, leaf);
+  tracked_free(leaf, __LINE__);
+  tracked_free(leaf8, __LINE__);
+  return path;
+}
+
+bool starts_with_stored(const char16_t* name16, const char* stored8) {
+  char* prefix = unscramble_text(stored8);
+  bool starts = true;
+  for (int32_t i = 0; prefix[i] != 0 && starts; ++i) starts = name16[i] == char16_t(uint8_t(prefix[i]));
+  tracked_free(prefix, __LINE__);
+  return starts;
+}
+
+// The record says exactly `expected` and every file has its size; the
+// directory is the user's alone, no link.
+bool entry_complete(const char16_t* dir16, const CacheFile* files, int32_t count, const char* expected8) {
+  if (!is_users_own_dir(dir16, true)) return false;
+  char16_t* record = joined_stored(dir16, cache_texts::record_name.bytes);
+  int32_t n = 0;
+  char* text = read_small_file(record, length_8(expected8) + 1, &n);
+  bool complete = text != nullptr && n == length_8(expected8) && equals_8(text, expected8);
+  tracked_free(text, __LINE__);
+  tracked_free(record, __LINE__);
+  for (int32_t i = 0; complete && i < count; ++i) {
+    char16_t* path = join_path(dir16, files[i].name);
+    complete = plain_file_size(path) == files[i].size;
+    tracked_free(path, __LINE__);
+  }
+  return complete;
+}
+
+// A new directory beside the entries, the run's own: mkdir fails on any
+// name that exists, a link included.
+char16_t* new_beside(const char16_t* root16, const char* stored_format8) {
+  char* format = unscramble_text(stored_format8);
+  char16_t* made = nullptr;
+  for (uint32_t i = 0; i < uint32_t(TEMP_TRIES) && made == nullptr; ++i) {
+    char16_t* leaf = format_text(format, current_process_id(), tick_ms() + i);
+    char16_t* path = join_path(root16, leaf);
+    tracked_free(leaf, __LINE__);
+    if (create_dir(path)) made = path;
+    else tracked_free(path, __LINE__);
+  }
+  tracked_free(format, __LINE__);
+  return made;
+}
+
+// Writes one file, exclusively; the message when it fails.
+char16_t* write_one(const char16_t* dir16, const char16_t* name16, const uint8_t* bytes, int32_t n) {
+  char16_t* path = join_path(dir16, name16);
+  char16_t* failure = nullptr;
+  if (!write_whole_file(path, bytes, n, false)) {
+    char16_t* system = system_error_text();
+    failure = format_stored(cache_texts::not_written.bytes, path, system);
+    tracked_free(system, __LINE__);
+  }
+  tracked_free(path, __LINE__);
+  return failure;
+}
+
+// The files, then the record, into a directory of the run's own beside the
+// entries; its path, or NULL with `*why`.
+char16_t* write_beside(const char16_t* root16, const CacheFile* files, int32_t count, const char* record8,
+                       char16_t** why16) {
+  char16_t* temp = new_beside(root16, cache_texts::temp_format.bytes);
+  if (temp == nullptr) {
+    char16_t* system = system_error_text();
+    *why16 = format_stored(cache_texts::not_written.bytes, root16, system);
+    tracked_free(system, __LINE__);
+    return nullptr;
+  }
+  for (int32_t i = 0; i < count && *why16 == nullptr; ++i)
+    *why16 = write_one(temp, files[i].name, files[i].bytes, files[i].size);
+  if (*why16 == nullptr) {
+    char* leaf8 = unscramble_text(cache_texts::record_name.bytes);
+    char16_t* leaf = widen(leaf8);
+    *why16 = write_one(temp, leaf, reinterpret_cast<const uint8_t*>(record8), length_8(record8));
+    tracked_free(leaf, __LINE__);
+    tracked_free(leaf8, __LINE__);
+  }
+  if (*why16 == nullptr) return temp;
+  remove_flat_dir(temp);
+  tracked_free(temp, __LINE__);
+  return nullptr;
+}
+
+// `temp` becomes `entry` by one rename. When another run's entry is there
+// first, it is used if complete; an incomplete one is moved aside and
+// removed, and the rename tried once more.
+bool publish(const char16_t* root16, const char16_t* temp16, const char16_t* entry16, const CacheFile* files,
+             int32_t count, const char* record8) {
+  if (rename_dir(temp16, entry16)) return true;
+  bool complete = entry_complete(entry16, files, count, record8);
+  if (!complete) {
+    TRACE_STORED(cache_texts::trace_replaced.bytes, entry16);
+    char16_t* aside = new_beside(root16, cache_texts::old_format.bytes);
+    // The directory made for the name is replaced by the damaged entry.
+    if (aside != nullptr && remove_flat_dir(aside) && rename_dir(entry16, aside)) remove_flat_dir(aside);
+    tracked_free(aside, __LINE__);
+    if (rename_dir(temp16, entry16)) return true;
+    complete = entry_complete(entry16, files, count, record8);
+  }
+  if (complete) TRACE_STORED(cache_texts::trace_raced.bytes, entry16);
+  remove_flat_dir(temp16);
+  return complete;
+}
+
+// The root, made with its parents for the user alone; NULL with `*why`
+// when there is none or it is not the user's alone.
+char16_t* usable_root(char16_t** why16) {
+  char16_t* root = cache_root();
+  if (root == nullptr) {
+    *why16 = format_stored(cache_texts::no_root.bytes);
+    return nullptr;
+  }
+  make_with_parents(root);
+  if (is_users_own_dir(root, true)) return root;
+  *why16 = format_stored(cache_texts::root_not_own.bytes, root);
+  tracked_free(root, __LINE__);
+  return nullptr;
+}
+
+}  // namespace
+
+bool is_entry_name(const char16_t* name16) {
+  if (!starts_with_stored(name16, cache_texts::entry_prefix.bytes)) return false;
+  const char16_t* digits = name16 + 7;
+  for (int32_t i = 0; i < NAME_DIGITS; ++i) {
+    char16_t c = digits[i];
+    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
+  }
+  return digits[NAME_DIGITS] == 0;
+}
+
+char* entry_record(const CacheFile* files, int32_t count) {
+  char* format = unscramble_text(cache_texts::record_line.bytes);
+  char16_t* text = copy_text(u"");
+  for (int32_t i = 0; i < count; ++i) {
+    char16_t* line = format_text(format, files[i].size, files[i].name);
+    char16_t* longer = format_text("%s%s", text, line);
+    tracked_free(line, __LINE__);
+    tracked_free(text, __LINE__);
+    text = longer;
+  }
+  tracked_free(format, __LINE__);
+  char* record = utf8_text(text);
+  tracked_free(text, __LINE__);
+  return record;
+}
+
+char16_t* cache_provide(const char16_t* name16, const CacheFile* files, int32_t count, char16_t** why16) {
+  *why16 = nullptr;
+  char16_t* root = usable_root(why16);
+  if (root == nullptr) return nullptr;
+  char16_t* entry = join_path(root, name16);
+  char16_t* record_path = joined_stored(entry, cache_texts::record_name.bytes);
+  char* record = entry_record(files, count);
+  bool ready = entry_complete(entry, files, count, record) && hold_entry(record_path);
+  if (ready) {
+    TRACE_STORED(cache_texts::trace_used.bytes, entry);
+    if (file_age_hours(record_path) >= RENEW_HOURS) mark_used(record_path);
+  } else {
+    char16_t* temp = write_beside(root, files, count, record, why16);
+    if (temp != nullptr) TRACE_STORED(cache_texts::trace_written.bytes, entry);
+    ready = temp != nullptr && publish(root, temp, entry, files, count, record) && hold_entry(record_path);
+    tracked_free(temp, __LINE__);
+    if (!ready && *why16 == nullptr) *why16 = format_stored(cache_texts::not_written.bytes, entry, u"");
+  }
+  tracked_free(record, __LINE__);
+  tracked_free(record_path, __LINE__);
+  if (ready) cache_prune(root, name16);
+  tracked_free(root, __LINE__);
+  if (ready) return entry;
+  tracked_free(entry, __LINE__);
+  return nullptr;
+}

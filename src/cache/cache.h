@@ -1,0 +1,67 @@
+// The per-user cache: content that does not change between runs, made
+// available as files once and used by every later run. Each entry is a
+// directory of the user's cache root named by a hash of its content; it is
+// written beside the others, completed by a record written last, and
+// published by one rename, so a run sees an entry whole or not at all.
+#pragma once
+
+#include <cstdint>
+
+// A file of an entry: one name component and the bytes it holds.
+struct CacheFile {
+  const char16_t* name;
+  const uint8_t* bytes;
+  int32_t size;
+};
+
+// Entries unused for this long go, one at a time, with later starts.
+constexpr int32_t CACHE_UNUSED_DAYS = 30;
+// A start looks at no more names of the root than this, and removes at most
+// one entry or leftover, so pruning costs every start about the same.
+constexpr int32_t CACHE_PRUNE_LOOKS = 16;
+
+// The entry `name` ("sha256-" and hex digits) with exactly `files`: used as
+// it is when its record and every file's size agree with them, written
+// afresh otherwise (a missing, half-written or damaged entry), also when
+// another run writes it at the same time (the one published first is
+// used). The run holds the entry for its life, so no prune removes it.
+// Returns the entry's directory, or NULL when the cache cannot be used;
+// `*why` then says what stood in the way.
+char16_t* cache_provide(const char16_t* name16, const CacheFile* files, int32_t count, char16_t** why16);
+
+// True for an entry name of the hash's shape: "sha256-" and 32 lowercase
+// hex digits.
+bool is_entry_name(const char16_t* name16);
+
+// The record an entry of `files` ends with: one "SIZE NAME" line per file.
+char* entry_record(const CacheFile* files, int32_t count);
+
+// Looks at up to CACHE_PRUNE_LOOKS names in the root and removes the first
+// entry no run holds whose record is older than CACHE_UNUSED_DAYS, or a
+// temporary directory of a run that ended before it published (older than
+// an hour); never `keep`.
+void cache_prune(const char16_t* root16, const char16_t* keep16);
+
+// --- the system's part (cache_posix.cpp, cache_win32.cpp) ---
+// The root: "hull" in the user's cache directory. NULL without one.
+char16_t* cache_root();
+// Renames the directory `from` to `to`, never over an existing non-empty
+// directory; false when it did not happen.
+bool rename_dir(const char16_t* from16, const char16_t* to16);
+// The size of a plain file (no link, no directory), or -1.
+int64_t plain_file_size(const char16_t* path16);
+// The file's bytes, at most `most`, NUL-ended; NULL when it cannot be read.
+char* read_small_file(const char16_t* path16, int32_t most, int32_t* n);
+// Holds the entry whose record is `record` for the rest of the run; false
+// when a prune holds it.
+bool hold_entry(const char16_t* record16);
+// Hours since the file was last changed; -1 when it cannot be told.
+int32_t file_age_hours(const char16_t* path16);
+// Sets the file's change time to now: the entry was used.
+void mark_used(const char16_t* path16);
+// True when no run holds the entry of `record` (a prune may take it).
+bool entry_unheld(const char16_t* record16);
+// Removes a directory of plain files; links in it are removed, not followed.
+bool remove_flat_dir(const char16_t* dir16);
+// Up to `most` names in `dir` (without "." and ".."), each a new text.
+int32_t list_names(const char16_t* dir16, char16_t** names16, int32_t most);

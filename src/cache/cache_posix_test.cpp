@@ -1,0 +1,236 @@
+// The per-user cache on Linux: an entry written once and used after, a
+// damaged one replaced, roots it refuses, and what a prune takes.
+#include "cache/cache.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/memory.h"
+#include "base/text.h"
+
+namespace {
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+bool exists(const std::string& path) {
+  struct stat s;
+  return lstat(path.c_str(), &s) == 0;
+}
+
+void age_days(const std::string& path, int days) {
+  struct timeval times[2] = {};
+  times[0].tv_sec = times[1].tv_sec = time(nullptr) - days * 24 * 3600;
+  lutimes(path.c_str(), times);
+}
+
+const char16_t ENTRY[] = u"sha256-0123456789abcdef0123456789abcdef";
+const std::string ENTRY8 = "sha256-0123456789abcdef0123456789abcdef";
+
+class PosixCache : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hull-cache-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    ASSERT_NE(mkdtemp(buffer.data()), nullptr);
+    work = buffer.data();
+    root = work + "/cache/hull";
+    entry = root + "/" + ENTRY8;
+    const char* old = getenv("XDG_CACHE_HOME");
+    if (old) saved = old;
+    had = old != nullptr;
+    setenv("XDG_CACHE_HOME", (work + "/cache").c_str(), 1);
+  }
+  void TearDown() override {
+    if (had) setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_CACHE_HOME");
+    system(("chmod -R u+w '" + work + "' 2>/dev/null; rm -rf '" + work + "'").c_str());
+  }
+
+  // The entry's directory, or "" with `why` when the cache was not used.
+  std::string provide(const char16_t* name = ENTRY, std::string* why = nullptr) {
+    static const uint8_t jar[] = "PK\x03\x04 a jar";
+    static const uint8_t side[] = "PK the side";
+    const CacheFile files[] = {{u"app.jar", jar, int32_t(sizeof jar)}, {u"hull-boot.jar", side, int32_t(sizeof side)}};
+    char16_t* why16 = nullptr;
+    char16_t* dir = cache_provide(name, files, 2, &why16);
+    std::string out = dir ? utf8_text(dir) : "";
+    if (why && why16) *why = utf8_text(why16);
+    tracked_free(dir, __LINE__);
+    tracked_free(why16, __LINE__);
+    return out;
+  }
+
+  std::string work, root, entry, saved;
+  bool had = false;
+};
+
+TEST_F(PosixCache, AnEntryIsWrittenOnceAndUsedAfter) {
+  ASSERT_EQ(provide(), entry);
+  EXPECT_EQ(read_text(entry + "/app.jar"), std::string("PK\x03\x04 a jar", 11));
+  EXPECT_EQ(read_text(entry + "/.hull-entry"), "11 app.jar\n12 hull-boot.jar\n");
+  struct stat s;
+  ASSERT_EQ(lstat(root.c_str(), &s), 0);
+  EXPECT_EQ(s.st_mode & 0777, 0700u);
+  ASSERT_EQ(lstat(entry.c_str(), &s), 0);
+  EXPECT_EQ(s.st_mode & 0777, 0700u);
+  // Used as it is: the same inode, nothing left beside it.
+  ino_t first = s.st_ino;
+  ASSERT_EQ(provide(), entry);
+  ASSERT_EQ(lstat(entry.c_str(), &s), 0);
+  EXPECT_EQ(s.st_ino, first);
+  EXPECT_EQ(system(("test $(ls -A '" + root + "' | wc -l) -eq 1").c_str()), 0);
+}
+
+// Each damage the check sees is replaced by a complete entry, and nothing
+// a link there points at is touched.
+TEST_F(PosixCache, ADamagedEntryIsReplaced) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> damage;
+  } cases[] = {
+      {"a file cut short", [](const std::string& e) { truncate((e + "/app.jar").c_str(), 3); }},
+      {"no record", [](const std::string& e) { unlink((e + "/.hull-entry").c_str()); }},
+      {"another record", [](const std::string& e) { write_text(e + "/.hull-entry", "12 app.jar\n"); }},
+      {"a file missing", [](const std::string& e) { unlink((e + "/hull-boot.jar").c_str()); }},
+      {"a link for a file", [this](const std::string& e) {
+         unlink((e + "/app.jar").c_str());
+         write_text(work + "/victim", std::string("PK\x03\x04 a jar", 11));
+         symlink((work + "/victim").c_str(), (e + "/app.jar").c_str());
+       }},
+      {"a link for the entry", [this](const std::string& e) {
+         system(("rm -rf '" + e + "'").c_str());
+         mkdir((work + "/elsewhere").c_str(), 0700);
+         write_text(work + "/elsewhere/keep", "kept");
+         symlink((work + "/elsewhere").c_str(), e.c_str());
+       }},
+      {"an empty directory", [](const std::string& e) { system(("rm -rf '" + e + "'/*  '" + e + "'/.hull-entry").c_str()); }},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(provide(), entry) << c.what;
+    c.damage(entry);
+    ASSERT_EQ(provide(), entry) << c.what;
+    struct stat s;
+    ASSERT_EQ(lstat(entry.c_str(), &s), 0) << c.what;
+    EXPECT_TRUE(S_ISDIR(s.st_mode)) << c.what;
+    EXPECT_EQ(read_text(entry + "/.hull-entry"), "11 app.jar\n12 hull-boot.jar\n") << c.what;
+    ASSERT_EQ(lstat((entry + "/app.jar").c_str(), &s), 0) << c.what;
+    EXPECT_TRUE(S_ISREG(s.st_mode)) << c.what;
+    EXPECT_EQ(s.st_size, 11) << c.what;
+    EXPECT_EQ(system(("test $(ls -A '" + root + "' | wc -l) -eq 1").c_str()), 0) << c.what;
+    if (exists(work + "/elsewhere")) EXPECT_EQ(read_text(work + "/elsewhere/keep"), "kept");
+    system(("rm -rf '" + root + "' '" + work + "/elsewhere' '" + work + "/victim'").c_str());
+  }
+}
+
+// A root the cache does not take: the caller writes into the run's own
+// directory instead, and is told why.
+TEST_F(PosixCache, ARootThatIsNotTheUsersAloneIsNotUsed) {
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* why;
+  } cases[] = {
+      {"a link", [this] {
+         mkdir((work + "/cache").c_str(), 0700);
+         mkdir((work + "/other").c_str(), 0700);
+         symlink((work + "/other").c_str(), root.c_str());
+       }, "is not a directory of the user's alone"},
+      {"open to others", [this] {
+         system(("mkdir -p '" + root + "'").c_str());
+         chmod(root.c_str(), 0755);
+       }, "is not a directory of the user's alone"},
+      {"read-only", [this] {
+         system(("mkdir -p '" + root + "'").c_str());
+         chmod(root.c_str(), 0500);
+       }, "cannot be written"},
+      {"no absolute cache directory", [] {
+         setenv("XDG_CACHE_HOME", "relative", 1);
+         setenv("HOME", "", 1);
+       }, "no cache directory"},
+  };
+  const char* home = getenv("HOME");
+  std::string saved_home = home ? home : "";
+  for (const auto& c : cases) {
+    c.make();
+    std::string why;
+    // Root may write anywhere: a read-only root only shows for other users.
+    if (std::string(c.what) == "read-only" && geteuid() == 0) {
+      chmod(root.c_str(), 0700);
+    } else {
+      EXPECT_EQ(provide(ENTRY, &why), "") << c.what;
+      EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+    }
+    EXPECT_FALSE(exists(work + "/other/" + ENTRY8)) << c.what;
+    setenv("XDG_CACHE_HOME", (work + "/cache").c_str(), 1);
+    setenv("HOME", saved_home.c_str(), 1);
+    system(("chmod -R u+w '" + work + "/cache' 2>/dev/null; rm -rf '" + work + "/cache' '" + work + "/other'").c_str());
+  }
+}
+
+// One removal per start at most: the old entry no run holds, or an old
+// leftover; never a young entry, a held one, or the one in use.
+TEST_F(PosixCache, APruneTakesOnlyWhatIsUnusedAndUnheld) {
+  const std::string old_entry = root + "/sha256-00000000000000000000000000000000";
+  const std::string young = root + "/sha256-11111111111111111111111111111111";
+  const std::string leftover = root + "/.tmp-99-1";
+  const std::string stranger = root + "/notes";
+  ASSERT_EQ(provide(), entry);
+  for (const std::string& d : {old_entry, young, leftover, stranger}) {
+    mkdir(d.c_str(), 0700);
+    write_text(d + "/.hull-entry", "1 a.jar\n");
+    write_text(d + "/a.jar", "a");
+  }
+  for (const std::string& d : {old_entry, leftover, stranger, entry}) {
+    age_days(d + "/.hull-entry", 40);
+    age_days(d, 40);
+  }
+  char16_t* root16 = utf16_text(root.c_str());
+  char16_t* keep16 = utf16_text(ENTRY8.c_str());
+  cache_prune(root16, keep16);
+  cache_prune(root16, keep16);
+  cache_prune(root16, keep16);
+  EXPECT_FALSE(exists(old_entry));
+  EXPECT_FALSE(exists(leftover));
+  EXPECT_TRUE(exists(young + "/a.jar"));
+  EXPECT_TRUE(exists(stranger + "/a.jar"));
+  EXPECT_TRUE(exists(entry + "/app.jar"));
+  // An old entry a run holds stays.
+  mkdir(old_entry.c_str(), 0700);
+  write_text(old_entry + "/.hull-entry", "1 a.jar\n");
+  age_days(old_entry + "/.hull-entry", 40);
+  char16_t* record16 = utf16_text((old_entry + "/.hull-entry").c_str());
+  ASSERT_TRUE(hold_entry(record16));
+  cache_prune(root16, keep16);
+  EXPECT_TRUE(exists(old_entry + "/.hull-entry"));
+  tracked_free(record16, __LINE__);
+  tracked_free(root16, __LINE__);
+  tracked_free(keep16, __LINE__);
+}
+
+TEST_F(PosixCache, EntryNamesHaveTheHashsShape) {
+  EXPECT_TRUE(is_entry_name(ENTRY));
+  for (const char16_t* bad : {u"sha256-0123456789abcdef0123456789abcde", u"sha256-0123456789abcdef0123456789abcdef0",
+                              u"sha256-0123456789ABCDEF0123456789abcdef", u"sha1-0123456789abcdef0123456789abcdef",
+                              u"sha256-../3456789abcdef0123456789abcdef", u""})
+    EXPECT_FALSE(is_entry_name(bad)) << utf8_text(bad);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// Stored texts of the per-user cache: its names and trace formats.
+#pragma once
+
+#include "base/stored.h"
+
+namespace cache_texts {
+
+// The root's name in the user's cache directory.
+STORED_TEXT(root_leaf, "hull");
+// An entry's name: the hash's name and its digits.
+STORED_TEXT(entry_prefix, "sha256-");
+// The record written last: "SIZE NAME" lines.
+STORED_TEXT(record_name, ".hull-entry");
+STORED_TEXT(record_line, "%d %s\n");
+// A run's directory before it is published, and an entry moved aside to
+// be removed: ".tmp-<process>-<try>", ".old-<process>-<try>".
+STORED_TEXT(temp_format, ".tmp-%u-%u");
+STORED_TEXT(old_format, ".old-%u-%u");
+STORED_TEXT(temp_prefix, ".tmp-");
+STORED_TEXT(old_prefix, ".old-");
+
+STORED_TEXT(trace_used, "cache: %S");
+STORED_TEXT(trace_written, "cache: wrote %S");
+STORED_TEXT(trace_raced, "cache: %S was published by another run");
+STORED_TEXT(trace_replaced, "cache: %S was damaged and is replaced");
+STORED_TEXT(trace_pruned, "cache: pruned %S");
+// Why the cache cannot be used, for the trace of the fallback.
+STORED_TEXT(no_root, "no cache directory (HOME or the cache variable is not an absolute path)");
+STORED_TEXT(root_not_own, "%s is not a directory of the user's alone");
+STORED_TEXT(not_written, "%s cannot be written: %s");
+
+}  // namespace cache_texts

@@ -1,0 +1,152 @@
+// The per-user cache under real runs of the Linux launcher: what a killed
+// first run, two first runs at once, a damaged entry and a cache that
+// cannot be written leave for the next run, which must run as java -jar.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "linux_test_support.h"
+
+namespace {
+
+class Cache : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hull-cache-e2e-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    if (mkdtemp(buffer.data()) == nullptr) return;
+    work = buffer.data();
+    // The three jars and one of 32 MiB stored, whose writing a kill can land in.
+    const std::string jar = quote(std::string(JAVA_HOME_PATH) + "/bin/jar");
+    const std::string one = quote(std::string(THREE_JARS_DIR) + "/one.jar");
+    if (sh("mkdir -p blob && head -c 33554432 /dev/urandom >blob/blob.bin && " + jar +
+           " --create --no-compress --file big.jar -C blob . && rm -rf blob && " + quote(HULLPACK_PATH) + " --stub " +
+           quote(HULL_NATIVE_PATH) + " --out app --name Cached --jar " + one + " --jar big.jar >pack.txt 2>&1 && " +
+           quote(JAVA_PATH) + " -cp " + one + ":big.jar eq3.Main >java.out 2>java.err") != 0)
+      work.clear();
+  }
+  static void TearDownTestSuite() {
+    if (!work.empty()) system(("rm -rf " + quote(work)).c_str());
+  }
+  void SetUp() override {
+    ASSERT_FALSE(work.empty()) << "the fixture could not be made";
+    system(("chmod -R u+w " + quote(work + "/cache") + " 2>/dev/null; rm -rf " + quote(work + "/cache")).c_str());
+    mkdir((work + "/cache").c_str(), 0700);
+  }
+
+  static int sh(const std::string& command) {
+    std::string full = "cd " + quote(work) + " && env XDG_CACHE_HOME=" + quote(work + "/cache") + " sh -c " +
+                       quote(command);
+    int status = system(full.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Runs the package once more and checks it printed what java printed.
+  static void runs_as_java(const std::string& what) {
+    EXPECT_EQ(sh("./app >run.out 2>run.err"), 0) << what << read_text(work + "/run.err");
+    EXPECT_EQ(read_text(work + "/run.out"), read_text(work + "/java.out")) << what;
+    EXPECT_EQ(read_text(work + "/run.err"), read_text(work + "/java.err")) << what;
+  }
+  // The entries (and leftovers) in the cache root.
+  static std::string root_names() {
+    sh("ls -A cache/hull >names.txt 2>/dev/null");
+    return read_text(work + "/names.txt");
+  }
+  static std::string entry() {
+    std::string names = root_names();
+    size_t at = names.find("sha256-");
+    return at == std::string::npos ? "" : work + "/cache/hull/" + names.substr(at, 39);
+  }
+
+  static std::string work;
+};
+
+std::string Cache::work;
+
+// Killed while it wrote its entry, a run leaves only its temporary
+// directory: nothing is published, and the next run writes the entry
+// whole and runs.
+TEST_F(Cache, AKilledFirstRunLeavesTheCacheUsable) {
+  sh("./app >killed.out 2>&1 & pid=$!; "
+     "for i in $(seq 3000); do ls -A cache/hull 2>/dev/null | grep -q '^[.]tmp-' && break; sleep 0.001; done; "
+     "kill -9 $pid; wait $pid");
+  std::string names = root_names();
+  ASSERT_NE(names.find(".tmp-"), std::string::npos) << "the kill came after the write: " << names;
+  EXPECT_EQ(names.find("sha256-"), std::string::npos) << names;
+  runs_as_java("after the kill");
+  ASSERT_NE(entry(), "");
+  EXPECT_TRUE(exists(entry() + "/.hull-entry"));
+  runs_as_java("from the entry");
+}
+
+// Two first runs at once both start; one entry is published, the other
+// run's copy goes.
+TEST_F(Cache, TwoFirstRunsAtOnceBothStart) {
+  EXPECT_EQ(sh("./app >a.out 2>a.err & a=$!; ./app >b.out 2>b.err & b=$!; wait $a && wait $b"), 0)
+      << read_text(work + "/a.err") << read_text(work + "/b.err");
+  EXPECT_EQ(read_text(work + "/a.out"), read_text(work + "/java.out"));
+  EXPECT_EQ(read_text(work + "/b.out"), read_text(work + "/java.out"));
+  std::string names = root_names();
+  EXPECT_EQ(count_of(names, "sha256-"), 1u) << names;
+  EXPECT_EQ(names.find(".tmp-"), std::string::npos) << names;
+}
+
+// A jar cut short or the record gone: the entry is written again.
+TEST_F(Cache, ADamagedEntryIsRewritten) {
+  runs_as_java("the first run");
+  const std::string e = entry();
+  ASSERT_NE(e, "");
+  const off_t size = [&] {
+    struct stat s;
+    return stat((e + "/one.jar").c_str(), &s) == 0 ? s.st_size : off_t(-1);
+  }();
+  for (const std::string& damage : {"truncate -s 100 " + quote(e + "/one.jar"), "rm " + quote(e + "/.hull-entry")}) {
+    ASSERT_EQ(sh(damage), 0) << damage;
+    runs_as_java(damage);
+    struct stat s;
+    ASSERT_EQ(stat((e + "/one.jar").c_str(), &s), 0) << damage;
+    EXPECT_EQ(s.st_size, size) << damage;
+    EXPECT_TRUE(exists(e + "/.hull-entry")) << damage;
+  }
+}
+
+// A cache that cannot be used does not stop the run: the jars go into the
+// run's own directory, which the trace names, and the run is as java's.
+TEST_F(Cache, ACacheThatCannotBeWrittenFallsBackToTheRunsDirectory) {
+  const struct {
+    const char* what;
+    const char* make;
+    const char* run;  // the run, in the state `make` left
+  } cases[] = {
+      {"a link for the root", "mkdir -p cache/elsewhere && ln -s elsewhere cache/hull", "./app"},
+      {"a root open to others", "mkdir -p cache/hull && chmod 755 cache/hull", "./app"},
+      // A read-only mount of its own, where the system allows one.
+      {"a read-only cache", "unshare -m true", "unshare -m sh -c 'mount --bind cache cache && "
+                                               "mount -o remount,bind,ro cache && ./app \"$@\"' run"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    if (sh(c.make) != 0) {
+      std::cout << "[ skipped ] " << c.what << ": no mount namespace here\n";
+      continue;
+    }
+    EXPECT_EQ(sh(std::string(c.run) + " --hull-trace >run.out 2>run.err"), 0) << c.what << read_text(work + "/run.err");
+    const std::string out = read_text(work + "/run.out");
+    EXPECT_NE(out.find("!jars in the run's directory: "), std::string::npos) << c.what << out;
+    EXPECT_NE(out.find("/.hull-runs"), std::string::npos) << c.what << out;
+    std::string java = read_text(work + "/java.out");
+    EXPECT_NE(out.find(java), std::string::npos) << c.what;
+    EXPECT_EQ(entry(), "") << c.what;
+    sh("ls -A cache/elsewhere >elsewhere.txt 2>/dev/null");
+    EXPECT_EQ(read_text(work + "/elsewhere.txt"), "") << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,4 @@
+package eq3;
+
+public final class OneService implements Service {
+}

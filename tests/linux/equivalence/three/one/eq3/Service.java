@@ -1,0 +1,4 @@
+package eq3;
+
+public interface Service {
+}

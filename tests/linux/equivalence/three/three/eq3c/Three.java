@@ -1,0 +1,4 @@
+package eq3c;
+
+public final class Three {
+}

@@ -1,0 +1,7 @@
+package eq3;
+
+public final class Shared {
+    public static String who() {
+        return "the second jar's";
+    }
+}
