@@ -7,8 +7,8 @@
 #include "base/text.h"
 #include "base/trace.h"
 #include "environment/environment_texts.h"
-#include "payload/blocks.h"
-#include "payload/records.h"
+#include "format/blocks.h"
+#include "format/records.h"
 
 bool make_parent_dirs(const char16_t* base16, const char16_t* relative16) {
   char16_t* r = replace_unit(relative16, u'/', PATH_SEPARATOR);

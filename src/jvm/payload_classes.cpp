@@ -9,8 +9,8 @@
 #include "jvm/jvm_texts.h"
 #include "jvm/kept_texts.h"
 #include "jvm/vm_state.h"
-#include "payload/blocks.h"
-#include "payload/records.h"
+#include "format/blocks.h"
+#include "format/records.h"
 
 jobject resource_registry;
 

@@ -7,11 +7,12 @@
 #include "base/stored.h"
 #include "base/text.h"
 #include "environment/environment_texts.h"
-#include "environment/target_path.h"
-#include "payload/blocks.h"
-#include "base/build_constants.h"
-#include "payload/payload_texts.h"
-#include "payload/records.h"
+#include "format/target_path.h"
+#include "format/blocks.h"
+#include "format/build_constants.h"
+#include "format/own_constants.h"
+#include "format/format_texts.h"
+#include "format/records.h"
 
 void split_module_path(const char16_t* path16, char16_t** exe_dir, char16_t** exe_name) {
   int32_t w = find_last_16(path16, PATH_SEPARATOR_TEXT);
@@ -22,13 +23,13 @@ void split_module_path(const char16_t* path16, char16_t** exe_dir, char16_t** ex
 }
 
 char16_t* check_file_size(int32_t size, const char16_t* exe_name) {
-  if (size < expected_file_size()) return format_stored(payload_texts::incomplete_file.bytes, exe_name);
+  if (size < expected_file_size()) return format_stored(format_texts::incomplete_file.bytes, exe_name);
   return nullptr;
 }
 
 char16_t* make_block_table(const uint8_t*** block_table) {
   int32_t count = expected_block_count();
-  if (count < 1 || count > MAX_BLOCK_COUNT) return format_stored(payload_texts::block_count.bytes, count);
+  if (count < 1 || count > MAX_BLOCK_COUNT) return format_stored(format_texts::block_count.bytes, count);
   *block_table = static_cast<const uint8_t**>(tracked_alloc(int32_t(sizeof(void*)) * count));
   return nullptr;
 }
@@ -39,14 +40,14 @@ char16_t* collect_blocks(const uint8_t* base, int32_t size, const uint8_t** bloc
   *found = 0;
   int32_t pos = scan_blocks(base, 0, size);
   while (pos != 0) {
-    if (pos < 0) return format_stored(payload_texts::damaged_block.bytes, -pos);
+    if (pos < 0) return format_stored(format_texts::damaged_block.bytes, -pos);
     const uint8_t* header = base + pos;
     if (*found < count) block_table[*found] = header;
     *found += 1;
     // A valid header's payload lies inside the file, so this cannot wrap.
     pos = scan_blocks(base, pos + block_length(header) + BLOCK_HEADER_SIZE, size);
   }
-  if (*found != count) return format_stored(payload_texts::count_mismatch.bytes, count, exe_name, *found);
+  if (*found != count) return format_stored(format_texts::count_mismatch.bytes, count, exe_name, *found);
   return nullptr;
 }
 
@@ -57,7 +58,7 @@ char16_t* read_settings(const uint8_t* const* block_table, int32_t found, char**
       return nullptr;
     }
   }
-  return format_stored(payload_texts::missing_settings.bytes);
+  return format_stored(format_texts::missing_settings.bytes);
 }
 
 namespace {
@@ -99,7 +100,7 @@ char16_t* check_file_records(const uint8_t* const* block_table, int32_t found,
     // against the whole payload's length.
     char16_t* refusal = nullptr;
     if (!head || !read_record(head, block_length(block_table[i]), &record)) {
-      refusal = format_stored(payload_texts::damaged_record.bytes, exe_name);
+      refusal = format_stored(format_texts::damaged_record.bytes, exe_name);
     } else if (!file) {
       // A class or resource record only has to fit its block.
     } else if (!is_contained_name(record.name)) {

@@ -8,9 +8,9 @@
 #include "base/memory.h"
 #include "base/platform.h"
 #include "environment/file_blocks_for_tests.h"
-#include "environment/target_path.h"
-#include "payload/blocks.h"
-#include "base/build_constants.h"
+#include "format/target_path.h"
+#include "format/blocks.h"
+#include "format/build_constants.h"
 
 TEST(ModulePath, SplitsAtTheLastSeparatorPastTheFirstUnit) {
   const struct {

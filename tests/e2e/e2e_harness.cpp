@@ -11,9 +11,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "payload/blocks.h"
-#include "base/build_constants.h"
-#include "payload/records.h"
+#include "format/blocks.h"
+#include "format/build_constants.h"
+#include "format/records.h"
 
 std::string shell_quote(const std::string& s) {
   std::string q = "'";

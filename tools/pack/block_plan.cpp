@@ -12,7 +12,7 @@
 #include "failure.h"
 #include "names.h"
 #include "pack.h"
-#include "payload/records.h"
+#include "format/records.h"
 #include "settings.h"
 #include "tree_walk.h"
 #include "utf.h"

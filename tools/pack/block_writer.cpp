@@ -4,12 +4,12 @@
 #include <cstring>
 #include <functional>
 
-#include "base/build_constants.h"
+#include "format/build_constants.h"
 #include "failure.h"
 #include "inputs.h"
 #include "names.h"
-#include "payload/blocks.h"
-#include "payload/records.h"
+#include "format/blocks.h"
+#include "format/records.h"
 
 namespace hullpack {
 

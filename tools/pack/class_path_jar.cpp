@@ -10,7 +10,7 @@
 #include "failure.h"
 #include "names.h"
 #include "pack.h"
-#include "payload/records.h"
+#include "format/records.h"
 #include "tree_walk.h"
 #include "utf.h"
 #include "zip_writer.h"

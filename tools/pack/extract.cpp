@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "environment/target_path.h"
+#include "format/target_path.h"
 #include "jars.h"
 #include "extract.h"
 #include "failure.h"
@@ -25,8 +25,8 @@
 #include "utf.h"
 #include "names.h"
 #include "zip_writer.h"
-#include "payload/blocks.h"
-#include "payload/records.h"
+#include "format/blocks.h"
+#include "format/records.h"
 
 namespace hullpack {
 

@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "environment/target_path.h"
+#include "format/target_path.h"
 #include "names.h"
 #include "failure.h"
 #include "inputs.h"
@@ -25,9 +25,9 @@
 #include "utf.h"
 #include "pe_image.h"
 #include "stubs.h"
-#include "payload/blocks.h"
-#include "base/build_constants.h"
-#include "payload/records.h"
+#include "format/blocks.h"
+#include "format/build_constants.h"
+#include "format/records.h"
 
 namespace hullpack {
 

@@ -6,8 +6,8 @@
 #include "block_writer.h"
 #include "failure.h"
 #include "inputs.h"
-#include "payload/blocks.h"
-#include "payload/records.h"
+#include "format/blocks.h"
+#include "format/records.h"
 
 namespace hullpack {
 

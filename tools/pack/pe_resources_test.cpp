@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/build_constants.h"
+#include "format/build_constants.h"
 #include "ico_fixture.h"
 #include "failure.h"
 #include "listing.h"

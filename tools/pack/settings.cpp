@@ -5,14 +5,14 @@
 #include <map>
 #include <set>
 
-#include "base/build_constants.h"
+#include "format/build_constants.h"
 #include "base/stored.h"
 #include "base/switches.h"
 #include "failure.h"
 #include "inputs.h"
 #include "names.h"
-#include "payload/payload_texts.h"
-#include "payload/records.h"
+#include "format/format_texts.h"
+#include "format/records.h"
 #include "utf.h"
 
 namespace hullpack {
@@ -84,7 +84,7 @@ std::vector<std::string> settings_warnings(const std::vector<Setting>& settings)
   for (const std::string& key : duplicate_keys(settings))
     warnings.push_back("the settings key " + in_quotes(key) + " is given more than once; the launcher reads the first value");
   char heap_key[MAX_SETTINGS_KEY + 1];
-  unscramble_into(heap_key, sizeof heap_key, payload_texts::key_heap.bytes);
+  unscramble_into(heap_key, sizeof heap_key, format_texts::key_heap.bytes);
   std::set<std::string> warned;
   for (const Setting& s : settings) {
     if (!warned.insert(s.key).second) continue;  // the launcher never reads a repetition

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "payload/blocks.h"
+#include "format/blocks.h"
 
 namespace {
 

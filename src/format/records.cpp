@@ -1,12 +1,12 @@
 // Payload scrambling, records, the settings text and the Z list.
-#include "payload/records.h"
+#include "format/records.h"
 
 #include <cstring>
 
 #include "base/memory.h"
 #include "base/stored.h"
 #include "base/text.h"
-#include "payload/blocks.h"
+#include "format/blocks.h"
 
 namespace {
 

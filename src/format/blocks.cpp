@@ -1,6 +1,6 @@
 // Block hash, header checks and the scanner. Everything here works on a
 // byte range in memory, so the packager and the tests share it with the stub.
-#include "payload/blocks.h"
+#include "format/blocks.h"
 
 #include <cstddef>
 

@@ -9,9 +9,9 @@
 
 #include "base/memory.h"
 #include "base/text.h"
-#include "payload/blocks.h"
-#include "payload/records.h"
-#include "payload/reference_unscramble.h"
+#include "format/blocks.h"
+#include "format/records.h"
+#include "format/reference_unscramble.h"
 
 namespace {
 
