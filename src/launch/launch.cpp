@@ -31,6 +31,7 @@
 #include "launch/sweep.h"
 #include "format/blocks.h"
 #include "format/format_texts.h"
+#include "format/package.h"
 #include "format/records.h"
 
 char16_t* module_path_text;
