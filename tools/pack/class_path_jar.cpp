@@ -11,6 +11,7 @@
 #include "names.h"
 #include "pack.h"
 #include "format/records.h"
+#include "format/block_types.h"
 #include "tree_walk.h"
 #include "utf.h"
 #include "zip_writer.h"
@@ -94,7 +95,7 @@ void add_jar(JarItems& j, Jar& jar) {
 // jars as pieces read from them while the block is written.
 Block jar_block(const JarItems& j) {
   if (j.items.size() > 65535) fail(EXIT_TOO_LARGE, "the jars hold more than 65535 entries, more than the package's jar takes");
-  Block b{'Z', false, "", "", 0};
+  Block b{BLOCK_DATA, false, "", "", 0};
   ZipIndex zip;
   const auto hold = [&](const std::string& bytes) {
     if (b.pieces.empty() || b.pieces.back().jar != nullptr) b.pieces.push_back(Piece{});
