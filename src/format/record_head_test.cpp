@@ -7,24 +7,20 @@
 
 #include "base/memory.h"
 #include "format/blocks.h"
+#include "format/file_blocks_for_tests.h"
 #include "format/records.h"
 
 namespace {
 
 // A block holding the record `name` with `data`, its head as written by
-// write_record_head, scrambled; `length` overrides the header's length.
+// write_record_head; `length` overrides the header's length.
 std::vector<uint8_t> record_block(const std::u16string& name, const std::vector<uint8_t>& data,
                                   int32_t length = -1) {
   const int32_t units = int32_t(name.size());
   std::vector<uint8_t> payload(size_t(record_head_size(units)));
   write_record_head(payload.data(), name.data(), units, int32_t(data.size()));
   payload.insert(payload.end(), data.begin(), data.end());
-  std::vector<uint8_t> block(BLOCK_HEADER_SIZE);
-  make_block_header(block.data(), BLOCK_FILE, 1, length < 0 ? int32_t(payload.size()) : length);
-  uint32_t state = PAYLOAD_SEED;
-  scramble_bytes(payload.data(), int32_t(payload.size()), &state);
-  block.insert(block.end(), payload.begin(), payload.end());
-  return block;
+  return block_of(BLOCK_FILE, payload, length);
 }
 
 }  // namespace

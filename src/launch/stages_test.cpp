@@ -7,7 +7,7 @@
 
 #include "base/memory.h"
 #include "base/platform.h"
-#include "environment/file_blocks_for_tests.h"
+#include "format/file_blocks_for_tests.h"
 #include "format/target_path.h"
 #include "format/blocks.h"
 
