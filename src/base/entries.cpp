@@ -10,7 +10,6 @@
 #include "base/stored.h"
 #include "base/syscalls.h"
 #include "base/text.h"
-#include "base/build_constants.h"
 
 // `system_entries` itself, its slots and the wrappers that depend on its
 // shape live in the platform file: every user of the table then pulls that
@@ -43,19 +42,19 @@ namespace {
 // A field may hold all its units without a NUL (the packager never writes
 // one so, a hand-made package can), so the names are read through copies
 // one unit longer that always end in a NUL of their own.
-char16_t display_name_copy[NAME_FIELD_UNITS + 1];
-char16_t built_in_exe_name_copy[NAME_FIELD_UNITS + 1];
+char16_t display_name_copy[BUILD_NAME_UNITS + 1];
+char16_t built_in_exe_name_copy[BUILD_NAME_UNITS + 1];
 
 void copy_field(char16_t* copy, const volatile char16_t* field) {
-  for (int32_t i = 0; i < NAME_FIELD_UNITS; ++i) copy[i] = field[i];
-  copy[NAME_FIELD_UNITS] = 0;
+  for (int32_t i = 0; i < BUILD_NAME_UNITS; ++i) copy[i] = field[i];
+  copy[BUILD_NAME_UNITS] = 0;
 }
 
 }  // namespace
 
-void copy_build_names() {
-  copy_field(display_name_copy, build_constants.display_name);
-  copy_field(built_in_exe_name_copy, build_constants.built_in_exe_name);
+void keep_build_names(const volatile char16_t* display16, const volatile char16_t* exe16) {
+  copy_field(display_name_copy, display16);
+  copy_field(built_in_exe_name_copy, exe16);
 }
 
 const char16_t* display_name() { return display_name_copy; }

@@ -40,10 +40,13 @@ Handle start_thread(ThreadRoutine routine, void* argument = nullptr);
 // default order); does nothing where the system has no such setting.
 void set_dll_directory(const char16_t* directory16);
 
-// Copies the two name fields of the build constants, each cut to its 66
-// units and ended by a NUL. The start-up initializer calls it before any
-// other thread exists; tests call it again after changing the fields.
-void copy_build_names();
+// The units of a name field of the build constants.
+constexpr int32_t BUILD_NAME_UNITS = 66;
+// Keeps copies of the two name fields of the build constants, each cut to
+// its BUILD_NAME_UNITS units and ended by a NUL, for the boxes' caption.
+// The package format's start-up initializer hands them over before any
+// other thread exists (copy_build_names); tests again after changing them.
+void keep_build_names(const volatile char16_t* display16, const volatile char16_t* exe16);
 // The copied names: process-wide texts, never freed.
 const char16_t* display_name();
 const char16_t* built_in_exe_name();

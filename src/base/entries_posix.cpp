@@ -93,7 +93,6 @@ int32_t message_box(Handle, const char16_t* text16, const char16_t* caption16, u
 
 __attribute__((constructor(101))) void start_up() {
   bind_system_entries();
-  copy_build_names();
 }
 
 }  // namespace

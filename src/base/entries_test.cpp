@@ -10,7 +10,8 @@
 #include "base/stored.h"
 #include "base/text.h"
 #include "base/trace.h"
-#include "base/build_constants.h"
+#include "format/build_constants.h"
+#include "format/own_constants.h"
 
 namespace {
 

@@ -64,7 +64,6 @@ void* look_up(HMODULE module, const char* stored) {
 __attribute__((constructor(101))) void start_up() {
   InitializeCriticalSection(&exit_lock);
   bind_system_entries();
-  copy_build_names();
 }
 
 }  // namespace

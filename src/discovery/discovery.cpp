@@ -8,11 +8,11 @@
 #include "base/trace.h"
 #include "discovery/discovery_texts.h"
 #include "discovery/version.h"
-#include "payload/payload_texts.h"
-#include "payload/records.h"
+#include "format/format_texts.h"
+#include "format/records.h"
 
 char16_t* private_runtime(const char16_t* exe_dir16, const char* settings8) {
-  char16_t* relative = stored_setting(settings8, payload_texts::key_private_runtime.bytes, nullptr);
+  char16_t* relative = stored_setting(settings8, format_texts::key_private_runtime.bytes, nullptr);
   if (relative == nullptr) return nullptr;
   char16_t* path = format_text("%s%s%s", exe_dir16, PATH_SEPARATOR_TEXT, relative);
   // A directory named like the library is none.
@@ -45,9 +45,9 @@ char16_t* other_bitness_message(const RuntimeChoice* other, const char16_t* exe_
 char16_t* find_jvm(const char* settings8, const char16_t* exe_dir16, char16_t* jvm_path_switch16,
                    RuntimeSearch* search) {
   search->min_version = java_version(
-      stored_setting(settings8, payload_texts::key_min_version.bytes, payload_texts::default_min_version.bytes), 0);
+      stored_setting(settings8, format_texts::key_min_version.bytes, format_texts::default_min_version.bytes), 0);
   search->max_version = java_version(
-      stored_setting(settings8, payload_texts::key_max_version.bytes, payload_texts::default_max_version.bytes),
+      stored_setting(settings8, format_texts::key_max_version.bytes, format_texts::default_max_version.bytes),
       9999);
   search->other.other_library = nullptr;
   // Not tested: a path that is no JVM library fails at VM creation.

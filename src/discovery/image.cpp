@@ -3,17 +3,9 @@
 #include "base/stored.h"
 #include "base/text.h"
 #include "discovery/discovery_texts.h"
+#include "format/pe_headers.h"
 
 namespace {
-
-uint32_t read_16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t read_32(const uint8_t* p) { return read_16(p) | read_16(p + 2) << 16; }
-
-constexpr int32_t NEW_HEADER_OFFSET_AT = 0x3C;
-// The signature, then the file header, then the optional header's magic.
-constexpr uint32_t MAGIC_AFTER_SIGNATURE = 4 + 20;
-constexpr uint32_t MAGIC_32 = 0x10B;
-constexpr uint32_t MAGIC_64 = 0x20B;
 
 bool starts_with(const char* s8, const char* prefix8) {
   for (; *prefix8 != 0; ++s8, ++prefix8) {
@@ -25,13 +17,11 @@ bool starts_with(const char* s8, const char* prefix8) {
 }  // namespace
 
 int32_t image_bitness(const uint8_t* head, int32_t length) {
-  if (length < NEW_HEADER_OFFSET_AT + 4 || head[0] != 'M' || head[1] != 'Z') return 0;
-  uint32_t at = read_32(head + NEW_HEADER_OFFSET_AT);
-  if (at > uint32_t(length) || uint32_t(length) - at < MAGIC_AFTER_SIGNATURE + 2) return 0;
-  if (head[at] != 'P' || head[at + 1] != 'E' || head[at + 2] != 0 || head[at + 3] != 0) return 0;
-  uint32_t magic = read_16(head + at + MAGIC_AFTER_SIGNATURE);
-  if (magic == MAGIC_32) return 32;
-  if (magic == MAGIC_64) return 64;
+  PeHeaders h;
+  if (length < 0 || read_pe_headers(head, size_t(length), &h) != PE_HEADERS_READ) return 0;
+  uint16_t magic = pe_magic(head, size_t(length), h);
+  if (magic == PE32_MAGIC) return 32;
+  if (magic == PE32_PLUS_MAGIC) return 64;
   return 0;
 }
 

@@ -7,8 +7,8 @@
 #include "base/text.h"
 #include "base/trace.h"
 #include "environment/environment_texts.h"
-#include "payload/payload_texts.h"
-#include "payload/records.h"
+#include "format/format_texts.h"
+#include "format/records.h"
 
 // `env_get` and `env_set` sit in the platform files: which entries they
 // call, and in which text form, is each system's own.
@@ -80,7 +80,7 @@ void rebuild_search_path(const char* settings8, const char16_t* resource_dir16,
                          const char16_t* exe_dir16, char16_t** error, PreparedEnvironment* out) {
   char16_t* old = env_get_stored(environment_texts::variable_search_path.bytes);
   if (trace_flag) trace("PATH=%S", old ? old : u"");
-  char16_t* b = option_text(settings8, payload_texts::key_option_b.bytes, resource_dir16, exe_dir16);
+  char16_t* b = option_text(settings8, format_texts::key_option_b.bytes, resource_dir16, exe_dir16);
   out->option_b = expand_stored(b, environment_texts::token_old_path.bytes, old);
   TRACE_STORED(environment_texts::trace_option_b.bytes, out->option_b);
   if (RUN_DIRS_LEAD_SEARCH_PATH) *error = lead_search_path(resource_dir16, exe_dir16, old);
@@ -108,7 +108,7 @@ void prepare_environment(const char* settings8, const char16_t* resource_dir16, 
   // The first variable is read before it is removed: its value lives on
   // only inside option text A.
   if (!*error) {
-    char16_t* a = option_text(settings8, payload_texts::key_option_a.bytes, resource_dir16, exe_dir16);
+    char16_t* a = option_text(settings8, format_texts::key_option_a.bytes, resource_dir16, exe_dir16);
     char16_t* self = exe_path_entry(module_path16);
     a = expand_stored(a, environment_texts::token_exe_path.bytes, self);
     tracked_free(self, __LINE__);
@@ -121,11 +121,11 @@ void prepare_environment(const char* settings8, const char16_t* resource_dir16, 
   }
   for (const char* name : removed_variables) env_set_stored(name, nullptr);
   if (!*error) rebuild_search_path(settings8, resource_dir16, exe_dir16, error, out);
-  if (settings8 && setting_present(settings8, payload_texts::key_abort_quiet.bytes)) {
+  if (settings8 && setting_present(settings8, format_texts::key_abort_quiet.bytes)) {
     out->abort_quiet = true;
     TRACE_STORED(environment_texts::trace_abort_quiet.bytes);
   }
-  if (!*error && setting_present(settings8, payload_texts::key_working_dir.bytes))
+  if (!*error && setting_present(settings8, format_texts::key_working_dir.bytes))
     set_current_dir(exe_dir16);
   TRACE_STORED(environment_texts::trace_current_dir.bytes, current_dir());
 }

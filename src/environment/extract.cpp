@@ -7,8 +7,9 @@
 #include "base/text.h"
 #include "base/trace.h"
 #include "environment/environment_texts.h"
-#include "payload/blocks.h"
-#include "payload/records.h"
+#include "format/block_types.h"
+#include "format/blocks.h"
+#include "format/records.h"
 
 bool make_parent_dirs(const char16_t* base16, const char16_t* relative16) {
   char16_t* r = replace_unit(relative16, u'/', PATH_SEPARATOR);
@@ -69,7 +70,7 @@ char16_t* extract_files(const uint8_t* const* block_table, int32_t found, const 
   char16_t* error = nullptr;
   for (int32_t i = 0; i < found; ++i) {
     char type = block_type(block_table[i]);
-    if (type != 'F' && type != 'J') continue;
+    if (!is_file_block(type)) continue;
     uint8_t* payload = unscramble_payload(block_table[i]);
     PayloadRecord record;
     char16_t* written = nullptr;
@@ -82,7 +83,7 @@ char16_t* extract_files(const uint8_t* const* block_table, int32_t found, const 
       tracked_free(error, __LINE__);
       error = format_stored(environment_texts::write_failure.bytes, failure ? failure : u"");
     }
-    if (type == 'J') *installer_path = written;
+    if (type == BLOCK_INSTALLER) *installer_path = written;
     else tracked_free(written, __LINE__);
     tracked_free(failure, __LINE__);
     tracked_free(payload, __LINE__);

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "environment/target_path.h"
-#include "payload/records.h"
+#include "format/target_path.h"
+#include "format/records.h"
 
 // True when all n bytes were written to the file, created anew (never
 // over an existing name, never through a link); `program` makes it one the

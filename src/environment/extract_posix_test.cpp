@@ -15,7 +15,7 @@
 
 #include "base/memory.h"
 #include "base/text.h"
-#include "environment/file_blocks_for_tests.h"
+#include "format/file_blocks_for_tests.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "base/syscalls.h"
 #include "base/wine_test_support.h"
-#include "environment/file_blocks_for_tests.h"
+#include "format/file_blocks_for_tests.h"
 
 namespace {
 

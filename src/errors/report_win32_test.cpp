@@ -19,7 +19,7 @@
 #include "base/text.h"
 #include "base/wine_test_support.h"
 #include "environment/extract.h"
-#include "environment/file_blocks_for_tests.h"
+#include "format/file_blocks_for_tests.h"
 #include "errors/errors_texts.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "base/text.h"
 #include "base/trace.h"
 #include "base/wine_test_support.h"
-#include "environment/file_blocks_for_tests.h"
+#include "format/file_blocks_for_tests.h"
 #include "jvm/entry_call.h"
 #include "jvm/payload_classes.h"
 #include "jvm/vm_create.h"

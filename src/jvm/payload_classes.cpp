@@ -9,8 +9,9 @@
 #include "jvm/jvm_texts.h"
 #include "jvm/kept_texts.h"
 #include "jvm/vm_state.h"
-#include "payload/blocks.h"
-#include "payload/records.h"
+#include "format/block_types.h"
+#include "format/blocks.h"
+#include "format/records.h"
 
 jobject resource_registry;
 
@@ -97,7 +98,7 @@ char16_t* define_block(JNIEnv* env, const Definer& definer, const uint8_t* heade
     copy_bytes(name, r.name, 2 * (r.name_units + 1));
     if (ends_with_16(name, class_suffix())) {
       message = define_class(env, definer, name, r, jvm_path16);
-    } else if (block_type(header) == 'b') {
+    } else if (block_type(header) == BLOCK_RESOURCE) {
       add_resource(env, name, r);
     }
   }
@@ -148,8 +149,7 @@ char16_t* define_payload(const uint8_t* const* block_table, int32_t found, const
   resource_registry = new_resource_registry(env);
   describe_pending(env);
   for (int32_t i = 0; i < found; ++i) {
-    char t = block_type(block_table[i]);
-    if (t != 'B' && t != 'b') continue;
+    if (!is_class_block(block_type(block_table[i]))) continue;
     char16_t* message = define_block(env, definer, block_table[i], jvm_path16);
     if (message) return message;
   }

@@ -11,15 +11,16 @@
 #include "environment/run_dir.h"
 #include "environment/target_path.h"
 #include "launch/launch_texts.h"
-#include "payload/blocks.h"
-#include "payload/payload_texts.h"
-#include "payload/records.h"
+#include "format/block_types.h"
+#include "format/blocks.h"
+#include "format/format_texts.h"
+#include "format/records.h"
 
 namespace {
 
 int32_t count_carried(const uint8_t* const* block_table, int32_t found) {
   int32_t n = 0;
-  for (int32_t i = 0; i < found; ++i) n += block_type(block_table[i]) == 'C' ? 1 : 0;
+  for (int32_t i = 0; i < found; ++i) n += block_type(block_table[i]) == BLOCK_JAR ? 1 : 0;
   return n;
 }
 
@@ -30,10 +31,10 @@ CacheFile* carried_files(const uint8_t* const* block_table, int32_t found, int32
   CacheFile* files = static_cast<CacheFile*>(tracked_alloc(int32_t(sizeof(CacheFile)) * n));
   int32_t k = 0;
   for (int32_t i = 0; i < found && *error16 == nullptr; ++i) {
-    if (block_type(block_table[i]) != 'C') continue;
+    if (block_type(block_table[i]) != BLOCK_JAR) continue;
     PayloadRecord r;
     if (!read_record(block_table[i] + BLOCK_HEADER_SIZE, block_length(block_table[i]), &r)) {
-      *error16 = format_stored(payload_texts::damaged_record.bytes, exe_name16);
+      *error16 = format_stored(format_texts::damaged_record.bytes, exe_name16);
     } else if (!is_flat_file_name(r.name) || !target_path_fits(u"", r.name)) {
       *error16 = format_stored(environment_texts::name_outside.bytes, r.name);
     } else {
@@ -68,10 +69,10 @@ char16_t* provide_jars(const uint8_t* const* block_table, int32_t found, const c
                        const char16_t* resource_dir16, const char16_t* exe_name16, char16_t** error16) {
   int32_t n = count_carried(block_table, found);
   if (n == 0) return nullptr;
-  char16_t* entry = stored_setting(settings8, payload_texts::key_jars_entry.bytes, nullptr);
+  char16_t* entry = stored_setting(settings8, format_texts::key_jars_entry.bytes, nullptr);
   if (entry == nullptr || !is_entry_name(entry)) {
     tracked_free(entry, __LINE__);
-    *error16 = format_stored(payload_texts::damaged_record.bytes, exe_name16);
+    *error16 = format_stored(format_texts::damaged_record.bytes, exe_name16);
     return nullptr;
   }
   CacheFile* files = carried_files(block_table, found, n, exe_name16, error16);

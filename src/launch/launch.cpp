@@ -30,9 +30,10 @@
 #include "launch/shutdown.h"
 #include "launch/stages.h"
 #include "launch/sweep.h"
-#include "payload/blocks.h"
-#include "payload/payload_texts.h"
-#include "payload/records.h"
+#include "format/blocks.h"
+#include "format/format_texts.h"
+#include "format/package.h"
+#include "format/records.h"
 
 char16_t* module_path_text;
 char16_t* exe_dir = const_cast<char16_t*>(FALLBACK_CURRENT_DIR);
@@ -80,17 +81,17 @@ static void name_executable() {
 
 static void map_image() {
   image_size = map_executable(module_path_text, &image);
-  if (image_size < 0) error = format_stored(payload_texts::open_failure.bytes, exe_name, system_error_text());
-  TRACE_STORED(payload_texts::trace_file_size.bytes, image_size);
+  if (image_size < 0) error = format_stored(format_texts::open_failure.bytes, exe_name, system_error_text());
+  TRACE_STORED(format_texts::trace_file_size.bytes, image_size);
   if (image_size >= 0) error = check_file_size(image_size, exe_name);
 }
 
 static void read_launch_settings() {
   char16_t* traced = nullptr;
-  if (trace_flag) traced = stored_setting(settings, payload_texts::key_traced.bytes, "");
+  if (trace_flag) traced = stored_setting(settings, format_texts::key_traced.bytes, "");
   TRACE_STORED(launch_texts::trace_traced_key.bytes, traced);
   if (!heap_size_text)
-    heap_size_text = stored_setting(settings, payload_texts::key_heap.bytes, payload_texts::default_heap.bytes);
+    heap_size_text = stored_setting(settings, format_texts::key_heap.bytes, format_texts::default_heap.bytes);
 }
 
 // Stage 9. The RunName is the one the directory took, so the channel's
@@ -142,8 +143,8 @@ char16_t* find_runtime(const char* settings8, const char16_t* exe_dir16, const c
 // Stage 18: the VM, named after the application as java names it, then
 // the packaged classes while the image is mapped.
 static void start_vm(int32_t argc, char16_t** argv) {
-  char16_t* extra = stored_setting(settings, payload_texts::key_extra_options.bytes, nullptr);
-  char16_t* main_class = stored_setting(settings, payload_texts::key_main_class.bytes, nullptr);
+  char16_t* extra = stored_setting(settings, format_texts::key_extra_options.bytes, nullptr);
+  char16_t* main_class = stored_setting(settings, format_texts::key_main_class.bytes, nullptr);
   if (main_class) set_java_command(main_class, argc, argv);
   tracked_free(main_class, __LINE__);
   error = create_vm(jvm_path, option_a, option_b, extra, exe_dir, resource_dir,

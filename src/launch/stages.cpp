@@ -1,17 +1,16 @@
 #include "launch/stages.h"
 
-#include <cstdarg>
-
 #include "base/memory.h"
 #include "base/platform.h"
 #include "base/stored.h"
 #include "base/text.h"
 #include "environment/environment_texts.h"
-#include "environment/target_path.h"
-#include "payload/blocks.h"
-#include "base/build_constants.h"
-#include "payload/payload_texts.h"
-#include "payload/records.h"
+#include "format/block_types.h"
+#include "format/blocks.h"
+#include "format/format_texts.h"
+#include "format/record_head.h"
+#include "format/records.h"
+#include "format/target_path.h"
 
 void split_module_path(const char16_t* path16, char16_t** exe_dir, char16_t** exe_name) {
   int32_t w = find_last_16(path16, PATH_SEPARATOR_TEXT);
@@ -21,85 +20,19 @@ void split_module_path(const char16_t* path16, char16_t** exe_dir, char16_t** ex
   *exe_dir = format_text("%*.*s", w, w, path16);
 }
 
-char16_t* check_file_size(int32_t size, const char16_t* exe_name) {
-  if (size < expected_file_size()) return format_stored(payload_texts::incomplete_file.bytes, exe_name);
-  return nullptr;
-}
-
-char16_t* make_block_table(const uint8_t*** block_table) {
-  int32_t count = expected_block_count();
-  if (count < 1 || count > MAX_BLOCK_COUNT) return format_stored(payload_texts::block_count.bytes, count);
-  *block_table = static_cast<const uint8_t**>(tracked_alloc(int32_t(sizeof(void*)) * count));
-  return nullptr;
-}
-
-char16_t* collect_blocks(const uint8_t* base, int32_t size, const uint8_t** block_table,
-                         int32_t* found, const char16_t* exe_name) {
-  int32_t count = expected_block_count();
-  *found = 0;
-  int32_t pos = scan_blocks(base, 0, size);
-  while (pos != 0) {
-    if (pos < 0) return format_stored(payload_texts::damaged_block.bytes, -pos);
-    const uint8_t* header = base + pos;
-    if (*found < count) block_table[*found] = header;
-    *found += 1;
-    // A valid header's payload lies inside the file, so this cannot wrap.
-    pos = scan_blocks(base, pos + block_length(header) + BLOCK_HEADER_SIZE, size);
-  }
-  if (*found != count) return format_stored(payload_texts::count_mismatch.bytes, count, exe_name, *found);
-  return nullptr;
-}
-
-char16_t* read_settings(const uint8_t* const* block_table, int32_t found, char** settings) {
-  for (int32_t i = 0; i < found; ++i) {
-    if (block_type(block_table[i]) == 'V') {
-      *settings = reinterpret_cast<char*>(unscramble_payload(block_table[i]));
-      return nullptr;
-    }
-  }
-  return format_stored(payload_texts::missing_settings.bytes);
-}
-
-namespace {
-
-int32_t read_le32(const uint8_t* p) {
-  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
-// The leading 14 + 2N bytes of a block's record, unscrambled: its N, name
-// and L, without copying the data behind them. NULL when they do not fit
-// the payload.
-uint8_t* record_head(const uint8_t* header) {
-  int32_t length = block_length(header);
-  if (length < 14) return nullptr;
-  uint8_t n_bytes[4];
-  copy_bytes(n_bytes, header + BLOCK_HEADER_SIZE, 4);
-  uint32_t state = PAYLOAD_SEED;
-  unscramble_bytes(n_bytes, 4, &state);
-  int64_t head = 14 + 2 * int64_t(read_le32(n_bytes));
-  if (head < 14 || head > length) return nullptr;
-  uint8_t* bytes = static_cast<uint8_t*>(tracked_alloc(int32_t(head)));
-  copy_bytes(bytes, header + BLOCK_HEADER_SIZE, int32_t(head));
-  state = PAYLOAD_SEED;
-  unscramble_bytes(bytes, int32_t(head), &state);
-  return bytes;
-}
-
-}  // namespace
-
 char16_t* check_file_records(const uint8_t* const* block_table, int32_t found,
                              const char16_t* exe_name, const char16_t* resource_dir) {
   for (int32_t i = 0; i < found; ++i) {
     char type = block_type(block_table[i]);
-    bool file = type == 'F' || type == 'J';
-    if (!file && type != 'B' && type != 'b') continue;
+    if (!is_record_block(type)) continue;
+    bool file = is_file_block(type);
     uint8_t* head = record_head(block_table[i]);
     PayloadRecord record;
     // read_record reads no byte past the head; the data's extent is checked
     // against the whole payload's length.
     char16_t* refusal = nullptr;
     if (!head || !read_record(head, block_length(block_table[i]), &record)) {
-      refusal = format_stored(payload_texts::damaged_record.bytes, exe_name);
+      refusal = format_stored(format_texts::damaged_record.bytes, exe_name);
     } else if (!file) {
       // A class or resource record only has to fit its block.
     } else if (!is_contained_name(record.name)) {

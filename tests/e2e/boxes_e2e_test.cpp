@@ -6,7 +6,7 @@
 #include <string>
 
 #include "e2e_harness.h"
-#include "payload/blocks.h"
+#include "format/blocks.h"
 
 namespace {
 

@@ -11,9 +11,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "payload/blocks.h"
-#include "base/build_constants.h"
-#include "payload/records.h"
+#include "format/block_types.h"
+#include "format/blocks.h"
+#include "format/build_constants.h"
+#include "format/records.h"
 
 std::string shell_quote(const std::string& s) {
   std::string q = "'";
@@ -148,7 +149,7 @@ std::vector<size_t> block_offsets(const Bytes& image) {
 }
 
 static bool scrambled_type(char type) {
-  return type == 'V' || type == 'F' || type == 'J' || type == 'B' || type == 'b';
+  return type == BLOCK_SETTINGS || is_record_block(type);
 }
 
 Bytes plain_payload(const Bytes& image, size_t offset) {

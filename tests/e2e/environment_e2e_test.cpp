@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "e2e_harness.h"
-#include "payload/blocks.h"
+#include "format/blocks.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "class_file_fixture.h"
 #include "e2e_harness.h"
-#include "payload/blocks.h"
-#include "payload/records.h"
+#include "format/blocks.h"
+#include "format/records.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "class_file_fixture.h"
 #include "e2e_harness.h"
-#include "payload/blocks.h"
-#include "base/build_constants.h"
+#include "format/blocks.h"
+#include "format/build_constants.h"
 
 namespace {
 

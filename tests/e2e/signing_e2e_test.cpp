@@ -13,7 +13,7 @@
 #include "class_file_fixture.h"
 #include "e2e_harness.h"
 #include "ico_fixture.h"
-#include "payload/blocks.h"
+#include "format/blocks.h"
 
 namespace {
 

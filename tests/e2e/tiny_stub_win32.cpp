@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "base/build_constants.h"
+#include "format/build_constants.h"
 
 int main() {
   std::printf("tiny stub: blocks=%d size=%d name=", int(build_constants.expected_block_count),

@@ -12,7 +12,8 @@
 #include "failure.h"
 #include "names.h"
 #include "pack.h"
-#include "payload/records.h"
+#include "format/records.h"
+#include "format/block_types.h"
 #include "settings.h"
 #include "tree_walk.h"
 #include "utf.h"
@@ -51,7 +52,7 @@ void order_class_blocks(std::vector<Block>& blocks, size_t first, const std::vec
   std::vector<size_t> slots;
   std::vector<ClassHeader> headers;
   for (size_t i = first; i < blocks.size(); ++i) {
-    if (blocks[i].type != 'B') continue;
+    if (blocks[i].type != BLOCK_CLASS) continue;
     const Piece* from_jar = blocks[i].pieces.empty() ? nullptr : &blocks[i].pieces[0];
     const std::string shown =
         in_quotes(from_jar != nullptr ? from_jar->jar->path + "!/" + from_jar->entry->name : blocks[i].path);
@@ -113,7 +114,7 @@ void add_jar_blocks(Plan& plan, const Jar& jar, std::vector<std::u16string>* cla
     if (is_class && !defined->insert(name.substr(0, name.size() - 6)).second) continue;
     if (is_class) class_names->push_back(name.substr(0, name.size() - 6));
     // Inflated as the block is written, a piece at a time.
-    Block b{is_class ? 'B' : 'b', true, record_header(name, static_cast<int32_t>(e.size)), "", 0};
+    Block b{is_class ? BLOCK_CLASS : BLOCK_RESOURCE, true, record_header(name, static_cast<int32_t>(e.size)), "", 0};
     b.pieces.push_back(Piece{"", &jar, &e, false});
     plan.blocks.push_back(std::move(b));
   }
@@ -134,7 +135,7 @@ void add_java_side_blocks(const PackOptions& o, NameSet& names, Plan& plan) {
     // A Java side of the user's own in place of the built-in one, under the
     // same name, so the launcher finds it where it finds ours.
     std::u16string jar = add_extract_name(names, BOOT_JAR_NAME, "--runtime-side");
-    plan.blocks.push_back(file_block(plan, 'F', jar, o.runtime_side, "the Java runtime side"));
+    plan.blocks.push_back(file_block(plan, BLOCK_FILE, jar, o.runtime_side, "the Java runtime side"));
   } else if (!lazy_jars(o)) {
     // As loose class files: a directory on the class path costs the VM far
     // less at start than a jar, whose reading brings up the JDK's zip
@@ -143,7 +144,7 @@ void add_java_side_blocks(const PackOptions& o, NameSet& names, Plan& plan) {
       const BootClass& c = BOOT_CLASSES[i];
       std::string path = std::string(BOOT_DIR_NAME) + "/" + c.name;
       std::u16string name = add_extract_name(names, path, "the Java runtime side of hullpack");
-      Block b{'F', true, record_header(name, static_cast<int32_t>(c.size)), "", 0};
+      Block b{BLOCK_FILE, true, record_header(name, static_cast<int32_t>(c.size)), "", 0};
       b.prefix.append(reinterpret_cast<const char*>(c.bytes), c.size);
       plan.blocks.push_back(std::move(b));
     }
@@ -157,13 +158,13 @@ void add_file_blocks(const PackOptions& o, const std::vector<NamedFile>& files, 
       fail(EXIT_NAME, "the file " + in_quotes(f.name) + " (" + f.path + ") takes a name of the Java runtime side " +
                           "(hull-boot.jar, hull-boot/) that hullpack adds to every package with classes; rename it");
     std::u16string name = add_extract_name(names, f.name, f.path);
-    plan.blocks.push_back(file_block(plan, 'F', name, f.path, "the file"));
+    plan.blocks.push_back(file_block(plan, BLOCK_FILE, name, f.path, "the file"));
   }
   if (!o.installer.empty()) {
     std::string base = fs::path(o.installer).filename().string();
     check_file_name(base, "the installer's name", EXTRACT_NAME_UNITS);
     std::u16string name = add_extract_name(names, base, "--installer");
-    plan.blocks.push_back(file_block(plan, 'J', name, o.installer, "the installer"));
+    plan.blocks.push_back(file_block(plan, BLOCK_INSTALLER, name, o.installer, "the installer"));
   }
 }
 
@@ -180,7 +181,7 @@ void add_class_blocks(const PackOptions& o, const std::vector<Jar>& jars, const 
       std::u16string name = check_record_name(f.name, f.path);
       if (is_class) class_names.push_back(name.substr(0, name.size() - 6));
       if (is_class) defined.insert(class_names.back());
-      plan.blocks.push_back(file_block(plan, is_class ? 'B' : 'b', name, f.path, "the class file"));
+      plan.blocks.push_back(file_block(plan, is_class ? BLOCK_CLASS : BLOCK_RESOURCE, name, f.path, "the class file"));
     }
   }
   for (const Jar& jar : jars) add_jar_blocks(plan, jar, &class_names, &defined);
@@ -193,7 +194,7 @@ void add_data_blocks(const PackOptions& o, Plan& plan) {
   for (const std::string& path : o.data) {
     InputFile in = input_file(path, "the data file");
     plan.inputs.emplace_back(in.id, path);
-    plan.blocks.push_back(Block{'Z', false, "", path, in.size});
+    plan.blocks.push_back(Block{BLOCK_DATA, false, "", path, in.size});
   }
 }
 
@@ -213,7 +214,7 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
   add_file_blocks(o, files, with_classes, names, plan);
   if (with_classes && !lazy_jars(o)) add_class_blocks(o, jars, out, main_class, plan);
   add_data_blocks(o, plan);
-  plan.blocks.push_back(Block{'V', true, settings_text(o.settings), "", 0});
+  plan.blocks.push_back(Block{BLOCK_SETTINGS, true, settings_text(o.settings), "", 0});
   if (lazy_jars(o)) {
     for (Jar& jar : jars) {
       if (jar.zip) plan.inputs.emplace_back(FileId{jar.dev, jar.ino}, jar.path);
@@ -222,7 +223,7 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
     // Plain records, whose bytes the launcher writes straight from its
     // image into the user's cache.
     for (const CarriedFile& f : carried.files) {
-      Block b{'C', false, record_header(utf8_to_utf16(f.name, EXIT_NAME), static_cast<int32_t>(f.size)), f.path,
+      Block b{BLOCK_JAR, false, record_header(utf8_to_utf16(f.name, EXIT_NAME), static_cast<int32_t>(f.size)), f.path,
               f.path.empty() ? 0 : f.size};
       if (f.path.empty()) b.pieces.push_back(Piece{f.bytes});
       plan.blocks.push_back(std::move(b));

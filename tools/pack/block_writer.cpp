@@ -1,23 +1,22 @@
 #include "block_writer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 
-#include "base/build_constants.h"
+#include "format/build_constants.h"
 #include "failure.h"
 #include "inputs.h"
 #include "names.h"
-#include "payload/blocks.h"
-#include "payload/records.h"
+#include "format/blocks.h"
+#include "format/little_endian.h"
+#include "format/record_head.h"
+#include "format/records.h"
 
 namespace hullpack {
 
 namespace {
-
-void put_le32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 void copy_bytes(Output& out, std::FILE* f, const std::string& path, int64_t size, std::vector<uint8_t>& buf,
                 const std::function<void(uint8_t*, size_t)>& feed) {
@@ -37,33 +36,24 @@ void copy_bytes(Output& out, std::FILE* f, const std::string& path, int64_t size
 int64_t align(int64_t pos) { return (pos + BLOCK_ALIGNMENT - 1) / BLOCK_ALIGNMENT * BLOCK_ALIGNMENT; }
 
 std::string record_header(const std::u16string& name, int32_t data_length) {
-  // N, the name, its NUL and four zero bytes: data_length then sits at
-  // offset 10 + 2N where the readers look for it.
-  const size_t n = name.size();
-  std::string h(14 + 2 * n, '\0');
-  uint8_t* p = reinterpret_cast<uint8_t*>(&h[0]);
-  put_le32(p, static_cast<uint32_t>(n));
-  for (size_t i = 0; i < n; ++i) {
-    p[4 + 2 * i] = static_cast<uint8_t>(name[i]);
-    p[5 + 2 * i] = static_cast<uint8_t>(name[i] >> 8);
-  }
-  put_le32(p + 10 + 2 * n, static_cast<uint32_t>(data_length));
+  const int32_t units = static_cast<int32_t>(name.size());
+  std::string h(static_cast<size_t>(record_head_size(units)), '\0');
+  write_record_head(reinterpret_cast<uint8_t*>(&h[0]), name.data(), units, data_length);
   return h;
 }
 
 void write_constants(std::vector<uint8_t>& image, int64_t marker, int32_t count, int32_t size,
                      const std::u16string& display, const std::u16string& exe) {
-  uint8_t* area = image.data() + marker + BUILD_MARKER_SIZE;
-  std::memset(area, 0, sizeof(BuildConstants) - BUILD_MARKER_SIZE);
-  put_le32(area + 0, static_cast<uint32_t>(count));
-  put_le32(area + 4, static_cast<uint32_t>(size));
-  uint8_t* name = area + 8;
-  for (const std::u16string* text : {&display, &exe}) {
-    for (size_t i = 0; i < text->size(); ++i) {
-      name[2 * i] = static_cast<uint8_t>((*text)[i]);
-      name[2 * i + 1] = static_cast<uint8_t>((*text)[i] >> 8);
-    }
-    name += 2 * NAME_FIELD_UNITS;
+  uint8_t* constants = image.data() + marker;
+  std::memset(constants + BUILD_MARKER_SIZE, 0, sizeof(BuildConstants) - BUILD_MARKER_SIZE);
+  write_le32(constants + offsetof(BuildConstants, expected_block_count), static_cast<uint32_t>(count));
+  write_le32(constants + offsetof(BuildConstants, expected_file_size), static_cast<uint32_t>(size));
+  const struct {
+    const std::u16string* text;
+    size_t at;
+  } names[] = {{&display, offsetof(BuildConstants, display_name)}, {&exe, offsetof(BuildConstants, built_in_exe_name)}};
+  for (const auto& n : names) {
+    for (size_t i = 0; i < n.text->size(); ++i) write_le16(constants + n.at + 2 * i, (*n.text)[i]);
   }
 }
 

@@ -13,8 +13,8 @@
 #include "class_file_fixture.h"
 #include "listing.h"
 #include "pack.h"
-#include "payload/blocks.h"
-#include "payload/records.h"
+#include "format/blocks.h"
+#include "format/records.h"
 #include "test_support.h"
 
 using namespace hullpack;

@@ -5,7 +5,8 @@
 #include "failure.h"
 #include "names.h"
 #include "pack.h"
-#include "payload/records.h"
+#include "format/records.h"
+#include "format/block_types.h"
 #include "tree_walk.h"
 #include "utf.h"
 

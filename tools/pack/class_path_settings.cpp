@@ -17,7 +17,7 @@ namespace {
 // The first main.class line is the one the launcher reads.
 bool has_main_class_setting(const std::vector<Setting>& settings) {
   for (const Setting& s : settings) {
-    if (s.key == MAIN_CLASS_KEY) return !s.value.empty();
+    if (s.key == settings_keys::main_class) return !s.value.empty();
   }
   return false;
 }
@@ -38,11 +38,11 @@ std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size
     }
     return nullptr;
   };
-  Setting* main_setting = first_of(MAIN_CLASS_KEY);
+  Setting* main_setting = first_of(settings_keys::main_class);
   if (!o.main_class.empty()) {
-    main = make_setting(MAIN_CLASS_KEY, o.main_class, "--main-class").value;
+    main = make_setting(settings_keys::main_class, o.main_class, "--main-class").value;
     if (main_setting != nullptr && !main_setting->value.empty() && main_setting->value != main)
-      fail(EXIT_SETTINGS, "--main-class " + o.main_class + " differs from the setting " + MAIN_CLASS_KEY + "=" +
+      fail(EXIT_SETTINGS, "--main-class " + o.main_class + " differs from the setting " + settings_keys::main_class + "=" +
                               utf16_to_utf8(std::u16string(main_setting->value.begin(), main_setting->value.end())));
   } else if (main_setting != nullptr) {
     main = main_setting->value;
@@ -53,7 +53,7 @@ std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size
   if (main.find('/') != std::string::npos || main.front() == '.' || main.back() == '.')
     fail(EXIT_CLASSES, "the main class \"" + main + "\" is not a dotted class name (such as demo.Main)");
   if (main_setting != nullptr) main_setting->value = main;
-  else settings->push_back(Setting{MAIN_CLASS_KEY, main});
+  else settings->push_back(Setting{settings_keys::main_class, main});
 
   const bool pe = n >= 2 && head[0] == 'M' && head[1] == 'Z';
   const bool elf = n >= 4 && std::memcmp(head, "\x7F" "ELF", 4) == 0;
@@ -68,8 +68,8 @@ std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size
   // loader as `java -cp` reads them; the Java side is among them unless the
   // user brings their own.
   if (lazy_jars(o)) jar = o.runtime_side.empty() ? carried_path : jar + separator + carried_path;
-  Setting* class_path = first_of(CLASS_PATH_KEY);
-  if (class_path == nullptr) settings->push_back(Setting{CLASS_PATH_KEY, jar});
+  Setting* class_path = first_of(settings_keys::class_path);
+  if (class_path == nullptr) settings->push_back(Setting{settings_keys::class_path, jar});
   else class_path->value = class_path->value.empty() ? jar : jar + separator + class_path->value;
   std::replace(main.begin(), main.end(), '.', '/');
   return main;

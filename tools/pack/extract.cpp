@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "environment/target_path.h"
+#include "format/target_path.h"
 #include "jars.h"
 #include "extract.h"
 #include "failure.h"
@@ -25,8 +25,9 @@
 #include "utf.h"
 #include "names.h"
 #include "zip_writer.h"
-#include "payload/blocks.h"
-#include "payload/records.h"
+#include "format/blocks.h"
+#include "format/records.h"
+#include "format/settings_keys.h"
 
 namespace hullpack {
 
@@ -45,7 +46,7 @@ std::vector<uint8_t> payload_of(int fd, const ListedBlock& b) {
     if (got <= 0) fail(EXIT_INPUT, "cannot read the package: " + std::string(std::strerror(errno)));
     done += static_cast<size_t>(got);
   }
-  if (b.type != 'Z' && b.type != 'C') {  // the two types stored plain
+  if (b.type != BLOCK_DATA && b.type != BLOCK_JAR) {  // the two types stored plain
     uint32_t state = PAYLOAD_SEED;
     unscramble_bytes(bytes.data(), static_cast<int32_t>(bytes.size()), &state);
   }
@@ -63,7 +64,7 @@ std::vector<uint8_t> payload_of(int fd, const ListedBlock& b) {
 std::string path_of(const ListedBlock& b, const std::string& package) {
   std::string path = utf16_to_utf8(b.name);
   std::replace(path.begin(), path.end(), '\\', '/');
-  const bool in_jar = b.type == 'B' || b.type == 'b';
+  const bool in_jar = is_class_block(b.type);
   if (in_jar ? climbing_entry_name(path) : !is_contained_name(b.name.c_str()))
     fail(EXIT_NAME, "the package " + in_quotes(package) + " names " + in_quotes(path) + ", which would leave the " +
                         (in_jar ? "directory classes.jar is unpacked to" : "directory") +
@@ -160,11 +161,12 @@ size_t added_entry(const std::u16string& v) {
 // not add them twice.
 void drop_java_side_path(std::vector<ListedSetting>& settings) {
   // The cache entry's name is a hash hullpack takes again of the jars.
+  const std::u16string entry_key = latin1_to_utf16(settings_keys::jars_entry);
   settings.erase(std::remove_if(settings.begin(), settings.end(),
-                                [](const ListedSetting& s) { return s.key == u"jars.entry"; }),
+                                [&](const ListedSetting& s) { return s.key == entry_key; }),
                  settings.end());
   for (auto it = settings.begin(); it != settings.end(); ++it) {
-    if (it->key != u"class.path") continue;
+    if (it->key != latin1_to_utf16(settings_keys::class_path)) continue;
     for (size_t n; (n = added_entry(it->value)) != 0;) {
       if (n == it->value.size()) {
         settings.erase(it);
@@ -208,16 +210,16 @@ void write_record(const Target& t, const ListedBlock& b, const std::vector<uint8
     fail(EXIT_INSPECT, "the record at offset " + std::to_string(b.offset) + " of " + in_quotes(t.package) +
                            " changed while it was read; extract it again");
   const size_t n = static_cast<size_t>(r.data_length);
-  if (b.type == 'B' || b.type == 'b') {
+  if (is_class_block(b.type)) {
     if (w.jar.index.entries == 0xFFFF || w.jar.bytes.size() + r.data_length > 0xFFFFFFF0u - w.jar.index.central.size())
       fail(EXIT_TOO_LARGE, "the classes of " + in_quotes(t.package) +
                                " do not fit a jar without 64-bit fields, which this extractor does not write");
     zip_add(w.jar, path, r.data, static_cast<uint32_t>(r.data_length));
-  } else if (b.type == 'C' && b.kind == "jar") {
+  } else if (b.type == BLOCK_JAR && b.kind == "jar") {
     write_out(t, "jars/" + path, r.data, n), ++w.counts[4];
   } else if (b.kind == "runtime") {
     write_out(t, "runtime-side/" + path, r.data, n), ++w.counts[1];
-  } else if (b.type == 'J') {
+  } else if (b.type == BLOCK_INSTALLER) {
     write_out(t, "installer/" + path, r.data, n), ++w.counts[2];
   } else {
     write_out(t, "files/" + path, r.data, n), ++w.counts[0];
@@ -267,15 +269,15 @@ std::vector<std::string> extract(const std::string& package, const std::string& 
   bool seen_settings = false;
   for (size_t i = 0; i < l.blocks.size(); ++i) {
     const ListedBlock& b = l.blocks[i];
-    if (b.kind == "unknown" || (b.type == 'V' && seen_settings)) continue;
+    if (b.kind == "unknown" || (b.type == BLOCK_SETTINGS && seen_settings)) continue;
     std::vector<uint8_t> bytes = payload_of(closer.fd, b);
-    if (b.type == 'V') {
+    if (b.type == BLOCK_SETTINGS) {
       seen_settings = true;
       write_settings(t, l, carries_java_side, w);
-    } else if (b.kind == "jar" && b.type == 'Z') {
+    } else if (b.kind == "jar" && b.type == BLOCK_DATA) {
       write_out(t, "classes.jar", bytes.data(), bytes.size());
       w.lines.push_back("classes.jar: the package's jar, " + std::to_string(bytes.size()) + " bytes");
-    } else if (b.type == 'Z') {
+    } else if (b.type == BLOCK_DATA) {
       write_out(t, "data/" + std::to_string(++w.counts[3]), bytes.data(), bytes.size());
     } else {
       write_record(t, b, bytes, paths[i], w);

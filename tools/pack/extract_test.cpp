@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "payload/blocks.h"
-#include "payload/records.h"
+#include "format/blocks.h"
+#include "format/records.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

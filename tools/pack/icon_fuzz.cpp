@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (f.code != EXIT_RESOURCE) std::abort();
     return 0;
   }
-  const uint16_t count = get_le16(data + 4);
+  const uint16_t count = read_le16(data + 4);
   if (icons.size() != size_t(count) + 1) std::abort();
   const Resource& group = icons.back();
   if (group.type.number != RT_GROUP_ICON_TYPE || group.data.size() != 6 + 14u * count) std::abort();
@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* entry = data + 6 + 16 * i;
     const Resource& icon = icons[i];
     if (icon.type.number != RT_ICON_TYPE || icon.name.number != i + 1) std::abort();
-    if (icon.data != ico.substr(get_le32(entry + 12), get_le32(entry + 8))) std::abort();
+    if (icon.data != ico.substr(read_le32(entry + 12), read_le32(entry + 8))) std::abort();
     const uint8_t* listed = reinterpret_cast<const uint8_t*>(group.data.data()) + 6 + 14 * i;
-    if (get_le16(listed + 12) != i + 1 || get_le32(listed + 8) != icon.data.size()) std::abort();
+    if (read_le16(listed + 12) != i + 1 || read_le32(listed + 8) != icon.data.size()) std::abort();
   }
   return 0;
 }

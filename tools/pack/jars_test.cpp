@@ -17,8 +17,8 @@
 #include "listing.h"
 #include "pack.h"
 #include "utf.h"
-#include "payload/blocks.h"
-#include "payload/records.h"
+#include "format/blocks.h"
+#include "format/records.h"
 #include "test_support.h"
 #include "zip_writer.h"
 

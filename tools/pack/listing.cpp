@@ -3,6 +3,7 @@
 // runs it on Windows. The file is read in pieces, never whole: a package
 // of 2 GiB is inspected in a few MiB of memory.
 #include <algorithm>
+#include <cstddef>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "environment/target_path.h"
+#include "format/target_path.h"
 #include "names.h"
 #include "failure.h"
 #include "inputs.h"
@@ -25,9 +26,12 @@
 #include "utf.h"
 #include "pe_image.h"
 #include "stubs.h"
-#include "payload/blocks.h"
-#include "base/build_constants.h"
-#include "payload/records.h"
+#include "format/blocks.h"
+#include "format/build_constants.h"
+#include "format/little_endian.h"
+#include "format/record_head.h"
+#include "format/records.h"
+#include "format/settings_keys.h"
 
 namespace hullpack {
 
@@ -37,18 +41,10 @@ namespace {
 // writes one anywhere near it.
 constexpr int64_t MAX_RECORD_HEADER = 16 << 20;
 
-int32_t read_i32(const uint8_t* p) {
-  return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
-uint64_t read_u64(const uint8_t* p) {
-  return uint64_t(uint32_t(read_i32(p))) | uint64_t(uint32_t(read_i32(p + 4))) << 32;
-}
-
 std::u16string read_name_field(const uint8_t* p) {
   std::u16string s;
   for (int32_t i = 0; i < NAME_FIELD_UNITS; ++i) {
-    char16_t c = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
+    char16_t c = read_le16(p + 2 * i);
     if (c == 0) break;
     s.push_back(c);
   }
@@ -118,7 +114,7 @@ int64_t next_block(Reader& r, int64_t start, bool* damaged) {
     if (h[0] != signature_byte(0) || !header_valid(h)) continue;
     int32_t length = block_length(h);
     if (length < 0 || pos + BLOCK_HEADER_SIZE + length > r.size) continue;
-    uint64_t check = read_u64(h + 16);
+    uint64_t check = block_payload_check(h);
     uint64_t hash = 0;
     bool read = each_piece(r, pos, length, [&](const uint8_t* p, size_t n, int64_t offset) {
       hash = payload_hash_add(hash, p, static_cast<int32_t>(n), static_cast<int32_t>(offset));
@@ -129,15 +125,11 @@ int64_t next_block(Reader& r, int64_t start, bool* damaged) {
   return 0;
 }
 
-// The payload's first n bytes, unscrambled for a type the launcher
-// unscrambles (a C record is stored plain).
-std::vector<uint8_t> plain_prefix(Reader& r, int64_t pos, int64_t n, bool scrambled) {
+// The first n stored bytes of the payload at pos (zeros where the file
+// cannot be read).
+std::vector<uint8_t> stored_prefix(Reader& r, int64_t pos, int64_t n) {
   std::vector<uint8_t> out(static_cast<size_t>(n));
   if (n > 0 && !read_at(r, pos + BLOCK_HEADER_SIZE, out.data(), out.size())) out.assign(out.size(), 0);
-  if (!scrambled) return out;
-  uint32_t state = PAYLOAD_SEED;
-  for (int64_t at = 0; at < n; at += static_cast<int64_t>(CHUNK))
-    unscramble_bytes(out.data() + at, static_cast<int32_t>(std::min<int64_t>(CHUNK, n - at)), &state);
   return out;
 }
 
@@ -148,9 +140,18 @@ bool describe_record(Reader& r, int64_t pos, int32_t length, bool scrambled, std
     *text = "record too short to hold its fields";
     return false;
   }
-  int32_t n = read_i32(plain_prefix(r, pos, 4, scrambled).data());
-  int64_t fixed = 14 + 2 * static_cast<int64_t>(n);
-  if (n < 0 || fixed > length) {
+  // The launcher's reading of the head, over the bytes read here.
+  int32_t n = 0;
+  const std::vector<uint8_t> first = stored_prefix(r, pos, 4);
+  int64_t fixed = -1;
+  if (scrambled) {
+    fixed = record_head_length(first.data(), length, &n);
+  } else {
+    // A jar's record is stored plain (BLOCK_JAR).
+    n = static_cast<int32_t>(read_le32(first.data()));
+    fixed = n < 0 || record_head_size(n) > length ? -1 : record_head_size(n);
+  }
+  if (fixed < 0) {
     *text = "record with a name length of " + std::to_string(n) + " units, which does not fit its payload";
     return false;
   }
@@ -160,7 +161,8 @@ bool describe_record(Reader& r, int64_t pos, int32_t length, bool scrambled, std
   }
   // read_record looks only at the fields before the data, so the plain
   // record header is all it needs, checked against the full length.
-  std::vector<uint8_t> plain = plain_prefix(r, pos, fixed, scrambled);
+  std::vector<uint8_t> plain = stored_prefix(r, pos, fixed);
+  if (scrambled) unscramble_head(plain.data(), static_cast<int32_t>(fixed));
   PayloadRecord record;
   if (!read_record(plain.data(), length, &record)) {
     *text = "record whose name or data length does not fit its payload";
@@ -251,20 +253,20 @@ void describe_signature(const uint8_t* head, size_t head_size, int64_t end_of_bl
   }
   // The JDK finds a jar's end record only in the last 64 KiB of its file:
   // a jar that ended the file is read as long as less follows it.
-  if (end_of_blocks > 0 && l->trailing > 0xFFFF && !l->blocks.empty() && l->blocks.back().type == 'Z')
+  if (end_of_blocks > 0 && l->trailing > 0xFFFF && !l->blocks.empty() && l->blocks.back().type == BLOCK_DATA)
     l->notes.push_back(std::to_string(l->trailing) + " bytes follow the last block: the Java side may not find a jar "
                        "held there (the JDK looks for a jar's end record within the last 64 KiB of its file)");
 }
 
 const char* kind_of_block(char type, const std::u16string& name) {
   switch (type) {
-    case 'V': return "settings";
-    case 'B': return "class";
-    case 'b': return "resource";
-    case 'J': return "installer";
-    case 'Z': return "data";
-    case 'C': return name == u"hull-boot.jar" ? "runtime" : "jar";
-    case 'F':
+    case BLOCK_SETTINGS: return "settings";
+    case BLOCK_CLASS: return "class";
+    case BLOCK_RESOURCE: return "resource";
+    case BLOCK_INSTALLER: return "installer";
+    case BLOCK_DATA: return "data";
+    case BLOCK_JAR: return name == u"hull-boot.jar" ? "runtime" : "jar";
+    case BLOCK_FILE:
       return name == u"hull-boot.jar" || name.compare(0, 10, u"hull-boot/") == 0 ? "runtime" : "file";
     default: return "unknown";
   }
@@ -315,14 +317,13 @@ int32_t read_constants(Reader& r, const std::string& path, int32_t size, Listing
     l.problems.push_back("no build constants found: this is not a packaged launcher");
     return 0;
   }
-  const uint8_t* c = constants + BUILD_MARKER_SIZE;
-  const int32_t count = read_i32(c);
+  const int32_t count = read_le32_signed(constants + offsetof(BuildConstants, expected_block_count));
   l.have_constants = true;
   l.constants_at = markers[0];
   l.expected_blocks = count;
-  l.expected_size = read_i32(c + 4);
-  l.display_name = read_name_field(c + 8);
-  l.exe_name = read_name_field(c + 8 + 2 * NAME_FIELD_UNITS);
+  l.expected_size = read_le32_signed(constants + offsetof(BuildConstants, expected_file_size));
+  l.display_name = read_name_field(constants + offsetof(BuildConstants, display_name));
+  l.exe_name = read_name_field(constants + offsetof(BuildConstants, built_in_exe_name));
   if (size < l.expected_size)
     l.problems.push_back("90 incomplete file: it is " + std::to_string(l.expected_size - size) +
                          " bytes shorter than packaged (" + std::to_string(l.expected_size) + " expected, " +
@@ -336,10 +337,10 @@ int32_t read_constants(Reader& r, const std::string& path, int32_t size, Listing
 // checks it before the VM exists.
 void list_record(Reader& r, ListedBlock& b, Listing& l, Walked& w) {
   const char type = b.type;
-  const bool extracted = type == 'F' || type == 'J';
+  const bool extracted = is_file_block(type);
   const std::string at = "the " + std::string(1, type) + " block at " + hex(b.offset);
   std::u16string name;
-  if (!describe_record(r, b.offset, b.length, type != 'C', &b.content, &name, &b.data_size)) {
+  if (!describe_record(r, b.offset, b.length, type != BLOCK_JAR, &b.content, &name, &b.data_size)) {
     w.record_problems.push_back("95 damaged record: " + at + " holds a " + b.content);
     b.content = "BAD: " + b.content;
     b.bad = true;
@@ -352,13 +353,13 @@ void list_record(Reader& r, ListedBlock& b, Listing& l, Walked& w) {
     w.record_problems.push_back("96 file outside the ResourceDir: " + at + " names " + printable(name));
     b.content = "BAD: " + b.content;
     b.bad = true;
-  } else if ((type == 'F' || type == 'C') && std::string(kind_of_block(type, name)) == "runtime") {
+  } else if ((type == BLOCK_FILE || type == BLOCK_JAR) && std::string(kind_of_block(type, name)) == "runtime") {
     b.content += ", the Java runtime side";
-  } else if (type == 'C' && !is_flat_file_name(name.c_str())) {
+  } else if (type == BLOCK_JAR && !is_flat_file_name(name.c_str())) {
     w.record_problems.push_back("96 file outside the jars' entry: " + at + " names " + printable(name));
     b.content = "BAD: " + b.content;
     b.bad = true;
-  } else if (type == 'C') {
+  } else if (type == BLOCK_JAR) {
     b.content += ", a jar of the class path, whole";
   } else if (extracted && int32_t(name.size()) > EXTRACT_NAME_UNITS) {
     l.notes.push_back(at + " names a file of " + std::to_string(name.size()) + " units; the launcher refuses it (23) " +
@@ -383,14 +384,14 @@ ListedBlock list_block(Reader& r, int64_t pos, bool bad, Listing& l, Walked& w) 
     w.damaged = true;
     b.bad = true;
     b.content = "DAMAGED: payload checksum fails";
-  } else if (type == 'F' || type == 'J' || type == 'B' || type == 'b' || type == 'C') {
+  } else if (is_record_block(type) || type == BLOCK_JAR) {
     list_record(r, b, l, w);
-  } else if (type == 'V') {
+  } else if (type == BLOCK_SETTINGS) {
     std::string text;
     b.content = describe_settings(r, pos, b.length, !w.have_settings, &text);
     if (!w.have_settings) l.settings = split_settings(text);
     w.have_settings = true;
-  } else if (type == 'Z') {
+  } else if (type == BLOCK_DATA) {
     b.content = "data for the Java side";
   } else {
     b.content = "unknown type, ignored by the launcher";
@@ -403,8 +404,8 @@ ListedBlock list_block(Reader& r, int64_t pos, bool bad, Listing& l, Walked& w) 
 // itself on the class path, where the JDK reads that jar.
 void mark_package_jar(Listing& l) {
   for (const ListedSetting& s : l.settings) {
-    if (s.key != u"class.path") continue;
-    if (!l.blocks.empty() && l.blocks.back().type == 'Z' && s.value.find(u"%EXEPATH%") != std::u16string::npos) {
+    if (s.key != latin1_to_utf16(settings_keys::class_path)) continue;
+    if (!l.blocks.empty() && l.blocks.back().type == BLOCK_DATA && s.value.find(u"%EXEPATH%") != std::u16string::npos) {
       l.blocks.back().kind = "jar";
       l.blocks.back().content = "the classes and resources, a jar the JDK reads on the class path (%EXEPATH%)";
     }

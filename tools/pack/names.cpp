@@ -7,9 +7,9 @@
 #include <locale.h>
 #include <wctype.h>
 
-#include "base/build_constants.h"
+#include "format/build_constants.h"
 #include "failure.h"
-#include "payload/records.h"
+#include "format/records.h"
 #include "utf.h"
 
 namespace hullpack {

@@ -108,7 +108,7 @@ void Output::write(const void* bytes, size_t n) {
 
 void Output::put_pe_checksum(int64_t at) {
   uint8_t field[4];
-  set_le32(field, pe_checksum_finish(sum_, pos_));
+  write_le32(field, pe_checksum_finish(sum_, pos_));
   summing_ = false;
   int64_t end = pos_;
   seek(at);

@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-#include "base/build_constants.h"
+#include "format/build_constants.h"
 #include "block_plan.h"
 #include "block_writer.h"
 #include "class_path_jar.h"

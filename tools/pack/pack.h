@@ -1,5 +1,5 @@
 // hullpack: turns a launcher stub and an application into one executable.
-// The block format itself lives in src/payload; this side only assembles
+// The block format itself lives in src/format; this side only assembles
 // it. What a package is made of, step by step, is pack.cpp.
 #pragma once
 

@@ -16,11 +16,11 @@
 #include <sstream>
 
 #include "base/memory.h"
-#include "payload/blocks.h"
-#include "base/build_constants.h"
+#include "format/blocks.h"
+#include "format/build_constants.h"
 #include "boot_jar.h"
 #include "class_file_fixture.h"
-#include "payload/records.h"
+#include "format/records.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -6,14 +6,15 @@
 #include "block_writer.h"
 #include "failure.h"
 #include "inputs.h"
-#include "payload/blocks.h"
-#include "payload/records.h"
+#include "format/blocks.h"
+#include "format/records.h"
+#include "format/block_types.h"
 
 namespace hullpack {
 
 bool stub_is_32bit(uint16_t machine) { return machine != PE_MACHINE_X64; }
 
-bool copied_at_start(char type) { return type == 'F' || type == 'J' || type == 'B' || type == 'b' || type == 'V'; }
+bool copied_at_start(char type) { return is_record_block(type) || type == BLOCK_SETTINGS; }
 
 std::string size_in_mib(int64_t bytes) {
   return std::to_string(bytes >> 20) + "." + std::to_string(((bytes & 0xFFFFF) * 10) >> 20) + " MiB";

@@ -10,7 +10,7 @@ namespace hullpack {
 
 namespace {
 
-constexpr uint32_t SECTION_HEADER_SIZE = 40;
+constexpr uint32_t SECTION_HEADER_SIZE = PE_SECTION_HEADER_SIZE;
 constexpr uint32_t RESOURCE_CHARACTERISTICS = 0x40000040;  // initialised data, readable
 
 uint64_t align_up(uint64_t v, uint64_t a) { return a == 0 ? v : (v + a - 1) / a * a; }
@@ -116,16 +116,6 @@ bool check_sections(const PeImage& pe, uint64_t file_size, std::string* why) {
 
 }  // namespace
 
-uint32_t get_le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void set_le32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint16_t get_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void set_le16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 uint32_t PeImage::raw_end() const {
   uint32_t end = size_of_headers;
   for (const PeSection& s : sections) {
@@ -139,40 +129,41 @@ bool read_pe(const uint8_t* p, size_t n, PeImage* out, std::string* why) {
     *why = reason;
     return false;
   };
-  if (n < 0x40 || p[0] != 'M' || p[1] != 'Z') return no("it does not start with an MZ header");
+  PeHeaders h;
+  PeHeadersRead read = read_pe_headers(p, n, &h);
+  if (read == PE_NOT_MZ) return no("it does not start with an MZ header");
+  if (read != PE_HEADERS_READ) return no("its PE header is missing or cut short");
   PeImage pe;
-  uint32_t at = get_le32(p + 0x3C);
-  if (at > n || n - at < 24 || std::memcmp(p + at, "PE\0\0", 4) != 0) return no("its PE header is missing or cut short");
-  pe.coff_at = at + 4;
-  pe.machine = get_le16(p + pe.coff_at);
-  uint16_t count = get_le16(p + pe.coff_at + 2);
-  pe.optional_size = get_le16(p + pe.coff_at + 16);
-  pe.optional_at = pe.coff_at + 20;
+  pe.coff_at = h.coff_at;
+  pe.machine = h.machine;
+  pe.optional_size = h.optional_size;
+  pe.optional_at = h.optional_at;
   if (pe.optional_size < 96 || n - pe.optional_at < pe.optional_size) return no("its optional header is cut short");
-  uint16_t magic = get_le16(p + pe.optional_at);
-  if (magic != 0x10B && magic != 0x20B) return no("its optional header is neither PE32 nor PE32+");
-  pe.plus = magic == 0x20B;
-  pe.section_alignment = get_le32(p + pe.optional_at + 32);
-  pe.file_alignment = get_le32(p + pe.optional_at + 36);
-  pe.size_of_headers = get_le32(p + pe.optional_at + 60);
-  pe.size_of_image = get_le32(p + pe.optional_at + 56);
-  pe.image_base = pe.plus ? get_le32(p + pe.optional_at + 24) | uint64_t(get_le32(p + pe.optional_at + 28)) << 32
-                          : get_le32(p + pe.optional_at + 28);
+  uint16_t magic = pe_magic(p, n, h);
+  if (magic != PE32_MAGIC && magic != PE32_PLUS_MAGIC) return no("its optional header is neither PE32 nor PE32+");
+  pe.plus = magic == PE32_PLUS_MAGIC;
+  const uint8_t* optional = p + pe.optional_at;
+  pe.section_alignment = read_le32(optional + PE_SECTION_ALIGNMENT_AT);
+  pe.file_alignment = read_le32(optional + PE_FILE_ALIGNMENT_AT);
+  pe.size_of_headers = read_le32(optional + PE_SIZE_OF_HEADERS_AT);
+  pe.size_of_image = read_le32(optional + PE_SIZE_OF_IMAGE_AT);
+  pe.image_base = pe.plus ? read_le64(optional + 24) : read_le32(optional + 28);
   const uint32_t count_at = pe.optional_at + (pe.plus ? 108 : 92);
   if (count_at + 4 > pe.optional_at + pe.optional_size) return no("its optional header has no data directories");
-  pe.directory_count = std::min<uint32_t>(get_le32(p + count_at), (pe.optional_at + pe.optional_size - count_at - 4) / 8);
+  pe.directory_count = std::min<uint32_t>(read_le32(p + count_at), (pe.optional_at + pe.optional_size - count_at - 4) / 8);
   if (pe.directory_count <= PE_DIRECTORY_SECURITY) return no("its optional header has too few data directories");
-  pe.section_table_at = pe.optional_at + pe.optional_size;
-  if (n - pe.section_table_at < uint64_t(count) * SECTION_HEADER_SIZE) return no("its section table is cut short");
-  for (uint16_t i = 0; i < count; ++i) {
-    const uint8_t* h = p + pe.section_table_at + i * SECTION_HEADER_SIZE;
+  pe.section_table_at = pe_section_table_at(h);
+  if (n - pe.section_table_at < uint64_t(h.section_count) * SECTION_HEADER_SIZE) return no("its section table is cut short");
+  for (uint16_t i = 0; i < h.section_count; ++i) {
+    PeSectionHeader header;
+    read_pe_section(p, h, i, &header);
     PeSection s;
-    s.name.assign(reinterpret_cast<const char*>(h), strnlen(reinterpret_cast<const char*>(h), 8));
-    s.virtual_size = get_le32(h + 8);
-    s.virtual_address = get_le32(h + 12);
-    s.raw_size = get_le32(h + 16);
-    s.raw_offset = get_le32(h + 20);
-    s.characteristics = get_le32(h + 36);
+    s.name.assign(header.name, strnlen(header.name, 8));
+    s.virtual_size = header.virtual_size;
+    s.virtual_address = header.virtual_address;
+    s.raw_size = header.raw_size;
+    s.raw_offset = header.raw_offset;
+    s.characteristics = header.characteristics;
     if (uint64_t(s.raw_offset) + s.raw_size > UINT32_MAX) return no("a section lies beyond 4 GiB");
     pe.sections.push_back(s);
   }
@@ -207,7 +198,7 @@ bool check_pe_layout(const uint8_t* p, const PeImage& pe, uint64_t file_size, st
 
 PeDirectory pe_directory(const uint8_t* image, const PeImage& pe, uint32_t index) {
   if (index >= pe.directory_count) return {};
-  return PeDirectory{get_le32(image + pe.directory_at(index)), get_le32(image + pe.directory_at(index) + 4)};
+  return PeDirectory{read_le32(image + pe.directory_at(index)), read_le32(image + pe.directory_at(index) + 4)};
 }
 
 int64_t pe_file_offset(const PeImage& pe, uint32_t rva, uint32_t n) {
@@ -225,7 +216,7 @@ void pe_checksum_add(PeChecksum& c, const uint8_t* p, size_t n, int64_t offset) 
   size_t i = 0;
   if (n > 0 && (offset & 1) != 0) c.sum += uint64_t(p[i++]) << 8;
   for (; i + 8 <= n; i += 8) {
-    uint64_t eight = uint64_t(get_le32(p + i)) + get_le32(p + i + 4);
+    uint64_t eight = uint64_t(read_le32(p + i)) + read_le32(p + i + 4);
     c.sum += eight;
   }
   for (; i + 1 < n; i += 2) c.sum += uint64_t(p[i]) | uint64_t(p[i + 1]) << 8;
@@ -311,17 +302,17 @@ bool set_resource_section(std::vector<uint8_t>& image, const PeImage& pe, const 
   uint8_t* h = image.data() + header_at;
   std::memset(h, 0, SECTION_HEADER_SIZE);
   std::memcpy(h, ".rsrc", 5);
-  set_le32(h + 8, static_cast<uint32_t>(section.size()));
-  set_le32(h + 12, rva);
-  set_le32(h + 16, raw_size);
-  set_le32(h + 20, raw_offset);
-  set_le32(h + 36, RESOURCE_CHARACTERISTICS);
-  set_le16(image.data() + pe.coff_at + 2, count);
+  write_le32(h + 8, static_cast<uint32_t>(section.size()));
+  write_le32(h + 12, rva);
+  write_le32(h + 16, raw_size);
+  write_le32(h + 20, raw_offset);
+  write_le32(h + 36, RESOURCE_CHARACTERISTICS);
+  write_le16(image.data() + pe.coff_at + 2, count);
   uint8_t* initialised = image.data() + pe.optional_at + 8;
-  set_le32(initialised, get_le32(initialised) - old_raw + raw_size);
-  set_le32(image.data() + pe.size_of_image_at(), static_cast<uint32_t>(image_end));
-  set_le32(image.data() + pe.directory_at(PE_DIRECTORY_RESOURCE), rva);
-  set_le32(image.data() + pe.directory_at(PE_DIRECTORY_RESOURCE) + 4, static_cast<uint32_t>(section.size()));
+  write_le32(initialised, read_le32(initialised) - old_raw + raw_size);
+  write_le32(image.data() + pe.size_of_image_at(), static_cast<uint32_t>(image_end));
+  write_le32(image.data() + pe.directory_at(PE_DIRECTORY_RESOURCE), rva);
+  write_le32(image.data() + pe.directory_at(PE_DIRECTORY_RESOURCE) + 4, static_cast<uint32_t>(section.size()));
   return true;
 }
 

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "format/little_endian.h"
+#include "format/pe_headers.h"
+
 namespace hullpack {
 
 struct PeSection {
@@ -34,8 +37,8 @@ struct PeImage {
   uint32_t directory_count = 0;
   std::vector<PeSection> sections;
 
-  uint32_t checksum_at() const { return optional_at + 64; }
-  uint32_t size_of_image_at() const { return optional_at + 56; }
+  uint32_t checksum_at() const { return optional_at + PE_CHECKSUM_AT; }
+  uint32_t size_of_image_at() const { return optional_at + PE_SIZE_OF_IMAGE_AT; }
   uint32_t directory_at(uint32_t index) const { return optional_at + (plus ? 112 : 96) + 8 * index; }
   // The end of the last section's raw data: where the image proper ends.
   uint32_t raw_end() const;
@@ -58,11 +61,6 @@ bool read_pe(const uint8_t* p, size_t n, PeImage* out, std::string* why);
 // directories inside the image; every sum taken in 64 bits. False, with
 // the reason, otherwise.
 bool check_pe_layout(const uint8_t* p, const PeImage& pe, uint64_t file_size, std::string* why);
-
-uint32_t get_le32(const uint8_t* p);
-void set_le32(uint8_t* p, uint32_t v);
-uint16_t get_le16(const uint8_t* p);
-void set_le16(uint8_t* p, uint16_t v);
 
 // A data directory entry: an RVA and a size; for the security directory
 // the "RVA" is a file offset.

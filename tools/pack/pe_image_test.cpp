@@ -85,7 +85,7 @@ TEST(PeImage, ChecksumIsTheLinkers) {
   for (const Stub& s : STUBS) {
     Bytes image = read_file(s.path);
     PeImage pe = pe_of(image);
-    const uint32_t linked = get_le32(image.data() + pe.checksum_at());
+    const uint32_t linked = read_le32(image.data() + pe.checksum_at());
     ASSERT_NE(linked, 0u) << s.path;
     std::memset(image.data() + pe.checksum_at(), 0, 4);
     PeChecksum whole, pieces;
@@ -106,8 +106,8 @@ TEST(PeImage, CertificateTableIsDroppedOnlyFromTheEnd) {
     Bytes image = bare;
     image.resize(std::max<size_t>(image.size(), at + size), 0x30);
     image.insert(image.end(), after.begin(), after.end());
-    set_le32(image.data() + pe.directory_at(PE_DIRECTORY_SECURITY), at);
-    set_le32(image.data() + pe.directory_at(PE_DIRECTORY_SECURITY) + 4, size);
+    write_le32(image.data() + pe.directory_at(PE_DIRECTORY_SECURITY), at);
+    write_le32(image.data() + pe.directory_at(PE_DIRECTORY_SECURITY) + 4, size);
     return image;
   };
   const uint32_t end = static_cast<uint32_t>(bare.size());
@@ -148,8 +148,8 @@ TEST(PeImage, PackagesCarryTheirChecksumAndNoSignatureOfTheStub) {
   const PeImage pe = pe_of(stub);
   const size_t bare_size = stub.size();
   // As a signing tool leaves it: the table after the image.
-  set_le32(stub.data() + pe.directory_at(PE_DIRECTORY_SECURITY), static_cast<uint32_t>(stub.size()));
-  set_le32(stub.data() + pe.directory_at(PE_DIRECTORY_SECURITY) + 4, 1024);
+  write_le32(stub.data() + pe.directory_at(PE_DIRECTORY_SECURITY), static_cast<uint32_t>(stub.size()));
+  write_le32(stub.data() + pe.directory_at(PE_DIRECTORY_SECURITY) + 4, 1024);
   stub.resize(stub.size() + 1024, 0x5A);
   write_file(dir / "signed.exe", std::string(stub.begin(), stub.end()));
   write_file(dir / "a.txt", "alpha");
@@ -166,12 +166,12 @@ TEST(PeImage, PackagesCarryTheirChecksumAndNoSignatureOfTheStub) {
       EXPECT_NE(r.warnings[0].find("sign the package after packaging"), std::string::npos) << r.warnings[0];
     }
     Bytes out = read_file(dir / "App.exe");
-    const uint32_t written = get_le32(out.data() + pe.checksum_at());
+    const uint32_t written = read_le32(out.data() + pe.checksum_at());
     std::memset(out.data() + pe.checksum_at(), 0, 4);
     PeChecksum sum;
     pe_checksum_add(sum, out.data(), out.size(), 0);
     EXPECT_EQ(written, pe_checksum_finish(sum, int64_t(out.size()))) << name;
-    EXPECT_EQ(get_le32(out.data() + pe.directory_at(PE_DIRECTORY_SECURITY) + 4), 0u) << name;
+    EXPECT_EQ(read_le32(out.data() + pe.directory_at(PE_DIRECTORY_SECURITY) + 4), 0u) << name;
     EXPECT_EQ(std::search(out.begin(), out.end(), stub.end() - 64, stub.end()), out.end()) << name << ": the table stayed";
     EXPECT_LT(out.size(), bare_size + 200) << name;
   }
@@ -195,8 +195,8 @@ TEST(PeImage, InspectTellsASignatureFromAStaleOne) {
   const auto with_table = [&](uint32_t at, size_t padding) {
     Bytes image = packaged;
     image.resize(image.size() + padding, 0);
-    set_le32(image.data() + pe.directory_at(PE_DIRECTORY_SECURITY), at);
-    set_le32(image.data() + pe.directory_at(PE_DIRECTORY_SECURITY) + 4, 1024);
+    write_le32(image.data() + pe.directory_at(PE_DIRECTORY_SECURITY), at);
+    write_le32(image.data() + pe.directory_at(PE_DIRECTORY_SECURITY) + 4, 1024);
     image.resize(std::max<size_t>(image.size(), at + 1024), 0x30);
     write_file(dir / "Signed.exe", std::string(image.begin(), image.end()));
     return list_package((dir / "Signed.exe").string());
@@ -291,7 +291,7 @@ TEST(PeImage, ALayoutWindowsCannotLoadIsRefused) {
   };
   for (const auto& c : cases) {
     Bytes image = bare;
-    for (const auto& [at, value] : c.set) set_le32(image.data() + at, value);
+    for (const auto& [at, value] : c.set) write_le32(image.data() + at, value);
     write_file(dir / "stub.exe", std::string(image.begin(), image.end()));
     PeImage damaged;
     std::string why;
@@ -340,7 +340,7 @@ TEST(PeImage, InspectRefusesALayoutWindowsCannotLoad) {
   pack(o);
   Bytes image = read_file(dir / "App.exe");
   EXPECT_TRUE(list_package((dir / "App.exe").string()).problems.empty());
-  set_le32(image.data() + pe_of(image).optional_at + 36, 3);
+  write_le32(image.data() + pe_of(image).optional_at + 36, 3);
   write_file(dir / "App.exe", std::string(image.begin(), image.end()));
   Listing l = list_package((dir / "App.exe").string());
   ASSERT_EQ(l.problems.size(), 1u);

@@ -94,9 +94,9 @@ bool read_id(TreeReader& r, uint32_t name_field, ResourceId* id) {
   }
   uint32_t at = name_field & ~SUBDIRECTORY;
   if (!fits(r, at, 2)) return false;
-  uint16_t n = get_le16(r.image.data() + r.base + at);
+  uint16_t n = read_le16(r.image.data() + r.base + at);
   if (n == 0 || !fits(r, at + 2, 2u * n)) return false;
-  for (uint16_t i = 0; i < n; ++i) id->text.push_back(get_le16(r.image.data() + r.base + at + 2 + 2 * i));
+  for (uint16_t i = 0; i < n; ++i) id->text.push_back(read_le16(r.image.data() + r.base + at + 2 + 2 * i));
   return true;
 }
 
@@ -109,13 +109,13 @@ bool read_directory(TreeReader& r, uint32_t at, int level, Resource path) {
   // can only be a loop.
   if (++r.directories > MAX_RESOURCES || !fits(r, at, 16)) return bad("a resource directory lies outside its section");
   const uint8_t* d = r.image.data() + r.base + at;
-  uint32_t entries = uint32_t(get_le16(d + 12)) + get_le16(d + 14);
+  uint32_t entries = uint32_t(read_le16(d + 12)) + read_le16(d + 14);
   if (!fits(r, at + 16, 8 * entries)) return bad("a resource directory's entries lie outside its section");
   for (uint32_t i = 0; i < entries; ++i) {
     const uint8_t* e = d + 16 + 8 * i;
     ResourceId id;
-    if (!read_id(r, get_le32(e), &id)) return bad("a resource name lies outside its section");
-    uint32_t target = get_le32(e + 4);
+    if (!read_id(r, read_le32(e), &id)) return bad("a resource name lies outside its section");
+    uint32_t target = read_le32(e + 4);
     Resource next = path;
     if (level == 0) next.type = id;
     else if (level == 1) next.name = id;
@@ -127,10 +127,10 @@ bool read_directory(TreeReader& r, uint32_t at, int level, Resource path) {
     }
     if ((target & SUBDIRECTORY) != 0 || !fits(r, target, 16)) return bad("a resource data entry is malformed");
     const uint8_t* entry = r.image.data() + r.base + target;
-    uint32_t size = get_le32(entry + 4);
-    int64_t data = pe_file_offset(r.pe, get_le32(entry), size);
+    uint32_t size = read_le32(entry + 4);
+    int64_t data = pe_file_offset(r.pe, read_le32(entry), size);
     if (data < 0 || data + size > int64_t(r.image.size())) return bad("a resource's data lies outside the image");
-    next.codepage = get_le32(entry + 8);
+    next.codepage = read_le32(entry + 8);
     next.data.assign(reinterpret_cast<const char*>(r.image.data() + data), size);
     if (r.out->size() >= MAX_RESOURCES) return bad("it holds too many resources");
     r.out->push_back(std::move(next));
@@ -143,11 +143,11 @@ bool read_directory(TreeReader& r, uint32_t at, int level, Resource path) {
 // The bytes a bitmap image of an icon needs: its header, palette, colour
 // and mask rows.
 bool bitmap_fits(const uint8_t* p, uint32_t n, std::string* why) {
-  uint32_t header = get_le32(p);
-  int32_t width = static_cast<int32_t>(get_le32(p + 4));
-  int32_t height = static_cast<int32_t>(get_le32(p + 8)) / 2;  // colour and mask
-  uint16_t bits = get_le16(p + 14);
-  uint32_t used = get_le32(p + 32);
+  uint32_t header = read_le32(p);
+  int32_t width = static_cast<int32_t>(read_le32(p + 4));
+  int32_t height = static_cast<int32_t>(read_le32(p + 8)) / 2;  // colour and mask
+  uint16_t bits = read_le16(p + 14);
+  uint32_t used = read_le32(p + 32);
   if (header < 40 || header > n) return *why = "its header size is " + std::to_string(header), false;
   if (width < 1 || width > 256 || height < 1 || height > 256)
     return *why = "its size is " + std::to_string(width) + "x" + std::to_string(height), false;
@@ -407,9 +407,9 @@ std::vector<Resource> icon_resources(const std::string& ico, const std::string& 
   const uint8_t* p = reinterpret_cast<const uint8_t*>(ico.data());
   const size_t n = ico.size();
   if (n < 6) bad("it is only " + std::to_string(n) + " bytes long");
-  if (get_le16(p) != 0 || (get_le16(p + 2) != 1 && get_le16(p + 2) != 2)) bad("it does not start with an icon header");
-  if (get_le16(p + 2) == 2) bad("it is a cursor");
-  const uint16_t count = get_le16(p + 4);
+  if (read_le16(p) != 0 || (read_le16(p + 2) != 1 && read_le16(p + 2) != 2)) bad("it does not start with an icon header");
+  if (read_le16(p + 2) == 2) bad("it is a cursor");
+  const uint16_t count = read_le16(p + 4);
   if (count == 0) bad("it holds no image");
   const uint64_t table_end = 6 + 16ull * count;
   if (table_end > n) bad("its directory of " + std::to_string(count) + " images is cut short");
@@ -420,7 +420,7 @@ std::vector<Resource> icon_resources(const std::string& ico, const std::string& 
   put16(group, count);
   for (uint16_t i = 0; i < count; ++i) {
     const uint8_t* e = p + 6 + 16 * i;
-    const uint32_t size = get_le32(e + 8), offset = get_le32(e + 12);
+    const uint32_t size = read_le32(e + 8), offset = read_le32(e + 12);
     const std::string which = "image " + std::to_string(i + 1) + " of " + std::to_string(count);
     if (size == 0 || offset < table_end || uint64_t(offset) + size > n)
       bad(which + " lies outside the file (" + std::to_string(size) + " bytes at " + std::to_string(offset) + ")");

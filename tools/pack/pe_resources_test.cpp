@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/build_constants.h"
+#include "format/build_constants.h"
 #include "ico_fixture.h"
 #include "failure.h"
 #include "listing.h"
@@ -63,12 +63,12 @@ int failure_code(const std::function<void()>& f, std::string* what) {
 }
 
 // The optional header's SizeOfInitializedData.
-uint32_t initialised_data(const Bytes& image, const PeImage& pe) { return get_le32(image.data() + pe.optional_at + 8); }
+uint32_t initialised_data(const Bytes& image, const PeImage& pe) { return read_le32(image.data() + pe.optional_at + 8); }
 
 uint32_t fixed_version_ms(const Resource& v) {
   // VS_VERSION_INFO: 6 header bytes and its key (16 units) put the fixed
   // information at 40; the file version follows its two first fields.
-  return get_le32(reinterpret_cast<const uint8_t*>(v.data.data()) + 48);
+  return read_le32(reinterpret_cast<const uint8_t*>(v.data.data()) + 48);
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ TEST(Resources, IconAndVersionGoIntoEitherKindOfStub) {
     EXPECT_EQ(rsrc.name, ".rsrc") << path;
     EXPECT_EQ(rsrc.raw_offset, bare.size()) << path;
     EXPECT_EQ(rsrc.virtual_address % after.section_alignment, 0u) << path;
-    EXPECT_EQ(get_le32(image.data() + after.size_of_image_at()),
+    EXPECT_EQ(read_le32(image.data() + after.size_of_image_at()),
               (rsrc.virtual_address + rsrc.virtual_size + after.section_alignment - 1) / after.section_alignment *
                   after.section_alignment)
         << path;
@@ -213,11 +213,11 @@ TEST(Icons, EachImageBecomesAnIconListedInTheGroup) {
   EXPECT_EQ(group.type.number, RT_GROUP_ICON_TYPE);
   ASSERT_EQ(group.data.size(), 6u + 2 * 14);
   const uint8_t* g = reinterpret_cast<const uint8_t*>(group.data.data());
-  EXPECT_EQ(get_le16(g + 4), 2);
+  EXPECT_EQ(read_le16(g + 4), 2);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(g[6 + 14 * i], i == 0 ? 16 : 32);                                  // width
-    EXPECT_EQ(get_le32(g + 6 + 14 * i + 8), r[size_t(i)].data.size());           // bytes
-    EXPECT_EQ(get_le16(g + 6 + 14 * i + 12), r[size_t(i)].name.number);          // the icon's number
+    EXPECT_EQ(read_le32(g + 6 + 14 * i + 8), r[size_t(i)].data.size());           // bytes
+    EXPECT_EQ(read_le16(g + 6 + 14 * i + 12), r[size_t(i)].name.number);          // the icon's number
   }
   // A PNG image is taken as it is; its directory entry gives 256 as 0.
   const std::string png = png_image(256, 256);
@@ -283,11 +283,11 @@ TEST(VersionInfo, VersionNumbersAreReadFromTheText) {
   for (const auto& c : cases) {
     Resource v = version_resource({{"version", c.text}}, u"App.exe");
     const uint8_t* p = reinterpret_cast<const uint8_t*>(v.data.data());
-    EXPECT_EQ(get_le32(p + 40), 0xFEEF04BDu) << c.text;
-    EXPECT_EQ(get_le32(p + 48), c.ms) << c.text;
-    EXPECT_EQ(get_le32(p + 52), c.ls) << c.text;
-    EXPECT_EQ(get_le32(p + 56), c.ms) << c.text << ": the product version";
-    EXPECT_EQ(get_le16(p), v.data.size()) << c.text;
+    EXPECT_EQ(read_le32(p + 40), 0xFEEF04BDu) << c.text;
+    EXPECT_EQ(read_le32(p + 48), c.ms) << c.text;
+    EXPECT_EQ(read_le32(p + 52), c.ls) << c.text;
+    EXPECT_EQ(read_le32(p + 56), c.ms) << c.text << ": the product version";
+    EXPECT_EQ(read_le16(p), v.data.size()) << c.text;
   }
 }
 

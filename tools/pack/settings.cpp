@@ -5,14 +5,12 @@
 #include <map>
 #include <set>
 
-#include "base/build_constants.h"
-#include "base/stored.h"
 #include "base/switches.h"
 #include "failure.h"
 #include "inputs.h"
 #include "names.h"
-#include "payload/payload_texts.h"
-#include "payload/records.h"
+#include "format/records.h"
+#include "format/settings_keys.h"
 #include "utf.h"
 
 namespace hullpack {
@@ -83,14 +81,12 @@ std::vector<std::string> settings_warnings(const std::vector<Setting>& settings)
   std::vector<std::string> warnings;
   for (const std::string& key : duplicate_keys(settings))
     warnings.push_back("the settings key " + in_quotes(key) + " is given more than once; the launcher reads the first value");
-  char heap_key[MAX_SETTINGS_KEY + 1];
-  unscramble_into(heap_key, sizeof heap_key, payload_texts::key_heap.bytes);
   std::set<std::string> warned;
   for (const Setting& s : settings) {
     if (!warned.insert(s.key).second) continue;  // the launcher never reads a repetition
     if (s.value.empty()) {
       warnings.push_back("the value of " + in_quotes(s.key) + " is empty; the launcher treats the key as absent");
-    } else if (s.key == heap_key) {
+    } else if (s.key == settings_keys::heap_mb) {
       bool digits = s.value.find_first_not_of("0123456789") == std::string::npos;
       if (!digits || s.value.size() > 9)
         warnings.push_back(s.key + "=" + s.value + " is not a number of MiB; the VM will not take it as its heap size");

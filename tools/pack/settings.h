@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "format/settings_keys.h"
+
 namespace hullpack {
 
 // One launch setting, already in the launcher's 8-bit (Latin-1) form.
@@ -30,10 +32,8 @@ std::vector<std::string> duplicate_keys(const std::vector<Setting>& settings);
 // repeated keys, empty values (taken as absent), a heap size it cannot use.
 std::vector<std::string> settings_warnings(const std::vector<Setting>& settings);
 
-// The settings keys hullpack writes itself. The main class is read by the
+// The keys are format/settings_keys.h's; the main class is read by the
 // Java side.
-constexpr const char* MAIN_CLASS_KEY = "main.class";
-constexpr const char* CLASS_PATH_KEY = "class.path";
 // The launcher replaces it in the class path with the executable's own path.
 constexpr const char* EXE_PATH_TOKEN = "%EXEPATH%";
 

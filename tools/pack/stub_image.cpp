@@ -5,12 +5,12 @@
 
 #include <unistd.h>
 
-#include "base/build_constants.h"
+#include "format/build_constants.h"
 #include "failure.h"
 #include "names.h"
 #include "pack.h"
 #include "package_limits.h"
-#include "payload/blocks.h"
+#include "format/blocks.h"
 #include "pe_resources.h"
 #include "stubs.h"
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "failure.h"
+#include "format/little_endian.h"
 #include "package_limits.h"
 
 namespace fs = std::filesystem;
@@ -15,16 +16,6 @@ namespace fs = std::filesystem;
 namespace hullpack {
 
 namespace {
-
-uint32_t read_u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t read_u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-// COFF header: machine (2 bytes), section count, time stamp, symbol table,
-// symbol count, optional header size (2 bytes at 16), characteristics.
-constexpr size_t COFF_HEADER_BYTES = 20;
-// The subsystem field lies at the same place in both optional headers: the
-// PE32+ form drops BaseOfData for its wider ImageBase.
-constexpr size_t SUBSYSTEM_OFFSET = 68;
 
 // The build's trees, where a build keeps its stubs: the two cross trees
 // and the host tree with the Linux launcher.
@@ -44,16 +35,13 @@ StubKind stub_kind(const uint8_t* head, size_t n) {
     k.elf = true;
     return k;
   }
-  if (n < 0x40 || head[0] != 'M' || head[1] != 'Z') return k;
-  size_t pe = read_u32(head + 0x3C);
-  if (pe > n || n - pe < 4 + COFF_HEADER_BYTES || std::memcmp(head + pe, "PE\0\0", 4) != 0) return k;
-  k.machine = read_u16(head + pe + 4);
-  size_t optional = pe + 4 + COFF_HEADER_BYTES;
-  size_t optional_size = read_u16(head + pe + 4 + 16);
+  PeHeaders h;
+  if (read_pe_headers(head, n, &h) != PE_HEADERS_READ) return k;
+  k.machine = h.machine;
   // Only what the header declares and the bytes hold is read.
-  if (optional_size >= SUBSYSTEM_OFFSET + 2 && n - optional >= SUBSYSTEM_OFFSET + 2) {
-    k.magic = read_u16(head + optional);
-    k.subsystem = read_u16(head + optional + SUBSYSTEM_OFFSET);
+  if (h.optional_size >= PE_SUBSYSTEM_AT + 2 && n - h.optional_at >= PE_SUBSYSTEM_AT + 2) {
+    k.magic = read_le16(head + h.optional_at);
+    k.subsystem = read_le16(head + h.optional_at + PE_SUBSYSTEM_AT);
   }
   return k;
 }

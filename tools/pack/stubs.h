@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "format/pe_headers.h"
+
 namespace hullpack {
 
 // What the first bytes of an image say about it.
@@ -16,8 +18,6 @@ struct StubKind {
   uint16_t subsystem = 0;  // PE: 2 GUI, 3 console
   bool elf = false;        // a Linux (ELF) image
 };
-constexpr uint16_t PE32_MAGIC = 0x10B;
-constexpr uint16_t PE32_PLUS_MAGIC = 0x20B;
 constexpr uint16_t SUBSYSTEM_GUI = 2;
 constexpr uint16_t SUBSYSTEM_CONSOLE = 3;
 

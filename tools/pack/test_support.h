@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/build_constants.h"
+#include "format/build_constants.h"
 
 namespace hullpack_test {
 

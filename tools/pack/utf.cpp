@@ -58,4 +58,10 @@ std::string utf8_to_latin1(const std::string& s, int code) {
   return out;
 }
 
+std::u16string latin1_to_utf16(const std::string& s) {
+  std::u16string out;
+  for (char c : s) out.push_back(char16_t(uint8_t(c)));
+  return out;
+}
+
 }  // namespace hullpack

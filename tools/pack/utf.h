@@ -14,6 +14,8 @@ std::u16string utf8_to_utf16(const std::string& s, int code);
 // A lone surrogate becomes U+FFFD.
 std::string utf16_to_utf8(const std::u16string& s);
 std::string utf8_to_latin1(const std::string& s, int code);
+// Latin-1, the launcher's 8-bit text, widened unit by unit.
+std::u16string latin1_to_utf16(const std::string& s);
 // Decodes one code point of strict UTF-8 at s[i], advancing i; -1 (and i
 // unmoved) when the bytes there are malformed, overlong, a surrogate or
 // beyond U+10FFFF.

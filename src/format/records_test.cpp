@@ -1,4 +1,4 @@
-#include "payload/records.h"
+#include "format/records.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/memory.h"
-#include "payload/blocks.h"
-#include "payload/reference_unscramble.h"
+#include "format/blocks.h"
+#include "format/reference_unscramble.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "base/memory.h"
 #include "base/text.h"
-#include "payload/blocks.h"
-#include "payload/records.h"
-#include "payload/reference_unscramble.h"
+#include "format/blocks.h"
+#include "format/records.h"
+#include "format/reference_unscramble.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ void fuzz_payload(const std::vector<uint8_t>& stored) {
   int32_t n = int32_t(stored.size());
   std::vector<uint8_t> block(BLOCK_HEADER_SIZE + stored.size());
   if (n > 0) memcpy(block.data() + BLOCK_HEADER_SIZE, stored.data(), stored.size());
-  make_block_header(block.data(), 'V', payload_hash(stored.data(), n), n);
+  make_block_header(block.data(), BLOCK_SETTINGS, payload_hash(stored.data(), n), n);
   std::vector<uint8_t> expected = stored;
   reference_unscramble(expected, PAYLOAD_SEED);
   for (int32_t widest = 0; widest <= 2; ++widest) {
@@ -118,7 +118,7 @@ void fuzz_payload(const std::vector<uint8_t>& stored) {
 // Headers planted in a zeroed image of 4 MiB, so that even a short input
 // gives offsets of seven digits; four input bytes to an entry: its
 // position (three bytes) and its type (unless its two low bits are clear
-// it is a 'Z', since Z blocks are what the list is about). Planted later,
+// it is a Z, since Z blocks are what the list is about). Planted later,
 // a header may overwrite an earlier one; the list goes by the final bytes.
 void fuzz_z_list(const uint8_t* data, size_t size) {
   static std::vector<uint8_t> image(1 << 22);
@@ -127,13 +127,13 @@ void fuzz_z_list(const uint8_t* data, size_t size) {
   for (size_t e = 0; e < entries; ++e) {
     const uint8_t* d = data + 4 * e;
     size_t at = (size_t(d[0]) << 16 | size_t(d[1]) << 8 | d[2]) % (image.size() - BLOCK_HEADER_SIZE + 1);
-    char type = (d[3] & 3) != 0 ? 'Z' : char(d[3]);
+    char type = (d[3] & 3) != 0 ? char(BLOCK_DATA) : char(d[3]);
     make_block_header(&image[at], type, 1, 0);
     table[e] = image.data() + at;
   }
   std::string expected;
   for (const uint8_t* header : table) {
-    if (header[15] == 'Z') expected += std::to_string(header - image.data()) + ",";
+    if (block_type(header) == BLOCK_DATA) expected += std::to_string(header - image.data()) + ",";
   }
   char16_t* list = build_z_list(table.data(), int32_t(entries), image.data());
   bool same = std::u16string(list) == std::u16string(expected.begin(), expected.end());

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "payload/blocks.h"
-#include "payload/records.h"
+#include "format/blocks.h"
+#include "format/records.h"
 
 // The plain record: N, the name and its NUL, padding to 10 + 2N, L, data.
 inline std::vector<uint8_t> record_of(const std::u16string& name, const std::vector<uint8_t>& data) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "payload/records.h"
+#include "format/records.h"
 
 namespace {
 

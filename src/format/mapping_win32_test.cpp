@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "payload/blocks.h"
+#include "format/blocks.h"
 
 namespace {
 

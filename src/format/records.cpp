@@ -1,12 +1,14 @@
 // Payload scrambling, records, the settings text and the Z list.
-#include "payload/records.h"
+#include "format/records.h"
 
 #include <cstring>
 
 #include "base/memory.h"
 #include "base/stored.h"
 #include "base/text.h"
-#include "payload/blocks.h"
+#include "format/block_types.h"
+#include "format/blocks.h"
+#include "format/little_endian.h"
 
 namespace {
 
@@ -18,12 +20,6 @@ inline uint8_t next_key(uint32_t* k) {
 }
 
 inline void feed_back(uint32_t* k, uint8_t plain) { *k += uint32_t(int32_t(int8_t(plain))); }
-
-int32_t read_i32(const uint8_t* p) {
-  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
-char16_t read_unit(const uint8_t* p) { return char16_t(p[0] | p[1] << 8); }
 
 constexpr int32_t NAME_OFFSET = 4;
 constexpr int32_t RECORD_FIXED_BYTES = 14;
@@ -240,18 +236,18 @@ uint8_t* unscramble_payload(const uint8_t* header) {
 
 bool read_record(const uint8_t* payload, int32_t length, PayloadRecord* record) {
   if (payload == nullptr || length < RECORD_FIXED_BYTES) return false;
-  int32_t n = read_i32(payload);
+  int32_t n = read_le32_signed(payload);
   if (n < 0) return false;
   // Offsets in 64 bits: a huge N must not wrap into the payload.
   int64_t data_length_at = 10 + 2 * int64_t(n);
   if (data_length_at + 4 > length) return false;
-  int32_t l = read_i32(payload + data_length_at);
+  int32_t l = read_le32_signed(payload + data_length_at);
   if (l < 0 || data_length_at + 4 + l > length) return false;
   // The name's NUL must end by offset 10 + 2N and fit the name buffers.
   int64_t units_before_limit = (data_length_at - NAME_OFFSET) / 2;
   int32_t name_length = -1;
   for (int32_t j = 0; j < units_before_limit && j < RECORD_NAME_UNITS; ++j) {
-    if (read_unit(payload + NAME_OFFSET + 2 * j) == 0) {
+    if (read_le16(payload + NAME_OFFSET + 2 * j) == 0) {
       name_length = j;
       break;
     }
@@ -296,7 +292,7 @@ char16_t* build_z_list(const uint8_t* const* block_table, int32_t found, const u
   char* list = static_cast<char*>(tracked_alloc(found * 15 + 1));
   char* end = list;
   for (int32_t i = 0; i < found; ++i) {
-    if (block_type(block_table[i]) == 'Z') end = append_offset(end, int64_t(block_table[i] - base));
+    if (block_type(block_table[i]) == BLOCK_DATA) end = append_offset(end, int64_t(block_table[i] - base));
   }
   *end = 0;
   char16_t* list16 = widen(list);

@@ -1,8 +1,10 @@
 // Block hash, header checks and the scanner. Everything here works on a
 // byte range in memory, so the packager and the tests share it with the stub.
-#include "payload/blocks.h"
+#include "format/blocks.h"
 
 #include <cstddef>
+
+#include "format/little_endian.h"
 
 #if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
 #include <immintrin.h>
@@ -150,21 +152,6 @@ uint64_t hash_groups(const uint8_t* bytes, uint32_t groups, uint32_t first_index
 }
 #endif
 
-uint32_t read_u32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint64_t read_u64(const uint8_t* p) { return uint64_t(read_u32(p)) | uint64_t(read_u32(p + 4)) << 32; }
-
-void write_u32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
-void write_u64(uint8_t* p, uint64_t v) {
-  write_u32(p, uint32_t(v));
-  write_u32(p + 4, uint32_t(v >> 32));
-}
-
 constexpr int32_t TYPE_OFFSET = 15;
 constexpr int32_t PAYLOAD_CHECK_OFFSET = 16;
 constexpr int32_t LENGTH_OFFSET = 24;
@@ -217,12 +204,14 @@ uint64_t inverse_mod_2_64(uint64_t odd) {
 }
 
 bool header_valid(const uint8_t* p) {
-  return signature_matches(p) && read_u32(p + HEADER_CHECK_OFFSET) == header_check_of(p);
+  return signature_matches(p) && read_le32(p + HEADER_CHECK_OFFSET) == header_check_of(p);
 }
 
 char block_type(const uint8_t* header) { return char(header[TYPE_OFFSET]); }
 
-int32_t block_length(const uint8_t* header) { return int32_t(read_u32(header + LENGTH_OFFSET)); }
+int32_t block_length(const uint8_t* header) { return int32_t(read_le32(header + LENGTH_OFFSET)); }
+
+uint64_t block_payload_check(const uint8_t* header) { return read_le64(header + PAYLOAD_CHECK_OFFSET); }
 
 int32_t scan_blocks(const uint8_t* base, int32_t start, int32_t size) {
   // 64-bit positions: pos + 32 + length must not wrap for any length field.
@@ -234,7 +223,7 @@ int32_t scan_blocks(const uint8_t* base, int32_t start, int32_t size) {
     int32_t length = block_length(header);
     // A negative length is never written; treat it like any other data.
     if (length < 0 || pos + BLOCK_HEADER_SIZE + length > size) continue;
-    uint64_t check = read_u64(header + PAYLOAD_CHECK_OFFSET);
+    uint64_t check = read_le64(header + PAYLOAD_CHECK_OFFSET);
     if (payload_hash(header + BLOCK_HEADER_SIZE, length) * check != 1) return -DAMAGED_BLOCK;
     return int32_t(pos);
   }
@@ -244,7 +233,7 @@ int32_t scan_blocks(const uint8_t* base, int32_t start, int32_t size) {
 void make_block_header(uint8_t* out, char type, uint64_t hash, int32_t length) {
   for (int32_t i = 0; i < SIGNATURE_SIZE; ++i) out[i] = signature_byte(i);
   out[TYPE_OFFSET] = uint8_t(type);
-  write_u64(out + PAYLOAD_CHECK_OFFSET, inverse_mod_2_64(hash | 1));
-  write_u32(out + LENGTH_OFFSET, uint32_t(length));
-  write_u32(out + HEADER_CHECK_OFFSET, header_check_of(out));
+  write_le64(out + PAYLOAD_CHECK_OFFSET, inverse_mod_2_64(hash | 1));
+  write_le32(out + LENGTH_OFFSET, uint32_t(length));
+  write_le32(out + HEADER_CHECK_OFFSET, header_check_of(out));
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "payload/blocks.h"
+#include "format/blocks.h"
 
 namespace {
 

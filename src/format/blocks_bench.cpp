@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "payload/blocks.h"
+#include "format/blocks.h"
 
 namespace {
 
@@ -22,12 +22,12 @@ const std::vector<uint8_t>& packaged_image() {
   for (int32_t n : payloads) {
     at = (at + BLOCK_ALIGNMENT - 1) / BLOCK_ALIGNMENT * BLOCK_ALIGNMENT;
     uint8_t* header = &image[size_t(at)];
-    make_block_header(header, 'F', payload_hash(header + BLOCK_HEADER_SIZE, n), n);
+    make_block_header(header, BLOCK_FILE, payload_hash(header + BLOCK_HEADER_SIZE, n), n);
     at += BLOCK_HEADER_SIZE + n;
   }
   at = (at + BLOCK_ALIGNMENT - 1) / BLOCK_ALIGNMENT * BLOCK_ALIGNMENT;
   int32_t last = IMAGE_BYTES - at - BLOCK_HEADER_SIZE;
-  make_block_header(&image[size_t(at)], 'Z', payload_hash(&image[size_t(at) + BLOCK_HEADER_SIZE], last), last);
+  make_block_header(&image[size_t(at)], BLOCK_DATA, payload_hash(&image[size_t(at) + BLOCK_HEADER_SIZE], last), last);
   return image;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/syscalls.h"
-#include "payload/blocks.h"
+#include "format/blocks.h"
 
 namespace {
 

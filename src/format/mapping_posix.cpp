@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "base/syscalls.h"
-#include "payload/blocks.h"
+#include "format/blocks.h"
 
 namespace {
 

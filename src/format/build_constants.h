@@ -23,6 +23,3 @@ extern volatile BuildConstants build_constants;
 // The marker bytes. Only the stub's initialiser spells them into the image;
 // the packager searches for them.
 inline constexpr char BUILD_MARKER[BUILD_MARKER_SIZE + 1] = "~HULL~CONSTANTS~";
-
-int32_t expected_block_count();
-int32_t expected_file_size();

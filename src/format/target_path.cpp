@@ -1,4 +1,4 @@
-#include "environment/target_path.h"
+#include "format/target_path.h"
 
 #include "base/text.h"
 

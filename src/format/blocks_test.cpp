@@ -1,4 +1,4 @@
-#include "payload/blocks.h"
+#include "format/blocks.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "base/memory.h"
 #include "base/text.h"
-#include "payload/blocks.h"
+#include "format/blocks.h"
 
 namespace {
 

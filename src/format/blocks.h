@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "format/block_types.h"
+
 constexpr int32_t BLOCK_HEADER_SIZE = 32;
 constexpr int32_t BLOCK_ALIGNMENT = 16;
 constexpr int32_t SIGNATURE_SIZE = 15;
@@ -41,6 +43,8 @@ int32_t scan_blocks(const uint8_t* base, int32_t start, int32_t size);
 // Reads the header fields at p (any alignment).
 char block_type(const uint8_t* header);
 int32_t block_length(const uint8_t* header);
+// The payload check: the payload is intact when its hash times this is 1.
+uint64_t block_payload_check(const uint8_t* header);
 // Fills a complete header for `length` stored payload bytes whose hash is
 // `hash`: signature, type, both checksums.
 void make_block_header(uint8_t* out, char type, uint64_t hash, int32_t length);

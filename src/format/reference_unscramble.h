@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "payload/records.h"
+#include "format/records.h"
 
 // Unscrambles `bytes` in place from state `k`; returns the final state.
 inline uint32_t reference_unscramble(std::vector<uint8_t>& bytes, uint32_t k) {

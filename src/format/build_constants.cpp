@@ -1,6 +1,6 @@
 // The build constants as the stub is linked: no blocks expected yet. The
 // packager overwrites this struct in each packaged copy, found by its marker.
-#include "base/build_constants.h"
+#include "format/build_constants.h"
 
 // The marker is spelled from BUILD_MARKER one byte at a time so that the
 // literal itself never lands in the image: the marker stands there once.
@@ -13,7 +13,3 @@ volatile BuildConstants build_constants = {
     u"Hull",
     u"hull.exe",
 };
-
-int32_t expected_block_count() { return build_constants.expected_block_count; }
-
-int32_t expected_file_size() { return build_constants.expected_file_size; }

@@ -1,0 +1,29 @@
+// The keys of the launch settings and the launcher's defaults, spelled
+// once: plain here for the packager, and scrambled from these same
+// literals into the launcher's stored texts (format_texts.h), which is
+// all the stub holds of them.
+#pragma once
+
+namespace settings_keys {
+
+inline constexpr char app_tag[] = "app.tag";
+inline constexpr char heap_mb[] = "heap.mb";
+inline constexpr char class_path[] = "class.path";
+inline constexpr char library_path[] = "library.path";
+inline constexpr char abort_quiet[] = "abort.quiet";
+inline constexpr char working_dir[] = "chdir";
+inline constexpr char java_min[] = "java.min";
+inline constexpr char java_max[] = "java.max";
+inline constexpr char private_runtime[] = "jre.path";
+inline constexpr char jvm_options[] = "jvm.options";
+inline constexpr char main_class[] = "main.class";
+// The cache entry of the jars a package carries whole: "sha256-" and the
+// hash of their content, written by hullpack.
+inline constexpr char jars_entry[] = "jars.entry";
+
+// What the launcher takes for a key that is absent or empty.
+inline constexpr char heap_mb_default[] = "256";
+inline constexpr char java_min_default[] = "1.8";
+inline constexpr char java_max_default[] = "9999";
+
+}  // namespace settings_keys
