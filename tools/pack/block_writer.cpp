@@ -13,6 +13,7 @@
 #include "names.h"
 #include "payload/blocks.h"
 #include "payload/records.h"
+#include "scrambler.h"
 
 namespace hullpack {
 
@@ -85,7 +86,7 @@ void write_block(Output& out, const Block& b, std::vector<uint8_t>& buf, Progres
   uint64_t hash = 0;
   int32_t offset = 0;
   auto feed = [&](uint8_t* bytes, size_t n) {
-    if (b.scrambled) scramble_bytes(bytes, static_cast<int32_t>(n), &state);
+    if (b.scrambled) scramble_fast(bytes, n, &state);
     hash = payload_hash_add(hash, bytes, static_cast<int32_t>(n), offset);
     offset += static_cast<int32_t>(n);
     out.write(bytes, n);
