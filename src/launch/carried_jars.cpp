@@ -9,7 +9,7 @@
 #include "environment/environment_texts.h"
 #include "environment/extract.h"
 #include "environment/run_dir.h"
-#include "environment/target_path.h"
+#include "format/target_path.h"
 #include "launch/launch_texts.h"
 #include "format/block_types.h"
 #include "format/blocks.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <istream>
 #include <set>
 
 #include "block_writer.h"
@@ -24,13 +24,28 @@ namespace hullpack {
 
 namespace {
 
-Block file_block(Plan& plan, char type, const std::u16string& name, const std::string& path,
-                 const std::string& what) {
-  InputFile in = input_file(path, what);
-  plan.inputs.emplace_back(in.id, path);
-  Block b{type, true, "", path, in.size};
+// A file's block, from what was seen of it: a file of a walked tree is not
+// looked at again before the write opens it.
+Block file_block(Plan& plan, char type, const std::u16string& name, const NamedFile& f, const std::string& what) {
+  InputFile in{f.size, f.id};
+  if (f.size < 0) in = input_file(f.path, what);
+  else check_input_size(f.size, f.path, what);
+  plan.inputs.emplace_back(in.id, f.path);
+  Block b{type, true, "", f.path, in.size};
+  b.id = in.id;
   b.prefix = record_header(name, static_cast<int32_t>(in.size));
   return b;
+}
+
+// A class file's header, read through the descriptor that the write then
+// reads the whole file from, when there are descriptors to spare.
+ClassHeader class_file_header(Block& b, const std::string& shown) {
+  std::shared_ptr<const KeptInput> file = open_kept(b.path, b.id, b.data_size);
+  PreadBuf bytes(file->fd);
+  std::istream in(&bytes);
+  ClassHeader h = read_class_header(in, shown);
+  if (spare_descriptors()) b.opened = std::move(file);
+  return h;
 }
 
 bool has_suffix(const std::string& s, const std::string& suffix) {
@@ -62,9 +77,7 @@ void order_class_blocks(std::vector<Block>& blocks, size_t first, const std::vec
       if (!from_jar->entry->header_error.empty()) fail(EXIT_CLASSES, from_jar->entry->header_error);
       h = from_jar->entry->header;
     } else {
-      std::ifstream in(blocks[i].path, std::ios::binary);
-      if (!in) fail(EXIT_INPUT, "cannot read the class file " + shown);
-      h = read_class_header(in, shown);
+      h = class_file_header(blocks[i], shown);
     }
     const std::u16string& record = names[slots.size()];
     // The launcher defines each class under its file's name; the VM
@@ -135,7 +148,7 @@ void add_java_side_blocks(const PackOptions& o, NameSet& names, Plan& plan) {
     // A Java side of the user's own in place of the built-in one, under the
     // same name, so the launcher finds it where it finds ours.
     std::u16string jar = add_extract_name(names, BOOT_JAR_NAME, "--runtime-side");
-    plan.blocks.push_back(file_block(plan, BLOCK_FILE, jar, o.runtime_side, "the Java runtime side"));
+    plan.blocks.push_back(file_block(plan, BLOCK_FILE, jar, NamedFile{"", o.runtime_side}, "the Java runtime side"));
   } else if (!lazy_jars(o)) {
     // As loose class files: a directory on the class path costs the VM far
     // less at start than a jar, whose reading brings up the JDK's zip
@@ -158,13 +171,13 @@ void add_file_blocks(const PackOptions& o, const std::vector<NamedFile>& files, 
       fail(EXIT_NAME, "the file " + in_quotes(f.name) + " (" + f.path + ") takes a name of the Java runtime side " +
                           "(hull-boot.jar, hull-boot/) that hullpack adds to every package with classes; rename it");
     std::u16string name = add_extract_name(names, f.name, f.path);
-    plan.blocks.push_back(file_block(plan, BLOCK_FILE, name, f.path, "the file"));
+    plan.blocks.push_back(file_block(plan, BLOCK_FILE, name, f, "the file"));
   }
   if (!o.installer.empty()) {
     std::string base = fs::path(o.installer).filename().string();
     check_file_name(base, "the installer's name", EXTRACT_NAME_UNITS);
     std::u16string name = add_extract_name(names, base, "--installer");
-    plan.blocks.push_back(file_block(plan, BLOCK_INSTALLER, name, o.installer, "the installer"));
+    plan.blocks.push_back(file_block(plan, BLOCK_INSTALLER, name, NamedFile{"", o.installer}, "the installer"));
   }
 }
 
@@ -181,7 +194,7 @@ void add_class_blocks(const PackOptions& o, const std::vector<Jar>& jars, const 
       std::u16string name = check_record_name(f.name, f.path);
       if (is_class) class_names.push_back(name.substr(0, name.size() - 6));
       if (is_class) defined.insert(class_names.back());
-      plan.blocks.push_back(file_block(plan, is_class ? BLOCK_CLASS : BLOCK_RESOURCE, name, f.path, "the class file"));
+      plan.blocks.push_back(file_block(plan, is_class ? BLOCK_CLASS : BLOCK_RESOURCE, name, f, "the class file"));
     }
   }
   for (const Jar& jar : jars) add_jar_blocks(plan, jar, &class_names, &defined);
@@ -194,7 +207,9 @@ void add_data_blocks(const PackOptions& o, Plan& plan) {
   for (const std::string& path : o.data) {
     InputFile in = input_file(path, "the data file");
     plan.inputs.emplace_back(in.id, path);
-    plan.blocks.push_back(Block{BLOCK_DATA, false, "", path, in.size});
+    Block b{BLOCK_DATA, false, "", path, in.size};
+    b.id = in.id;
+    plan.blocks.push_back(std::move(b));
   }
 }
 
@@ -225,6 +240,7 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
     for (const CarriedFile& f : carried.files) {
       Block b{BLOCK_JAR, false, record_header(utf8_to_utf16(f.name, EXIT_NAME), static_cast<int32_t>(f.size)), f.path,
               f.path.empty() ? 0 : f.size};
+      b.id = f.id;
       if (f.path.empty()) b.pieces.push_back(Piece{f.bytes});
       plan.blocks.push_back(std::move(b));
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,8 @@ struct Block {
   std::string path;    // file whose bytes follow the prefix and pieces; empty for none
   int64_t data_size;   // the file's size
   std::vector<Piece> pieces = {};
+  FileId id = {};      // the file as planned, which the write must find
+  std::shared_ptr<const KeptInput> opened = nullptr;  // the file, when kept open since the plan
   int64_t payload_size() const {
     int64_t n = static_cast<int64_t>(prefix.size()) + data_size;
     for (const Piece& p : pieces) n += p.size();

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <memory>
+
+#include <unistd.h>
 
 #include "format/build_constants.h"
 #include "failure.h"
@@ -13,21 +16,23 @@
 #include "format/little_endian.h"
 #include "format/record_head.h"
 #include "format/records.h"
+#include "scrambler.h"
 
 namespace hullpack {
 
 namespace {
 
-void copy_bytes(Output& out, std::FILE* f, const std::string& path, int64_t size, std::vector<uint8_t>& buf,
+// The planned bytes of an input, from its start, each piece fed on once.
+void copy_bytes(int fd, const std::string& path, int64_t size, std::vector<uint8_t>& buf,
                 const std::function<void(uint8_t*, size_t)>& feed) {
   int64_t left = size;
   while (left > 0) {
     size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buf.size())));
-    size_t got = std::fread(buf.data(), 1, want, f);
-    if (got != want) fail(EXIT_INPUT, in_quotes(path) + " changed or could not be read while packaging; run again once nothing writes it");
-    if (feed) feed(buf.data(), got);
-    else out.write(buf.data(), got);
-    left -= static_cast<int64_t>(got);
+    ssize_t got = ::read(fd, buf.data(), want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) fail(EXIT_INPUT, in_quotes(path) + " changed or could not be read while packaging; run again once nothing writes it");
+    feed(buf.data(), static_cast<size_t>(got));
+    left -= got;
   }
 }
 
@@ -71,7 +76,7 @@ void write_block(Output& out, const Block& b, std::vector<uint8_t>& buf, Progres
   uint64_t hash = 0;
   int32_t offset = 0;
   auto feed = [&](uint8_t* bytes, size_t n) {
-    if (b.scrambled) scramble_bytes(bytes, static_cast<int32_t>(n), &state);
+    if (b.scrambled) scramble_fast(bytes, n, &state);
     hash = payload_hash_add(hash, bytes, static_cast<int32_t>(n), offset);
     offset += static_cast<int32_t>(n);
     out.write(bytes, n);
@@ -97,9 +102,10 @@ void write_block(Output& out, const Block& b, std::vector<uint8_t>& buf, Progres
     });
   }
   if (!b.path.empty()) {
-    struct stat st {};
-    File f = open_stream(b.path, "the input", &st);
-    copy_bytes(out, f.get(), b.path, b.data_size, buf, feed);
+    // Opened once: by the plan when it read the file already, else now.
+    std::shared_ptr<const KeptInput> file = b.opened;
+    if (file == nullptr) file = open_kept(b.path, b.id, b.data_size);
+    copy_bytes(file->fd, b.path, b.data_size, buf, feed);
   }
 
   make_block_header(header, b.type, hash | 1, static_cast<int32_t>(b.payload_size()));

@@ -24,11 +24,11 @@ Jar classes_dir_jar(const PackOptions& o, const OutputTarget& out, std::vector<s
     // A directory's manifest is a plain file on a class path; in the
     // package's jar the JDK would read it as that jar's own.
     if (same_ascii_name(f.name, "META-INF/MANIFEST.MF")) continue;
-    input_file(f.path, "the class file");  // refuses one of 2 GiB or more
+    check_input_size(f.size, f.path, "the class file");
     JarEntry e;
     e.name = f.name;
     e.held = true;
-    e.bytes = read_whole(f.path, "the class file");
+    e.bytes = read_planned(f.path, f.id, f.size);
     if (jar_class_entry(e.name)) {
       std::istringstream in(e.bytes);
       try {

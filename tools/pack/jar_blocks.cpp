@@ -88,7 +88,7 @@ CarriedJars carry_jars(const std::vector<Jar>& jars, const std::string& classes_
     c.files.push_back(CarriedFile{own_name(names, "classes.jar", "--classes"), "", classes_jar, 0});
   for (const Jar& jar : jars) {
     const std::string name = std::filesystem::path(jar.path).filename().string();
-    c.files.push_back(CarriedFile{own_name(names, name, jar.path), jar.path, "", 0});
+    c.files.push_back(CarriedFile{own_name(names, name, jar.path), jar.path, "", 0, FileId{jar.dev, jar.ino}});
   }
   if (with_java_side)
     c.files.push_back(CarriedFile{BOOT_JAR_NAME, "", std::string(reinterpret_cast<const char*>(BOOT_JAR), BOOT_JAR_SIZE), 0});

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "inputs.h"
 #include "jars.h"
 
 namespace hullpack {
@@ -32,6 +33,7 @@ struct CarriedFile {
   std::string path;  // empty: `bytes`
   std::string bytes;
   int64_t size = 0;
+  FileId id = {};  // a jar's, which the write must find at `path` again
 };
 
 struct CarriedJars {

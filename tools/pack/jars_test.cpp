@@ -384,6 +384,11 @@ TEST_F(JarsTest, JarsAloneTravelWholeInClassPathOrder) {
   // Two jars of one file name: the second is renamed in the entry.
   EXPECT_EQ(files[2], std::make_pair(std::string("b-2.jar"), read_text(dir / "other/b.jar")));
   EXPECT_EQ(files[3].first, "hull-boot.jar");
+  // The Java side's jar is hullpack's own writing: libzip inflates each
+  // entry and checks the CRC-32 the writer gave it.
+  bool has_loader = false;
+  for (const auto& [name, bytes] : zip_entries(files[3].second)) has_loader |= name == "hull/boot/Loader.class";
+  EXPECT_TRUE(has_loader);
   std::string settings;
   last_block(file, &settings);
   char16_t* class_path = settings_get(settings.c_str(), "class.path", nullptr);

@@ -43,7 +43,7 @@ ConstantNames constant_names(const PackOptions& o) {
 
 // The main class and the class path settings, and the options that need
 // classes or jars to mean anything. Returns the main class as demo/Main.
-std::string class_settings(PackOptions& o, const Stub& stub, const JarPath& jars, const CarriedJars& carried) {
+std::string class_settings(PackOptions& o, const Stub& stub, const CarriedJars& carried) {
   const bool with_classes = !o.classes_dir.empty() || !o.jars.empty();
   std::string main_class;
   if (with_classes) main_class = settings_for_classes(o, stub.head.data(), stub.head.size(), &o.settings, carried);
@@ -128,7 +128,7 @@ PackResult pack(const PackOptions& options) {
   if (!jars.jars.empty()) o.main_class = default_main_class(o, jars.jars[0].manifest.main_class);
   CarriedJars carried;
   if (lazy_jars(o)) carried = carried_jars(o, target, jars);
-  const std::string main_class = class_settings(o, stub, jars, carried);
+  const std::string main_class = class_settings(o, stub, carried);
   PackResult result{0, 0, stub.warnings};
   add_warnings(result.warnings, settings_warnings(o.settings));
   add_warnings(result.warnings, jars.warnings);

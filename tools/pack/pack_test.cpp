@@ -153,6 +153,22 @@ TEST_F(PackTest, SameInputGivesSameBytes) {
   EXPECT_EQ(read_file(options.out), first);
 }
 
+// Class files are read for their headers when the package is planned and
+// kept open for the write while descriptors last; past that each is opened
+// again. A run with few descriptors gives the same bytes.
+TEST_F(PackTest, ClassesPastTheDescriptorLimitGiveTheSameBytes) {
+  for (int i = 0; i < 80; ++i)
+    write_file(dir / "classes/demo" / ("C" + std::to_string(i) + ".class"), class_file("demo/C" + std::to_string(i)));
+  const std::string args = " --stub " + q(dir / "hull.exe") + " --name App --classes " + q(dir / "classes") +
+                           " --main-class demo.Main --out ";
+  fs::create_directories(dir / "out/few");
+  ASSERT_EQ(run_hullpack(dir, args + q(dir / "out/App.exe")).code, EXIT_OK);
+  // sh's ulimit sets the hard limit too, so hullpack cannot raise it.
+  const std::string few = "sh -c 'ulimit -n 40 && exec \"$0\" \"$@\"' " HULLPACK_PATH + args + q(dir / "out/few/App.exe");
+  ASSERT_EQ(std::system(few.c_str()), 0);
+  EXPECT_EQ(read_file(dir / "out/few/App.exe"), read_file(dir / "out/App.exe"));
+}
+
 // Every refusal leaves the previous output untouched and no temporary
 // file behind.
 TEST_F(PackTest, Refusals) {

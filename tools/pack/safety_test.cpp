@@ -15,6 +15,7 @@
 
 #include "class_file_fixture.h"
 #include "failure.h"
+#include "inputs.h"
 #include "listing.h"
 #include "package_limits.h"
 #include "test_support.h"
@@ -168,6 +169,39 @@ TEST_F(SafetyTest, SpecialFilesAsInputsAreRefusedAtOnce) {
   fs::create_symlink(dir / "fifo", dir / "files/pipe");
   EXPECT_EQ(run_hullpack(dir, args(dir / "out/New.exe")).code, EXIT_INPUT);
   EXPECT_FALSE(fs::exists(dir / "out/New.exe"));
+}
+
+// An input is looked at when the package is planned and opened once, when
+// it is written: what opens then must be the file looked at, or the run
+// stops (a FIFO put in its place is not waited on).
+TEST_F(SafetyTest, InputChangedSinceItWasLookedAtIsRefused) {
+  const fs::path f = dir / "input.bin";
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"grown", [&] { std::ofstream(f, std::ios::app) << "more"; }},
+      {"replaced", [&] {
+         write_file(dir / "other.bin", "12345678");
+         fs::rename(dir / "other.bin", f);
+       }},
+      {"a FIFO", [&] {
+         fs::remove(f);
+         ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0);
+       }},
+      {"removed", [&] { fs::remove(f); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    fs::remove(f);
+    write_file(f, "12345678");
+    const InputFile planned = input_file(f.string(), "the file");
+    ::close(open_planned(f.string(), planned.id, planned.size));
+    change();
+    try {
+      ::close(open_planned(f.string(), planned.id, planned.size));
+      ADD_FAILURE() << "opened a changed input";
+    } catch (const Failure& e) {
+      EXPECT_EQ(e.code, EXIT_INPUT) << e.what();
+    }
+  }
 }
 
 // SIGINT or SIGTERM in the middle of a write removes the temporary output,

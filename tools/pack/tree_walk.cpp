@@ -90,7 +90,7 @@ void walk_entry(Walk& w, const std::string& entry) {
     w.skipped.push_back(w.full);
     return;
   }
-  w.found.push_back({w.rel, w.full});
+  w.found.push_back({w.rel, w.full, static_cast<int64_t>(st.st_size), id_of(st)});
 }
 
 // The directory at w.full, named w.rel.

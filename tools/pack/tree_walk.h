@@ -2,6 +2,7 @@
 // and special files they may hold refused or followed safely.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@ namespace hullpack {
 struct NamedFile {
   std::string name;  // UTF-8, '/' separated
   std::string path;
+  // What the walk saw of the file (a link's target), so that it is not
+  // looked at again before it is opened; a size of -1 for one not walked
+  // (--file).
+  int64_t size = -1;
+  FileId id = {};
 };
 
 // The regular files below `dir`, named by their relative paths in byte
