@@ -80,9 +80,9 @@ void rebuild_search_path(const char* settings8, const char16_t* resource_dir16,
                          const char16_t* exe_dir16, char16_t** error, PreparedEnvironment* out) {
   char16_t* old = env_get_stored(environment_texts::variable_search_path.bytes);
   if (trace_flag) trace("PATH=%S", old ? old : u"");
-  char16_t* b = option_text(settings8, format_texts::key_option_b.bytes, resource_dir16, exe_dir16);
-  out->option_b = expand_stored(b, environment_texts::token_old_path.bytes, old);
-  TRACE_STORED(environment_texts::trace_option_b.bytes, out->option_b);
+  char16_t* b = option_text(settings8, format_texts::key_library_path.bytes, resource_dir16, exe_dir16);
+  out->library_path_option = expand_stored(b, environment_texts::token_old_path.bytes, old);
+  TRACE_STORED(environment_texts::trace_library_path_option.bytes, out->library_path_option);
   if (RUN_DIRS_LEAD_SEARCH_PATH) *error = lead_search_path(resource_dir16, exe_dir16, old);
   tracked_free(old, __LINE__);
 }
@@ -108,15 +108,15 @@ void prepare_environment(const char* settings8, const char16_t* resource_dir16, 
   // The first variable is read before it is removed: its value lives on
   // only inside option text A.
   if (!*error) {
-    char16_t* a = option_text(settings8, format_texts::key_option_a.bytes, resource_dir16, exe_dir16);
+    char16_t* a = option_text(settings8, format_texts::key_class_path.bytes, resource_dir16, exe_dir16);
     char16_t* self = exe_path_entry(module_path16);
     a = expand_stored(a, environment_texts::token_exe_path.bytes, self);
     tracked_free(self, __LINE__);
     if (jar_dir16 != nullptr) a = expand_stored(a, environment_texts::token_jar_dir.bytes, jar_dir16);
     // The old value last, so that no token inside it is replaced.
     char16_t* first = env_get_stored(removed_variables[0]);
-    out->option_a = expand_stored(a, environment_texts::token_environment.bytes, first);
-    TRACE_STORED(environment_texts::trace_option_a.bytes, out->option_a);
+    out->class_path_option = expand_stored(a, environment_texts::token_environment.bytes, first);
+    TRACE_STORED(environment_texts::trace_class_path_option.bytes, out->class_path_option);
     tracked_free(first, __LINE__);
   }
   for (const char* name : removed_variables) env_set_stored(name, nullptr);

@@ -25,8 +25,8 @@ extern const char* const removed_variables[REMOVED_VARIABLE_COUNT];
 
 // What the environment steps hand on to VM creation and the hooks.
 struct PreparedEnvironment {
-  char16_t* option_a;  // NULL when its step did not run
-  char16_t* option_b;
+  char16_t* class_path_option;  // NULL when its step did not run
+  char16_t* library_path_option;
   bool abort_quiet;
 };
 

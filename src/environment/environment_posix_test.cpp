@@ -61,7 +61,7 @@ TEST(PosixEnvironment, PathIsLeftAsItWasAndOptionBCarriesTheDirectories) {
   const struct {
     const char* path;  // NULL: PATH absent
     const char* settings;
-    const char16_t* option_b;
+    const char16_t* library_path_option;
   } cases[] = {
       {"/usr/bin:/bin", "\nlibrary.path=%RESDIR%:%EXEDIR%:%PATH%\n", u"/run/r1-2:/opt/app:/usr/bin:/bin"},
       {"/usr/bin:/bin", "\nclass.path=x\n", u""},
@@ -73,10 +73,10 @@ TEST(PosixEnvironment, PathIsLeftAsItWasAndOptionBCarriesTheDirectories) {
     PreparedEnvironment out;
     prepare_environment(c.settings, u"/run/r1-2", u"/opt/app", u"/opt/app/App", nullptr, &error, &out);
     EXPECT_EQ(error, nullptr) << c.settings;
-    EXPECT_EQ(own(out.option_b), c.option_b) << c.settings;
+    EXPECT_EQ(own(out.library_path_option), c.library_path_option) << c.settings;
     const char* now = getenv("PATH");
     EXPECT_EQ(now ? std::string(now) : "<none>", c.path ? c.path : "<none>") << c.settings;
-    tracked_free(out.option_a, __LINE__);
+    tracked_free(out.class_path_option, __LINE__);
   }
   if (saved) setenv("PATH", kept.c_str(), 1); else unsetenv("PATH");
 }

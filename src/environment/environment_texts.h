@@ -66,8 +66,8 @@ STORED_TEXT(name_outside,
 STORED_TEXT(trace_extracted, "file %S len=%d");
 STORED_TEXT(trace_name_taken, "taken %S");
 STORED_TEXT(trace_new_path, "new PATH=%S");
-STORED_TEXT(trace_option_a, "option A=%S");
-STORED_TEXT(trace_option_b, "option B=%S");
+STORED_TEXT(trace_class_path_option, "option A=%S");
+STORED_TEXT(trace_library_path_option, "option B=%S");
 STORED_TEXT(trace_abort_quiet, "abort box off");
 STORED_TEXT(trace_current_dir, "cwd=%S");
 

@@ -123,8 +123,8 @@ TEST_F(Environment, ShapesTheOptionsAndTheSearchPath) {
   EXPECT_EQ(nullptr, error_);
   EXPECT_EQ(u"C:\\apps\\My App.exe;C:\\mine.jar;%EXEPATH%;C:\\res\\a.jar;" + exe_dir_ +
                 u"\\b.jar;C:\\mine.jar;%EXEPATH%",
-            text(out.option_a));
-  EXPECT_EQ(u"C:\\windows|C:\\res|" + exe_dir_ + u"|%CLASSPATH%|%EXEPATH%", text(out.option_b));
+            text(out.class_path_option));
+  EXPECT_EQ(u"C:\\windows|C:\\res|" + exe_dir_ + u"|%CLASSPATH%|%EXEPATH%", text(out.library_path_option));
   for (const char* name : kSeven) EXPECT_EQ(u"<none>", get(name)) << name;
   EXPECT_EQ(u"C:\\res;" + exe_dir_ + u";C:\\windows", get("PATH"));
   EXPECT_FALSE(out.abort_quiet);
@@ -138,7 +138,7 @@ TEST_F(Environment, AnExecutablePathWithTheSeparatorGoesByItsShortName) {
   std::ofstream(odd / "App.exe") << "x";
   module_path_ = (odd / "App.exe").u16string();
   PreparedEnvironment out = prepare("\nclass.path=%EXEPATH%\n");
-  const std::u16string entry = text(out.option_a);
+  const std::u16string entry = text(out.class_path_option);
   EXPECT_EQ(entry.find(u';'), std::u16string::npos) << fs::path(w(entry)).string();
   EXPECT_TRUE(fs::equivalent(fs::path(w(entry)), odd / "App.exe"));
 }
@@ -147,17 +147,17 @@ TEST_F(Environment, AbsentValuesDeleteTheirTokens) {
   set("CLASSPATH", u"<none>");
   set("PATH", u"<none>");
   PreparedEnvironment out = prepare("\nclass.path=[%CLASSPATH%]\nlibrary.path=[%PATH%]\n");
-  EXPECT_EQ(u"[]", text(out.option_a));
-  EXPECT_EQ(u"[]", text(out.option_b));
+  EXPECT_EQ(u"[]", text(out.class_path_option));
+  EXPECT_EQ(u"[]", text(out.library_path_option));
   EXPECT_EQ(u"C:\\res;" + exe_dir_ + u";", get("PATH"));
   // A search path too long to read counts as absent.
   set("PATH", std::u16string(ENV_BUFFER_UNITS, u'p'));
   out = prepare("\nlibrary.path=[%PATH%]\n");
-  EXPECT_EQ(u"[]", text(out.option_b));
+  EXPECT_EQ(u"[]", text(out.library_path_option));
   EXPECT_EQ(u"C:\\res;" + exe_dir_ + u";", get("PATH"));
   // No settings text at all: empty options.
   out = prepare(nullptr);
-  EXPECT_EQ(u"", text(out.option_a));
+  EXPECT_EQ(u"", text(out.class_path_option));
 }
 
 // The settings flags: a value, even "0", counts; an empty one does not.
@@ -187,8 +187,8 @@ TEST_F(Environment, AnEarlierErrorLeavesAllButRemovalsAndTheAbortFlag) {
   char16_t earlier[] = u"93 earlier";
   PreparedEnvironment out = prepare("\nclass.path=x\nabort.quiet=1\nchdir=1\n", earlier);
   EXPECT_EQ(earlier, error_);
-  EXPECT_EQ(nullptr, out.option_a);
-  EXPECT_EQ(nullptr, out.option_b);
+  EXPECT_EQ(nullptr, out.class_path_option);
+  EXPECT_EQ(nullptr, out.library_path_option);
   EXPECT_TRUE(out.abort_quiet);
   for (const char* name : kSeven) EXPECT_EQ(u"<none>", get(name)) << name;
   EXPECT_EQ(u"C:\\windows", get("PATH"));

@@ -10,8 +10,8 @@ namespace jvm_texts {
 // system's: platform_texts, through base/platform.h.
 
 // The option table. The hook names are the Invocation API's own.
-STORED_TEXT(option_a_format, "-Djava.class.path=%s");
-STORED_TEXT(option_b_format, "-Djava.library.path=%s");
+STORED_TEXT(class_path_format, "-Djava.class.path=%s");
+STORED_TEXT(library_path_format, "-Djava.library.path=%s");
 STORED_TEXT(hook_exit, "exit");
 STORED_TEXT(hook_abort, "abort");
 STORED_TEXT(hook_vfprintf, "vfprintf");
@@ -44,8 +44,8 @@ STORED_TEXT(too_many_options,
 // Trace formats ("%S" UTF-16, "%s" 8-bit).
 STORED_TEXT(trace_jvm_path, "jvm=%S");
 STORED_TEXT(trace_runtime_home, "java home=%S");
-STORED_TEXT(trace_option_a, "vm class path=%S");
-STORED_TEXT(trace_option_b, "vm library path=%S");
+STORED_TEXT(trace_class_path_option, "vm class path=%S");
+STORED_TEXT(trace_library_path_option, "vm library path=%S");
 STORED_TEXT(trace_heap, "vm heap mb=%S");
 STORED_TEXT(trace_extra, "vm options=%S");
 STORED_TEXT(trace_extra_option, "vm option[%d]=%s");

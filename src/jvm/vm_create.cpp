@@ -62,11 +62,11 @@ int32_t add_extra_options(int32_t first, const char16_t* extra16, const char16_t
 // The fixed options; their count. An empty library path is left out: the
 // JDK reads "-Djava.library.path=" as the current directory, so a library
 // would load from wherever the user stands, where java itself finds none.
-int32_t add_fixed_options(const char16_t* option_a16, const char16_t* option_b16, const VmHooks& hooks) {
+int32_t add_fixed_options(const char16_t* class_path16, const char16_t* library_path16, const VmHooks& hooks) {
   int32_t n = 0;
-  options[n++] = {formatted_option(jvm_texts::option_a_format.bytes, option_a16), nullptr};
-  if (option_b16 != nullptr && option_b16[0] != 0) {
-    options[n++] = {formatted_option(jvm_texts::option_b_format.bytes, option_b16), nullptr};
+  options[n++] = {formatted_option(jvm_texts::class_path_format.bytes, class_path16), nullptr};
+  if (library_path16 != nullptr && library_path16[0] != 0) {
+    options[n++] = {formatted_option(jvm_texts::library_path_format.bytes, library_path16), nullptr};
   }
   set_hook(n++, jvm_texts::hook_exit.bytes, reinterpret_cast<void*>(hooks.exit));
   set_hook(n++, jvm_texts::hook_abort.bytes, reinterpret_cast<void*>(hooks.abort));
@@ -117,17 +117,17 @@ void set_java_command(const char16_t* main_class16, int32_t argc, char16_t** arg
   tracked_free(text, __LINE__);
 }
 
-char16_t* create_vm(const char16_t* jvm_path16, const char16_t* option_a16, const char16_t* option_b16,
+char16_t* create_vm(const char16_t* jvm_path16, const char16_t* class_path16, const char16_t* library_path16,
                     const char16_t* extra_options16, const char16_t* exe_dir16, const char16_t* resource_dir16,
                     const VmHooks& hooks) {
   char16_t* home = library_dir(jvm_path16);
   if (home == nullptr) return format_stored(jvm_texts::path_unusable.bytes, jvm_path16);
   TRACE_STORED(jvm_texts::trace_jvm_path.bytes, jvm_path16);
   TRACE_STORED(jvm_texts::trace_runtime_home.bytes, home);
-  TRACE_STORED(jvm_texts::trace_option_a.bytes, option_a16);
-  TRACE_STORED(jvm_texts::trace_option_b.bytes, option_b16);
+  TRACE_STORED(jvm_texts::trace_class_path_option.bytes, class_path16);
+  TRACE_STORED(jvm_texts::trace_library_path_option.bytes, library_path16);
 
-  int32_t n = add_fixed_options(option_a16, option_b16, hooks);
+  int32_t n = add_fixed_options(class_path16, library_path16, hooks);
   if (extra_options16 != nullptr) {
     char16_t* error = nullptr;
     n = add_extra_options(n, extra_options16, exe_dir16, resource_dir16, home, &error);

@@ -36,6 +36,6 @@ void set_java_command(const char16_t* main_class16, int32_t argc, char16_t** arg
 
 // NULL on success, else a numbered message. The extra options may be NULL;
 // their directory tokens take `exe_dir` and `resource_dir`.
-char16_t* create_vm(const char16_t* jvm_path16, const char16_t* option_a16, const char16_t* option_b16,
+char16_t* create_vm(const char16_t* jvm_path16, const char16_t* class_path16, const char16_t* library_path16,
                     const char16_t* extra_options16, const char16_t* exe_dir16, const char16_t* resource_dir16,
                     const VmHooks& hooks);

@@ -51,8 +51,8 @@ static const uint8_t** block_table;
 static int32_t found;
 static char* settings;
 static char16_t* z_list;
-static char16_t* option_a;
-static char16_t* option_b;
+static char16_t* class_path_option;
+static char16_t* library_path_option;
 static char16_t* jvm_path;
 static char16_t* jar_dir;
 // The extracted installer: none until a J block was written.
@@ -112,8 +112,8 @@ static void make_run_dir() {
 static void shape_environment() {
   PreparedEnvironment prepared;
   prepare_environment(settings, resource_dir, exe_dir, module_path_text, jar_dir, &error, &prepared);
-  option_a = prepared.option_a;
-  option_b = prepared.option_b;
+  class_path_option = prepared.class_path_option;
+  library_path_option = prepared.library_path_option;
   if (prepared.abort_quiet) abort_quiet_flag = 1;
   z_list = copy_text(u"");
 }
@@ -147,7 +147,7 @@ static void start_vm(int32_t argc, char16_t** argv) {
   char16_t* main_class = stored_setting(settings, format_texts::key_main_class.bytes, nullptr);
   if (main_class) set_java_command(main_class, argc, argv);
   tracked_free(main_class, __LINE__);
-  error = create_vm(jvm_path, option_a, option_b, extra, exe_dir, resource_dir,
+  error = create_vm(jvm_path, class_path_option, library_path_option, extra, exe_dir, resource_dir,
                     {&exit_hook, &abort_hook, &vfprintf_hook});
   if (!error) error = define_payload(block_table, found, jvm_path, module_path_text);
 }
