@@ -2,6 +2,8 @@
 // packager overwrites this struct in each packaged copy, found by its marker.
 #include "base/build_constants.h"
 
+#include "base/platform.h"
+
 // The marker is spelled from BUILD_MARKER one byte at a time so that the
 // literal itself never lands in the image: the marker stands there once.
 volatile BuildConstants build_constants = {
@@ -11,7 +13,7 @@ volatile BuildConstants build_constants = {
     0,
     0,
     u"Hull",
-    u"hull.exe",
+    BUILT_IN_EXE_NAME,
 };
 
 int32_t expected_block_count() { return build_constants.expected_block_count; }

@@ -87,8 +87,10 @@ static void read_launch_settings() {
   char16_t* traced = nullptr;
   if (trace_flag) traced = stored_setting(settings, payload_texts::key_traced.bytes, "");
   TRACE_STORED(launch_texts::trace_traced_key.bytes, traced);
-  if (!heap_size_text)
-    heap_size_text = stored_setting(settings, payload_texts::key_heap.bytes, payload_texts::default_heap.bytes);
+  // A 32-bit process needs a cap its address space can give; a 64-bit
+  // VM sizes its heap from the machine's memory, as under java.
+  const char* fallback = sizeof(void*) == 4 ? payload_texts::default_heap.bytes : nullptr;
+  if (!heap_size_text) heap_size_text = stored_setting(settings, payload_texts::key_heap.bytes, fallback);
 }
 
 // Stage 9. The RunName is the one the directory took, so the channel's

@@ -27,6 +27,7 @@
 #include "base/switches.h"
 #include "boot_jar.h"
 #include "class_order.h"
+#include "class_versions.h"
 #include "jars.h"
 #include "zip_writer.h"
 #include "names.h"
@@ -445,7 +446,7 @@ void order_class_blocks(std::vector<Block>& blocks, size_t first, const std::vec
     slots.push_back(i);
     headers.push_back(std::move(h));
   }
-  std::u16string main(main_class.begin(), main_class.end());  // Latin-1, widened
+  const std::u16string main = utf8_to_utf16(main_class, EXIT_CLASSES);
   bool have_main = false;
   for (const ClassHeader& h : headers) have_main = have_main || h.name == main;
   if (!have_main) {
@@ -1127,10 +1128,10 @@ Setting make_setting(const std::string& key, const std::string& value, const std
   if (key.find('=') != std::string::npos) fail(EXIT_SETTINGS, at + "the settings key " + in_quotes(key) + " holds \"=\"");
   if (key.find('\n') != std::string::npos || key.find('\0') != std::string::npos)
     fail(EXIT_SETTINGS, at + "the settings key " + in_quotes(key) + " holds a line feed or NUL");
-  Setting s;
+  Setting s{key, value, where};
   try {
-    s.key = utf8_to_latin1(key, EXIT_SETTINGS);
-    s.value = utf8_to_latin1(value, EXIT_SETTINGS);
+    utf8_to_utf16(key, EXIT_SETTINGS);
+    utf8_to_utf16(value, EXIT_SETTINGS);
   } catch (const Failure& f) {
     fail(EXIT_SETTINGS, at + "setting " + in_quotes(key) + ": " + f.what());
   }
@@ -1141,6 +1142,19 @@ Setting make_setting(const std::string& key, const std::string& value, const std
   if (value.find('\n') != std::string::npos || value.find('\0') != std::string::npos)
     fail(EXIT_SETTINGS, at + "the value of " + in_quotes(key) + " holds a line feed or NUL");
   return s;
+}
+
+void settings_for_stub(std::vector<Setting>* settings, bool latin1) {
+  if (!latin1) return;
+  for (Setting& s : *settings) {
+    try {
+      s.key = utf8_to_latin1(s.key, EXIT_SETTINGS);
+      s.value = utf8_to_latin1(s.value, EXIT_SETTINGS);
+    } catch (const Failure& f) {
+      fail(EXIT_SETTINGS, (s.where.empty() ? "" : s.where + ": ") + "setting " + in_quotes(s.key) + ": " + f.what() +
+                              " (a Windows launcher passes options in the system's code page; a Linux one takes UTF-8)");
+    }
+  }
 }
 
 Setting parse_setting(const std::string& line, const std::string& where) {
@@ -1201,9 +1215,15 @@ std::vector<std::string> settings_warnings(const std::vector<Setting>& settings)
     if (s.value.empty()) {
       warnings.push_back("the value of " + in_quotes(s.key) + " is empty; the launcher treats the key as absent");
     } else if (s.key == heap_key) {
+      // A share of the machine's memory: 1% to 100%.
+      const std::string share = s.value.back() == '%' ? s.value.substr(0, s.value.size() - 1) : "";
       bool digits = s.value.find_first_not_of("0123456789") == std::string::npos;
+      bool percent = !share.empty() && share.size() <= 3 && share.find_first_not_of("0123456789") == std::string::npos &&
+                     std::stoi(share) >= 1 && std::stoi(share) <= 100;
+      if (percent) continue;
       if (!digits || s.value.size() > 9)
-        warnings.push_back(s.key + "=" + s.value + " is not a number of MiB; the VM will not take it as its heap size");
+        warnings.push_back(s.key + "=" + s.value + " is neither a number of MiB nor a share of the memory (such as 50%); "
+                           "the VM will not take it as its heap size");
       else if (std::stol(s.value) < MIN_HEAP_MB)
         warnings.push_back(s.key + "=" + s.value + " is below " + std::to_string(MIN_HEAP_MB) +
                            " MiB, the least heap the launcher gives; the application may not start");
@@ -1259,7 +1279,7 @@ std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size
     main = make_setting(MAIN_CLASS_KEY, o.main_class, "--main-class").value;
     if (main_setting != nullptr && !main_setting->value.empty() && main_setting->value != main)
       fail(EXIT_SETTINGS, "--main-class " + o.main_class + " differs from the setting " + MAIN_CLASS_KEY + "=" +
-                              utf16_to_utf8(std::u16string(main_setting->value.begin(), main_setting->value.end())));
+                              main_setting->value);
   } else if (main_setting != nullptr) {
     main = main_setting->value;
   }
@@ -1364,8 +1384,14 @@ PackResult pack(const PackOptions& options) {
   PackResult result{0, 0, settings_warnings(o.settings)};
   result.warnings.insert(result.warnings.begin(), stub_warnings.begin(), stub_warnings.end());
   result.warnings.insert(result.warnings.end(), jars.warnings.begin(), jars.warnings.end());
+  // The runtime the classes need, before the settings are written.
+  if (with_classes) apply_classes_need(classes_need(o.classes_dir, jars.jars), &o.settings, &result.warnings);
+  // Only a Linux launcher reads UTF-8; any other stub, as Windows' do, Latin-1.
+  settings_for_stub(&o.settings, !(head_size >= 4 && std::memcmp(head, "\x7F" "ELF", 4) == 0));
 
   Plan plan = plan_blocks(o, jars.jars, target, main_class);
+  // A Java side of the user's own starts the main class its own way.
+  if (with_classes && o.runtime_side.empty()) check_main_method(o.classes_dir, jars.jars, main_class);
   plan.inputs.emplace_back(id_of(stub_st), o.stub);
   if (!o.icon.empty()) plan.inputs.emplace_back(input_file(o.icon, "the icon").id, o.icon);
   if (!o.settings_file.empty()) {

@@ -93,7 +93,7 @@ TEST_F(PackTest, LauncherReadersFindEverythingInOrder) {
   std::vector<std::pair<std::u16string, std::string>> records;
   std::vector<std::string> data;
   char16_t* heap = nullptr;
-  char16_t* tag = nullptr;
+  std::string settings_bytes;
   int32_t expected_header = 416;  // first boundary after the 403-byte stub
   int32_t end = int32_t(stub.size());
   for (int32_t pos = scan_blocks(base, 0, size); pos != 0; pos = scan_blocks(base, end, size)) {
@@ -109,7 +109,7 @@ TEST_F(PackTest, LauncherReadersFindEverythingInOrder) {
     } else if (type == 'V') {
       EXPECT_GT(block_length(header), 0);
       heap = settings_get(reinterpret_cast<char*>(plain), "heap.mb", nullptr);
-      tag = settings_get(reinterpret_cast<char*>(plain), "app.tag", nullptr);
+      settings_bytes = reinterpret_cast<char*>(plain);
     } else {
       PayloadRecord r;
       ASSERT_TRUE(read_record(plain, block_length(header), &r));
@@ -138,7 +138,8 @@ TEST_F(PackTest, LauncherReadersFindEverythingInOrder) {
   EXPECT_EQ(records, want);
   EXPECT_EQ(data, (std::vector<std::string>{std::string(16, 'z'), "first data"}));
   EXPECT_EQ(take_text(heap), u"512");  // the first of two
-  EXPECT_EQ(take_text(tag), u"Gr\u00fc\u00dfe");
+  // Latin-1: a stub that is no Linux launcher reads its settings so.
+  EXPECT_NE(settings_bytes.find("\napp.tag=Gr\xFC\xDF" "e\n"), std::string::npos) << settings_bytes;
 }
 
 TEST_F(PackTest, SameInputGivesSameBytes) {
@@ -156,8 +157,22 @@ TEST(SettingsTest, FileAndTextFormat) {
   write_file(dir / "app.cfg", "\xEF\xBB\xBF# comment\r\nheap.mb=512\r\n\r\n \t \r\nclass.path=a=b;c\n#x=1\nchdir=\n");
   std::vector<Setting> s = read_settings_file((dir / "app.cfg").string());
   s.push_back(parse_setting("app.tag=caf\xC3\xA9\r", "--set"));  // a CR given on the command line stays
+  // UTF-8 as given, for a Linux launcher; Latin-1 for a Windows one.
+  const char want_utf8[] = "\nheap.mb=512\nclass.path=a=b;c\nchdir=\napp.tag=caf\xC3\xA9\r\n";
+  EXPECT_EQ(settings_text(s), std::string(want_utf8, sizeof want_utf8));  // with its NUL
+  settings_for_stub(&s, true);
   const char want[] = "\nheap.mb=512\nclass.path=a=b;c\nchdir=\napp.tag=caf\xE9\r\n";
-  EXPECT_EQ(settings_text(s), std::string(want, sizeof want));  // with its NUL
+  EXPECT_EQ(settings_text(s), std::string(want, sizeof want));
+  std::vector<Setting> euro{parse_setting("jvm.options=-Dcurrency=\xE2\x82\xAC", "app.cfg:3")};
+  try {
+    settings_for_stub(&euro, true);
+    ADD_FAILURE() << "a Windows stub takes no character beyond Latin-1";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.code, EXIT_SETTINGS);
+    EXPECT_NE(std::string(f.what()).find("app.cfg:3: setting \"jvm.options\""), std::string::npos) << f.what();
+  }
+  settings_for_stub(&euro, false);
+  EXPECT_EQ(euro[0].value, "-Dcurrency=\xE2\x82\xAC");
   s.push_back(parse_setting("chdir=1", "--set"));
   s.push_back(parse_setting("chdir=2", "--set"));
   EXPECT_EQ(duplicate_keys(s), std::vector<std::string>{"chdir"});
@@ -381,8 +396,13 @@ TEST(SettingsTest, Warnings) {
       {{"heap.mb=512", "app.tag=x"}, {}},
       {{"heap.mb=128"}, {}},
       {{"heap.mb=127"}, {"below 128"}},
-      {{"heap.mb=512m"}, {"not a number"}},
-      {{"heap.mb=99999999999"}, {"not a number"}},
+      {{"heap.mb=512m"}, {"neither a number"}},
+      {{"heap.mb=99999999999"}, {"neither a number"}},
+      {{"heap.mb=50%"}, {}},
+      {{"heap.mb=100%"}, {}},
+      {{"heap.mb=0%"}, {"neither a number"}},
+      {{"heap.mb=150%"}, {"neither a number"}},
+      {{"heap.mb=%"}, {"neither a number"}},
       {{"heap.mb="}, {"empty"}},
       {{"chdir="}, {"empty"}},
       {{"k=1", "k=2", "k=3", "k=4"}, {"more than once"}},

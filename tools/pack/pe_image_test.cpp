@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -241,6 +243,14 @@ TEST(PeImage, ALayoutWindowsCannotLoadIsRefused) {
   const uint32_t opt = pe.optional_at;
   const uint32_t top = 0xFFC00000 - 0x1000;  // the last page below 4 GiB at the image base 0x400000
   ASSERT_EQ(pe.image_base, 0x400000u);
+  // From the stub's own layout, which moves as its code grows.
+  const auto hex = [](uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", v);
+    return std::string(text);
+  };
+  const std::string overlap = "section 2 (\".data\") starts at RVA " + hex(pe.sections[1].virtual_address) + ", inside";
+  const std::string outside = "data directory 1 (" + hex(pe.size_of_image - 0x100) + ", 512 bytes) lies outside the image";
   const struct {
     const char* name;
     std::vector<std::pair<uint32_t, uint32_t>> set;  // offset, 32-bit value
@@ -262,7 +272,8 @@ TEST(PeImage, ALayoutWindowsCannotLoadIsRefused) {
       {"a section named with an escape, off its alignment", {{section(0, 0), 0x4A325B1B}, {section(0, 12), 0x1001}},
        "section 1 (\"\\x1B[2Jt\") starts at RVA 0x1001, not on its SectionAlignment"},
       {"sections out of order", {{section(1, 12), 0x1000}}, "section 2 (\".data\") starts at RVA 0x1000, inside"},
-      {"sections overlapping in memory", {{section(0, 8), 0x18001}}, "section 2 (\".data\") starts at RVA 0x19000, inside"},
+      {"sections overlapping in memory", {{section(0, 8), pe.sections[1].virtual_address - pe.sections[0].virtual_address + 1}},
+       overlap.c_str()},
       {"section data overlapping", {{section(1, 20), 0x17600}}, "data at 0x17600 lies inside the headers or the section"},
       {"section data off the file alignment", {{section(1, 20), 0x17801}}, "data starts at 0x17801, not on its FileAlignment"},
       {"section data past the file", {{section(last, 16), 0x10000}}, "past the end of the file"},
@@ -270,8 +281,8 @@ TEST(PeImage, ALayoutWindowsCannotLoadIsRefused) {
       {"image short of its sections", {{opt + 56, 0x27000}}, "past SizeOfImage 0x27000"},
       {"image past 4 GiB at its base", {{opt + 56, 0xFFC01000}}, "SizeOfImage 0xFFC01000 is not on its SectionAlignment or "
                                                                  "does not fit at its base 0x400000"},
-      {"a data directory outside the image", {{pe.directory_at(1), 0x27F00}, {pe.directory_at(1) + 4, 0x200}},
-       "data directory 1 (0x27F00, 512 bytes) lies outside the image"},
+      {"a data directory outside the image", {{pe.directory_at(1), pe.size_of_image - 0x100}, {pe.directory_at(1) + 4, 0x200}},
+       outside.c_str()},
       {"the last page below 4 GiB taken", {{section(last, 12), top}, {opt + 56, top + 0x1000}}, ""},
   };
   for (const auto& c : cases) {
