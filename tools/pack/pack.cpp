@@ -1390,8 +1390,6 @@ PackResult pack(const PackOptions& options) {
   settings_for_stub(&o.settings, !(head_size >= 4 && std::memcmp(head, "\x7F" "ELF", 4) == 0));
 
   Plan plan = plan_blocks(o, jars.jars, target, main_class);
-  // A Java side of the user's own starts the main class its own way.
-  if (with_classes && o.runtime_side.empty()) check_main_method(o.classes_dir, jars.jars, main_class);
   plan.inputs.emplace_back(id_of(stub_st), o.stub);
   if (!o.icon.empty()) plan.inputs.emplace_back(input_file(o.icon, "the icon").id, o.icon);
   if (!o.settings_file.empty()) {
@@ -1425,6 +1423,9 @@ PackResult pack(const PackOptions& options) {
                              "; the 32-bit launcher holds its whole file and a copy of each record it reads in one " +
                              "address space, and can start at most " + size_in_mib(WIN32_PACKAGE_LIMIT) +
                              " of the two together");
+  // After the size checks, as it reads the main class and its superclasses
+  // whole. A Java side of the user's own starts the main class its own way.
+  if (with_classes && o.runtime_side.empty()) check_main_method(o.classes_dir, jars.jars, main_class);
   std::vector<uint8_t> buf(CHUNK);
   Output out(target, o.out);
   write_constants(image, stub.markers[0], static_cast<int32_t>(blocks.size()), static_cast<int32_t>(size), display, exe);
