@@ -139,6 +139,16 @@ char16_t* find_runtime(const char* settings8, const char16_t* exe_dir16, const c
   return nullptr;
 }
 
+// Before the VM: the class path names the executable and the run's
+// directory, which the VM decodes in the locale's character set.
+static void check_locale() {
+  const char16_t* paths[] = {module_path_text, resource_dir};
+  for (const char16_t* path : paths) {
+    if (error == nullptr && path != nullptr && !locale_can_name(path))
+      error = format_stored(launch_texts::locale_cannot_name.bytes, path);
+  }
+}
+
 // Stage 18: the VM, then the packaged classes while the image is mapped.
 static void start_vm() {
   char16_t* extra = stored_setting(settings, payload_texts::key_extra_options.bytes, nullptr);
@@ -177,7 +187,8 @@ void launch(int32_t argc, char16_t** argv) {
   shape_environment();                                // 10-15, each under its own condition
   if (!error) prepare_payload_files();                // 16
   if (!error) jvm_path = find_runtime(settings, exe_dir, exe_name, jvm_path_switch, &installer_path, &error);  // 17
-  if (jvm_path) start_vm();                           // 18
+  if (jvm_path) check_locale();                       // 17
+  if (jvm_path && !error) start_vm();                 // 18
   release_image();                                    // 19 always
   if (!error) call_application(argc, argv);           // 20
   if (error) present_error(error, installer_path);    // 21

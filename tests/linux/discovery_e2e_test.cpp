@@ -194,4 +194,27 @@ TEST_F(Discovery, AJarForJava21AsksForJava21) {
   EXPECT_NE(r.out.find("hi from 25"), std::string::npos) << r.out;
 }
 
+// A folder the locale cannot name is said to be so (83), not called a
+// badly assembled package: the JVM would decode its name as '?' and find
+// nothing there. A UTF-8 locale runs the same file.
+TEST_F(Discovery, APathTheLocaleCannotNameIsSaidSo) {
+  std::string dir = work_ + "/d\xC3\xA9";
+  sh("mkdir -p " + quote(dir));
+  std::string packed;
+  std::string app = pack("--classes " + quote(work_ + "/classes") + " --main-class demo.Hi", &packed);
+  ASSERT_FALSE(app.empty()) << packed;
+  ASSERT_EQ(sh("mv " + quote(app) + " " + quote(dir + "/app")), 0);
+  std::string log = work_ + "/locale.txt";
+  int code = sh("env -i HOME=" + quote(work_ + "/home") + " LC_ALL=C JAVA_HOME=" + quote(JDK17) + " " +
+                quote(dir + "/app") + " >" + quote(log) + " 2>&1");
+  EXPECT_EQ(code, 83) << read_text(log);
+  EXPECT_NE(read_text(log).find("83 The path " + dir + "/app cannot be written in the character set of this "
+                                "session's locale"),
+            std::string::npos) << read_text(log);
+  EXPECT_EQ(read_text(log).find("badly assembled"), std::string::npos) << read_text(log);
+  Outcome r = run(dir + "/app", JDK17, "/empty", work_ + "/empty", "");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("hi from 17"), std::string::npos) << r.out;
+}
+
 }  // namespace
