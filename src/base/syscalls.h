@@ -27,6 +27,10 @@ void* library_entry(Handle library, const char* name8);
 // The text in the system's 8-bit code page, the encoding a JVM reads its
 // options in; `*lossy` is set when a unit has no form there.
 char* code_page_text(const char16_t* text16, bool* lossy);
+// Whether the user's locale can name the path: the JVM decodes paths in
+// the locale's character set, and one it cannot write there never opens.
+// Windows passes such paths in their short form instead: always true.
+bool locale_can_name(const char16_t* path16);
 // The short form of an existing path, or NULL.
 char16_t* short_path(const char16_t* path16);
 // Another name of the running executable, for a place where its own path

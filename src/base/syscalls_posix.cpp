@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
@@ -60,6 +61,24 @@ void* library_entry(Handle library, const char* name8) {
 char* code_page_text(const char16_t* text16, bool* lossy) {
   *lossy = false;
   return utf8_text(text16);
+}
+
+// The locale the VM will take (it sets the environment's own), asked
+// without changing the launcher's.
+bool locale_can_name(const char16_t* path16) {
+  char* bytes = utf8_text(path16);
+  bool ascii = true;
+  for (const char* p = bytes; *p != 0; ++p) ascii = ascii && uint8_t(*p) < 0x80;
+  bool named = ascii;
+  locale_t user = ascii ? locale_t(0) : newlocale(LC_CTYPE_MASK, "", locale_t(0));
+  if (user != locale_t(0)) {
+    locale_t before = uselocale(user);
+    named = mbstowcs(nullptr, bytes, 0) != size_t(-1);
+    uselocale(before);
+    freelocale(user);
+  }
+  tracked_free(bytes, __LINE__);
+  return named;
 }
 
 // Linux file systems keep no second, shorter name.

@@ -200,6 +200,8 @@ void* library_entry(Handle library, const char* name8) {
 // Best-fit mapping is off: a unit without a form of its own becomes the
 // default character and is reported, never silently turned into another
 // letter that names another file.
+bool locale_can_name(const char16_t*) { return true; }
+
 char* code_page_text(const char16_t* text16, bool* lossy) {
   BOOL used_default = FALSE;
   int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w(text16), -1, nullptr, 0, nullptr, &used_default);

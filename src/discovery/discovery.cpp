@@ -44,12 +44,13 @@ char16_t* other_bitness_message(const RuntimeChoice* other, const char16_t* exe_
 
 char16_t* find_jvm(const char* settings8, const char16_t* exe_dir16, char16_t* jvm_path_switch16,
                    RuntimeSearch* search) {
-  search->min_version = java_version(
-      stored_setting(settings8, format_texts::key_min_version.bytes, format_texts::default_min_version.bytes), 0);
-  search->max_version = java_version(
-      stored_setting(settings8, format_texts::key_max_version.bytes, format_texts::default_max_version.bytes),
-      9999);
+  search->min_text =
+      stored_setting(settings8, format_texts::key_min_version.bytes, format_texts::default_min_version.bytes);
+  search->max_text = stored_setting(settings8, format_texts::key_max_version.bytes, nullptr);
+  search->min_version = java_version(search->min_text, 0);
+  search->max_version = java_version(search->max_text, 9999);
   search->other.other_library = nullptr;
+  search->seen.count = 0;
   // Not tested: a path that is no JVM library fails at VM creation.
   if (jvm_path_switch16 != nullptr) return jvm_path_switch16;
   char16_t* path = private_runtime(exe_dir16, settings8);
@@ -58,13 +59,49 @@ char16_t* find_jvm(const char* settings8, const char16_t* exe_dir16, char16_t* j
 }
 
 char16_t* search_again(RuntimeSearch* search) {
-  return runtime_search_sources(search->min_version, search->max_version, &search->other);
+  return runtime_search_sources(search->min_version, search->max_version, &search->other, &search->seen);
 }
 
+namespace {
+
+char16_t* range_text(const RuntimeSearch* search) {
+  if (search->max_text == nullptr) return format_stored(discovery_texts::range_open.bytes, search->min_text);
+  return format_stored(discovery_texts::range_closed.bytes, search->min_text, search->max_text);
+}
+
+// The lines of what was passed over, at most the lines kept.
+char16_t* seen_text(const RuntimeSeen* seen) {
+  char16_t* text = copy_text(u"");
+  int32_t kept = seen->count < MAX_SEEN_LINES ? seen->count : MAX_SEEN_LINES;
+  for (int32_t i = 0; i < kept; ++i) {
+    char16_t* joined = format_text("%s%s", text, seen->lines[i]);
+    tracked_free(text, __LINE__);
+    text = joined;
+  }
+  if (seen->count > kept) {
+    char16_t* more = format_stored(discovery_texts::seen_more.bytes, seen->count - kept);
+    char16_t* joined = format_text("%s%s", text, more);
+    tracked_free(more, __LINE__);
+    tracked_free(text, __LINE__);
+    text = joined;
+  }
+  return text;
+}
+
+}  // namespace
+
 // A runtime of the other bitness is what the user has: the message names
-// it, and the remedy still runs.
+// it, and the remedy still runs. Otherwise the message names the range
+// and every runtime passed over, and why.
 char16_t* no_runtime_message(const RuntimeSearch* search, const char16_t* exe_name16, bool installer_ran) {
   if (search->other.other_library != nullptr) return other_bitness_message(&search->other, exe_name16);
-  if (installer_ran) return format_stored(discovery_texts::runtime_still_missing.bytes);
-  return format_stored(discovery_texts::no_runtime.bytes, exe_name16);
+  char16_t* range = range_text(search);
+  char16_t* seen = seen_text(&search->seen);
+  char16_t* message;
+  if (installer_ran) message = format_stored(discovery_texts::runtime_still_missing.bytes, range, seen);
+  else if (search->seen.count == 0) message = format_stored(discovery_texts::no_runtime_at_all.bytes, exe_name16, range);
+  else message = format_stored(discovery_texts::no_runtime.bytes, exe_name16, range, seen);
+  tracked_free(range, __LINE__);
+  tracked_free(seen, __LINE__);
+  return message;
 }

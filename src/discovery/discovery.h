@@ -18,9 +18,12 @@ int32_t runtime_source_count();
 // NULL when the source names no current one.
 char16_t* source_current_runtime(int32_t source, char16_t** library16);
 // Calls `visit` for every runtime of the source, in the source's order,
-// with its version text and its existing library or NULL. A runtime of the
-// other bitness goes to `other_bitness_runtime` with the same context.
-typedef void (*RuntimeVisitor)(void* context, const char16_t* version16, char16_t* library16);
+// with its version text (NULL: none), its existing library or NULL, and
+// where it was found, for the message that lists what was passed over. A
+// runtime of the other bitness goes to `other_bitness_runtime` with the
+// same context.
+typedef void (*RuntimeVisitor)(void* context, const char16_t* version16, char16_t* library16,
+                               const char16_t* place16);
 void each_source_runtime(int32_t source, RuntimeVisitor visit, void* context);
 
 // The choice within one source: the current runtime when it lies in
@@ -28,9 +31,20 @@ void each_source_runtime(int32_t source, RuntimeVisitor visit, void* context);
 // equal versions the first the source offers; a version of 0 or below
 // never). A runtime of the other bitness is never chosen, only kept, the
 // highest in range, for the message that names it.
+// What a search passed over, each runtime once, its line of the
+// no-runtime message; `count` goes on past the lines kept.
+constexpr int32_t MAX_SEEN_LINES = 24;
+struct RuntimeSeen {
+  int32_t count;
+  char16_t* lines[MAX_SEEN_LINES];
+  char16_t* libraries[MAX_SEEN_LINES];
+};
+// Why a runtime was passed over.
+enum PassedOver { PASSED_OLDER, PASSED_NEWER, PASSED_NO_LIBRARY, PASSED_NO_VERSION, PASSED_OTHER_BITNESS };
 struct RuntimeChoice {
   int64_t min_version;
   int64_t max_version;
+  RuntimeSeen* seen;  // NULL: not kept
   char16_t* library;
   int64_t version;
   // The other bitness's best: what was found, and where.
@@ -43,7 +57,11 @@ void begin_choice(RuntimeChoice* choice, int64_t min_version, int64_t max_versio
 // True when the source's current runtime fits and is taken.
 bool take_current_runtime(RuntimeChoice* choice, const char16_t* version16, char16_t* library16);
 // A RuntimeVisitor over a RuntimeChoice.
-void consider_runtime(void* choice, const char16_t* version16, char16_t* library16);
+void consider_runtime(void* choice, const char16_t* version16, char16_t* library16, const char16_t* place16);
+// Adds a runtime passed over to the choice's seen list, once per library
+// (or home), and traces it.
+void passed_over(RuntimeChoice* choice, const char16_t* version16, const char16_t* library16,
+                 const char16_t* place16, int32_t bitness, PassedOver why);
 // A runtime that cannot be loaded into this process; the texts are copied.
 void other_bitness_runtime(void* choice, const char16_t* version16, const char16_t* library16,
                            const char16_t* place16);
@@ -51,7 +69,8 @@ void other_bitness_runtime(void* choice, const char16_t* version16, const char16
 // The first source's choice that yields a library, sources in order;
 // NULL when none does. The other bitness's best over all sources, when no
 // library is found, is in `*other` (its `other_library` NULL when none).
-char16_t* runtime_search_sources(int64_t min_version, int64_t max_version, RuntimeChoice* other);
+char16_t* runtime_search_sources(int64_t min_version, int64_t max_version, RuntimeChoice* other,
+                                 RuntimeSeen* seen = nullptr);
 // The same without the other bitness.
 char16_t* runtime_search(int64_t min_version, int64_t max_version);
 
@@ -72,14 +91,19 @@ void keep_start_environment();
 constexpr int32_t OWN_BITNESS = sizeof(void*) == 8 ? 64 : 32;
 constexpr int32_t OTHER_BITNESS = OWN_BITNESS == 64 ? 32 : 64;
 
-// Linux: one runtime per directory under the runtime root, and the current
-// one is where the `java` of the start-up search path leads. Both are
-// settable for tests; NULL gives back the system's (/usr/lib/jvm, and the
-// search path the process was started with).
-void set_runtime_root(const char* root8);
+// Linux: three sources. JAVA_HOME as the process started; the runtime of
+// the first `java` of the start-up search path; then one runtime per
+// directory under each runtime root (/usr/lib/jvm, /usr/java, /opt,
+// ~/.sdkman/candidates/java, ~/.jdks, or the ':'-separated list of
+// HULL_JAVA_ROOTS). Each is settable for tests; NULL gives back what the
+// process was started with.
+void set_runtime_roots(const char* roots8);
 void set_start_search_path(const char* path8);
-// The one source of Linux's.
+void set_start_java_home(const char* home8);
+// The runtime of the search path's first `java`: its version, and its
+// library or NULL.
 char16_t* current_runtime(char16_t** library16);
+// Every runtime under the roots, root by root, each in the order of names.
 void each_runtime(RuntimeVisitor visit, void* context);
 
 // What a search went by, the settings' version range, and what it found
@@ -87,7 +111,11 @@ void each_runtime(RuntimeVisitor visit, void* context);
 struct RuntimeSearch {
   int64_t min_version;
   int64_t max_version;
+  // The range as the settings give it, for the message.
+  char16_t* min_text;
+  char16_t* max_text;
   RuntimeChoice other;
+  RuntimeSeen seen;
 };
 // The JVM library path: the switch path, the private runtime, then the
 // sources; NULL when none is found, with `*search` saying what was.

@@ -1,7 +1,7 @@
-// The runtimes of a Linux machine: one per directory under the runtime
-// root, each with a release file that names its version and a HotSpot
-// library below it; the current one is where `java` on the search path
-// leads.
+// The runtimes of a Linux machine, in the order they are asked: JAVA_HOME
+// as the process started, the runtime of the first `java` of the start-up
+// search path, then one per directory under each runtime root, each with
+// a release file that names its version and a HotSpot library below it.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,19 +25,38 @@ namespace {
 constexpr int32_t RELEASE_BYTES = 16384;
 constexpr int32_t WORD_BYTES = 64;
 
-// The search path as the process was started with it: the launcher puts
-// its own directories in front before the search runs, and a `java` there
-// is none of the machine's.
-char* start_search_path8 = nullptr;
-// What the tests set instead of the system's.
-const char* runtime_root8 = nullptr;
-char* test_search_path8 = nullptr;
+enum Source { SOURCE_JAVA_HOME, SOURCE_SEARCH_PATH, SOURCE_ROOTS, SOURCE_COUNT };
 
-__attribute__((constructor)) void keep_start_search_path() {
+// The variables as the process was started with them: the launch removes
+// JAVA_HOME and may put its own directories in front of the search path
+// before the search runs, and a `java` there is none of the machine's.
+char* start_search_path8 = nullptr;
+char* start_java_home8 = nullptr;
+char* start_roots8 = nullptr;
+char* start_home8 = nullptr;
+// What the tests set instead.
+char* test_roots8 = nullptr;
+char* test_search_path8 = nullptr;
+char* test_java_home8 = nullptr;
+bool java_home_set = false;
+
+char* start_variable(const char* stored_name8) {
   char name[WORD_BYTES];
-  unscramble_into(name, WORD_BYTES, environment_texts::variable_search_path.bytes);
+  unscramble_into(name, WORD_BYTES, stored_name8);
   const char* value = getenv(name);
-  if (value != nullptr) start_search_path8 = strdup(value);
+  return value != nullptr ? strdup(value) : nullptr;
+}
+
+__attribute__((constructor)) void keep_start_variables() {
+  start_search_path8 = start_variable(environment_texts::variable_search_path.bytes);
+  start_java_home8 = start_variable(discovery_texts::variable_java_home.bytes);
+  start_roots8 = start_variable(discovery_texts::variable_runtime_roots.bytes);
+  start_home8 = start_variable(discovery_texts::variable_home.bytes);
+}
+
+void set_copy(char** slot, const char* value8) {
+  free(*slot);
+  *slot = value8 == nullptr ? nullptr : strdup(value8);
 }
 
 // `dir` + "/" + `leaf` into PATH_MAX bytes; false, and nothing usable,
@@ -98,7 +117,7 @@ char16_t* library_of(const char* home8) {
   const char* const layouts[] = {discovery_texts::library_modern.bytes, discovery_texts::library_jdk8.bytes};
   char path[PATH_MAX];
   for (const char* layout : layouts) {
-    if (join_stored(path, home8, layout) && is_file(path)) return widen(path);
+    if (join_stored(path, home8, layout) && is_file(path)) return utf16_text(path);
   }
   return nullptr;
 }
@@ -148,68 +167,150 @@ bool is_link_to_entry(const char* path8, const char* real_root8) {
   return strcmp(target[0] == 0 ? "/" : target, real_root8) == 0;
 }
 
-const char* root_or_default(char* buffer) {
-  if (runtime_root8 != nullptr) return runtime_root8;
-  unscramble_into(buffer, WORD_BYTES, discovery_texts::runtime_root.bytes);
-  return buffer;
+// A home's version from its release file; a JDK 8 whose `java` lies in
+// jre/bin has the release file one level up, and `home` becomes that.
+char16_t* home_version(char* home8) {
+  char16_t* version = version_of(home8);
+  char suffix[WORD_BYTES];
+  unscramble_into(suffix, WORD_BYTES, discovery_texts::jre_leaf.bytes);
+  size_t n = strlen(home8);
+  if (version == nullptr && ends_with(home8, n, suffix)) {
+    home8[n - strlen(suffix)] = 0;
+    version = version_of(home8);
+    if (version == nullptr) home8[n - strlen(suffix)] = '/';
+  }
+  return version;
+}
+
+// The home of the search path's first `java`, into `home`; false when
+// there is none, or it lies in no bin directory.
+bool first_java_home(char* home8, char* java8) {
+  if (!find_java(java8)) return false;
+  char suffix[WORD_BYTES];
+  unscramble_into(suffix, WORD_BYTES, discovery_texts::java_below_home.bytes);
+  size_t n = strlen(java8);
+  if (!ends_with(java8, n, suffix)) return false;
+  memcpy(home8, java8, n - strlen(suffix));
+  home8[n - strlen(suffix)] = 0;
+  return true;
+}
+
+// A home offered as it is: a version or none, a library or none, so that a
+// JAVA_HOME that leads nowhere is named in the message.
+void offer_home(RuntimeVisitor visit, void* context, const char* home8, const char* stored_place8,
+                const char16_t* place_argument16) {
+  char home[PATH_MAX];
+  if (strlen(home8) >= PATH_MAX) return;
+  strcpy(home, home8);
+  size_t n = strlen(home);
+  while (n > 1 && home[n - 1] == '/') home[--n] = 0;
+  char16_t* version = home_version(home);
+  char16_t* place = format_stored(stored_place8, place_argument16);
+  visit(context, version, library_of(home), place);
+  tracked_free(place, __LINE__);
+  tracked_free(version, __LINE__);
+}
+
+// In the order of the entries' names, so that of equal versions the same
+// one wins on every machine; entries without a version are no runtime.
+void each_runtime_under(const char* root8, RuntimeVisitor visit, void* context) {
+  char real_root[PATH_MAX];
+  if (realpath(root8, real_root) == nullptr) return;
+  struct dirent** entries = nullptr;
+  int count = scandir(root8, &entries, nullptr, alphasort);
+  if (count < 0) return;
+  char16_t* root16 = utf16_text(root8);
+  char16_t* place = format_stored(discovery_texts::place_root.bytes, root16);
+  char home[PATH_MAX];
+  for (int i = 0; i < count; ++i) {
+    const char* name = entries[i]->d_name;
+    bool dots = strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+    if (!dots && join(home, root8, name) && !is_link_to_entry(home, real_root)) {
+      char16_t* version = version_of(home);
+      if (version != nullptr) visit(context, version, library_of(home), place);
+      tracked_free(version, __LINE__);
+    }
+    free(entries[i]);
+  }
+  free(entries);
+  tracked_free(place, __LINE__);
+  tracked_free(root16, __LINE__);
+}
+
+// One root of a ':'-separated list: "~/" is the home directory, and a root
+// that is not absolute is passed over, as the current directory may have
+// changed by then.
+void each_runtime_in_root(const char* root8, size_t n, RuntimeVisitor visit, void* context) {
+  char root[PATH_MAX];
+  bool home = n >= 2 && root8[0] == '~' && root8[1] == '/';
+  const char* prefix = home ? start_home8 : "";
+  if (prefix == nullptr || (home && prefix[0] != '/')) return;
+  size_t k = strlen(prefix);
+  size_t skip = home ? 1 : 0;
+  if (k + n - skip + 1 > PATH_MAX) return;
+  memcpy(root, prefix, k);
+  memcpy(root + k, root8 + skip, n - skip);
+  root[k + n - skip] = 0;
+  if (root[0] == '/') each_runtime_under(root, visit, context);
 }
 
 }  // namespace
 
-void set_runtime_root(const char* root8) { runtime_root8 = root8; }
-
-void set_start_search_path(const char* path8) {
-  free(test_search_path8);
-  test_search_path8 = path8 == nullptr ? nullptr : strdup(path8);
+void set_runtime_roots(const char* roots8) { set_copy(&test_roots8, roots8); }
+void set_start_search_path(const char* path8) { set_copy(&test_search_path8, path8); }
+void set_start_java_home(const char* home8) {
+  set_copy(&test_java_home8, home8);
+  java_home_set = home8 != nullptr;
 }
 
 char16_t* current_runtime(char16_t** library16) {
   *library16 = nullptr;
   char home[PATH_MAX];
-  if (!find_java(home)) return nullptr;
-  char suffix[WORD_BYTES];
-  unscramble_into(suffix, WORD_BYTES, discovery_texts::java_below_home.bytes);
-  size_t n = strlen(home);
-  if (!ends_with(home, n, suffix)) return nullptr;
-  n -= strlen(suffix);
-  home[n] = 0;
-  char16_t* version = version_of(home);
-  unscramble_into(suffix, WORD_BYTES, discovery_texts::jre_leaf.bytes);
-  if (version == nullptr && ends_with(home, n, suffix)) {
-    home[n - strlen(suffix)] = 0;
-    version = version_of(home);
-  }
+  char java[PATH_MAX];
+  if (!first_java_home(home, java)) return nullptr;
+  char16_t* version = home_version(home);
   if (version != nullptr) *library16 = library_of(home);
   return version;
 }
 
-// In the order of the entries' names, so that of equal versions the same
-// one wins on every machine; entries without a version are no runtime.
 void each_runtime(RuntimeVisitor visit, void* context) {
-  char buffer[WORD_BYTES];
-  const char* root = root_or_default(buffer);
-  char real_root[PATH_MAX];
-  if (realpath(root, real_root) == nullptr) return;
-  struct dirent** entries = nullptr;
-  int count = scandir(root, &entries, nullptr, alphasort);
-  if (count < 0) return;
-  char home[PATH_MAX];
-  for (int i = 0; i < count; ++i) {
-    const char* name = entries[i]->d_name;
-    bool dots = strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
-    if (!dots && join(home, root, name) && !is_link_to_entry(home, real_root)) {
-      char16_t* version = version_of(home);
-      if (version != nullptr) {
-        visit(context, version, library_of(home));
-        tracked_free(version, __LINE__);
-      }
-    }
-    free(entries[i]);
+  char buffer[256];
+  const char* roots = test_roots8 != nullptr ? test_roots8 : start_roots8;
+  if (roots == nullptr) {
+    unscramble_into(buffer, int32_t(sizeof buffer), discovery_texts::runtime_roots.bytes);
+    roots = buffer;
   }
-  free(entries);
+  for (const char* at = roots; *at != 0;) {
+    size_t n = strcspn(at, ":");
+    if (n > 0) each_runtime_in_root(at, n, visit, context);
+    at += at[n] == 0 ? n : n + 1;
+  }
 }
 
-// Linux has the one source.
-int32_t runtime_source_count() { return 1; }
-char16_t* source_current_runtime(int32_t, char16_t** library16) { return current_runtime(library16); }
-void each_source_runtime(int32_t, RuntimeVisitor visit, void* context) { each_runtime(visit, context); }
+int32_t runtime_source_count() { return SOURCE_COUNT; }
+
+// None names a current runtime: JAVA_HOME and the search path offer one
+// runtime each, and of the roots the best in range wins.
+char16_t* source_current_runtime(int32_t, char16_t** library16) {
+  *library16 = nullptr;
+  return nullptr;
+}
+
+void each_source_runtime(int32_t source, RuntimeVisitor visit, void* context) {
+  if (source == SOURCE_JAVA_HOME) {
+    const char* home = java_home_set ? test_java_home8 : start_java_home8;
+    if (home == nullptr || home[0] == 0) return;
+    char16_t* home16 = utf16_text(home);
+    offer_home(visit, context, home, discovery_texts::place_java_home.bytes, home16);
+    tracked_free(home16, __LINE__);
+  } else if (source == SOURCE_SEARCH_PATH) {
+    char home[PATH_MAX];
+    char java[PATH_MAX];
+    if (!first_java_home(home, java)) return;
+    char16_t* java16 = utf16_text(java);
+    offer_home(visit, context, home, discovery_texts::place_search_path.bytes, java16);
+    tracked_free(java16, __LINE__);
+  } else {
+    each_runtime(visit, context);
+  }
+}

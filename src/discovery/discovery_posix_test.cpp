@@ -37,13 +37,15 @@ class LinuxDiscovery : public testing::Test {
     fs::create_directories(root_);
     fs::create_directories(dir_ / "empty-bin");
     root8_ = root_.string();
-    set_runtime_root(root8_.c_str());
+    set_runtime_roots(root8_.c_str());
+    set_start_java_home("");
     no_java_ = (dir_ / "empty-bin").string();
     set_start_search_path(no_java_.c_str());
   }
   void TearDown() override {
-    set_runtime_root(nullptr);
+    set_runtime_roots(nullptr);
     set_start_search_path(nullptr);
+    set_start_java_home(nullptr);
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
@@ -202,8 +204,16 @@ TEST_F(LinuxDiscovery, ReleaseFileForms) {
 // started with.
 TEST(LinuxDiscoveryMachine, RealJdk) {
   if (!fs::is_directory("/usr/lib/jvm")) GTEST_SKIP() << "no /usr/lib/jvm";
-  set_runtime_root(nullptr);
+  // The package managers' root alone: a home directory's runtimes are the user's.
+  struct Restore {
+    ~Restore() {
+      set_runtime_roots(nullptr);
+      set_start_java_home(nullptr);
+    }
+  } restore;
+  set_runtime_roots("/usr/lib/jvm");
   set_start_search_path(nullptr);
+  set_start_java_home("");
   std::string best = text(runtime_search(parse_version(u"1.8", 0), parse_version(u"9999", 9999)));
   ASSERT_NE("(null)", best);
   EXPECT_TRUE(fs::is_regular_file(best)) << best;

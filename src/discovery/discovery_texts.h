@@ -50,9 +50,14 @@ STORED_TEXT(place_search_path, "through %s on the search path");
 STORED_TEXT(word_32, "32-bit");
 STORED_TEXT(word_64, "64-bit");
 
-// Linux: the runtime root, the file in each runtime's home that gives its
+// Linux: the runtime roots, where package managers, vendors' archives and
+// the usual tools put runtimes ("~/" the home directory), and the variable
+// that replaces them; the file in each runtime's home that gives its
 // version, the line's key, and the library of JDK 9 and later, then of JDK 8.
-STORED_TEXT(runtime_root, "/usr/lib/jvm");
+STORED_TEXT(runtime_roots, "/usr/lib/jvm:/usr/java:/opt:~/.sdkman/candidates/java:~/.jdks");
+STORED_TEXT(variable_runtime_roots, "HULL_JAVA_ROOTS");
+STORED_TEXT(variable_home, "HOME");
+STORED_TEXT(place_root, "in %s");
 STORED_TEXT(release_file, "release");
 STORED_TEXT(version_key, "JAVA_VERSION=");
 STORED_TEXT(library_modern, "lib/server/libjvm.so");
@@ -70,13 +75,33 @@ STORED_TEXT(word_not_found, "not found");
 // private runtime), and the library.
 STORED_TEXT(trace_runtime_source, "runtime source %d: %S");
 
-// Messages, class 1: no runtime. "%s": the executable's name.
+// A runtime passed over, a line of the no-runtime messages: its version,
+// bitness, library and place ("%s" UTF-16), and why ("%S").
+STORED_TEXT(seen_line, "\r\n- Java %s (%d-bit), %s: %S");
+STORED_TEXT(passed_older, "older than the program needs");
+STORED_TEXT(passed_newer, "newer than the program takes");
+STORED_TEXT(passed_no_library, "no Java runtime there (no lib/server/libjvm.so)");
+STORED_TEXT(passed_no_version, "its version is unknown (no release file with JAVA_VERSION)");
+STORED_TEXT(passed_other_bitness, "of the other bitness, which this program cannot load");
+// "%d": how many more than the lines listed.
+STORED_TEXT(seen_more, "\r\n- and %d more");
+// The range: java.min alone, or both ends ("%s" UTF-16).
+STORED_TEXT(range_open, "%s or later");
+STORED_TEXT(range_closed, "%s to %s");
+STORED_TEXT(trace_passed_over, "runtime passed over:%S");
+
+// Messages, class 1: no runtime. "%s": the executable's name, the range,
+// then the runtimes passed over, one line each.
 STORED_TEXT(no_runtime,
-            "10 %s found no Java runtime of a suitable version on this computer, and it carries no "
+            "10 %s needs Java %s, and it carries no installer for one. The Java runtimes found on this "
+            "computer do not fit:%s");
+STORED_TEXT(no_runtime_at_all,
+            "10 %s needs Java %s, and no Java runtime was found on this computer; it carries no "
             "installer for one.");
+// "%s": the range, then the runtimes passed over.
 STORED_TEXT(runtime_still_missing,
-            "11 The Java runtime installer has ended, but still no Java runtime of a suitable "
-            "version is registered on this computer.");
+            "11 The Java runtime installer has ended, but still no Java runtime of version %s is "
+            "found on this computer.%s");
 // "%s": the executable's name; "%S": its bitness, the runtime's, its
 // own again; then the runtime's version, library and place.
 STORED_TEXT(other_bitness,

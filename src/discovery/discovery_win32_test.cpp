@@ -268,16 +268,38 @@ TEST_F(Discovery, SwitchPathThenPrivateRuntimeThenRegistry) {
   EXPECT_EQ(nullptr, error);
 }
 
-// No runtime and no installer: the no-runtime message with the name.
+// No runtime that fits and no installer: the message names the range and
+// every runtime seen, where, and why it was passed over; "none" only when
+// there is none.
 TEST_F(Discovery, NoRuntimeNoInstaller) {
-  std::u16string lib = make_runtime(u"old");
-  register_runtime(u"1.5.0", lib);
   char16_t* error = nullptr;
   EXPECT_EQ(u"(null)", found("\n", &error));
   ASSERT_NE(nullptr, error);
+  EXPECT_EQ(u"10 App.exe needs Java 1.8 or later, and no Java runtime was found on this computer; it carries no "
+            u"installer for one.",
+            std::u16string(error));
+
+  std::u16string lib = make_runtime(u"old");
+  register_runtime(u"1.5.0", lib);
+  std::u16string newer = make_home(u"newer", "21.0.1");
+  start_environment(home_of(u"newer").c_str(), nullptr);
+  const std::u16string bits = OWN_BITNESS == 64 ? u"64" : u"32";
+  EXPECT_EQ(u"(null)", found("\njava.min=11\njava.max=17\n", &error));
+  ASSERT_NE(nullptr, error);
   EXPECT_EQ(10, leading_number(error));
-  EXPECT_EQ(std::u16string(format_stored(discovery_texts::no_runtime.bytes, u"App.exe")), error);
-  EXPECT_NE(std::u16string::npos, std::u16string(error).find(u"App.exe"));
+  const std::u16string message(error);
+  for (const std::u16string& part : {
+           std::u16string(u"10 App.exe needs Java 11 to 17, and it carries no installer for one. The Java runtimes "
+                          u"found on this computer do not fit:\r\n"),
+           u"\r\n- Java 1.5.0 (" + bits + u"-bit), " + lib +
+               u" in the registry at HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Runtime Environment\\1.5.0 (" + bits +
+               u"-bit view): older than the program needs",
+           u"\r\n- Java 21.0.1 (" + bits + u"-bit), " + newer + u" through JAVA_HOME (" + home_of(u"newer") +
+               u"): newer than the program takes",
+       }) {
+    EXPECT_NE(std::u16string::npos, message.find(part)) << to_8(part) << "\n" << to_8(message);
+  }
+  start_environment(nullptr, nullptr);
 }
 
 // An installer that registers a runtime: the second search finds it. One
@@ -300,7 +322,9 @@ TEST_F(Discovery, InstallerThatRegistersAndOneThatDoesNot) {
   installer_path_ = const_cast<char16_t*>(idle.c_str());
   EXPECT_EQ(u"(null)", found_or_installed("\n", &error));
   ASSERT_NE(nullptr, error);
-  EXPECT_EQ(std::u16string(format_stored(discovery_texts::runtime_still_missing.bytes)), error);
+  EXPECT_EQ(u"11 The Java runtime installer has ended, but still no Java runtime of version 1.8 or later is found "
+            u"on this computer.",
+            std::u16string(error));
   EXPECT_EQ(11, leading_number(error));
   EXPECT_EQ(nullptr, installer_path_) << "the report offers the download page, not the installer again";
 }
@@ -504,11 +528,16 @@ TEST_F(Discovery, OtherBitness) {
        },
        "\n",
        named(other21, u"21.0.1", "in the registry at HKEY_LOCAL_MACHINE\\" + to_8(microsoft) + " (" + OTHER_WORD + " view)")},
+      // Out of range it is only one of the runtimes passed over.
       {"other view out of range", [&] { set_value(OTHER, adoptium, u"Path", home_of(u"other")); }, "\njava.max=11\n",
-       format_stored(discovery_texts::no_runtime.bytes, u"App.exe")},
+       u16("10 App.exe needs Java 1.8 to 11, and it carries no installer for one. The Java runtimes found on this "
+           "computer do not fit:\r\n- Java 17.0.9.9 (" + std::string(OTHER_WORD) + "), ") +
+           other + u16(" in the registry at HKEY_LOCAL_MACHINE\\" + to_8(adoptium) + " (" + OTHER_WORD +
+                       " view): of the other bitness, which this program cannot load")},
       {"own image in the other view",
        [&] { set_value(OTHER, u"SOFTWARE\\Microsoft\\JDK\\11.0.22\\hotspot\\MSI", u"Path", home_of(u"own")); }, "\n",
-       format_stored(discovery_texts::no_runtime.bytes, u"App.exe")},
+       u"10 App.exe needs Java 1.8 or later, and no Java runtime was found on this computer; it carries no installer "
+       u"for one."},
   };
   for (const Row& r : rows) {
     r.put();

@@ -107,12 +107,14 @@ void offer(const Offer& offer, const char16_t* version16, char16_t* library16, c
   if (library16 == nullptr) return;
   int32_t bitness = library_bitness(library16);
   bool other = offer.view == OWN_VIEW ? bitness == OTHER_BITNESS : bitness != OWN_BITNESS;
-  if (!other) {
-    if (offer.view == OWN_VIEW) offer.visit(offer.context, version16, library16);
-    return;
-  }
+  // An image of the own bitness in the other view is neither taken nor named.
+  if (!other && offer.view != OWN_VIEW) return;
   char16_t* where = place_text(place, offer.view);
-  other_bitness_runtime(offer.context, version16, library16, where);
+  if (other) {
+    other_bitness_runtime(offer.context, version16, library16, where);
+  } else {
+    offer.visit(offer.context, version16, library16, where);
+  }
   tracked_free(where, __LINE__);
 }
 

@@ -58,7 +58,7 @@ TEST(RuntimeChoice, CurrentThenHighestAndTheOtherBitnessKept) {
         if (o.other_bitness) {
           other_bitness_runtime(&choice, o.version, o.library, u"place");
         } else {
-          consider_runtime(&choice, o.version, lib(o.library));
+          consider_runtime(&choice, o.version, lib(o.library), u"place");
         }
       }
     }

@@ -13,7 +13,8 @@ STORED_TEXT(installer_absent,
             "there, then start this program again.");
 
 // Explanations, chosen by the message's number ("%s" UTF-16).
-STORED_TEXT(explain_10, "%s needs a Java runtime, and none was found on this computer. %s");
+// The message itself says what was found, if anything.
+STORED_TEXT(explain_10, "%s needs a Java runtime of a version that suits it. %s");
 STORED_TEXT(explain_runtime,
             "%s needs a Java runtime that suits it, and the one found cannot be used: it is "
             "missing parts, it is built for the other bitness (32-bit or 64-bit), or its version is "

@@ -2,6 +2,8 @@
 // packager overwrites this struct in each packaged copy, found by its marker.
 #include "format/build_constants.h"
 
+#include "base/platform.h"
+
 // The marker is spelled from BUILD_MARKER one byte at a time so that the
 // literal itself never lands in the image: the marker stands there once.
 volatile BuildConstants build_constants = {
@@ -11,5 +13,5 @@ volatile BuildConstants build_constants = {
     0,
     0,
     u"Hull",
-    u"hull.exe",
+    BUILT_IN_EXE_NAME,
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "base/platform.h"
 #include "base/stored.h"
 #include "base/text.h"
 #include "format/block_types.h"
@@ -31,6 +32,16 @@ char16_t* widen_prefix(const char* s8, int32_t n) {
   char16_t* out = static_cast<char16_t*>(tracked_alloc((n + 1) * int32_t(sizeof(char16_t))));
   for (int32_t i = 0; i < n; ++i) out[i] = char16_t(uint8_t(s8[i]));
   return out;
+}
+
+// A value as the system's settings are written: Latin-1, or UTF-8.
+char16_t* setting_value(const char* s8, int32_t n) {
+  if (!SETTINGS_IN_UTF8) return widen_prefix(s8, n);
+  char* bytes = static_cast<char*>(tracked_alloc(n + 1));
+  copy_bytes(bytes, s8, n);
+  char16_t* value = utf16_text(bytes);
+  tracked_free(bytes, __LINE__);
+  return value;
 }
 
 char16_t* widened_default(const char* default8) { return default8 == nullptr ? nullptr : widen(default8); }
@@ -274,7 +285,7 @@ char16_t* settings_get(const char* text8, const char* key8, const char* default8
   int32_t w = 0;
   while (value[w] != 0 && value[w] != LINE_FEED) ++w;
   if (value[w] != LINE_FEED || w == 0) return widened_default(default8);
-  return widen_prefix(value, w);
+  return setting_value(value, w);
 }
 
 char16_t* stored_setting(const char* settings8, const char* stored_key8, const char* stored_default8) {

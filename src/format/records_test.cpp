@@ -1,5 +1,7 @@
 #include "format/records.h"
 
+#include "base/platform.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -241,7 +243,10 @@ TEST(SettingsGet, FindsKeysOnlyAfterALineFeed) {
       {"\nK=first\nK=second\n", "K", nullptr, u"first"},
       {"\nK=a=b=c\n", "K", nullptr, u"a=b=c"},
       {"\nK=value\r\n", "K", nullptr, u"value\r"},
-      {"\nK=caf\xE9\n", "K", nullptr, u"caf\u00E9"},
+      // Latin-1 for a Windows launcher, UTF-8 for a Linux one, whose VM
+      // reads its options in UTF-8.
+      {SETTINGS_IN_UTF8 ? "\nK=caf\xC3\xA9 \xE2\x82\xAC\n" : "\nK=caf\xE9\n", "K", nullptr,
+       SETTINGS_IN_UTF8 ? u"caf\u00E9 \u20AC" : u"caf\u00E9"},
       {"\nK=0\n", "K", nullptr, u"0"},
       {"\nK=\n", "K", nullptr, u"<null>"},
       // A key whose value's first line is empty is absent, though the key

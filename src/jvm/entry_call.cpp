@@ -25,7 +25,7 @@ jobjectArray argument_array(JNIEnv* env, jclass element, int32_t argc, char16_t*
                             const char16_t* resource_dir16) {
   jobjectArray array = env->NewObjectArray(argc + 6, element, nullptr);
   char16_t* flags = format_text("%s%s", trace_flag ? u"D" : u"", forwarded_flag ? u"V" : u"");
-  char* settings = latin1_to_modified_utf8(settings8 ? settings8 : "");
+  char* settings = settings_to_modified_utf8(settings8 ? settings8 : "");
   env->SetObjectArrayElement(array, 0, new_jstring(env, flags));
   env->SetObjectArrayElement(array, 1, new_jstring(env, module_path16));
   env->SetObjectArrayElement(array, 2, new_jstring(env, resource_dir16));

@@ -1,6 +1,7 @@
 #include "jvm/jni_text.h"
 
 #include "base/memory.h"
+#include "base/platform.h"
 #include "base/text.h"
 
 namespace {
@@ -37,6 +38,14 @@ char* utf16_to_modified_utf8(const char16_t* text16) {
 
 char* latin1_to_modified_utf8(const char* text8) {
   char16_t* wide = widen(text8);
+  char* out = utf16_to_modified_utf8(wide);
+  tracked_free(wide, __LINE__);
+  return out;
+}
+
+char* settings_to_modified_utf8(const char* text8) {
+  if (!SETTINGS_IN_UTF8) return latin1_to_modified_utf8(text8);
+  char16_t* wide = utf16_text(text8);
   char* out = utf16_to_modified_utf8(wide);
   tracked_free(wide, __LINE__);
   return out;

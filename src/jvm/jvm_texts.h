@@ -17,6 +17,7 @@ STORED_TEXT(hook_abort, "abort");
 STORED_TEXT(hook_vfprintf, "vfprintf");
 STORED_TEXT(heap_format, "-Xmx%sm");
 STORED_TEXT(java_command_format, "-Dsun.java.command=%s");
+STORED_TEXT(heap_share_format, "-XX:MaxRAMPercentage=%s");
 // In the extra options, beside the executable and resource directory tokens.
 STORED_TEXT(token_runtime_home, "%JAVAHOME%");
 
@@ -26,13 +27,21 @@ STORED_TEXT(create_export, "JNI_CreateJavaVM");
 // Messages ("%s" UTF-16, "%d" a number). Class 3: the runtime found cannot
 // be used; class 4: it could not start; class 5: the application's own
 // error; class 9: a badly assembled package.
-STORED_TEXT(path_unusable,
-            "30 The Java runtime library %s does not lie in a runtime's bin directory, so it cannot be "
-            "used.");
+// 30, a library outside a runtime's directory, is the system's: platform_texts.
 STORED_TEXT(missing_export, "31 The Java runtime library %s could not be loaded, or it is not a Java VM.");
 STORED_TEXT(class_refused,
             "32 The Java runtime %s cannot load the application's class %s; the application may need a "
             "newer Java runtime.");
+// A class for a newer Java: the class, the Java feature and class file
+// version it needs, the runtime's library and its own version.
+STORED_TEXT(class_too_new,
+            "32 The application's class %s needs Java %d or later (class file version %d); the Java runtime "
+            "%s is Java %s.");
+STORED_TEXT(version_error_class, "java/lang/UnsupportedClassVersionError");
+STORED_TEXT(system_class, "java/lang/System");
+STORED_TEXT(property_method, "getProperty");
+STORED_TEXT(property_signature, "(Ljava/lang/String;)Ljava/lang/String;");
+STORED_TEXT(version_property, "java.version");
 STORED_TEXT(entry_missing, "33 The Java runtime %s cannot find the application's start class or its entry method.");
 STORED_TEXT(creation_failed, "40 The Java VM could not be created (error %d) with %s.");
 STORED_TEXT(uncaught_exception, "50 The application ended with an uncaught Java exception (Java runtime %s).");

@@ -58,6 +58,45 @@ jmethodID define_method(JNIEnv* env, jobject loader) {
                           kept(&define_signature, java_names::define_signature.bytes));
 }
 
+jclass find_stored_class(JNIEnv* env, const char* stored_name8) {
+  char* name = unscramble_text(stored_name8);
+  jclass c = env->FindClass(name);
+  tracked_free(name, __LINE__);
+  return c;
+}
+
+// The running VM's own version, which may not be what its release file says.
+char16_t* runtime_version(JNIEnv* env) {
+  jclass system = find_stored_class(env, jvm_texts::system_class.bytes);
+  char* method = unscramble_text(jvm_texts::property_method.bytes);
+  char* signature = unscramble_text(jvm_texts::property_signature.bytes);
+  jmethodID get = system ? env->GetStaticMethodID(system, method, signature) : nullptr;
+  tracked_free(method, __LINE__);
+  tracked_free(signature, __LINE__);
+  char* key = unscramble_text(jvm_texts::version_property.bytes);
+  jobject value = get ? env->CallStaticObjectMethod(system, get, env->NewStringUTF(key)) : nullptr;
+  tracked_free(key, __LINE__);
+  char16_t* text = value && !env->ExceptionCheck() ? text_of_jstring(env, static_cast<jstring>(value)) : nullptr;
+  env->ExceptionClear();
+  return text != nullptr ? text : copy_text(u"?");
+}
+
+// A class for a newer Java is one message, without the VM's stack trace:
+// the version it needs from its own header, and the runtime's.
+bool version_refused(JNIEnv* env, jthrowable thrown) {
+  jclass refusal = find_stored_class(env, jvm_texts::version_error_class.bytes);
+  env->ExceptionClear();
+  return refusal != nullptr && env->IsInstanceOf(thrown, refusal);
+}
+
+char16_t* too_new_message(JNIEnv* env, const char16_t* dotted16, const PayloadRecord& r, const char16_t* jvm_path16) {
+  int32_t major = r.data_length >= 8 ? int32_t(r.data[6]) << 8 | r.data[7] : 0;
+  char16_t* version = runtime_version(env);
+  char16_t* message = format_stored(jvm_texts::class_too_new.bytes, dotted16, major - 44, major, jvm_path16, version);
+  tracked_free(version, __LINE__);
+  return message;
+}
+
 // The class record's name without its suffix, defined through the loader.
 // NULL, or the message when the VM refused the class.
 char16_t* define_class(JNIEnv* env, const Definer& definer, char16_t* name16, const PayloadRecord& r,
@@ -71,9 +110,18 @@ char16_t* define_class(JNIEnv* env, const Definer& definer, char16_t* name16, co
   env->DeleteLocalRef(defined);
   env->DeleteLocalRef(name);
   env->DeleteLocalRef(bytes);
-  if (!describe_pending(env)) return nullptr;
+  jthrowable thrown = env->ExceptionOccurred();
+  if (thrown == nullptr) return nullptr;
+  env->ExceptionClear();
   char16_t* dotted = replace_unit(name16, u'/', u'.');
-  char16_t* message = format_stored(jvm_texts::class_refused.bytes, jvm_path16, dotted);
+  char16_t* message = nullptr;
+  if (version_refused(env, thrown)) {
+    message = too_new_message(env, dotted, r, jvm_path16);
+  } else {
+    env->Throw(thrown);
+    describe_pending(env);
+    message = format_stored(jvm_texts::class_refused.bytes, jvm_path16, dotted);
+  }
   tracked_free(dotted, __LINE__);
   return message;
 }

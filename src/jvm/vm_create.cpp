@@ -30,6 +30,18 @@ char* formatted_option(const char* stored_format8, const char16_t* value16) {
   return option;
 }
 
+// MiB, or a share of the memory ("50%"), which runtimes before Java 10
+// (and 8u191) do not know and skip, as the VM ignores options it does not
+// recognise: they size the heap themselves.
+char* heap_option(const char16_t* heap16) {
+  int32_t n = length_16(heap16);
+  if (heap16[n - 1] != u'%') return formatted_option(jvm_texts::heap_format.bytes, heap16);
+  char16_t* share = format_text("%*.*s", n - 1, n - 1, heap16);
+  char* option = formatted_option(jvm_texts::heap_share_format.bytes, share);
+  tracked_free(share, __LINE__);
+  return option;
+}
+
 void set_hook(int32_t slot, const char* stored_name8, void* hook) {
   options[slot].optionString = unscramble_text(stored_name8);
   options[slot].extraInfo = hook;
@@ -73,7 +85,7 @@ int32_t add_fixed_options(const char16_t* class_path16, const char16_t* library_
   set_hook(n++, jvm_texts::hook_vfprintf.bytes, reinterpret_cast<void*>(hooks.vfprintf));
   const char16_t* heap = heap_size_text ? heap_size_text : u"";
   TRACE_STORED(jvm_texts::trace_heap.bytes, heap);
-  options[n++] = {formatted_option(jvm_texts::heap_format.bytes, heap), nullptr};
+  if (heap[0] != 0) options[n++] = {heap_option(heap), nullptr};
   return n;
 }
 
@@ -121,7 +133,7 @@ char16_t* create_vm(const char16_t* jvm_path16, const char16_t* class_path16, co
                     const char16_t* extra_options16, const char16_t* exe_dir16, const char16_t* resource_dir16,
                     const VmHooks& hooks) {
   char16_t* home = library_dir(jvm_path16);
-  if (home == nullptr) return format_stored(jvm_texts::path_unusable.bytes, jvm_path16);
+  if (home == nullptr) return format_stored(platform_texts::path_unusable.bytes, jvm_path16);
   TRACE_STORED(jvm_texts::trace_jvm_path.bytes, jvm_path16);
   TRACE_STORED(jvm_texts::trace_runtime_home.bytes, home);
   TRACE_STORED(jvm_texts::trace_class_path_option.bytes, class_path16);

@@ -90,8 +90,10 @@ static void read_launch_settings() {
   char16_t* traced = nullptr;
   if (trace_flag) traced = stored_setting(settings, format_texts::key_traced.bytes, "");
   TRACE_STORED(launch_texts::trace_traced_key.bytes, traced);
-  if (!heap_size_text)
-    heap_size_text = stored_setting(settings, format_texts::key_heap.bytes, format_texts::default_heap.bytes);
+  // A 32-bit process needs a cap its address space can give; a 64-bit
+  // VM sizes its heap from the machine's memory, as under java.
+  const char* fallback = sizeof(void*) == 4 ? format_texts::default_heap.bytes : nullptr;
+  if (!heap_size_text) heap_size_text = stored_setting(settings, format_texts::key_heap.bytes, fallback);
 }
 
 // Stage 9. The RunName is the one the directory took, so the channel's
@@ -140,6 +142,16 @@ char16_t* find_runtime(const char* settings8, const char16_t* exe_dir16, const c
   return nullptr;
 }
 
+// Before the VM: the class path names the executable and the run's
+// directory, which the VM decodes in the locale's character set.
+static void check_locale() {
+  const char16_t* paths[] = {module_path_text, resource_dir};
+  for (const char16_t* path : paths) {
+    if (error == nullptr && path != nullptr && !locale_can_name(path))
+      error = format_stored(launch_texts::locale_cannot_name.bytes, path);
+  }
+}
+
 // Stage 18: the VM, named after the application as java names it, then
 // the packaged classes while the image is mapped.
 static void start_vm(int32_t argc, char16_t** argv) {
@@ -183,7 +195,8 @@ void launch(int32_t argc, char16_t** argv) {
   shape_environment();                                // 10-15, each under its own condition
   if (!error) prepare_payload_files();                // 16
   if (!error) jvm_path = find_runtime(settings, exe_dir, exe_name, jvm_path_switch, &installer_path, &error);  // 17
-  if (jvm_path) start_vm(argc, argv);                 // 18
+  if (jvm_path) check_locale();                       // 17
+  if (jvm_path && !error) start_vm(argc, argv);       // 18
   release_image();                                    // 19 always
   if (!error) call_application(argc, argv);           // 20
   if (error) present_error(error, installer_path);    // 21

@@ -17,6 +17,11 @@ STORED_TEXT(switch_forward, "--hull-verbose");
 
 // Messages, formatted with format_text ("%s" UTF-16, "%S" 8-bit).
 STORED_TEXT(module_path_failure, "81 The launcher cannot find the path of its own file: %s");
+// "%s": a path of the run the user's locale cannot write (the file is fine).
+STORED_TEXT(locale_cannot_name,
+            "83 The path %s cannot be written in the character set of this session's locale, so the Java "
+            "runtime cannot open it. Start the program with a UTF-8 locale (such as LANG=C.UTF-8), or from a "
+            "folder whose name has only ASCII letters.");
 
 // Trace formats, for trace() ("%s" 8-bit, "%S" UTF-16).
 STORED_TEXT(trace_display_name, "name=%S");

@@ -100,6 +100,11 @@ TEST(Jvm, EachEndOfTheApplicationHasItsCodeAndReport) {
       {"entry=print:bye|abort", 666, "666 ", false},
       {"create=-3", 40, "40 The Java VM could not be created (error -3) with " + lib + ".", false},
       {"define_fail=demo/Util", 32, "cannot load the application's class demo.Util;", false},
+      // The fixture's classes are Java 8's: the VM's refusal is told with
+      // the version the class says and the one the VM itself reports.
+      {"too_new=demo/Util", 32, "32 The application's class demo.Util needs Java 8 or later (class file version 52); "
+                                "the Java runtime ", false},
+      {"too_new=demo/Util", 32, " is Java 1.8.0_standin.", false},
       {"no_loader", 97, "97 The package is badly assembled: its Java class loader cannot be found.", false},
       {"missing=hull/boot/Main", 33, "33 The Java runtime " + lib + " cannot find the application's start class", false},
   };
@@ -194,9 +199,13 @@ TEST(Jvm, AJarPackagesJarsComeFromTheCacheAndADamagedOneIsRefused) {
   p.exe = p.dir + "/App.exe";
   p.log = p.dir + "/standin.log";
   std::string err;
+  // A jar of one class with a main, as hullpack asks of a main class.
+  std::system(("mkdir -p " + shell_quote(p.dir + "/jar/demo")).c_str());
+  write_text(p.dir + "/jar/demo/Main.class", hullpack_test::class_file("demo/Main"));
+  ASSERT_EQ(0, std::system((shell_quote(HULL_JAR_TOOL) + " cf " + shell_quote(p.dir + "/app.jar") + " -C " +
+                            shell_quote(p.dir + "/jar") + " demo/Main.class").c_str()));
   ASSERT_EQ(0, run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(p.exe) +
-                                " --name 'Jar App' --jar " + shell_quote(HULL_BOOT_JAR_PATH) +
-                                " --main-class hull.boot.Main",
+                                " --name 'Jar App' --jar " + shell_quote(p.dir + "/app.jar") + " --main-class demo.Main",
                             &err))
       << err;
   // The prefix's cache may hold the entry from an earlier run of the suite.

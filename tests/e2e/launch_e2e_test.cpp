@@ -248,7 +248,8 @@ TEST(Stub, HoldsNoStoredTextInPlainForm) {
                             "-Xmx", "%JAVAHOME%", "uncaught Java exception", "calling the entry",
                             ".class", "\\bin\\", "Adoptium", "Azul Systems", "InstallationPath",
                             "Java Development Kit", "JAVA_VERSION", "java.exe", "jvm.dll", "64-bit",
-                            "only one of a suitable version"}) {
+                            "only one of a suitable version", "older than the program needs", "MaxRAMPercentage",
+                            "UnsupportedClassVersionError"}) {
     EXPECT_EQ(image.find(plain), std::string::npos) << plain;
   }
 }

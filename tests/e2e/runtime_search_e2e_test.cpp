@@ -66,8 +66,8 @@ TEST_F(RuntimeSearch, NoRuntimeAndNoInstallerOffersTheDownloadPage) {
       << err;
   RunResult r = run_exe(exe);
   EXPECT_EQ(r.exit_code, 10) << r.out;
-  EXPECT_NE(r.out.find("10 App.exe found no Java runtime of a suitable version on this computer, and it carries "
-                       "no installer for one."),
+  EXPECT_NE(r.out.find("10 App.exe needs Java 1.8 or later, and no Java runtime was found on this computer; it "
+                       "carries no installer for one."),
             std::string::npos)
       << r.out;
   EXPECT_EQ(browser_log(), "https://www.java.com/download/\n");

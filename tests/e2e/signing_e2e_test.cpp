@@ -173,7 +173,10 @@ TEST(Signing, ASignedPackageOfJarsStillRunsAndKeepsItsJar) {
              "package demo;\npublic class Hello {\n  public static void main(String[] a) {\n"
              "    System.out.println(\"hello from the signed jar\");\n  }\n}\n");
   std::string out;
-  ASSERT_EQ(0, sh(java + "/javac -d " + shell_quote(dir + "/classes") + " " + shell_quote(dir + "/src/demo/Hello.java"), &out))
+  // For Java 8, the version the stand-in is registered as: hullpack asks
+  // for the runtime the classes need.
+  ASSERT_EQ(0, sh(java + "/javac --release 8 -d " + shell_quote(dir + "/classes") + " " +
+                      shell_quote(dir + "/src/demo/Hello.java"), &out))
       << out;
   ASSERT_EQ(0, sh(java + "/jar cfe " + shell_quote(dir + "/hello.jar") + " demo.Hello -C " + shell_quote(dir + "/classes") +
                       " .",

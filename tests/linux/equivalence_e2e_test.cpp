@@ -40,10 +40,15 @@ class Equivalence : public testing::Test {
     int status = system(full.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  // The package of `main_class`, with `jvm_option` when there is one.
-  static std::string package(const std::string& name, const std::string& main_class, const std::string& jvm_option) {
+  // The package of `main_class`, with `jvm_option` when there is one. A
+  // main class hullpack would refuse (it has no main to call) goes in as a
+  // hand-made package would: the built-in Java side given as one's own,
+  // which leaves the main method to the launcher's refusal.
+  static std::string package(const std::string& name, const std::string& main_class, const std::string& jvm_option,
+                             bool unchecked = false) {
     std::string out = work + "/" + name;
     std::string set = jvm_option.empty() ? "" : " --set " + quote("jvm.options=" + jvm_option);
+    if (unchecked) set += " --runtime-side " + quote(BOOT_JAR);
     EXPECT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(out) +
                  " --name Equivalence --exe-name app --classes " + quote(EQUIVALENCE_CLASSES) + " --main-class " +
                  main_class + set + " >pack.txt 2>&1"),
@@ -105,7 +110,7 @@ TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
   int serial = 0;
   for (const auto& c : cases) {
     std::string what = std::string(c.main_class) + " " + c.args + " " + c.jvm_option;
-    std::string app = package("app" + std::to_string(++serial), c.main_class, c.jvm_option);
+    std::string app = package("app" + std::to_string(++serial), c.main_class, c.jvm_option, c.hull_exit == 53);
     int java = sh(quote(JAVA_PATH) + " " + c.jvm_option + " -cp " + quote(EQUIVALENCE_CLASSES) + " " + c.main_class +
                   " " + c.args + " >java.out 2>java.err");
     int hull = sh(quote(app) + " " + c.args + " >hull.out 2>hull.err");

@@ -238,7 +238,9 @@ TEST_F(Native, TheImageIsAnElfThatHoldsNoPlainText) {
                             "--hull-cleanup", "The Java VM has aborted", "status=%d live=%d", "XDG_CACHE_HOME",
                             ".hull-runs", "JAVA_TOOL_OPTIONS", "java.com/download", "hull/boot",
                             "Ljava/lang/String;", "JNI_CreateJavaVM", "DumpAllStacks", "java.class.path",
-                            "-Xmx", "%JAVAHOME%", "uncaught Java exception", "calling the entry"}) {
+                            "-Xmx", "%JAVAHOME%", "uncaught Java exception", "calling the entry",
+                            "HULL_JAVA_ROOTS", ".sdkman", "older than the program needs", "MaxRAMPercentage",
+                            "UnsupportedClassVersionError"}) {
     EXPECT_EQ(image.find(plain), std::string::npos) << plain;
   }
 }

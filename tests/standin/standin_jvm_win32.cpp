@@ -85,6 +85,7 @@ struct Script {
   std::vector<std::string> entry;       // steps of the entry call
   std::vector<std::string> main;        // steps of main, when the entry names a main class
   std::vector<std::string> define_fail; // classes whose DefineClass fails
+  std::vector<std::string> too_new;     // classes DefineClass refuses as for a newer Java
   std::vector<std::string> missing;     // classes FindClass does not find
   bool no_loader = false;               // the loader provider's method returns null
 };
@@ -133,6 +134,7 @@ void read_script(HMODULE self) {
     else if (key == "entry") script.entry = split(value, '|');
     else if (key == "main") script.main = split(value, '|');
     else if (key == "define_fail") script.define_fail = split(value, ',');
+    else if (key == "too_new") script.too_new = split(value, ',');
     else if (key == "missing") script.missing = split(value, ',');
     else if (key == "no_loader") script.no_loader = true;
     else if (!key.empty()) fail("unknown script key '%s'", key.c_str());
@@ -281,6 +283,11 @@ jclass define_class(const char* how, const char* name, jobject loader, const jby
       pending = make(Kind::throwable, "java/lang/ClassFormatError");
       return nullptr;
     }
+  for (const std::string& f : script.too_new)
+    if (name && f == name) {
+      pending = make(Kind::throwable, "java/lang/UnsupportedClassVersionError");
+      return nullptr;
+    }
   return static_cast<jclass>(make(Kind::class_, name ? name : ""));
 }
 
@@ -382,6 +389,12 @@ jobject call_static_object(jclass c, jmethodID id, va_list ap) {
     // The loader provider's method, told the executable's path when it takes an argument.
     if (m->signature.rfind("()", 0) != 0) log_line("loader for %s", describe(va_arg(ap, jobject)).c_str());
     return script.no_loader ? nullptr : make(Kind::loader, "java/lang/ClassLoader");
+  }
+  if (m->name == "getProperty") {
+    // A system property: the stand-in's version, whatever is asked.
+    jobject s = make(Kind::string, "java/lang/String");
+    object(s)->units = u"1.8.0_standin";
+    return s;
   }
   return play_entry(va_arg(ap, jobject));
 }
@@ -591,6 +604,18 @@ void JNICALL ExceptionClear(JNIEnv*) {
   pending = nullptr;
 }
 
+// Exactly the class: the stand-in keeps no hierarchy.
+jboolean JNICALL IsInstanceOf(JNIEnv*, jobject o, jclass c) {
+  require_no_pending("IsInstanceOf");
+  log_line("IsInstanceOf %s %s", describe(o).c_str(), describe(c).c_str());
+  return o && c && object(o)->name == object(c)->name ? JNI_TRUE : JNI_FALSE;
+}
+jint JNICALL Throw(JNIEnv*, jthrowable t) {
+  log_line("Throw %s", describe(t).c_str());
+  pending = t;
+  return 0;
+}
+
 void JNICALL DeleteLocalRef(JNIEnv*, jobject) {}
 jobject JNICALL NewGlobalRef(JNIEnv*, jobject o) { return o; }
 void JNICALL DeleteGlobalRef(JNIEnv*, jobject) {}
@@ -654,6 +679,8 @@ void build_tables() {
   e.ExceptionDescribe = ExceptionDescribe;
   e.ExceptionClear = ExceptionClear;
   e.ExceptionCheck = ExceptionCheck;
+  e.IsInstanceOf = IsInstanceOf;
+  e.Throw = Throw;
   e.NewGlobalRef = NewGlobalRef;
   e.DeleteGlobalRef = DeleteGlobalRef;
   e.DeleteLocalRef = DeleteLocalRef;

@@ -88,7 +88,7 @@ void order_class_blocks(std::vector<Block>& blocks, size_t first, const std::vec
     slots.push_back(i);
     headers.push_back(std::move(h));
   }
-  std::u16string main(main_class.begin(), main_class.end());  // Latin-1, widened
+  const std::u16string main = utf8_to_utf16(main_class, EXIT_CLASSES);
   bool have_main = false;
   for (const ClassHeader& h : headers) have_main = have_main || h.name == main;
   if (!have_main) {

@@ -1,6 +1,7 @@
 // Small class files for tests, written byte by byte: a header with the
-// class, its superclass and interfaces, and no fields or methods. The VM
-// defines such a class; hullpack reads only its header.
+// class, its superclass and interfaces, no fields, and a native
+// `public static void main(String[])` unless asked otherwise, which is
+// what hullpack asks of a main class. The VM defines such a class.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@ struct ClassSpec {
   std::vector<std::string> interfaces;
   uint16_t access = 0x0021;               // public super; 0x0601 for an interface
   bool other_constants = true;            // entries of every other size before the names
+  bool main_method = true;                // public static native void main(String[])
 };
 
 inline void put_u2(std::string& s, uint16_t v) {
@@ -49,6 +51,14 @@ inline std::string class_file(const ClassSpec& c) {
   uint16_t super = c.super_name.empty() ? 0 : add_class(c.super_name);
   std::vector<uint16_t> interfaces;
   for (const std::string& i : c.interfaces) interfaces.push_back(add_class(i));
+  const auto add_text = [&](const std::string& text) {
+    pool += '\x01';
+    put_u2(pool, static_cast<uint16_t>(text.size()));
+    pool += text;
+    return count++;
+  };
+  uint16_t main_name = c.main_method ? add_text("main") : 0;
+  uint16_t main_type = c.main_method ? add_text("([Ljava/lang/String;)V") : 0;
 
   std::string out("\xCA\xFE\xBA\xBE\0\0\0\x34", 8);  // Java 8
   put_u2(out, count);
@@ -58,7 +68,15 @@ inline std::string class_file(const ClassSpec& c) {
   put_u2(out, super);
   put_u2(out, static_cast<uint16_t>(interfaces.size()));
   for (uint16_t i : interfaces) put_u2(out, i);
-  out += std::string(6, '\0');  // no fields, methods or attributes
+  put_u2(out, 0);  // no fields
+  put_u2(out, c.main_method ? 1 : 0);
+  if (c.main_method) {
+    put_u2(out, 0x0109);  // public static native: no code to carry
+    put_u2(out, main_name);
+    put_u2(out, main_type);
+    put_u2(out, 0);
+  }
+  put_u2(out, 0);  // no attributes
   return out;
 }
 

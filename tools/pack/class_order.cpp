@@ -39,8 +39,8 @@ struct Input {
   }
 };
 
-// The class file's text form, modified UTF-8: no NUL byte, no four-byte
-// sequences; every UTF-16 unit on its own.
+}  // namespace
+
 bool decode_modified_utf8(const std::string& s, std::u16string* out) {
   for (size_t i = 0; i < s.size();) {
     const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
@@ -59,6 +59,8 @@ bool decode_modified_utf8(const std::string& s, std::u16string* out) {
   }
   return true;
 }
+
+namespace {
 
 struct Pool {
   std::vector<uint8_t> tags;
@@ -132,12 +134,15 @@ std::u16string class_name(const Pool& pool, uint16_t index, const Input& in, con
 ClassHeader read_class_header(std::istream& stream, const std::string& shown) {
   Input in{stream, shown};
   if (in.bytes(4) != 0xCAFEBABE) broken(shown, "does not start as a class file (0xCAFEBABE)");
-  in.skip(4);  // minor and major version: the VM judges those
+  in.skip(2);  // the minor version
+  // Kept for the package's minimum Java version; the VM judges it.
+  const uint16_t major = in.u2();
   Pool pool = read_pool(in);
   uint16_t access = in.u2();
   if (access & ACC_MODULE)
     broken(shown, "is a module descriptor, which no class loader defines; leave it out of --classes");
   ClassHeader h;
+  h.major = major;
   h.name = class_name(pool, in.u2(), in, "own class");
   uint16_t super_index = in.u2();
   if (super_index != 0) {

@@ -4,6 +4,7 @@
 // own classes come from the VM.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct ClassHeader {
   std::u16string name;
   std::u16string super_name;  // empty only for java/lang/Object
   std::vector<std::u16string> interfaces;
+  uint16_t major = 0;  // the class file's major version: 52 is Java 8, 65 Java 21
 };
 
 // Reads the header of a class file: magic, version, constant pool,
@@ -23,6 +25,11 @@ struct ClassHeader {
 // large class costs only its header. Throws Failure(EXIT_CLASSES) naming
 // `shown` when the bytes are not such a header.
 ClassHeader read_class_header(std::istream& in, const std::string& shown);
+
+// The class file's text form, modified UTF-8 (no NUL byte, no four-byte
+// sequences, every UTF-16 unit on its own), into UTF-16; false when the
+// bytes are no such text.
+bool decode_modified_utf8(const std::string& s, std::u16string* out);
 
 // Names under these packages are the JDK's: the VM defines them itself.
 bool is_jdk_class(const std::u16string& name);

@@ -55,7 +55,13 @@ TEST(ClassHeader, NamesComeFromTheConstantPool) {
 }
 
 TEST(ClassHeader, BrokenHeadersAreRefused) {
-  const std::string good = class_file("demo/Main", "demo/Base", {"demo/I"});
+  // Without a method, so that the offsets below count from its end.
+  ClassSpec good_spec;
+  good_spec.name = "demo/Main";
+  good_spec.super_name = "demo/Base";
+  good_spec.interfaces = {"demo/I"};
+  good_spec.main_method = false;
+  const std::string good = class_file(good_spec);
   ClassSpec module;
   module.name = "module-info";
   module.super_name = "";

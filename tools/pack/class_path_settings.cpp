@@ -43,7 +43,7 @@ std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size
     main = make_setting(settings_keys::main_class, o.main_class, "--main-class").value;
     if (main_setting != nullptr && !main_setting->value.empty() && main_setting->value != main)
       fail(EXIT_SETTINGS, "--main-class " + o.main_class + " differs from the setting " + settings_keys::main_class + "=" +
-                              utf16_to_utf8(std::u16string(main_setting->value.begin(), main_setting->value.end())));
+                              main_setting->value);
   } else if (main_setting != nullptr) {
     main = main_setting->value;
   }

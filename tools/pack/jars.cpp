@@ -268,7 +268,7 @@ Jar read_jar(const std::string& path, bool keep_headers) {
     e.held = manifest || starts_with(name, "META-INF/services/");
     check_entry(z, path, e, is_class);
     // Without class records only the class's own name is checked.
-    if (!keep_headers) e.header = ClassHeader{std::move(e.header.name), {}, {}};
+    if (!keep_headers) e.header = ClassHeader{std::move(e.header.name), {}, {}, e.header.major};
     // Only a jar's own loader reads its manifest; in the package it would
     // be a stray resource.
     if (manifest) {
@@ -283,7 +283,7 @@ Jar read_jar(const std::string& path, bool keep_headers) {
 
 // The jars of one --jar: the jar itself, or a directory's *.jar files (as
 // "dir/*" on a java class path: .jar or .JAR, not recursive) in name order.
-std::vector<std::string> jars_of_argument(const std::string& arg, std::vector<std::string>* warnings) {
+std::vector<std::string> jars_of_argument(const std::string& arg) {
   struct stat st {};
   if (::stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {arg};
   std::vector<std::string> names;
@@ -296,7 +296,9 @@ std::vector<std::string> jars_of_argument(const std::string& arg, std::vector<st
   }
   if (ec) fail(EXIT_INPUT, "cannot read the directory " + in_quotes(arg) + " of --jar: " + ec.message());
   std::sort(names.begin(), names.end());
-  if (names.empty()) warnings->push_back("--jar " + in_quotes(arg) + ": the directory holds no jar");
+  if (names.empty())
+    fail(EXIT_INPUT, "no jar in " + in_quotes(arg) + " (--jar takes a directory's *.jar files); give the jars' "
+                     "directory, or the jar itself");
   std::vector<std::string> out;
   for (const std::string& n : names) out.push_back((fs::path(arg) / n).string());
   return out;
@@ -400,7 +402,7 @@ bool signature_file(const std::string& name) {
 JarPath read_jar_path(const std::vector<std::string>& args, bool keep_headers) {
   Walk w{keep_headers, {}, {}};
   for (const std::string& arg : args) {
-    for (const std::string& path : jars_of_argument(arg, &w.result.warnings)) add_jar(w, path);
+    for (const std::string& path : jars_of_argument(arg)) add_jar(w, path);
   }
   return std::move(w.result);
 }

@@ -215,15 +215,22 @@ std::string describe_settings(Reader& r, int64_t pos, int32_t length, bool first
 namespace {
 
 // The settings text as the launcher reads it: key=value lines after the
-// leading LF, Latin-1.
-std::vector<ListedSetting> split_settings(const std::string& text) {
+// leading LF, Latin-1 for a Windows stub, UTF-8 for a Linux one (a line
+// that is no UTF-8 shows as Latin-1, byte for byte).
+std::vector<ListedSetting> split_settings(const std::string& text, bool utf8) {
   std::vector<ListedSetting> out;
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     std::u16string line;
-    for (size_t i = at; i < end; ++i) line.push_back(char16_t(uint8_t(text[i])));
+    try {
+      if (utf8) line = utf8_to_utf16(text.substr(at, end - at), EXIT_INSPECT);
+    } catch (const Failure&) {
+      line.clear();
+    }
+    if (line.empty())
+      for (size_t i = at; i < end; ++i) line.push_back(char16_t(uint8_t(text[i])));
     if (!line.empty()) {
       size_t eq = line.find(u'=');
       out.push_back(eq == std::u16string::npos ? ListedSetting{line, u"", false}
@@ -232,6 +239,22 @@ std::vector<ListedSetting> split_settings(const std::string& text) {
     at = end + 1;
   }
   return out;
+}
+
+// The runtimes the launcher will take, from the first java.min and
+// java.max (hullpack sets java.min from the classes when none is given).
+void describe_java_range(Listing* l) {
+  std::u16string min, max;
+  bool have_min = false, have_max = false;
+  for (const ListedSetting& s : l->settings) {
+    if (s.key == u"java.min" && !have_min && !s.value.empty()) min = s.value, have_min = true;
+    if (s.key == u"java.max" && !have_max && !s.value.empty()) max = s.value, have_max = true;
+  }
+  if (l->settings.empty()) return;
+  l->java_range = ((have_min ? printable(min) : std::string("8")) +
+                   (have_max ? " to " + printable(max) : std::string(" or later")) +
+                   (have_min ? " (java.min" + std::string(have_max ? ", java.max)" : ")")
+                             : have_max ? " (java.max)" : " (no java.min: the launcher's default)"));
 }
 
 // A signature (Authenticode) is a certificate table that a signing tool
@@ -281,6 +304,7 @@ struct Walked {
   int32_t found = 0;
   bool damaged = false;
   bool have_settings = false;
+  bool elf = false;  // a Linux launcher's settings are UTF-8
   int64_t largest_copy = 0;
   int64_t end_of_blocks = 0;
   std::vector<std::string> record_problems;
@@ -389,7 +413,7 @@ ListedBlock list_block(Reader& r, int64_t pos, bool bad, Listing& l, Walked& w) 
   } else if (type == BLOCK_SETTINGS) {
     std::string text;
     b.content = describe_settings(r, pos, b.length, !w.have_settings, &text);
-    if (!w.have_settings) l.settings = split_settings(text);
+    if (!w.have_settings) l.settings = split_settings(text, w.elf);
     w.have_settings = true;
   } else if (type == BLOCK_DATA) {
     b.content = "data for the Java side";
@@ -457,6 +481,7 @@ Listing list_package(const std::string& path) {
   const bool small_stub = check_image(r, head, head_size, read_at(r, 0, head, head_size), l);
   const int32_t count = read_constants(r, path, size, l);
   Walked w;
+  w.elf = head_size >= 4 && std::memcmp(head, "\x7F" "ELF", 4) == 0;
   for (;;) {
     bool bad = false;
     const int64_t pos = next_block(r, w.end_of_blocks, &bad);
@@ -468,6 +493,7 @@ Listing list_package(const std::string& path) {
   if (w.end_of_blocks > 0 && w.end_of_blocks < size) l.trailing = size - w.end_of_blocks;
   mark_package_jar(l);
   describe_signature(head, head_size, w.end_of_blocks, size, &l);
+  describe_java_range(&l);
   chain_problems(w, count, small_stub, r.size, l);
   return l;
 }
@@ -503,6 +529,7 @@ void print_holds(const std::map<std::string, int32_t>& kinds, std::ostream& out)
 void print_text(const Listing& l, std::ostream& out) {
   out << l.path << ": " << l.size << " bytes\n";
   if (!l.stub.empty()) out << "stub: " << l.stub << "\n";
+  if (!l.java_range.empty()) out << "java: " << l.java_range << "\n";
   if (l.have_constants)
     out << "build constants at " << hex(l.constants_at) << "\n"
         << "  display name     \"" << printable(l.display_name) << "\"\n"
@@ -577,6 +604,7 @@ std::string json(const std::string& utf8) {
 
 void print_json(const Listing& l, std::ostream& out) {
   out << "{\n  \"file\": " << json(l.path) << ",\n  \"size\": " << l.size << ",\n  \"stub\": " << json(l.stub)
+      << ",\n  \"java\": " << json(l.java_range)
       << ",\n  \"build_constants\": ";
   if (l.have_constants)
     out << "{\"offset\": " << l.constants_at << ", \"display_name\": " << json(l.display_name)

@@ -37,6 +37,7 @@ struct Listing {
   std::string path;
   int64_t size = 0;
   std::string stub;
+  std::string java_range;  // the runtimes the launcher takes: "21 or later (java.min)"
   bool have_constants = false;
   int64_t constants_at = 0;
   std::u16string display_name, exe_name;

@@ -4,6 +4,7 @@
 // temporary file renamed over the output when complete.
 #include "pack.h"
 
+#include <cstring>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "block_writer.h"
 #include "class_path_jar.h"
 #include "class_path_settings.h"
+#include "class_versions.h"
 #include "jar_blocks.h"
 #include "jars.h"
 #include "names.h"
@@ -129,14 +131,23 @@ PackResult pack(const PackOptions& options) {
   CarriedJars carried;
   if (lazy_jars(o)) carried = carried_jars(o, target, jars);
   const std::string main_class = class_settings(o, stub, carried);
+  const bool with_classes = !o.classes_dir.empty() || !o.jars.empty();
   PackResult result{0, 0, stub.warnings};
   add_warnings(result.warnings, settings_warnings(o.settings));
   add_warnings(result.warnings, jars.warnings);
+  // The runtime the classes need, before the settings are written.
+  if (with_classes) apply_classes_need(classes_need(o.classes_dir, jars.jars), &o.settings, &result.warnings);
+  // Only a Linux launcher reads UTF-8; any other stub, as Windows' do, Latin-1.
+  const bool elf = stub.head.size() >= 4 && std::memcmp(stub.head.data(), "\x7F" "ELF", 4) == 0;
+  settings_for_stub(&o.settings, !elf);
 
   Plan plan = plan_blocks(o, jars.jars, target, main_class, carried);
   refuse_output_as_input(plan, o, stub, target);
   add_warnings(result.warnings, plan.warnings);
   const int64_t size = check_package_size(static_cast<int64_t>(stub.image.size()), plan.blocks, stub.small);
+  // After the size checks, as it reads the main class and its superclasses
+  // whole. A Java side of the user's own starts the main class its own way.
+  if (with_classes && o.runtime_side.empty()) check_main_method(o.classes_dir, jars.jars, main_class);
 
   write_package(o, target, stub, names, plan, size, progress);
   result.block_count = static_cast<int32_t>(plan.blocks.size());

@@ -96,7 +96,7 @@ TEST_F(PackTest, LauncherReadersFindEverythingInOrder) {
   std::vector<std::pair<std::u16string, std::string>> records;
   std::vector<std::string> data;
   char16_t* heap = nullptr;
-  char16_t* tag = nullptr;
+  std::string settings_bytes;
   int32_t expected_header = 416;  // first boundary after the 403-byte stub
   int32_t end = int32_t(stub.size());
   for (int32_t pos = scan_blocks(base, 0, size); pos != 0; pos = scan_blocks(base, end, size)) {
@@ -112,7 +112,7 @@ TEST_F(PackTest, LauncherReadersFindEverythingInOrder) {
     } else if (type == 'V') {
       EXPECT_GT(block_length(header), 0);
       heap = settings_get(reinterpret_cast<char*>(plain), "heap.mb", nullptr);
-      tag = settings_get(reinterpret_cast<char*>(plain), "app.tag", nullptr);
+      settings_bytes = reinterpret_cast<char*>(plain);
     } else {
       PayloadRecord r;
       ASSERT_TRUE(read_record(plain, block_length(header), &r));
@@ -141,7 +141,55 @@ TEST_F(PackTest, LauncherReadersFindEverythingInOrder) {
   EXPECT_EQ(records, want);
   EXPECT_EQ(data, (std::vector<std::string>{std::string(16, 'z'), "first data"}));
   EXPECT_EQ(take_text(heap), u"512");  // the first of two
-  EXPECT_EQ(take_text(tag), u"Gr\u00fc\u00dfe");
+  // Latin-1: a stub that is no Linux launcher reads its settings so.
+  EXPECT_NE(settings_bytes.find("\napp.tag=Gr\xFC\xDF" "e\n"), std::string::npos) << settings_bytes;
+}
+
+// java.min comes from the classes' highest class file version unless the
+// settings give one; a lower one stays, with a warning naming the class.
+TEST_F(PackTest, JavaMinFromTheClasses) {
+  const auto with_major = [](std::string bytes, int major) {
+    bytes[6] = char(major >> 8), bytes[7] = char(major & 0xFF);
+    return bytes;
+  };
+  const auto java_min = [&](const PackResult& r, std::string* warnings) {
+    warnings->clear();
+    for (const std::string& w : r.warnings) *warnings += w + "\n";
+    for (const ListedSetting& s : list_package(options.out).settings)
+      if (s.key == u"java.min") return std::string(s.value.begin(), s.value.end());
+    return std::string("(none)");
+  };
+  struct Case {
+    int main_major, util_major;
+    std::vector<std::string> settings;
+    std::string java_min, warning;
+  } cases[] = {
+      {52, 52, {}, "(none)", ""},             // Java 8, the launcher's default
+      {52, 65, {}, "21", ""},                 // the highest class decides
+      {61, 52, {}, "17", ""},
+      {65, 52, {"java.min=11"}, "11", "java.min=11 is below what the classes need: the class \"demo.Main\" (class "
+                                      "file version 65) needs Java 21"},
+      {65, 52, {"java.min=1.8"}, "1.8", "needs Java 21"},
+      {65, 52, {"java.min=22"}, "22", ""},
+      {65, 52, {"java.max=17"}, "21", "java.max=17 admits no runtime the classes can run on"},
+      {52, 52, {"heap.mb=50%"}, "(none)", "heap.mb=50% is a share of the memory, which Java 10 and later take"},
+      {61, 52, {"heap.mb=50%"}, "17", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.main_major) + " " + std::to_string(c.util_major));
+    write_file(dir / "classes/demo/Main.class", with_major(class_file("demo/Main"), c.main_major));
+    write_file(dir / "classes/demo/Util.class", with_major(class_file("demo/Util"), c.util_major));
+    PackOptions o = options;
+    o.settings.clear();
+    for (const std::string& line : c.settings) o.settings.push_back(parse_setting(line, "t"));
+    std::string warnings;
+    EXPECT_EQ(java_min(pack(o), &warnings), c.java_min);
+    if (c.warning.empty()) {
+      EXPECT_EQ(warnings.find("java"), std::string::npos) << warnings;
+    } else {
+      EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+    }
+  }
 }
 
 TEST_F(PackTest, SameInputGivesSameBytes) {
@@ -172,6 +220,15 @@ TEST_F(PackTest, ClassesPastTheDescriptorLimitGiveTheSameBytes) {
 // Every refusal leaves the previous output untouched and no temporary
 // file behind.
 TEST_F(PackTest, Refusals) {
+  ClassSpec spec;
+  spec.name = "demo/Main";
+  spec.main_method = false;
+  const std::string no_main = class_file(spec);
+  spec.super_name = "demo/Base";
+  const std::string no_main_below_base = class_file(spec);
+  spec.name = "demo/Base";
+  spec.super_name = "java/lang/Object";
+  const std::string no_main_base = class_file(spec);
   const std::string k97(97, 'k');
   struct Case {
     const char* what;
@@ -229,10 +286,31 @@ TEST_F(PackTest, Refusals) {
       {"value with LF", [](PackOptions& o) { o.settings.push_back(make_setting("k", "a\nb", "t")); }, EXIT_SETTINGS},
       {"value beyond Latin-1", [](PackOptions& o) { o.settings.push_back(make_setting("k", "\xE2\x82\xAC", "t")); },
        EXIT_SETTINGS},
+      // The launcher's Java side calls public static void main(String[]),
+      // its own or a superclass's, as java does.
+      {"a main class without main", [&](PackOptions&) { write_file(dir / "classes/demo/Main.class", no_main); },
+       EXIT_CLASSES},
+      {"main from a superclass in the package", [&](PackOptions&) {
+         write_file(dir / "classes/demo/Main.class", no_main_below_base);
+         write_file(dir / "classes/demo/Base.class", class_file("demo/Base"));
+       },
+       EXIT_OK},
+      {"a superclass in the package without main either", [&](PackOptions&) {
+         write_file(dir / "classes/demo/Main.class", no_main_below_base);
+         write_file(dir / "classes/demo/Base.class", no_main_base);
+       },
+       EXIT_CLASSES},
+      {"--jar of a directory without jars", [&](PackOptions& o) {
+         fs::create_directories(dir / "nojars");
+         o.jars = {(dir / "nojars").string()};
+       },
+       EXIT_INPUT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write_file(dir / "hull.exe", fake_stub());
+    write_file(dir / "classes/demo/Main.class", class_file("demo/Main"));
+    fs::remove(dir / "classes/demo/Base.class");
     write_file(options.out, "old");
     fs::remove(dir / "files/Z.txt");
     fs::remove(dir / "files/z.txt");

@@ -21,10 +21,10 @@ Setting make_setting(const std::string& key, const std::string& value, const std
   if (key.find('=') != std::string::npos) fail(EXIT_SETTINGS, at + "the settings key " + in_quotes(key) + " holds \"=\"");
   if (key.find('\n') != std::string::npos || key.find('\0') != std::string::npos)
     fail(EXIT_SETTINGS, at + "the settings key " + in_quotes(key) + " holds a line feed or NUL");
-  Setting s;
+  Setting s{key, value, where};
   try {
-    s.key = utf8_to_latin1(key, EXIT_SETTINGS);
-    s.value = utf8_to_latin1(value, EXIT_SETTINGS);
+    utf8_to_utf16(key, EXIT_SETTINGS);
+    utf8_to_utf16(value, EXIT_SETTINGS);
   } catch (const Failure& f) {
     fail(EXIT_SETTINGS, at + "setting " + in_quotes(key) + ": " + f.what());
   }
@@ -35,6 +35,19 @@ Setting make_setting(const std::string& key, const std::string& value, const std
   if (value.find('\n') != std::string::npos || value.find('\0') != std::string::npos)
     fail(EXIT_SETTINGS, at + "the value of " + in_quotes(key) + " holds a line feed or NUL");
   return s;
+}
+
+void settings_for_stub(std::vector<Setting>* settings, bool latin1) {
+  if (!latin1) return;
+  for (Setting& s : *settings) {
+    try {
+      s.key = utf8_to_latin1(s.key, EXIT_SETTINGS);
+      s.value = utf8_to_latin1(s.value, EXIT_SETTINGS);
+    } catch (const Failure& f) {
+      fail(EXIT_SETTINGS, (s.where.empty() ? "" : s.where + ": ") + "setting " + in_quotes(s.key) + ": " + f.what() +
+                              " (a Windows launcher passes options in the system's code page; a Linux one takes UTF-8)");
+    }
+  }
 }
 
 Setting parse_setting(const std::string& line, const std::string& where) {
@@ -87,9 +100,15 @@ std::vector<std::string> settings_warnings(const std::vector<Setting>& settings)
     if (s.value.empty()) {
       warnings.push_back("the value of " + in_quotes(s.key) + " is empty; the launcher treats the key as absent");
     } else if (s.key == settings_keys::heap_mb) {
+      // A share of the machine's memory: 1% to 100%.
+      const std::string share = s.value.back() == '%' ? s.value.substr(0, s.value.size() - 1) : "";
       bool digits = s.value.find_first_not_of("0123456789") == std::string::npos;
+      bool percent = !share.empty() && share.size() <= 3 && share.find_first_not_of("0123456789") == std::string::npos &&
+                     std::stoi(share) >= 1 && std::stoi(share) <= 100;
+      if (percent) continue;
       if (!digits || s.value.size() > 9)
-        warnings.push_back(s.key + "=" + s.value + " is not a number of MiB; the VM will not take it as its heap size");
+        warnings.push_back(s.key + "=" + s.value + " is neither a number of MiB nor a share of the memory (such as 50%); "
+                           "the VM will not take it as its heap size");
       else if (std::stol(s.value) < MIN_HEAP_MB)
         warnings.push_back(s.key + "=" + s.value + " is below " + std::to_string(MIN_HEAP_MB) +
                            " MiB, the least heap the launcher gives; the application may not start");

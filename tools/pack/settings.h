@@ -9,15 +9,22 @@
 
 namespace hullpack {
 
-// One launch setting, already in the launcher's 8-bit (Latin-1) form.
+// One launch setting, in UTF-8 until the stub is known: a Linux launcher
+// reads its settings as UTF-8, a Windows one as Latin-1 (settings_for_stub).
 struct Setting {
   std::string key;
   std::string value;
+  std::string where = "";  // the origin, for a message: "--set", "app.cfg:3"
 };
 
-// Checks a key and value given in UTF-8 and converts them; `where` names
-// the origin in the message ("--set", "app.cfg:3").
+// Checks a key and value given in UTF-8; `where` names the origin in the
+// message ("--set", "app.cfg:3").
 Setting make_setting(const std::string& key, const std::string& value, const std::string& where);
+// The settings in the stub's encoding: Latin-1 for a Windows stub (`latin1`),
+// whose options reach the VM in the system's code page (a character beyond
+// U+00FF is refused, EXIT_SETTINGS, naming its origin); UTF-8 as given for
+// a Linux one.
+void settings_for_stub(std::vector<Setting>* settings, bool latin1);
 // "key=value" split at the first "=".
 Setting parse_setting(const std::string& line, const std::string& where);
 // A settings file: key=value lines, blank lines and '#' comments ignored,

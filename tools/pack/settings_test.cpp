@@ -2,6 +2,8 @@
 // will make of the settings.
 #include "settings.h"
 
+#include "failure.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,8 +25,22 @@ TEST(SettingsTest, FileAndTextFormat) {
   write_file(dir / "app.cfg", "\xEF\xBB\xBF# comment\r\nheap.mb=512\r\n\r\n \t \r\nclass.path=a=b;c\n#x=1\nchdir=\n");
   std::vector<Setting> s = read_settings_file((dir / "app.cfg").string());
   s.push_back(parse_setting("app.tag=caf\xC3\xA9\r", "--set"));  // a CR given on the command line stays
+  // UTF-8 as given, for a Linux launcher; Latin-1 for a Windows one.
+  const char want_utf8[] = "\nheap.mb=512\nclass.path=a=b;c\nchdir=\napp.tag=caf\xC3\xA9\r\n";
+  EXPECT_EQ(settings_text(s), std::string(want_utf8, sizeof want_utf8));  // with its NUL
+  settings_for_stub(&s, true);
   const char want[] = "\nheap.mb=512\nclass.path=a=b;c\nchdir=\napp.tag=caf\xE9\r\n";
-  EXPECT_EQ(settings_text(s), std::string(want, sizeof want));  // with its NUL
+  EXPECT_EQ(settings_text(s), std::string(want, sizeof want));
+  std::vector<Setting> euro{parse_setting("jvm.options=-Dcurrency=\xE2\x82\xAC", "app.cfg:3")};
+  try {
+    settings_for_stub(&euro, true);
+    ADD_FAILURE() << "a Windows stub takes no character beyond Latin-1";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.code, EXIT_SETTINGS);
+    EXPECT_NE(std::string(f.what()).find("app.cfg:3: setting \"jvm.options\""), std::string::npos) << f.what();
+  }
+  settings_for_stub(&euro, false);
+  EXPECT_EQ(euro[0].value, "-Dcurrency=\xE2\x82\xAC");
   s.push_back(parse_setting("chdir=1", "--set"));
   s.push_back(parse_setting("chdir=2", "--set"));
   EXPECT_EQ(duplicate_keys(s), std::vector<std::string>{"chdir"});
@@ -45,8 +61,13 @@ TEST(SettingsTest, Warnings) {
       {{"heap.mb=512", "app.tag=x"}, {}},
       {{"heap.mb=128"}, {}},
       {{"heap.mb=127"}, {"below 128"}},
-      {{"heap.mb=512m"}, {"not a number"}},
-      {{"heap.mb=99999999999"}, {"not a number"}},
+      {{"heap.mb=512m"}, {"neither a number"}},
+      {{"heap.mb=99999999999"}, {"neither a number"}},
+      {{"heap.mb=50%"}, {}},
+      {{"heap.mb=100%"}, {}},
+      {{"heap.mb=0%"}, {"neither a number"}},
+      {{"heap.mb=150%"}, {"neither a number"}},
+      {{"heap.mb=%"}, {"neither a number"}},
       {{"heap.mb="}, {"empty"}},
       {{"chdir="}, {"empty"}},
       {{"k=1", "k=2", "k=3", "k=4"}, {"more than once"}},

@@ -48,6 +48,8 @@ public final class Main {
             refusal = refusal(main);
         } catch (ClassNotFoundException e) {
             return "52 The main class " + name + " is not in the package.";
+        } catch (UnsupportedClassVersionError e) {
+            return versionRefused(name, loader);
         } catch (LinkageError e) {
             return "52 The main class " + name + " cannot be loaded: " + e;
         }
@@ -70,6 +72,31 @@ public final class Main {
         if (method.getReturnType() != void.class)
             return "53 Main method must return a value of type void in class " + declared + DEFINE_MAIN;
         return null;
+    }
+
+    /**
+     * A class for a newer Java than the one running: one message with the
+     * version the class needs, read from its own bytes, and the runtime's,
+     * as the launcher words it for a class it defines.
+     */
+    static String versionRefused(String name, ClassLoader loader) {
+        int major = classMajor(loader, name.replace('.', '/') + ".class");
+        String needs = major > 0 ? "Java " + (major - 44) + " or later (class file version " + major + ")"
+                                 : "a newer Java";
+        return "32 The application's class " + name + " needs " + needs + "; the Java runtime "
+                + System.getProperty("java.home") + " is Java " + System.getProperty("java.version") + ".";
+    }
+
+    private static int classMajor(ClassLoader loader, String resource) {
+        try (java.io.InputStream in = loader.getResourceAsStream(resource)) {
+            if (in == null) return 0;
+            byte[] head = new byte[8];
+            int n = 0;
+            for (int got; n < head.length && (got = in.read(head, n, head.length - n)) > 0; ) n += got;
+            return n == head.length ? (head[6] & 0xFF) << 8 | (head[7] & 0xFF) : 0;
+        } catch (java.io.IOException e) {
+            return 0;
+        }
     }
 
     private static String text(Object[] launch, int index) {

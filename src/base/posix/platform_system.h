@@ -15,6 +15,12 @@ constexpr char16_t SEARCH_PATH_SEPARATOR = u':';
 // application (a Downloads folder) must not pass for a system command.
 constexpr bool RUN_DIRS_LEAD_SEARCH_PATH = false;
 constexpr char16_t FALLBACK_TEMP_DIR[] = u"/tmp";
+// The bare launcher's own name, until the packager writes the package's.
+// A literal, as it initializes a name field of the build constants.
+#define BUILT_IN_EXE_NAME u"hull"
+// Settings travel as UTF-8, the VM's encoding here: a JVM option may hold
+// any character.
+constexpr bool SETTINGS_IN_UTF8 = true;
 
 #define HULL_STDCALL
 
@@ -31,5 +37,9 @@ STORED_TEXT(library_marker, "/lib/");
 STORED_TEXT(bin_dir_format, "%s/lib");
 // HotSpot exports the thread dump undecorated.
 STORED_TEXT(dump_export, "JVM_DumpAllStacks");
+// Class 3: a library path with no /lib/ in it ("%s" the path).
+STORED_TEXT(path_unusable,
+            "30 The Java runtime library %s does not lie in a runtime's lib directory, so it cannot be "
+            "used: a runtime's library is <home>/lib/server/libjvm.so.");
 
 }  // namespace platform_texts

@@ -14,6 +14,12 @@ constexpr char16_t SEARCH_PATH_SEPARATOR = u';';
 // of the libraries the application loads goes along it.
 constexpr bool RUN_DIRS_LEAD_SEARCH_PATH = true;
 constexpr char16_t FALLBACK_TEMP_DIR[] = u"C:\\temp";
+// The bare launcher's own name, until the packager writes the package's.
+// A literal, as it initializes a name field of the build constants.
+#define BUILT_IN_EXE_NAME u"hull.exe"
+// Settings are 8-bit, read as Latin-1: option texts go to the VM in the
+// system's code page, which holds no more.
+constexpr bool SETTINGS_IN_UTF8 = false;
 
 // The system entries are called with the system's own calling convention
 // (on x64 the compiler ignores the word: there is only one).
@@ -33,5 +39,9 @@ STORED_TEXT(dump_export, "JVM_DumpAllStacks");
 #else
 STORED_TEXT(dump_export, "_JVM_DumpAllStacks@8");
 #endif
+// Class 3: a library path with no \bin\ in it ("%s" the path).
+STORED_TEXT(path_unusable,
+            "30 The Java runtime library %s does not lie in a runtime's bin directory, so it cannot be "
+            "used.");
 
 }  // namespace platform_texts

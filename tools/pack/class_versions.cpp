@@ -1,0 +1,255 @@
+#include "class_versions.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "class_order.h"
+#include "failure.h"
+#include "format/records.h"
+#include "format/settings_keys.h"
+#include "names.h"
+#include "settings.h"
+#include "utf.h"
+
+namespace hullpack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint16_t ACC_PUBLIC = 0x0001;
+constexpr uint16_t ACC_STATIC = 0x0008;
+// Java 8's class file version: what the launcher's default java.min asks.
+constexpr int JAVA_8_MAJOR = 52;
+
+
+std::string dotted(std::string name) {
+  std::replace(name.begin(), name.end(), '/', '.');
+  return name;
+}
+
+// The first 8 bytes of a class file give its version; a file that is no
+// class is left to the checks that define it.
+int major_of_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[8];
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return 0;
+  if (head[0] != 0xCA || head[1] != 0xFE || head[2] != 0xBA || head[3] != 0xBE) return 0;
+  return head[6] << 8 | head[7];
+}
+
+// The class files of a --classes tree by their names, as the package holds them.
+std::map<std::string, fs::path> tree_classes(const std::string& dir) {
+  std::map<std::string, fs::path> classes;
+  if (dir.empty()) return classes;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ignored;
+    if (!it->is_regular_file(ignored)) continue;
+    std::string name = fs::relative(it->path(), dir, ignored).generic_string();
+    if (jar_class_entry(name)) classes.emplace(name, it->path());
+  }
+  return classes;
+}
+
+// The feature release a java.min or java.max text names: "1.N" is N.
+int feature_of_setting(const std::string& text) {
+  size_t i = text.find_first_of("0123456789");
+  if (i == std::string::npos) return 0;
+  size_t end = text.find_first_not_of("0123456789", i);
+  int first = std::stoi(text.substr(i, std::min<size_t>(end - i, 6)));
+  if (first == 1 && end != std::string::npos && text[end] == '.') {
+    size_t j = text.find_first_not_of("0123456789", end + 1);
+    std::string second = text.substr(end + 1, j == std::string::npos ? std::string::npos : j - end - 1);
+    if (!second.empty() && second.size() < 6 && std::stoi(second) >= 2) return std::stoi(second);
+  }
+  return first;
+}
+
+const Setting* first_setting(const std::vector<Setting>& settings, const std::string& key) {
+  for (const Setting& s : settings) {
+    if (s.key == key) return s.value.empty() ? nullptr : &s;
+  }
+  return nullptr;
+}
+
+struct ClassFile {
+  const std::string& bytes;
+  const std::string& shown;
+  size_t at = 8;
+
+  [[noreturn]] void broken() const {
+    throw Failure(EXIT_CLASSES, "the class file " + shown + " ends inside its method table");
+  }
+  uint32_t bytes_of(int n) {
+    if (at + n > bytes.size()) broken();
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | static_cast<uint8_t>(bytes[at++]);
+    return v;
+  }
+  uint16_t u2() { return static_cast<uint16_t>(bytes_of(2)); }
+  void skip(size_t n) {
+    if (at + n > bytes.size()) broken();
+    at += n;
+  }
+  void skip_attributes() {
+    for (uint16_t n = u2(); n > 0; --n) {
+      skip(2);
+      skip(bytes_of(4));
+    }
+  }
+};
+
+// The pool's texts by index, and its class entries' text indexes.
+void read_pool(ClassFile& f, std::map<uint16_t, std::string>* texts, std::map<uint16_t, uint16_t>* classes) {
+  uint16_t count = f.u2();
+  for (uint16_t i = 1; i < count; ++i) {
+    uint8_t tag = static_cast<uint8_t>(f.bytes_of(1));
+    if (tag == 1) {
+      uint16_t n = f.u2();
+      f.skip(n);
+      (*texts)[i] = f.bytes.substr(f.at - n, n);
+    } else if (tag == 7) {
+      (*classes)[i] = f.u2();
+    } else if (tag == 8 || tag == 16 || tag == 19 || tag == 20) {
+      f.skip(2);
+    } else if (tag == 15) {
+      f.skip(3);
+    } else if (tag == 5 || tag == 6) {
+      f.skip(8);
+      ++i;
+    } else {
+      f.skip(4);
+    }
+  }
+}
+
+// The bytes of the first class of a name on the class path: the tree's,
+// then each jar's; empty when the package has none.
+std::string class_bytes(const std::map<std::string, fs::path>& tree, const std::vector<Jar>& jars,
+                        const std::string& entry, std::string* shown) {
+  auto in_tree = tree.find(entry);
+  if (in_tree != tree.end()) {
+    *shown = in_quotes(in_tree->second.string());
+    std::ifstream in(in_tree->second, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  OpenJars open;
+  for (const Jar& jar : jars) {
+    for (const JarEntry& e : jar.entries) {
+      if (e.name != entry) continue;
+      *shown = in_quotes(jar.path + (jar.zip ? "!/" : "/") + e.name);
+      if (e.held) return e.bytes;
+      std::string bytes;
+      read_entry(open, jar, e, false, [&](const uint8_t* p, size_t n) { bytes.append(reinterpret_cast<const char*>(p), n); });
+      return bytes;
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+int java_feature_of_major(int major) { return major - 44; }
+
+ClassesNeed classes_need(const std::string& classes_dir, const std::vector<Jar>& jars) {
+  ClassesNeed need;
+  // A name the tree or an earlier jar has hides a later copy, as on a class path.
+  std::set<std::string> seen;
+  const auto consider = [&](const std::string& name, int major) {
+    if (!seen.insert(name).second || major <= need.major) return;
+    need.major = major;
+    need.class_name = dotted(name.substr(0, name.size() - 6));
+  };
+  for (const auto& [name, path] : tree_classes(classes_dir)) consider(name, major_of_file(path));
+  for (const Jar& jar : jars) {
+    for (const JarEntry& e : jar.entries) {
+      if (jar.zip && jar_class_entry(e.name) && e.header_error.empty()) consider(e.name, e.header.major);
+    }
+  }
+  return need;
+}
+
+void apply_classes_need(const ClassesNeed& need, std::vector<Setting>* settings, std::vector<std::string>* warnings) {
+  const std::string min_key = settings_keys::java_min;
+  const std::string max_key = settings_keys::java_max;
+  const std::string heap_key = settings_keys::heap_mb;
+  const int feature = java_feature_of_major(need.major);
+  const Setting* min = first_setting(*settings, min_key);
+  const std::string needs = need.class_name.empty() ? "" :
+      "the class " + in_quotes(need.class_name) + " (class file version " + std::to_string(need.major) +
+      ") needs Java " + std::to_string(feature);
+  int min_feature = min != nullptr ? feature_of_setting(min->value) : 8;
+  if (min == nullptr && need.major > JAVA_8_MAJOR) {
+    settings->push_back(Setting{min_key, std::to_string(feature)});
+    min_feature = feature;
+  } else if (min != nullptr && need.major > JAVA_8_MAJOR && min_feature < feature) {
+    warnings->push_back(min_key + "=" + min->value + " is below what the classes need: " + needs +
+                        "; a runtime older than " + std::to_string(feature) +
+                        " refuses that class at start (message 32); raise java.min or leave it out");
+  }
+  const Setting* max = first_setting(*settings, max_key);
+  if (max != nullptr && need.major > JAVA_8_MAJOR && feature_of_setting(max->value) < feature)
+    warnings->push_back(max_key + "=" + max->value + " admits no runtime the classes can run on: " + needs);
+  const Setting* heap = first_setting(*settings, heap_key);
+  if (heap != nullptr && heap->value.back() == '%' && min_feature < 10)
+    warnings->push_back(heap_key + "=" + heap->value + " is a share of the memory, which Java 10 and later take "
+                        "(-XX:MaxRAMPercentage); the package admits Java " + std::to_string(min_feature) +
+                        ", and an older runtime then sizes its heap itself; set java.min=10 to be sure");
+}
+
+bool declares_main(const std::string& bytes, const std::string& shown, std::string* super_name) {
+  ClassFile f{bytes, shown};
+  std::map<uint16_t, std::string> texts;
+  std::map<uint16_t, uint16_t> classes;
+  read_pool(f, &texts, &classes);
+  f.skip(4);  // access flags, this class
+  uint16_t super_index = f.u2();
+  super_name->clear();
+  if (classes.count(super_index) != 0) *super_name = texts[classes[super_index]];
+  f.skip(2 * size_t(f.u2()));  // interfaces
+  for (uint16_t n = f.u2(); n > 0; --n) {  // fields
+    f.skip(6);
+    f.skip_attributes();
+  }
+  for (uint16_t n = f.u2(); n > 0; --n) {
+    uint16_t access = f.u2();
+    const std::string& name = texts[f.u2()];
+    const std::string& descriptor = texts[f.u2()];
+    f.skip_attributes();
+    if ((access & (ACC_PUBLIC | ACC_STATIC)) == (ACC_PUBLIC | ACC_STATIC) && name == "main" &&
+        descriptor == "([Ljava/lang/String;)V")
+      return true;
+  }
+  return false;
+}
+
+// Class.getMethod, which the Java side calls, finds a public static main
+// of a superclass too, as `java` does.
+void check_main_method(const std::string& classes_dir, const std::vector<Jar>& jars, const std::string& main_class) {
+  const std::map<std::string, fs::path> tree = tree_classes(classes_dir);
+  std::set<std::string> visited;
+  for (std::string name = main_class; visited.insert(name).second;) {
+    std::string shown;
+    const std::string bytes = class_bytes(tree, jars, name + ".class", &shown);
+    // Outside the package: the VM's to judge; a class without a superclass
+    // is java.lang.Object itself, which has no main.
+    if (bytes.empty()) {
+      if (name != "java/lang/Object") return;
+      break;
+    }
+    std::string super_name;
+    if (declares_main(bytes, shown, &super_name)) return;
+    std::u16string super16;
+    if (super_name.empty() || !decode_modified_utf8(super_name, &super16)) break;
+    name = utf16_to_utf8(super16);
+  }
+  throw Failure(EXIT_CLASSES, "the main class " + in_quotes(dotted(main_class)) + " has no public static void main(String[]), "
+                                  "nor has a superclass of it in the package, so the launcher could not start it; give "
+                                  "--main-class the class that has one");
+}
+
+}  // namespace hullpack
