@@ -12,6 +12,7 @@
 #include "base/build_constants.h"
 #include "payload/payload_texts.h"
 #include "payload/records.h"
+#include "payload/verify.h"
 
 void split_module_path(const char16_t* path16, char16_t** exe_dir, char16_t** exe_name) {
   int32_t w = find_last_16(path16, PATH_SEPARATOR_TEXT);
@@ -36,16 +37,8 @@ char16_t* make_block_table(const uint8_t*** block_table) {
 char16_t* collect_blocks(const uint8_t* base, int32_t size, const uint8_t** block_table,
                          int32_t* found, const char16_t* exe_name) {
   int32_t count = expected_block_count();
-  *found = 0;
-  int32_t pos = scan_blocks(base, 0, size);
-  while (pos != 0) {
-    if (pos < 0) return format_stored(payload_texts::damaged_block.bytes, -pos);
-    const uint8_t* header = base + pos;
-    if (*found < count) block_table[*found] = header;
-    *found += 1;
-    // A valid header's payload lies inside the file, so this cannot wrap.
-    pos = scan_blocks(base, pos + block_length(header) + BLOCK_HEADER_SIZE, size);
-  }
+  int32_t result = collect_chain(base, size, block_table, count, found);
+  if (result < 0) return format_stored(payload_texts::damaged_block.bytes, -result);
   if (*found != count) return format_stored(payload_texts::count_mismatch.bytes, count, exe_name, *found);
   return nullptr;
 }

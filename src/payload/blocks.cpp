@@ -224,7 +224,7 @@ char block_type(const uint8_t* header) { return char(header[TYPE_OFFSET]); }
 
 int32_t block_length(const uint8_t* header) { return int32_t(read_u32(header + LENGTH_OFFSET)); }
 
-int32_t scan_blocks(const uint8_t* base, int32_t start, int32_t size) {
+int32_t find_header(const uint8_t* base, int32_t start, int32_t size) {
   // 64-bit positions: pos + 32 + length must not wrap for any length field.
   int64_t pos = start > 0 ? int64_t(start / BLOCK_ALIGNMENT) * BLOCK_ALIGNMENT : 0;
   const uint8_t first = signature_byte(0);
@@ -234,11 +234,21 @@ int32_t scan_blocks(const uint8_t* base, int32_t start, int32_t size) {
     int32_t length = block_length(header);
     // A negative length is never written; treat it like any other data.
     if (length < 0 || pos + BLOCK_HEADER_SIZE + length > size) continue;
-    uint64_t check = read_u64(header + PAYLOAD_CHECK_OFFSET);
-    if (payload_hash(header + BLOCK_HEADER_SIZE, length) * check != 1) return -DAMAGED_BLOCK;
     return int32_t(pos);
   }
   return 0;
+}
+
+bool payload_intact(const uint8_t* header, uint64_t hash) {
+  return (hash | 1) * read_u64(header + PAYLOAD_CHECK_OFFSET) == 1;
+}
+
+int32_t scan_blocks(const uint8_t* base, int32_t start, int32_t size) {
+  int32_t pos = find_header(base, start, size);
+  if (pos == 0) return 0;
+  const uint8_t* header = base + pos;
+  if (!payload_intact(header, payload_hash(header + BLOCK_HEADER_SIZE, block_length(header)))) return -DAMAGED_BLOCK;
+  return pos;
 }
 
 void make_block_header(uint8_t* out, char type, uint64_t hash, int32_t length) {

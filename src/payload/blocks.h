@@ -37,6 +37,12 @@ void limit_hash_vectors(int32_t widest);
 uint64_t inverse_mod_2_64(uint64_t odd);
 bool header_valid(const uint8_t* p);
 int32_t scan_blocks(const uint8_t* base, int32_t start, int32_t size);
+// The scan without the payload check: the next valid header at or after
+// `start` whose payload fits the image, or 0 when there is none.
+int32_t find_header(const uint8_t* base, int32_t start, int32_t size);
+// Whether `hash` (payload_hash_add of the whole payload, OR 1 or not) is
+// what the header's payload check asks for.
+bool payload_intact(const uint8_t* header, uint64_t hash);
 
 // Reads the header fields at p (any alignment).
 char block_type(const uint8_t* header);

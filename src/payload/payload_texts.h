@@ -36,4 +36,7 @@ STORED_TEXT(key_private_runtime, "jre.path");
 STORED_TEXT(key_extra_options, "jvm.options");
 STORED_TEXT(key_main_class, "main.class");
 
+// The variable in which Windows gives every process its processor count.
+STORED_TEXT(processor_variable, "NUMBER_OF_PROCESSORS");
+
 }  // namespace payload_texts
