@@ -47,7 +47,7 @@ uint64_t hash_groups_plain(const uint8_t* bytes, uint32_t groups, uint32_t first
   return fold_lanes(lane);
 }
 
-int32_t widest_vectors = 2;
+int32_t widest_vectors = WIDEST_HASH_VECTORS;
 
 #if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
 // The lanes of the plain loop by hand, which the compiler does not find:
@@ -89,6 +89,57 @@ __attribute__((target("avx2"))) uint64_t hash_groups_avx2(const uint8_t* bytes, 
     for (int q = 0; q < 4; ++q) {
       lane[8 * c + 2 * q] = e[q];
       lane[8 * c + 2 * q + 1] = o[q];
+    }
+  }
+  return fold_lanes(lane);
+}
+
+// The same with 64-byte vectors: 16 bytes become 16 dwords, and two groups
+// at a time go into each accumulator with one three-way XOR. Where the
+// 64-byte operations split in two inside the processor this still saves
+// instructions, which is what bounds the loop.
+__attribute__((target("avx512f"))) uint64_t hash_groups_avx512(const uint8_t* bytes, uint32_t groups,
+                                                               uint32_t first_index) {
+  const __m512i m = _mm512_set1_epi64(int64_t(HASH_MULTIPLIER));
+  const __m512i next = _mm512_set1_epi32(2 * HASH_PERIOD);
+  const __m512i period = _mm512_set1_epi32(HASH_PERIOD);
+  const __m512i ramp = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m512i index[2];
+  __m512i even[2];
+  __m512i odd[2];
+  for (int c = 0; c < 2; ++c) {
+    index[c] = _mm512_add_epi32(_mm512_set1_epi32(int32_t(first_index + uint32_t(16 * c))), ramp);
+    even[c] = _mm512_setzero_si512();
+    odd[c] = _mm512_setzero_si512();
+  }
+  for (uint32_t g = 0; g < groups; g += 2) {
+    const uint8_t* p = bytes + size_t(g) * HASH_PERIOD;
+    // An odd last group pairs with zeros standing at no index: d = 0 adds 0.
+    bool pair = g + 1 < groups;
+#pragma GCC unroll 2
+    for (int c = 0; c < 2; ++c) {
+      __m512i d = _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * c))),
+                                   index[c]);
+      __m512i e = _mm512_setzero_si512();
+      if (pair) {
+        e = _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32 + 16 * c))),
+                             _mm512_add_epi32(index[c], period));
+      }
+      even[c] = _mm512_ternarylogic_epi64(even[c], _mm512_mul_epu32(d, m), _mm512_mul_epu32(e, m), 0x96);
+      odd[c] = _mm512_ternarylogic_epi64(odd[c], _mm512_mul_epu32(_mm512_srli_epi64(d, 32), m),
+                                         _mm512_mul_epu32(_mm512_srli_epi64(e, 32), m), 0x96);
+      index[c] = _mm512_add_epi32(index[c], next);
+    }
+  }
+  uint64_t lane[HASH_PERIOD];
+  for (int c = 0; c < 2; ++c) {
+    uint64_t e[8];
+    uint64_t o[8];
+    _mm512_storeu_si512(e, even[c]);
+    _mm512_storeu_si512(o, odd[c]);
+    for (int q = 0; q < 8; ++q) {
+      lane[16 * c + 2 * q] = e[q];
+      lane[16 * c + 2 * q + 1] = o[q];
     }
   }
   return fold_lanes(lane);
@@ -140,6 +191,7 @@ __attribute__((target("sse2"))) uint64_t hash_groups_sse2(const uint8_t* bytes, 
 // Every 32-bit x86 processor that runs a current Windows has SSE2.
 uint64_t hash_groups(const uint8_t* bytes, uint32_t groups, uint32_t first_index) {
   __builtin_cpu_init();
+  if (widest_vectors >= 3 && __builtin_cpu_supports("avx512f")) return hash_groups_avx512(bytes, groups, first_index);
   if (widest_vectors >= 2 && __builtin_cpu_supports("avx2")) return hash_groups_avx2(bytes, groups, first_index);
   if (widest_vectors >= 1 && __builtin_cpu_supports("sse2")) return hash_groups_sse2(bytes, groups, first_index);
   return hash_groups_plain(bytes, groups, first_index);

@@ -75,7 +75,7 @@ void compare_widths(const uint8_t* data, int32_t n) {
   int32_t cut = n > 0 ? data[n - 1] % (n + 1) : 0;
   uint64_t expected = plain_hash_add(0, data, n, offset);
   uint64_t whole = plain_hash_add(0, data, n, 0) | 1;
-  for (int32_t widest = 0; widest <= 2; ++widest) {
+  for (int32_t widest = 0; widest <= WIDEST_HASH_VECTORS; ++widest) {
     limit_hash_vectors(widest);
     if (payload_hash_add(0, data, n, int32_t(offset)) != expected) abort();
     if (payload_hash(data, n) != whole) abort();
@@ -90,9 +90,9 @@ void compare_widths(const uint8_t* data, int32_t n) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
   // The first byte picks the vectors the walk hashes with.
-  limit_hash_vectors(size > 0 ? data[0] % 3 : 2);
+  limit_hash_vectors(size > 0 ? data[0] % (WIDEST_HASH_VECTORS + 1) : WIDEST_HASH_VECTORS);
   walk_chain(data, size);
   compare_widths(data, int32_t(size));
-  limit_hash_vectors(2);
+  limit_hash_vectors(WIDEST_HASH_VECTORS);
   return 0;
 }
