@@ -65,7 +65,7 @@ void BM_CollectChain(benchmark::State& state) {
   limit_verify_threads(0, 0);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.size()));
 }
-BENCHMARK(BM_CollectChain)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CollectChain)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: one pass over the same bytes, eight bytes at a time.
 void BM_PlainRead(benchmark::State& state) {

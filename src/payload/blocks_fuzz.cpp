@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "payload/blocks.h"
+#include "payload/verify.h"
 
 namespace {
 
@@ -36,6 +37,36 @@ void plant_headers(std::vector<uint8_t>& image) {
   }
 }
 
+// The walk then the checks, on 1 to 4 threads with shares as small as the
+// input makes them, must find what the scan from block to block finds: the
+// same outcome, count and headers, the damage of whichever share.
+void compare_threads(const std::vector<uint8_t>& image, uint8_t choice) {
+  const uint8_t* base = image.data();
+  int32_t n = int32_t(image.size());
+  std::vector<const uint8_t*> expected;
+  int32_t expected_result = 0;
+  for (int32_t r = scan_blocks(base, 0, n); r != 0;) {
+    if (r < 0) {
+      expected_result = r;
+      break;
+    }
+    expected.push_back(base + r);
+    r = scan_blocks(base, r + BLOCK_HEADER_SIZE + block_length(base + r), n);
+  }
+  // Sometimes a table too small, as a package with a wrong count has.
+  int32_t capacity = (choice & 0x80) != 0 ? int32_t(expected.size()) / 2 : int32_t(expected.size());
+  std::vector<const uint8_t*> table(size_t(capacity) + 1);
+  limit_verify_threads(1 + choice % 4, 1 + (choice >> 2) % 32 * n / 64);
+  int32_t found = -1;
+  int32_t result = collect_chain(base, n, table.data(), capacity, &found);
+  limit_verify_threads(0, 0);
+  if (result != expected_result) abort();
+  if (result == 0 && found != int32_t(expected.size())) abort();
+  for (int32_t b = 0; result == 0 && b < capacity && b < found; ++b) {
+    if (table[size_t(b)] != expected[size_t(b)]) abort();
+  }
+}
+
 void walk_chain(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(data, data + size);
   plant_headers(image);
@@ -50,6 +81,7 @@ void walk_chain(const uint8_t* data, size_t size) {
     r = again;
   }
   if (r < 0 && r != -DAMAGED_BLOCK) abort();
+  compare_threads(image, size > 1 ? data[1] : 0);
 }
 
 // The hash as defined: one byte at a time, the full multiplier shifted by
