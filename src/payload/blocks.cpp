@@ -94,6 +94,23 @@ __attribute__((target("avx2"))) uint64_t hash_groups_avx2(const uint8_t* bytes, 
   return fold_lanes(lane);
 }
 
+// The accumulators back in byte-position order: even[c] holds the even
+// positions of bytes 16c to 16c + 15, odd[c] the odd ones.
+__attribute__((target("avx512f"))) uint64_t fold_512(const __m512i* even, const __m512i* odd) {
+  uint64_t lane[HASH_PERIOD];
+  for (int c = 0; c < 2; ++c) {
+    uint64_t e[8];
+    uint64_t o[8];
+    _mm512_storeu_si512(e, even[c]);
+    _mm512_storeu_si512(o, odd[c]);
+    for (int q = 0; q < 8; ++q) {
+      lane[16 * c + 2 * q] = e[q];
+      lane[16 * c + 2 * q + 1] = o[q];
+    }
+  }
+  return fold_lanes(lane);
+}
+
 // The same with 64-byte vectors: 16 bytes become 16 dwords, and two groups
 // at a time go into each accumulator with one three-way XOR. Where the
 // 64-byte operations split in two inside the processor this still saves
@@ -118,31 +135,24 @@ __attribute__((target("avx512f"))) uint64_t hash_groups_avx512(const uint8_t* by
     bool pair = g + 1 < groups;
 #pragma GCC unroll 2
     for (int c = 0; c < 2; ++c) {
-      __m512i d = _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * c))),
-                                   index[c]);
+      // The zero-masked forms with every lane on: GCC 12 reads the plain
+      // ones' undefined start value as uninitialised on 32-bit targets.
+      __m512i d = _mm512_add_epi32(
+          _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * c))), index[c]);
       __m512i e = _mm512_setzero_si512();
       if (pair) {
-        e = _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32 + 16 * c))),
-                             _mm512_add_epi32(index[c], period));
+        e = _mm512_add_epi32(
+            _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32 + 16 * c))),
+            _mm512_add_epi32(index[c], period));
       }
-      even[c] = _mm512_ternarylogic_epi64(even[c], _mm512_mul_epu32(d, m), _mm512_mul_epu32(e, m), 0x96);
-      odd[c] = _mm512_ternarylogic_epi64(odd[c], _mm512_mul_epu32(_mm512_srli_epi64(d, 32), m),
-                                         _mm512_mul_epu32(_mm512_srli_epi64(e, 32), m), 0x96);
+      even[c] = _mm512_ternarylogic_epi64(even[c], _mm512_maskz_mul_epu32(0xFF, d, m), _mm512_maskz_mul_epu32(0xFF, e, m),
+                                          0x96);
+      odd[c] = _mm512_ternarylogic_epi64(odd[c], _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_srli_epi64(0xFF, d, 32), m),
+                                         _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_srli_epi64(0xFF, e, 32), m), 0x96);
       index[c] = _mm512_add_epi32(index[c], next);
     }
   }
-  uint64_t lane[HASH_PERIOD];
-  for (int c = 0; c < 2; ++c) {
-    uint64_t e[8];
-    uint64_t o[8];
-    _mm512_storeu_si512(e, even[c]);
-    _mm512_storeu_si512(o, odd[c]);
-    for (int q = 0; q < 8; ++q) {
-      lane[16 * c + 2 * q] = e[q];
-      lane[16 * c + 2 * q + 1] = o[q];
-    }
-  }
-  return fold_lanes(lane);
+  return fold_512(even, odd);
 }
 
 // The same with 16-byte vectors for processors without AVX2: bytes widen
