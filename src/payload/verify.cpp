@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr int32_t MOST_THREADS = 8;
+// Four threads read as fast as memory delivers here (about 25 GB/s); eight
+// were slower than four.
+constexpr int32_t MOST_THREADS = 4;
 // A thread costs tens of microseconds to start; below some megabytes a
 // share is read faster than that.
 constexpr int32_t DEFAULT_SHARE_BYTES = 8 << 20;
