@@ -49,7 +49,7 @@ uint64_t hash_groups_plain(const uint8_t* bytes, uint32_t groups, uint32_t first
   return fold_lanes(lane);
 }
 
-int32_t widest_vectors = 2;
+int32_t widest_vectors = WIDEST_HASH_VECTORS;
 
 #if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
 // The lanes of the plain loop by hand, which the compiler does not find:
@@ -94,6 +94,67 @@ __attribute__((target("avx2"))) uint64_t hash_groups_avx2(const uint8_t* bytes, 
     }
   }
   return fold_lanes(lane);
+}
+
+// The accumulators back in byte-position order: even[c] holds the even
+// positions of bytes 16c to 16c + 15, odd[c] the odd ones.
+__attribute__((target("avx512f"))) uint64_t fold_512(const __m512i* even, const __m512i* odd) {
+  uint64_t lane[HASH_PERIOD];
+  for (int c = 0; c < 2; ++c) {
+    uint64_t e[8];
+    uint64_t o[8];
+    _mm512_storeu_si512(e, even[c]);
+    _mm512_storeu_si512(o, odd[c]);
+    for (int q = 0; q < 8; ++q) {
+      lane[16 * c + 2 * q] = e[q];
+      lane[16 * c + 2 * q + 1] = o[q];
+    }
+  }
+  return fold_lanes(lane);
+}
+
+// The same with 64-byte vectors: 16 bytes become 16 dwords, and two groups
+// at a time go into each accumulator with one three-way XOR. Where the
+// 64-byte operations split in two inside the processor this still saves
+// instructions, which is what bounds the loop.
+__attribute__((target("avx512f"))) uint64_t hash_groups_avx512(const uint8_t* bytes, uint32_t groups,
+                                                               uint32_t first_index) {
+  const __m512i m = _mm512_set1_epi64(int64_t(HASH_MULTIPLIER));
+  const __m512i next = _mm512_set1_epi32(2 * HASH_PERIOD);
+  const __m512i period = _mm512_set1_epi32(HASH_PERIOD);
+  const __m512i ramp = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m512i index[2];
+  __m512i even[2];
+  __m512i odd[2];
+  for (int c = 0; c < 2; ++c) {
+    index[c] = _mm512_add_epi32(_mm512_set1_epi32(int32_t(first_index + uint32_t(16 * c))), ramp);
+    even[c] = _mm512_setzero_si512();
+    odd[c] = _mm512_setzero_si512();
+  }
+  for (uint32_t g = 0; g < groups; g += 2) {
+    const uint8_t* p = bytes + size_t(g) * HASH_PERIOD;
+    // An odd last group pairs with zeros standing at no index: d = 0 adds 0.
+    bool pair = g + 1 < groups;
+#pragma GCC unroll 2
+    for (int c = 0; c < 2; ++c) {
+      // The zero-masked forms with every lane on: GCC 12 reads the plain
+      // ones' undefined start value as uninitialised on 32-bit targets.
+      __m512i d = _mm512_add_epi32(
+          _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * c))), index[c]);
+      __m512i e = _mm512_setzero_si512();
+      if (pair) {
+        e = _mm512_add_epi32(
+            _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32 + 16 * c))),
+            _mm512_add_epi32(index[c], period));
+      }
+      even[c] = _mm512_ternarylogic_epi64(even[c], _mm512_maskz_mul_epu32(0xFF, d, m), _mm512_maskz_mul_epu32(0xFF, e, m),
+                                          0x96);
+      odd[c] = _mm512_ternarylogic_epi64(odd[c], _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_srli_epi64(0xFF, d, 32), m),
+                                         _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_srli_epi64(0xFF, e, 32), m), 0x96);
+      index[c] = _mm512_add_epi32(index[c], next);
+    }
+  }
+  return fold_512(even, odd);
 }
 
 // The same with 16-byte vectors for processors without AVX2: bytes widen
@@ -142,6 +203,7 @@ __attribute__((target("sse2"))) uint64_t hash_groups_sse2(const uint8_t* bytes, 
 // Every 32-bit x86 processor that runs a current Windows has SSE2.
 uint64_t hash_groups(const uint8_t* bytes, uint32_t groups, uint32_t first_index) {
   __builtin_cpu_init();
+  if (widest_vectors >= 3 && __builtin_cpu_supports("avx512f")) return hash_groups_avx512(bytes, groups, first_index);
   if (widest_vectors >= 2 && __builtin_cpu_supports("avx2")) return hash_groups_avx2(bytes, groups, first_index);
   if (widest_vectors >= 1 && __builtin_cpu_supports("sse2")) return hash_groups_sse2(bytes, groups, first_index);
   return hash_groups_plain(bytes, groups, first_index);
@@ -213,7 +275,7 @@ int32_t block_length(const uint8_t* header) { return int32_t(read_le32(header + 
 
 uint64_t block_payload_check(const uint8_t* header) { return read_le64(header + PAYLOAD_CHECK_OFFSET); }
 
-int32_t scan_blocks(const uint8_t* base, int32_t start, int32_t size) {
+int32_t find_header(const uint8_t* base, int32_t start, int32_t size) {
   // 64-bit positions: pos + 32 + length must not wrap for any length field.
   int64_t pos = start > 0 ? int64_t(start / BLOCK_ALIGNMENT) * BLOCK_ALIGNMENT : 0;
   const uint8_t first = signature_byte(0);
@@ -223,11 +285,21 @@ int32_t scan_blocks(const uint8_t* base, int32_t start, int32_t size) {
     int32_t length = block_length(header);
     // A negative length is never written; treat it like any other data.
     if (length < 0 || pos + BLOCK_HEADER_SIZE + length > size) continue;
-    uint64_t check = read_le64(header + PAYLOAD_CHECK_OFFSET);
-    if (payload_hash(header + BLOCK_HEADER_SIZE, length) * check != 1) return -DAMAGED_BLOCK;
     return int32_t(pos);
   }
   return 0;
+}
+
+bool payload_intact(const uint8_t* header, uint64_t hash) {
+  return (hash | 1) * read_le64(header + PAYLOAD_CHECK_OFFSET) == 1;
+}
+
+int32_t scan_blocks(const uint8_t* base, int32_t start, int32_t size) {
+  int32_t pos = find_header(base, start, size);
+  if (pos == 0) return 0;
+  const uint8_t* header = base + pos;
+  if (!payload_intact(header, payload_hash(header + BLOCK_HEADER_SIZE, block_length(header)))) return -DAMAGED_BLOCK;
+  return pos;
 }
 
 void make_block_header(uint8_t* out, char type, uint64_t hash, int32_t length) {

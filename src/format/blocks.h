@@ -32,13 +32,21 @@ uint64_t payload_hash(const uint8_t* bytes, int32_t n);
 // its n bytes found at `offset` within the payload; the result, OR 1, is
 // `payload_hash` of the whole.
 uint64_t payload_hash_add(uint64_t h, const uint8_t* bytes, int32_t n, int32_t offset);
-// The widest vectors the hash may use where the processor has them: 2 AVX2
-// (the default), 1 SSE2, 0 none; lets the tests reach every path.
+// The widest vectors the hash may use where the processor has them: 3
+// AVX-512 (the default), 2 AVX2, 1 SSE2, 0 none; lets the tests reach
+// every path.
+constexpr int32_t WIDEST_HASH_VECTORS = 3;
 void limit_hash_vectors(int32_t widest);
 // The multiplicative inverse modulo 2^64 of an odd value.
 uint64_t inverse_mod_2_64(uint64_t odd);
 bool header_valid(const uint8_t* p);
 int32_t scan_blocks(const uint8_t* base, int32_t start, int32_t size);
+// The scan without the payload check: the next valid header at or after
+// `start` whose payload fits the image, or 0 when there is none.
+int32_t find_header(const uint8_t* base, int32_t start, int32_t size);
+// Whether `hash` (payload_hash_add of the whole payload, OR 1 or not) is
+// what the header's payload check asks for.
+bool payload_intact(const uint8_t* header, uint64_t hash);
 
 // Reads the header fields at p (any alignment).
 char block_type(const uint8_t* header);

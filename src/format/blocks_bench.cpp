@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "format/blocks.h"
+#include "format/verify.h"
 
 namespace {
 
@@ -48,6 +49,23 @@ void BM_ScanAndVerify(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * size);
 }
 BENCHMARK(BM_ScanAndVerify)->Unit(benchmark::kMillisecond);
+
+// The launch's stage: the chain walked, then its payloads checked on up
+// to the given number of threads.
+void BM_CollectChain(benchmark::State& state) {
+  const std::vector<uint8_t>& image = packaged_image();
+  limit_verify_threads(int32_t(state.range(0)), 0);
+  for (auto _ : state) {
+    const uint8_t* table[5];
+    int32_t found = 0;
+    if (collect_chain(image.data(), int32_t(image.size()), table, 5, &found) != 0 || found != 5)
+      state.SkipWithError("the chain did not verify");
+    benchmark::DoNotOptimize(table);
+  }
+  limit_verify_threads(0, 0);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.size()));
+}
+BENCHMARK(BM_CollectChain)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: one pass over the same bytes, eight bytes at a time.
 void BM_PlainRead(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "format/blocks.h"
+#include "format/verify.h"
 
 namespace {
 
@@ -36,6 +37,36 @@ void plant_headers(std::vector<uint8_t>& image) {
   }
 }
 
+// The walk then the checks, on 1 to 4 threads with shares as small as the
+// input makes them, must find what the scan from block to block finds: the
+// same outcome, count and headers, the damage of whichever share.
+void compare_threads(const std::vector<uint8_t>& image, uint8_t choice) {
+  const uint8_t* base = image.data();
+  int32_t n = int32_t(image.size());
+  std::vector<const uint8_t*> expected;
+  int32_t expected_result = 0;
+  for (int32_t r = scan_blocks(base, 0, n); r != 0;) {
+    if (r < 0) {
+      expected_result = r;
+      break;
+    }
+    expected.push_back(base + r);
+    r = scan_blocks(base, r + BLOCK_HEADER_SIZE + block_length(base + r), n);
+  }
+  // Sometimes a table too small, as a package with a wrong count has.
+  int32_t capacity = (choice & 0x80) != 0 ? int32_t(expected.size()) / 2 : int32_t(expected.size());
+  std::vector<const uint8_t*> table(size_t(capacity) + 1);
+  limit_verify_threads(1 + choice % 4, 1 + (choice >> 2) % 32 * n / 64);
+  int32_t found = -1;
+  int32_t result = collect_chain(base, n, table.data(), capacity, &found);
+  limit_verify_threads(0, 0);
+  if (result != expected_result) abort();
+  if (result == 0 && found != int32_t(expected.size())) abort();
+  for (int32_t b = 0; result == 0 && b < capacity && b < found; ++b) {
+    if (table[size_t(b)] != expected[size_t(b)]) abort();
+  }
+}
+
 void walk_chain(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(data, data + size);
   plant_headers(image);
@@ -50,6 +81,7 @@ void walk_chain(const uint8_t* data, size_t size) {
     r = again;
   }
   if (r < 0 && r != -DAMAGED_BLOCK) abort();
+  compare_threads(image, size > 1 ? data[1] : 0);
 }
 
 // The hash as defined: one byte at a time, the full multiplier shifted by
@@ -75,7 +107,7 @@ void compare_widths(const uint8_t* data, int32_t n) {
   int32_t cut = n > 0 ? data[n - 1] % (n + 1) : 0;
   uint64_t expected = plain_hash_add(0, data, n, offset);
   uint64_t whole = plain_hash_add(0, data, n, 0) | 1;
-  for (int32_t widest = 0; widest <= 2; ++widest) {
+  for (int32_t widest = 0; widest <= WIDEST_HASH_VECTORS; ++widest) {
     limit_hash_vectors(widest);
     if (payload_hash_add(0, data, n, int32_t(offset)) != expected) abort();
     if (payload_hash(data, n) != whole) abort();
@@ -90,9 +122,9 @@ void compare_widths(const uint8_t* data, int32_t n) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
   // The first byte picks the vectors the walk hashes with.
-  limit_hash_vectors(size > 0 ? data[0] % 3 : 2);
+  limit_hash_vectors(size > 0 ? data[0] % (WIDEST_HASH_VECTORS + 1) : WIDEST_HASH_VECTORS);
   walk_chain(data, size);
   compare_widths(data, int32_t(size));
-  limit_hash_vectors(2);
+  limit_hash_vectors(WIDEST_HASH_VECTORS);
   return 0;
 }

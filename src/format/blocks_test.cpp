@@ -86,7 +86,7 @@ TEST(PayloadHash, ShiftsRunInStepsOfSevenModulo32) {
 }
 
 TEST(PayloadHash, FastAndPiecewiseAgreeWithTheReference) {
-  for (int32_t widest : {0, 1, 2}) {
+  for (int32_t widest = 0; widest <= WIDEST_HASH_VECTORS; ++widest) {
     limit_hash_vectors(widest);
     std::mt19937 rng(7);
     std::vector<uint8_t> data = random_bytes(rng, 5000);
@@ -110,7 +110,7 @@ TEST(PayloadHash, FastAndPiecewiseAgreeWithTheReference) {
       ASSERT_EQ(reference_hash_add(0, data.data(), n, 0) | 1, h | 1) << "vectors " << widest << " n " << n;
     }
   }
-  limit_hash_vectors(2);
+  limit_hash_vectors(WIDEST_HASH_VECTORS);
 }
 
 TEST(PayloadHash, InverseOfAnyOddValue) {

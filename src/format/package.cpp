@@ -4,6 +4,7 @@
 #include "base/stored.h"
 #include "format/block_types.h"
 #include "format/blocks.h"
+#include "format/verify.h"
 #include "format/format_texts.h"
 #include "format/own_constants.h"
 #include "format/records.h"
@@ -23,16 +24,8 @@ char16_t* make_block_table(const uint8_t*** block_table) {
 char16_t* collect_blocks(const uint8_t* base, int32_t size, const uint8_t** block_table,
                          int32_t* found, const char16_t* exe_name) {
   int32_t count = expected_block_count();
-  *found = 0;
-  int32_t pos = scan_blocks(base, 0, size);
-  while (pos != 0) {
-    if (pos < 0) return format_stored(format_texts::damaged_block.bytes, -pos);
-    const uint8_t* header = base + pos;
-    if (*found < count) block_table[*found] = header;
-    *found += 1;
-    // A valid header's payload lies inside the file, so this cannot wrap.
-    pos = scan_blocks(base, pos + block_length(header) + BLOCK_HEADER_SIZE, size);
-  }
+  int32_t result = collect_chain(base, size, block_table, count, found);
+  if (result < 0) return format_stored(format_texts::damaged_block.bytes, -result);
   if (*found != count) return format_stored(format_texts::count_mismatch.bytes, count, exe_name, *found);
   return nullptr;
 }

@@ -11,6 +11,10 @@
 #include "format/blocks.h"
 #include "format/little_endian.h"
 
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // One step of the payload sequence: advance the generator, mix, and feed
@@ -149,12 +153,104 @@ inline __attribute__((always_inline)) void unscramble_windows(uint8_t* bytes, in
   }
 }
 
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+// The windows cost 8 steps a byte. Cut into 32 segments instead, a chunk
+// is 32 chains side by side, one step a byte: each lane of a vector
+// follows its segment, after 8 steps over the stored bytes before the
+// segment from any start. Vectors hold 16 bytes of 16 segments in each
+// half, so the bytes come in and go out through a 16 x 16 transposition:
+// four rounds of interleaving rows 8, 4, 2 and 1 apart, each round moving
+// one bit of the row number into the column number.
+constexpr int32_t LANE_SEGMENTS = 32;
+constexpr int32_t LANE_ROWS = 16;
+
+__attribute__((target("avx2"))) inline void transpose_rows(__m256i* r) {
+#pragma GCC unroll 4
+  for (int32_t apart = 8; apart > 0; apart /= 2) {
+#pragma GCC unroll 16
+    for (int32_t x = 0; x < LANE_ROWS; ++x) {
+      if ((x & apart) != 0) continue;
+      __m256i lo = _mm256_unpacklo_epi8(r[x], r[x + apart]);
+      r[x + apart] = _mm256_unpackhi_epi8(r[x], r[x + apart]);
+      r[x] = lo;
+    }
+  }
+}
+
+// Row i: 16 bytes at `at` of segment i in the low half, of segment i + 16
+// in the high half.
+__attribute__((target("avx2"))) inline void load_rows(const uint8_t* first, int32_t segment, int32_t at, __m256i* r) {
+#pragma GCC unroll 16
+  for (int32_t i = 0; i < LANE_ROWS; ++i) {
+    const uint8_t* p = first + i * segment + at;
+    __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + LANE_ROWS * segment));
+    r[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+  }
+}
+
+__attribute__((target("avx2"))) inline void store_rows(uint8_t* first, int32_t segment, int32_t at, const __m256i* r) {
+#pragma GCC unroll 16
+  for (int32_t i = 0; i < LANE_ROWS; ++i) {
+    uint8_t* p = first + i * segment + at;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(r[i]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + LANE_ROWS * segment), _mm256_extracti128_si256(r[i], 1));
+  }
+}
+
+__attribute__((target("avx2"))) inline __m256i lane_key(__m256i x) {
+  __m256i x4 = _mm256_add_epi8(_mm256_add_epi8(x, x), _mm256_add_epi8(x, x));
+  __m256i x8 = _mm256_add_epi8(x4, x4);
+  return _mm256_add_epi8(x8, _mm256_add_epi8(x4, _mm256_add_epi8(x, _mm256_set1_epi8(char(LOW_C)))));
+}
+
+// The `length` bytes at `bytes`, a multiple of 32 x 16, with at least 16
+// stored bytes before them. The 32 segments are 32 streams, more than the
+// processor's prefetcher follows: the `length` bytes before, which come
+// next, are fetched meanwhile.
+__attribute__((target("avx2"))) void unscramble_lanes_avx2(uint8_t* bytes, int32_t length) {
+  const int32_t segment = length / LANE_SEGMENTS;
+  __m256i r[LANE_ROWS];
+  load_rows(bytes - LANE_ROWS, segment, 0, r);
+  transpose_rows(r);
+  // The 8 bytes before each segment bring its low byte in, from 0.
+  __m256i low = _mm256_setzero_si256();
+#pragma GCC unroll 8
+  for (int32_t t = LANE_ROWS - WINDOW; t < LANE_ROWS; ++t) {
+    __m256i key = lane_key(low);
+    low = _mm256_add_epi8(key, _mm256_xor_si256(key, r[t]));
+  }
+  const uint8_t* next = bytes - length;
+  const int32_t lines_per_block = length / 64 / (segment / LANE_ROWS);
+  for (int32_t at = 0; at < segment; at += LANE_ROWS) {
+    for (int32_t line = 0; line < lines_per_block; ++line) {
+      _mm_prefetch(reinterpret_cast<const char*>(next), _MM_HINT_T0);
+      next += 64;
+    }
+    load_rows(bytes, segment, at, r);
+    transpose_rows(r);
+#pragma GCC unroll 16
+    for (int32_t t = 0; t < LANE_ROWS; ++t) {
+      __m256i key = lane_key(low);
+      r[t] = _mm256_xor_si256(key, r[t]);
+      low = _mm256_add_epi8(key, r[t]);
+    }
+    transpose_rows(r);
+    store_rows(bytes, segment, at, r);
+  }
+}
+#else
+constexpr int32_t LANE_ROWS = 16;
+// Only the x86 vectors have the lanes.
+inline void unscramble_lanes_avx2(uint8_t*, int32_t) {}
+#endif
+
 // The first bytes of a call continue the caller's stream, whose last stored
 // bytes this call never sees: they take the chain. The rest goes in chunks
 // from the top down; when the caller keeps the state, the feedback is summed
 // over each chunk while it is still in the cache. A caller that drops the
 // state saves that time.
-template <typename V>
+template <typename V, bool LANES>
 inline __attribute__((always_inline)) void unscramble_body(uint8_t* bytes, int32_t n, uint32_t* state,
                                                            bool full_state) {
   constexpr int32_t W = int32_t(sizeof(V));
@@ -164,7 +260,11 @@ inline __attribute__((always_inline)) void unscramble_body(uint8_t* bytes, int32
   uint32_t weight = 1;
   for (int32_t end = n; end > head;) {
     int32_t start = end - head > CHUNK ? end - CHUNK : head;
-    unscramble_windows<V>(bytes, start, end);
+    if (LANES && end - start == CHUNK && start >= LANE_ROWS) {
+      unscramble_lanes_avx2(bytes + start, CHUNK);
+    } else {
+      unscramble_windows<V>(bytes, start, end);
+    }
     if (full_state) {
       Jump chunk = jump(uint32_t(end - start));
       above += weight * (chunk.add + feedback_sum(bytes + start, end - start));
@@ -185,11 +285,11 @@ typedef uint8_t Bytes128 __attribute__((vector_size(128)));
 
 #if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
 __attribute__((target("avx2"))) void unscramble_avx2(uint8_t* bytes, int32_t n, uint32_t* state, bool full_state) {
-  unscramble_body<Bytes128>(bytes, n, state, full_state);
+  unscramble_body<Bytes128, true>(bytes, n, state, full_state);
 }
 
 __attribute__((target("sse2"))) void unscramble_sse2(uint8_t* bytes, int32_t n, uint32_t* state, bool full_state) {
-  unscramble_body<Bytes64>(bytes, n, state, full_state);
+  unscramble_body<Bytes64, false>(bytes, n, state, full_state);
 }
 
 // Every 32-bit x86 processor that runs a current Windows has SSE2.
@@ -201,7 +301,7 @@ void unscramble_vectors(uint8_t* bytes, int32_t n, uint32_t* state, bool full_st
 }
 #else
 void unscramble_vectors(uint8_t* bytes, int32_t n, uint32_t* state, bool full_state) {
-  unscramble_body<Bytes64>(bytes, n, state, full_state);
+  unscramble_body<Bytes64, false>(bytes, n, state, full_state);
 }
 #endif
 

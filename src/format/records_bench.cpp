@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/memory.h"
+#include "format/blocks.h"
 #include "format/records.h"
 
 namespace {
@@ -32,6 +34,38 @@ void BM_Unscramble(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 BENCHMARK(BM_Unscramble)->Unit(benchmark::kMillisecond);
+
+// What the launcher does with a block: a copy of the payload unscrambled,
+// whose final state nobody reads. The header is written once; the stored
+// bytes stay as they are.
+void BM_UnscramblePayload(benchmark::State& state) {
+  static std::vector<uint8_t> block;
+  if (block.empty()) {
+    block.resize(BLOCK_HEADER_SIZE + PAYLOAD_BYTES);
+    memcpy(block.data() + BLOCK_HEADER_SIZE, payload().data(), PAYLOAD_BYTES);
+    make_block_header(block.data(), 'F', 1, int32_t(PAYLOAD_BYTES));
+  }
+  for (auto _ : state) {
+    uint8_t* copy = unscramble_payload(block.data());
+    benchmark::DoNotOptimize(copy);
+    tracked_free(copy, __LINE__);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PAYLOAD_BYTES));
+}
+BENCHMARK(BM_UnscramblePayload)->Unit(benchmark::kMillisecond);
+
+// A copy of the same bytes into a new block, the floor of the one above.
+void BM_CopyPayload(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = payload();
+  for (auto _ : state) {
+    uint8_t* copy = static_cast<uint8_t*>(tracked_alloc(int32_t(bytes.size()) + 1));
+    copy_bytes(copy, bytes.data(), int32_t(bytes.size()));
+    benchmark::DoNotOptimize(copy);
+    tracked_free(copy, __LINE__);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_CopyPayload)->Unit(benchmark::kMillisecond);
 
 void BM_PlainReadPayload(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = payload();

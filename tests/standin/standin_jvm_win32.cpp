@@ -604,12 +604,6 @@ void JNICALL ExceptionClear(JNIEnv*) {
   pending = nullptr;
 }
 
-// Exactly the class: the stand-in keeps no hierarchy.
-jboolean JNICALL IsInstanceOf(JNIEnv*, jobject o, jclass c) {
-  require_no_pending("IsInstanceOf");
-  log_line("IsInstanceOf %s %s", describe(o).c_str(), describe(c).c_str());
-  return o && c && object(o)->name == object(c)->name ? JNI_TRUE : JNI_FALSE;
-}
 jint JNICALL Throw(JNIEnv*, jthrowable t) {
   log_line("Throw %s", describe(t).c_str());
   pending = t;
@@ -693,7 +687,6 @@ void build_tables() {
   e.CallVoidMethod = CallVoidMethod;
   e.CallStaticVoidMethod = CallStaticVoidMethod;
   e.CallStaticVoidMethodV = CallStaticVoidMethodV;
-  e.IsInstanceOf = IsInstanceOf;
   e.GetStaticMethodID = GetStaticMethodID;
   e.CallStaticObjectMethod = CallStaticObjectMethod;
   e.CallStaticObjectMethodV = CallStaticObjectMethodV;
