@@ -145,6 +145,18 @@ char16_t* usable_root(char16_t** why16) {
 
 }  // namespace
 
+char16_t* cache_root() {
+  char16_t* user = user_cache_directory();
+  if (user == nullptr) return nullptr;
+  char* leaf8 = unscramble_text(cache_texts::root_leaf.bytes);
+  char16_t* leaf = widen(leaf8);
+  char16_t* root = join_path(user, leaf);
+  tracked_free(leaf, __LINE__);
+  tracked_free(leaf8, __LINE__);
+  tracked_free(user, __LINE__);
+  return root;
+}
+
 bool is_entry_name(const char16_t* name16) {
   if (!starts_with_stored(name16, cache_texts::entry_prefix.bytes)) return false;
   const char16_t* digits = name16 + 7;

@@ -13,18 +13,10 @@
 #include "base/text.h"
 #include "cache/cache.h"
 #include "cache/cache_texts.h"
+#include "environment/extract_posix.h"
 #include "environment/run_dir.h"
 
 namespace {
-
-bool lstat_of(const char16_t* path16, struct stat* s) {
-  char* path8 = utf8_text(path16);
-  bool ok = lstat(path8, s) == 0;
-  int error = errno;
-  tracked_free(path8, __LINE__);
-  errno = error;
-  return ok;
-}
 
 // The record opened and locked, kept for the life of the run: the kernel
 // drops the lock however the process ends.
@@ -38,18 +30,6 @@ int locked_record(const char16_t* record16, int operation) {
 }
 
 }  // namespace
-
-char16_t* cache_root() {
-  char16_t* user = user_cache_directory();
-  if (user == nullptr) return nullptr;
-  char* leaf8 = unscramble_text(cache_texts::root_leaf.bytes);
-  char16_t* leaf = widen(leaf8);
-  char16_t* root = join_path(user, leaf);
-  tracked_free(leaf, __LINE__);
-  tracked_free(leaf8, __LINE__);
-  tracked_free(user, __LINE__);
-  return root;
-}
 
 // rename never follows a link and replaces only an empty directory.
 bool rename_dir(const char16_t* from16, const char16_t* to16) {

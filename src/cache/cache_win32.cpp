@@ -65,18 +65,6 @@ void each_name(const char16_t* dir16, Use use) {
 
 }  // namespace
 
-char16_t* cache_root() {
-  char16_t* user = user_cache_directory();
-  if (user == nullptr) return nullptr;
-  char* leaf8 = unscramble_text(cache_texts::root_leaf.bytes);
-  char16_t* leaf = widen(leaf8);
-  char16_t* root = join_path(user, leaf);
-  tracked_free(leaf, __LINE__);
-  tracked_free(leaf8, __LINE__);
-  tracked_free(user, __LINE__);
-  return root;
-}
-
 // MoveFile never replaces an existing name, and fails while a file of the
 // directory is open without delete sharing: an entry a run holds.
 bool rename_dir(const char16_t* from16, const char16_t* to16) {

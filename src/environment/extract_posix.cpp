@@ -6,8 +6,7 @@
 #include "base/syscalls.h"
 #include "base/text.h"
 #include "environment/extract.h"
-
-namespace {
+#include "environment/extract_posix.h"
 
 bool lstat_of(const char16_t* path16, struct stat* s) {
   char* path8 = utf8_text(path16);
@@ -17,6 +16,8 @@ bool lstat_of(const char16_t* path16, struct stat* s) {
   errno = error;
   return ok;
 }
+
+namespace {
 
 }  // namespace
 

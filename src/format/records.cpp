@@ -86,21 +86,8 @@ constexpr uint8_t LOW_M = uint8_t(PAYLOAD_M);
 constexpr uint8_t LOW_C = uint8_t(PAYLOAD_C);
 static_assert(LOW_M == 13, "the vector step multiplies by 13 with adds");
 
-// The generator run n steps at once, without feedback: k -> k mul + add.
-struct Jump {
-  uint32_t mul;
-  uint32_t add;
-};
-
-Jump jump(uint32_t n) {
-  Jump r = {1, 0};
-  Jump square = {PAYLOAD_M, PAYLOAD_C};
-  for (; n > 0; n >>= 1) {
-    if (n & 1) r = {r.mul * square.mul, r.add * square.mul + square.add};
-    square = {square.mul * square.mul, square.add * square.mul + square.add};
-  }
-  return r;
-}
+using Jump = PayloadJump;
+Jump jump(uint32_t n) { return payload_jump(n); }
 
 // What the feedback of plain bytes p[0..n), n a multiple of 32, adds to the
 // full state: the sum of p_i, as signed, times M^(n-1-i). Each lane sums its
@@ -409,4 +396,14 @@ char16_t* build_z_list(const uint8_t* const* block_table, int32_t found, const u
   char16_t* list16 = widen(list);
   tracked_free(list, __LINE__);
   return list16;
+}
+
+PayloadJump payload_jump(uint64_t n) {
+  PayloadJump r = {1, 0};
+  PayloadJump square = {PAYLOAD_M, PAYLOAD_C};
+  for (; n > 0; n >>= 1) {
+    if (n & 1) r = {r.mul * square.mul, r.add * square.mul + square.add};
+    square = {square.mul * square.mul, square.add * square.mul + square.add};
+  }
+  return r;
 }

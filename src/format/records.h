@@ -9,6 +9,15 @@ constexpr uint32_t PAYLOAD_SEED = 0x48554C4C;
 constexpr uint32_t PAYLOAD_M = 1664525;
 constexpr uint32_t PAYLOAD_C = 1013904223;
 
+// The generator run n steps at once, without the feedback of plain bytes:
+// k becomes k * mul + add. The vector paths of the launcher and the
+// packager step their lanes with it.
+struct PayloadJump {
+  uint32_t mul;
+  uint32_t add;
+};
+PayloadJump payload_jump(uint64_t n);
+
 // Streams through a payload in either direction; `state` starts at
 // PAYLOAD_SEED and carries the feedback from one call to the next.
 void scramble_bytes(uint8_t* bytes, int32_t n, uint32_t* state);

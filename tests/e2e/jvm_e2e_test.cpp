@@ -211,15 +211,16 @@ TEST(Jvm, AJarPackagesJarsComeFromTheCacheAndADamagedOneIsRefused) {
   // The prefix's cache may hold the entry from an earlier run of the suite.
   RunResult first = run_exe(p.exe, {"--hull-trace"}, standin_env(p, ""));
   const std::string class_path = traced(first.out, "vm class path=");
-  const std::string entry = class_path.substr(0, class_path.find("\\hull-boot"));
+  const std::string entry = class_path.substr(0, class_path.find("\\app.jar"));
   ASSERT_NE(entry.find("\\hull\\sha256-"), std::string::npos) << first.out;
   std::system(("rm -rf " + shell_quote(unix_path(entry))).c_str());
   RunResult ok = run_exe(p.exe, {"--hull-trace"}, standin_env(p, ""));
   EXPECT_EQ(ok.exit_code, 0) << ok.out;
   EXPECT_EQ(traced(ok.out, "cache: wrote "), entry) << ok.out;
-  // The application's jar takes another name beside the Java side's own.
-  EXPECT_EQ(traced(ok.out, "vm class path="), entry + "\\hull-boot-2.jar;" + entry + "\\hull-boot.jar");
-  EXPECT_EQ(read_file(unix_path(entry) + "/hull-boot-2.jar"), read_file(HULL_BOOT_JAR_PATH));
+  // The application's jar, then the Java side's, whole in the entry.
+  EXPECT_EQ(traced(ok.out, "vm class path="), entry + "\\app.jar;" + entry + "\\hull-boot.jar");
+  EXPECT_EQ(read_file(unix_path(entry) + "/app.jar"), read_file(p.dir + "/app.jar"));
+  EXPECT_EQ(read_file(unix_path(entry) + "/hull-boot.jar"), read_file(HULL_BOOT_JAR_PATH));
   EXPECT_EQ(access((unix_path(entry) + "/.hull-entry").c_str(), F_OK), 0);
   RunResult again = run_exe(p.exe, {"--hull-trace"}, standin_env(p, ""));
   EXPECT_EQ(again.exit_code, 0) << again.out;

@@ -27,21 +27,8 @@ typedef uint32_t U32x8 __attribute__((vector_size(W)));
 constexpr uint8_t LOW_M = uint8_t(PAYLOAD_M);
 constexpr uint8_t LOW_C = uint8_t(PAYLOAD_C);
 
-// The generator run n steps without feedback: k -> k mul + add.
-struct Jump {
-  uint32_t mul;
-  uint32_t add;
-};
-
-Jump jump(uint64_t n) {
-  Jump r = {1, 0};
-  Jump square = {PAYLOAD_M, PAYLOAD_C};
-  for (; n > 0; n >>= 1) {
-    if (n & 1) r = {r.mul * square.mul, r.add * square.mul + square.add};
-    square = {square.mul * square.mul, square.add * square.mul + square.add};
-  }
-  return r;
-}
+using Jump = PayloadJump;
+Jump jump(uint64_t n) { return payload_jump(n); }
 
 struct Powers {
   U8s first;              // 13^(j+1): the low byte before a block, in its j-th byte
