@@ -156,6 +156,13 @@ const char* root_or_default(char* buffer) {
 
 }  // namespace
 
+char16_t* library_below_home(const char16_t* home16) {
+  char* home8 = utf8_text(home16);
+  char16_t* library = library_of(home8);
+  tracked_free(home8, __LINE__);
+  return library;
+}
+
 void set_runtime_root(const char* root8) { runtime_root8 = root8; }
 
 void set_start_search_path(const char* path8) {

@@ -11,6 +11,12 @@ constexpr int32_t MAX_BLOCK_COUNT = 100000;
 // The number of the damaged-block message; `scan_blocks` returns its negation.
 constexpr int32_t DAMAGED_BLOCK = 91;
 
+// A file of a carried runtime image: a record stored plain, its name the
+// file's path in the image ("lib/server/libjvm.so"), its data a flags byte
+// (RUNTIME_PROGRAM: the file is a program) and then the file's bytes.
+constexpr char RUNTIME_BLOCK = 'R';
+constexpr uint8_t RUNTIME_PROGRAM = 1;
+
 // Byte i of the signature is 74 + floor(3i/2); it is computed, never stored,
 // so the launcher's own image carries no header.
 constexpr uint8_t signature_byte(int32_t i) { return static_cast<uint8_t>(74 + 3 * i / 2); }

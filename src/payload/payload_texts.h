@@ -38,5 +38,7 @@ STORED_TEXT(key_main_class, "main.class");
 // The cache entry of the jars a package carries whole: "sha256-" and the
 // hash of their content, written by hullpack.
 STORED_TEXT(key_jars_entry, "jars.entry");
+// The cache entry of the runtime image a package carries (R blocks).
+STORED_TEXT(key_runtime_entry, "runtime.entry");
 
 }  // namespace payload_texts

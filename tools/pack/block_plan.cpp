@@ -12,6 +12,8 @@
 #include "failure.h"
 #include "names.h"
 #include "pack.h"
+#include "payload/blocks.h"
+#include "runtime_image.h"
 #include "payload/records.h"
 #include "settings.h"
 #include "tree_walk.h"
@@ -229,6 +231,16 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
     }
   }
   return plan;
+}
+
+void add_runtime_blocks(Plan& plan, const RuntimeImage& image) {
+  for (const RuntimeFile& f : image.files) {
+    plan.inputs.emplace_back(input_file(f.path, "the runtime's file").id, f.path);
+    Block b{RUNTIME_BLOCK, false, record_header(utf8_to_utf16(f.name, EXIT_NAME), static_cast<int32_t>(f.size + 1)),
+            f.path, f.size};
+    b.prefix += static_cast<char>(f.program ? RUNTIME_PROGRAM : 0);
+    plan.blocks.push_back(std::move(b));
+  }
 }
 
 }  // namespace hullpack
