@@ -66,7 +66,7 @@ const Option OPTIONS[] = {
     {"--extract", "DIR FILE", OptionKind::COMMAND, false, nullptr,
      "write the content of a package the launcher accepts\ninto DIR, which is made (or must be empty):\n"
      "settings.txt (for --settings), files/ (for --files),\nclasses.jar (the classes and resources, stored),\n"
-     "jars/ (each jar carried whole, as it was),\nruntime-side/, installer/, data/1, data/2, ..."},
+     "jars/ (each jar carried whole, as it was),\njava-runtime/ (the carried runtime image, for --runtime),\nruntime-side/, installer/, data/1, data/2, ..."},
     {"--help", nullptr, OptionKind::COMMAND, false, nullptr, "this manual"},
     {"--version", nullptr, OptionKind::COMMAND, false, nullptr,
      "the version, the stubs it packages (and where it finds\nthe default ones) and its Java side"},
