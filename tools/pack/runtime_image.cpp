@@ -84,7 +84,7 @@ std::vector<RuntimeFile> image_files(const std::string& dir) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
       fail(EXIT_INPUT, "the runtime image's " + in_quotes(path) + " is no plain file" +
-                           (link ? " but a link to none; give a copy made with cp -rL" : ""));
+                           (link ? " but a link to a directory or to nothing; give a copy made with cp -rL" : ""));
     check_file_name(fs::path(name).filename().string(), "the file name of " + in_quotes(path), IMAGE_PATH_UNITS);
     if (utf8_to_utf16(name, EXIT_NAME).size() > static_cast<size_t>(IMAGE_PATH_UNITS))
       fail(EXIT_NAME, "the path " + in_quotes(name) + " in the runtime image is longer than " +
