@@ -98,7 +98,7 @@ TEST_F(RuntimeImageTest, ImagesThatDoNotSuitTheStubAreRefused) {
       {"a Windows image", [&] { fs::remove(dir / "image/lib/server/libjvm.so");
                                 write_file(dir / "image/bin/server/jvm.dll", "MZ"); }, EXIT_RUNTIME, "has no lib/server"},
       {"not a directory", [&] { options.runtime_dir = (dir / "image/release").string(); }, EXIT_INPUT, "not a directory"},
-      {"a link to nothing", [&] { fs::create_symlink(dir / "gone", dir / "image/lib/gone"); }, EXIT_INPUT, "a link to none"},
+      {"a link to nothing", [&] { fs::create_symlink(dir / "gone", dir / "image/lib/gone"); }, EXIT_INPUT, "a link to a directory or to nothing"},
       {"its entry in the settings", [&] { options.settings = {make_setting("runtime.entry", "sha256-0", "t")}; },
        EXIT_SETTINGS, "hullpack's own"},
       {"with --jlink", [&] { options.jlink = true; }, EXIT_USAGE, "give one of them"},
