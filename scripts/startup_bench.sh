@@ -8,7 +8,8 @@
 # ratio packaged / java. Packaged runs after the first take their jars from
 # the user's cache; the "first run" rows empty the cache before each
 # packaged run and compare it with the next one, which is what writing the
-# entry costs.
+# entry costs; "Rhino, carried runtime" packages Rhino with --jlink and
+# compares its starts with java -jar on the system's JDK.
 #
 #   scripts/startup_bench.sh [RUNS [ROWS]]   (default 15, every row; ROWS is
 #                                            an extended regular expression
@@ -86,6 +87,18 @@ row "Rhino -e" -- ./rhino -e 'print(1+1)' -- java -jar /usr/share/java/js.jar -e
 printf 'var a = [3, 1, 2].sort();\nprint(a.join(","));\n' >"$work/sort.js"
 row "Rhino, a script" -- ./rhino sort.js -- java -jar /usr/share/java/js.jar sort.js
 row "Rhino, first run" -- sh -c 'rm -rf "$XDG_CACHE_HOME/hull"; exec ./rhino sort.js' -- ./rhino sort.js
+# Rhino with a runtime of its own (--jlink), against java -jar on the
+# system's JDK: warm, and the first start, which writes the image.
+if echo "Rhino, carried runtime" | grep -Eq -- "$rows"; then
+  "$pack" --linux --out "$work/rhino-rt" --name Rhino --jar /usr/share/java/js.jar --jlink >/dev/null
+  row "Rhino, carried runtime" -- ./rhino-rt sort.js -- java -jar /usr/share/java/js.jar sort.js
+  row "Rhino, carried, first run" -- sh -c 'rm -rf "$XDG_CACHE_HOME/hull"; exec ./rhino-rt sort.js' -- \
+    java -jar /usr/share/java/js.jar sort.js
+  rm -rf "$XDG_CACHE_HOME/hull"; (cd "$work" && ./rhino-rt sort.js >/dev/null)
+  echo "Rhino, carried runtime: package $(du -m --apparent-size "$work/rhino-rt" | cut -f1) MB, cache on disk" \
+    "$(du -sm "$XDG_CACHE_HOME/hull" | cut -f1) MB; js.jar $(du -mL --apparent-size /usr/share/java/js.jar | cut -f1) MB" \
+    "plus the JDK $(du -smL "$(dirname "$(dirname "$(readlink -f "$(command -v java)")")")" | cut -f1) MB"
+fi
 
 mkdir -p "$work/src/g" "$work/g"
 cat >"$work/src/g/Main.java" <<'JAVA'

@@ -2,6 +2,7 @@
 
 #include "base/entries.h"
 #include "base/memory.h"
+#include "base/platform.h"
 #include "base/stored.h"
 #include "base/syscalls.h"
 #include "base/text.h"
@@ -68,17 +69,44 @@ char16_t* new_beside(const char16_t* root16, const char* stored_format8) {
   return made;
 }
 
+// The directories above a file of a path name, inside the run's own
+// directory: made afresh, so none is a link.
+void make_parents(const char16_t* dir16, const char16_t* name16) {
+  int32_t last = find_last_16(name16, PATH_SEPARATOR_TEXT);
+  if (last <= 0) return;
+  char16_t* below = format_text("%*.*s", last, last, name16);
+  char16_t* parent = join_path(dir16, below);
+  if (!is_directory(parent)) make_with_parents(parent);
+  tracked_free(parent, __LINE__);
+  tracked_free(below, __LINE__);
+}
+
 // Writes one file, exclusively; the message when it fails.
-char16_t* write_one(const char16_t* dir16, const char16_t* name16, const uint8_t* bytes, int32_t n) {
+char16_t* write_one(const char16_t* dir16, const char16_t* name16, const uint8_t* bytes, int32_t n, bool program) {
+  make_parents(dir16, name16);
   char16_t* path = join_path(dir16, name16);
   char16_t* failure = nullptr;
-  if (!write_whole_file(path, bytes, n, false)) {
+  if (!write_whole_file(path, bytes, n, program)) {
     char16_t* system = system_error_text();
     failure = format_stored(cache_texts::not_written.bytes, path, system);
     tracked_free(system, __LINE__);
   }
   tracked_free(path, __LINE__);
   return failure;
+}
+
+// The files, then the record, into `dir`; false with `*why`.
+bool write_files(const char16_t* dir16, const CacheFile* files, int32_t count, const char* record8, char16_t** why16) {
+  for (int32_t i = 0; i < count && *why16 == nullptr; ++i)
+    *why16 = write_one(dir16, files[i].name, files[i].bytes, files[i].size, files[i].program);
+  if (*why16 == nullptr) {
+    char* leaf8 = unscramble_text(cache_texts::record_name.bytes);
+    char16_t* leaf = widen(leaf8);
+    *why16 = write_one(dir16, leaf, reinterpret_cast<const uint8_t*>(record8), length_8(record8), false);
+    tracked_free(leaf, __LINE__);
+    tracked_free(leaf8, __LINE__);
+  }
+  return *why16 == nullptr;
 }
 
 // The files, then the record, into a directory of the run's own beside the
@@ -92,17 +120,8 @@ char16_t* write_beside(const char16_t* root16, const CacheFile* files, int32_t c
     tracked_free(system, __LINE__);
     return nullptr;
   }
-  for (int32_t i = 0; i < count && *why16 == nullptr; ++i)
-    *why16 = write_one(temp, files[i].name, files[i].bytes, files[i].size);
-  if (*why16 == nullptr) {
-    char* leaf8 = unscramble_text(cache_texts::record_name.bytes);
-    char16_t* leaf = widen(leaf8);
-    *why16 = write_one(temp, leaf, reinterpret_cast<const uint8_t*>(record8), length_8(record8));
-    tracked_free(leaf, __LINE__);
-    tracked_free(leaf8, __LINE__);
-  }
-  if (*why16 == nullptr) return temp;
-  remove_flat_dir(temp);
+  if (write_files(temp, files, count, record8, why16)) return temp;
+  remove_entry_dir(temp);
   tracked_free(temp, __LINE__);
   return nullptr;
 }
@@ -118,13 +137,13 @@ bool publish(const char16_t* root16, const char16_t* temp16, const char16_t* ent
     TRACE_STORED(cache_texts::trace_replaced.bytes, entry16);
     char16_t* aside = new_beside(root16, cache_texts::old_format.bytes);
     // The directory made for the name is replaced by the damaged entry.
-    if (aside != nullptr && remove_flat_dir(aside) && rename_dir(entry16, aside)) remove_flat_dir(aside);
+    if (aside != nullptr && remove_entry_dir(aside) && rename_dir(entry16, aside)) remove_entry_dir(aside);
     tracked_free(aside, __LINE__);
     if (rename_dir(temp16, entry16)) return true;
     complete = entry_complete(entry16, files, count, record8);
   }
   if (complete) TRACE_STORED(cache_texts::trace_raced.bytes, entry16);
-  remove_flat_dir(temp16);
+  remove_entry_dir(temp16);
   return complete;
 }
 
@@ -171,7 +190,7 @@ char* entry_record(const CacheFile* files, int32_t count) {
   char* format = unscramble_text(cache_texts::record_line.bytes);
   char16_t* text = copy_text(u"");
   for (int32_t i = 0; i < count; ++i) {
-    char16_t* line = format_text(format, files[i].size, files[i].name);
+    char16_t* line = format_text(format, files[i].size, files[i].program ? u"x" : u"", files[i].name);
     char16_t* longer = format_text("%s%s", text, line);
     tracked_free(line, __LINE__);
     tracked_free(text, __LINE__);
@@ -208,4 +227,12 @@ char16_t* cache_provide(const char16_t* name16, const CacheFile* files, int32_t 
   if (ready) return entry;
   tracked_free(entry, __LINE__);
   return nullptr;
+}
+
+bool cache_write_files(const char16_t* dir16, const CacheFile* files, int32_t count, char16_t** why16) {
+  *why16 = nullptr;
+  char* record = entry_record(files, count);
+  bool written = write_files(dir16, files, count, record, why16);
+  tracked_free(record, __LINE__);
+  return written;
 }

@@ -7,11 +7,15 @@
 
 #include <cstdint>
 
-// A file of an entry: one name component and the bytes it holds.
+// A file of an entry: its name (one component, or a relative path whose
+// directories are made as it is written, as a runtime image's are), the
+// bytes it holds, and whether it is a program (made executable, and so
+// named in the record).
 struct CacheFile {
   const char16_t* name;
   const uint8_t* bytes;
   int32_t size;
+  bool program;
 };
 
 // Entries unused for this long go, one at a time, with later starts.
@@ -29,11 +33,17 @@ constexpr int32_t CACHE_PRUNE_LOOKS = 16;
 // `*why` then says what stood in the way.
 char16_t* cache_provide(const char16_t* name16, const CacheFile* files, int32_t count, char16_t** why16);
 
+// The same files and their record written into `dir`, a new directory of
+// the run's own: this run's copy when the cache cannot be used. False, with
+// `*why`, when a file cannot be written.
+bool cache_write_files(const char16_t* dir16, const CacheFile* files, int32_t count, char16_t** why16);
+
 // True for an entry name of the hash's shape: "sha256-" and 32 lowercase
 // hex digits.
 bool is_entry_name(const char16_t* name16);
 
-// The record an entry of `files` ends with: one "SIZE NAME" line per file.
+// The record an entry of `files` ends with: one "SIZE NAME" line per file,
+// "SIZEx NAME" for a program.
 char* entry_record(const CacheFile* files, int32_t count);
 
 // Looks at up to CACHE_PRUNE_LOOKS names in the root and removes the first
@@ -61,7 +71,8 @@ int32_t file_age_hours(const char16_t* path16);
 void mark_used(const char16_t* path16);
 // True when no run holds the entry of `record` (a prune may take it).
 bool entry_unheld(const char16_t* record16);
-// Removes a directory of plain files; links in it are removed, not followed.
-bool remove_flat_dir(const char16_t* dir16);
+// Removes a directory of plain files and directories; links in it are
+// removed, not followed.
+bool remove_entry_dir(const char16_t* dir16);
 // Up to `most` names in `dir` (without "." and ".."), each a new text.
 int32_t list_names(const char16_t* dir16, char16_t** names16, int32_t most);

@@ -31,6 +31,20 @@ int locked_record(const char16_t* record16, int operation) {
 
 }  // namespace
 
+bool remove_entry_dir(const char16_t* dir16);
+
+namespace {
+
+void remove_below(const char16_t* dir16, const char* name8) {
+  char16_t* name = utf16_text(name8);
+  char16_t* path = join_path(dir16, name);
+  remove_entry_dir(path);
+  tracked_free(path, __LINE__);
+  tracked_free(name, __LINE__);
+}
+
+}  // namespace
+
 // rename never follows a link and replaces only an empty directory.
 bool rename_dir(const char16_t* from16, const char16_t* to16) {
   char* from8 = utf8_text(from16);
@@ -83,7 +97,7 @@ void mark_used(const char16_t* path16) {
 
 // Through the open directory: a name swapped for a link meanwhile is
 // unlinked as the link it is, never followed.
-bool remove_flat_dir(const char16_t* dir16) {
+bool remove_entry_dir(const char16_t* dir16) {
   char* dir8 = utf8_text(dir16);
   struct stat s;
   if (lstat(dir8, &s) == 0 && S_ISLNK(s.st_mode)) {
@@ -97,7 +111,10 @@ bool remove_flat_dir(const char16_t* dir16) {
   if (d == nullptr && fd >= 0) close(fd);
   for (struct dirent* e; d != nullptr && (e = readdir(d)) != nullptr;) {
     if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
-    unlinkat(dirfd(d), e->d_name, 0);
+    // A directory of a runtime image goes with its files.
+    struct stat below;
+    if (fstatat(dirfd(d), e->d_name, &below, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(below.st_mode)) remove_below(dir16, e->d_name);
+    else unlinkat(dirfd(d), e->d_name, 0);
   }
   if (d != nullptr) closedir(d);
   bool removed = rmdir(dir8) == 0;

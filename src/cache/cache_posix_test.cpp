@@ -225,6 +225,37 @@ TEST_F(PosixCache, APruneTakesOnlyWhatIsUnusedAndUnheld) {
   tracked_free(keep16, __LINE__);
 }
 
+// A runtime image's entry: files below directories, programs executable
+// and so marked in the record; a file deep inside removed is written again,
+// and a prune takes the whole tree.
+TEST_F(PosixCache, AnEntryOfDirectoriesAndProgramsIsWrittenCheckedAndPruned) {
+  static const uint8_t vm[] = "ELF vm", java[] = "ELF java", release[] = "JAVA_VERSION=\"17\"";
+  const CacheFile files[] = {{u"bin/java", java, 8, true},
+                             {u"lib/server/libjvm.so", vm, 6, false},
+                             {u"release", release, 17, false}};
+  char16_t* why16 = nullptr;
+  for (const char* round : {"written", "a file below removed"}) {
+    char16_t* dir = cache_provide(ENTRY, files, 3, &why16);
+    ASSERT_NE(dir, nullptr) << round << (why16 ? utf8_text(why16) : "");
+    tracked_free(dir, __LINE__);
+    EXPECT_EQ(read_text(entry + "/.hull-entry"), "8x bin/java\n6 lib/server/libjvm.so\n17 release\n") << round;
+    EXPECT_EQ(read_text(entry + "/lib/server/libjvm.so"), "ELF vm") << round;
+    EXPECT_EQ(access((entry + "/bin/java").c_str(), X_OK), 0) << round;
+    struct stat s;
+    ASSERT_EQ(stat((entry + "/release").c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 0111, 0u) << round;
+    unlink((entry + "/lib/server/libjvm.so").c_str());
+  }
+  const std::string other = root + "/sha256-22222222222222222222222222222222";
+  // A copy: this process holds the entry it was given.
+  ASSERT_EQ(system(("cp -a '" + entry + "' '" + other + "'").c_str()), 0);
+  age_days(other + "/.hull-entry", 40);
+  char16_t* root16 = utf16_text(root.c_str());
+  cache_prune(root16, ENTRY);
+  EXPECT_FALSE(exists(other));
+  tracked_free(root16, __LINE__);
+}
+
 TEST_F(PosixCache, EntryNamesHaveTheHashsShape) {
   EXPECT_TRUE(is_entry_name(ENTRY));
   for (const char16_t* bad : {u"sha256-0123456789abcdef0123456789abcde", u"sha256-0123456789abcdef0123456789abcdef0",

@@ -46,11 +46,11 @@ bool stale(const char16_t* path16, const char16_t* name16) {
 // rename fails on Windows while a run holds the entry, and on Linux the
 // prune holds it.
 bool remove_entry(const char16_t* root16, const char16_t* path16, const char16_t* name16) {
-  if (!is_entry_name(name16)) return remove_flat_dir(path16);
+  if (!is_entry_name(name16)) return remove_entry_dir(path16);
   char* format = unscramble_text(cache_texts::old_format.bytes);
   char16_t* leaf = format_text(format, current_process_id(), tick_ms());
   char16_t* aside = join_path(root16, leaf);
-  bool removed = rename_dir(path16, aside) && remove_flat_dir(aside);
+  bool removed = rename_dir(path16, aside) && remove_entry_dir(aside);
   tracked_free(aside, __LINE__);
   tracked_free(leaf, __LINE__);
   tracked_free(format, __LINE__);

@@ -9,9 +9,9 @@ namespace cache_texts {
 STORED_TEXT(root_leaf, "hull");
 // An entry's name: the hash's name and its digits.
 STORED_TEXT(entry_prefix, "sha256-");
-// The record written last: "SIZE NAME" lines.
+// The record written last: "SIZE NAME" lines, "SIZEx NAME" for a program.
 STORED_TEXT(record_name, ".hull-entry");
-STORED_TEXT(record_line, "%d %s\n");
+STORED_TEXT(record_line, "%d%s %s\n");
 // A run's directory before it is published, and an entry moved aside to
 // be removed: ".tmp-<process>-<try>", ".old-<process>-<try>".
 STORED_TEXT(temp_format, ".tmp-%u-%u");

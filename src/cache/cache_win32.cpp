@@ -124,14 +124,16 @@ void mark_used(const char16_t* path16) {
 
 // A link in the directory is removed as the link it is: DeleteFile and
 // RemoveDirectory take a reparse point itself, never its target.
-bool remove_flat_dir(const char16_t* dir16) {
+bool remove_entry_dir(const char16_t* dir16) {
   uint32_t attributes = get_attributes(dir16);
   if (attributes == NO_ATTRIBUTES) return false;
   // A link standing for an entry goes as a link.
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return remove_one(dir16, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
   each_name(dir16, [&](const char16_t* name16, DWORD a) {
     char16_t* path = join_path(dir16, name16);
-    remove_one(path, (a & FILE_ATTRIBUTE_DIRECTORY) != 0 && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0);
+    // A directory of a runtime image goes with its files; a link as a link.
+    if ((a & FILE_ATTRIBUTE_DIRECTORY) != 0 && (a & FILE_ATTRIBUTE_REPARSE_POINT) == 0) remove_entry_dir(path);
+    else remove_one(path, (a & FILE_ATTRIBUTE_DIRECTORY) != 0);
     tracked_free(path, __LINE__);
     return true;
   });

@@ -9,6 +9,11 @@
 // to `exe_dir`, when that path exists; NULL otherwise.
 char16_t* private_runtime(const char16_t* exe_dir16, const char* settings8);
 
+// The JVM library below a runtime image's home, in the system's layout
+// (lib/server/libjvm.so; bin\server\jvm.dll, then bin\client\jvm.dll);
+// NULL when none exists.
+char16_t* library_below_home(const char16_t* home16);
+
 // The sources of runtimes a system offers, tried in the order of their
 // numbers (0 first): on Windows the registry's layouts, then JAVA_HOME and
 // the search path; on Linux the runtime directories alone.

@@ -256,6 +256,13 @@ void each_runtime_in_root(const char* root8, size_t n, RuntimeVisitor visit, voi
 
 }  // namespace
 
+char16_t* library_below_home(const char16_t* home16) {
+  char* home8 = utf8_text(home16);
+  char16_t* library = library_of(home8);
+  tracked_free(home8, __LINE__);
+  return library;
+}
+
 void set_runtime_roots(const char* roots8) { set_copy(&test_roots8, roots8); }
 void set_start_search_path(const char* path8) { set_copy(&test_search_path8, path8); }
 void set_start_java_home(const char* home8) {

@@ -126,3 +126,4 @@ void offer_home(const Offer& o, const char16_t* home16, const Place& place) {
   tracked_free(home, __LINE__);
 }
 
+char16_t* library_below_home(const char16_t* home16) { return library_in_home(home16); }

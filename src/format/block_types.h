@@ -10,7 +10,13 @@ enum BlockType : char {
   BLOCK_RESOURCE = 'b',   // a record: a class like BLOCK_CLASS, or a resource for the Java side
   BLOCK_DATA = 'Z',       // bytes the launcher never reads, stored plain; the Java side gets its offset
   BLOCK_JAR = 'C',        // a record stored plain: a jar whole, written into the user's cache
+  BLOCK_RUNTIME = 'R',    // a record stored plain: a file of a carried runtime image (below)
 };
+
+// A BLOCK_RUNTIME record's name is the file's path in the image
+// ("lib/server/libjvm.so"), its data a flags byte (RUNTIME_PROGRAM: the
+// file is a program) and then the file's bytes.
+constexpr unsigned char RUNTIME_PROGRAM = 1;
 
 // The types whose payload is a record (name and data).
 inline bool is_record_block(char type) {

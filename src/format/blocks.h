@@ -13,6 +13,7 @@ constexpr int32_t MAX_BLOCK_COUNT = 100000;
 // The number of the damaged-block message; `scan_blocks` returns its negation.
 constexpr int32_t DAMAGED_BLOCK = 91;
 
+
 // Byte i of the signature is 74 + floor(3i/2); it is computed, never stored,
 // so the launcher's own image carries no header.
 constexpr uint8_t signature_byte(int32_t i) { return static_cast<uint8_t>(74 + 3 * i / 2); }

@@ -20,6 +20,8 @@ inline constexpr char main_class[] = "main.class";
 // The cache entry of the jars a package carries whole: "sha256-" and the
 // hash of their content, written by hullpack.
 inline constexpr char jars_entry[] = "jars.entry";
+// The cache entry of the runtime image a package carries (BLOCK_RUNTIME).
+inline constexpr char runtime_entry[] = "runtime.entry";
 
 // What the launcher takes for a key that is absent or empty.
 inline constexpr char heap_mb_default[] = "256";

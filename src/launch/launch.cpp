@@ -25,6 +25,7 @@
 #include "jvm/vm_create.h"
 #include "jvm/vm_state.h"
 #include "launch/carried_jars.h"
+#include "launch/carried_runtime.h"
 #include "launch/command_line.h"
 #include "launch/launch_texts.h"
 #include "launch/shutdown.h"
@@ -55,6 +56,8 @@ static char16_t* class_path_option;
 static char16_t* library_path_option;
 static char16_t* jvm_path;
 static char16_t* jar_dir;
+// The carried runtime image's home: none without R blocks or with the switch.
+static char16_t* runtime_home;
 // The extracted installer: none until a J block was written.
 static char16_t* installer_path;
 
@@ -191,10 +194,14 @@ void launch(int32_t argc, char16_t** argv) {
   if (!error) error = read_settings(block_table, found, &settings);                     // 7
   if (settings) read_launch_settings();               // 8
   if (settings) make_run_dir();                       // 9
-  if (!error) jar_dir = provide_jars(block_table, found, settings, resource_dir, exe_name, &error);  // 9a
+  // The switch comes before the carried runtime, which is then not written.
+  if (!error && !jvm_path_switch)
+    runtime_home = provide_runtime(block_table, found, settings, resource_dir, exe_name, &error);  // 9a
+  if (!error) jar_dir = provide_jars(block_table, found, settings, resource_dir, exe_name, &error);  // 9b
   shape_environment();                                // 10-15, each under its own condition
   if (!error) prepare_payload_files();                // 16
-  if (!error) jvm_path = find_runtime(settings, exe_dir, exe_name, jvm_path_switch, &installer_path, &error);  // 17
+  if (!error && runtime_home) jvm_path = carried_runtime_library(runtime_home, &error);  // 17
+  else if (!error) jvm_path = find_runtime(settings, exe_dir, exe_name, jvm_path_switch, &installer_path, &error);
   if (jvm_path) check_locale();                       // 17
   if (jvm_path && !error) start_vm(argc, argv);       // 18
   release_image();                                    // 19 always

@@ -34,6 +34,10 @@ STORED_TEXT(trace_traced_key, "app.tag=%S");
 STORED_TEXT(trace_no_stderr, "no stderr");
 // The jars go into the run's own directory, and why.
 STORED_TEXT(trace_cache_fallback, "jars in the run's directory: %S");
+// The carried runtime: the library it gives, and why the image went into
+// the run's own directory.
+STORED_TEXT(trace_runtime_carried, "runtime source: carried, %S");
+STORED_TEXT(trace_runtime_fallback, "runtime in the run's directory: %S");
 // A leftover run directory the sweep removed, and how many entries went.
 STORED_TEXT(trace_swept, "swept %s (%d)");
 

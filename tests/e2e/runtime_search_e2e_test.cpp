@@ -102,3 +102,54 @@ TEST_F(RuntimeSearch, AnInstallerThatRegistersNothingLeavesTheDownloadPage) {
   EXPECT_EQ(runs, 1u) << r.out;
   EXPECT_EQ(browser_log(), "https://www.java.com/download/\n");
 }
+
+namespace {
+
+// A runtime image of the stand-in: its library as bin\server\jvm.dll and a
+// release file, as jlink lays one out.
+std::string standin_image(const std::string& dir, const std::string& library) {
+  const std::string image = dir + "/image";
+  std::system(("mkdir -p " + shell_quote(image + "/bin/server") + " && cp " + shell_quote(library) + " " +
+               shell_quote(image + "/bin/server/jvm.dll"))
+                  .c_str());
+  write_text(image + "/release", "IMPLEMENTOR=\"Hull tests\"\nJAVA_VERSION=\"17.0.2\"\n");
+  return image;
+}
+
+}  // namespace
+
+// With no runtime registered, a package that carries the stand-in's image
+// loads it from the user's cache, and the next start from the same entry.
+TEST_F(RuntimeSearch, ACarriedRuntimeRunsWithNoneRegistered) {
+  const std::string image = standin_image(dir_, std::string(HULL_WIN32_DIR) + "/standin-runtime/bin/client/jvm.dll");
+  std::string exe = dir_ + "/App.exe", err;
+  ASSERT_EQ(0, run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(exe) +
+                                " --name 'Carried' --runtime " + shell_quote(image),
+                            &err))
+      << err;
+  std::string log = dir_ + "/standin.log";
+  for (const char* start : {"the first start", "the next start"}) {
+    RunResult r = run_exe(exe, {"--hull-trace"}, "HULL_STANDIN_LOG=" + shell_quote(windows_path(log)));
+    EXPECT_EQ(r.exit_code, 0) << start << r.out;
+    const std::string jvm = traced(r.out, "jvm=");
+    EXPECT_NE(jvm.find("\\hull\\sha256-"), std::string::npos) << start << r.out;
+    EXPECT_EQ(jvm.substr(jvm.size() - 19), "\\bin\\server\\jvm.dll") << start;
+    EXPECT_EQ(traced(r.out, "runtime source: carried, "), jvm) << start << r.out;
+    EXPECT_EQ(r.out.find("!cache: wrote") == std::string::npos, std::string(start) == "the next start") << r.out;
+    Bytes calls = read_file(log);
+    EXPECT_NE(std::string(calls.begin(), calls.end()).find("DestroyJavaVM"), std::string::npos) << start;
+  }
+}
+
+// An image of the other bitness cannot be loaded into the stub's process:
+// hullpack refuses it (12), naming both.
+TEST_F(RuntimeSearch, AnImageOfTheOtherBitnessIsRefused) {
+  const std::string image = standin_image(dir_, std::string(HULL_WIN32_DIR) + "/tests/standin/other_bitness_jvm.dll");
+  std::string err;
+  EXPECT_EQ(12, run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(dir_ + "/App.exe") +
+                                 " --name 'Carried' --runtime " + shell_quote(image),
+                             &err));
+  const std::string own = stub_bits() == 64 ? "64-bit Windows (x86-64)" : "32-bit Windows (i386)";
+  const std::string other = stub_bits() == 64 ? "32-bit Windows (i386)" : "64-bit Windows (x86-64)";
+  EXPECT_NE(err.find("bin/server/jvm.dll is a library for " + other + ", the stub is " + own), std::string::npos) << err;
+}

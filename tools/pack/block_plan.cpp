@@ -14,6 +14,7 @@
 #include "pack.h"
 #include "format/records.h"
 #include "format/block_types.h"
+#include "runtime_image.h"
 #include "settings.h"
 #include "tree_walk.h"
 #include "utf.h"
@@ -246,6 +247,19 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
     }
   }
   return plan;
+}
+
+void add_runtime_blocks(Plan& plan, const RuntimeImage& image) {
+  for (const RuntimeFile& f : image.files) {
+    const InputFile in = input_file(f.path, "the runtime's file");
+    plan.inputs.emplace_back(in.id, f.path);
+    Block b{BLOCK_RUNTIME, false, record_header(utf8_to_utf16(f.name, EXIT_NAME), static_cast<int32_t>(f.size + 1)),
+            f.path, f.size};
+    // The write finds the file it planned, by its identity, as for every input.
+    b.id = in.id;
+    b.prefix += static_cast<char>(f.program ? RUNTIME_PROGRAM : 0);
+    plan.blocks.push_back(std::move(b));
+  }
 }
 
 }  // namespace hullpack

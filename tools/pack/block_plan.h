@@ -61,4 +61,9 @@ struct CarriedJars;
 Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarget& out,
                  const std::string& main_class, const CarriedJars& carried);
 
+// Every file of the carried runtime image as an R block, after the rest:
+// a plain record of its path, a flags byte, then its bytes.
+struct RuntimeImage;
+void add_runtime_blocks(Plan& plan, const RuntimeImage& image);
+
 }  // namespace hullpack

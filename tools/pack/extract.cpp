@@ -46,7 +46,7 @@ std::vector<uint8_t> payload_of(int fd, const ListedBlock& b) {
     if (got <= 0) fail(EXIT_INPUT, "cannot read the package: " + std::string(std::strerror(errno)));
     done += static_cast<size_t>(got);
   }
-  if (b.type != BLOCK_DATA && b.type != BLOCK_JAR) {  // the two types stored plain
+  if (b.type != BLOCK_DATA && b.type != BLOCK_JAR && b.type != BLOCK_RUNTIME) {  // the types stored plain
     uint32_t state = PAYLOAD_SEED;
     unscramble_bytes(bytes.data(), static_cast<int32_t>(bytes.size()), &state);
   }
@@ -190,13 +190,17 @@ std::string setting_line(const ListedSetting& s) {
 struct Written {
   std::vector<std::string> lines;
   Zip jar;
-  int32_t counts[5] = {};  // files, runtime side, installer, data, jars
+  int32_t counts[6] = {};  // files, runtime side, installer, data, jars, carried Java runtime
 };
 
 void write_settings(const Target& t, const Listing& l, bool carries_java_side, Written& w) {
   std::string text = "# the settings of " + t.package + ", read back by hullpack --settings\n";
   std::vector<ListedSetting> settings = l.settings;
   if (carries_java_side) drop_java_side_path(settings);
+  // The runtime image's entry is a hash hullpack takes again of the image.
+  settings.erase(std::remove_if(settings.begin(), settings.end(),
+                                [](const ListedSetting& s) { return s.key == u"runtime.entry"; }),
+                 settings.end());
   for (const ListedSetting& s : settings) text += setting_line(s);
   write_out(t, "settings.txt", reinterpret_cast<const uint8_t*>(text.data()), text.size());
   w.lines.push_back("settings.txt: " + plural(static_cast<int32_t>(settings.size()), "setting", "settings"));
@@ -215,6 +219,10 @@ void write_record(const Target& t, const ListedBlock& b, const std::vector<uint8
       fail(EXIT_TOO_LARGE, "the classes of " + in_quotes(t.package) +
                                " do not fit a jar without 64-bit fields, which this extractor does not write");
     zip_add(w.jar, path, r.data, static_cast<uint32_t>(r.data_length));
+  } else if (b.type == BLOCK_RUNTIME && n >= 1) {
+    // The image as --runtime takes it again, its programs executable.
+    write_out(t, "java-runtime/" + path, r.data + 1, n - 1), ++w.counts[5];
+    if ((r.data[0] & RUNTIME_PROGRAM) != 0) ::chmod((t.dir + "/java-runtime/" + path).c_str(), 0755);
   } else if (b.type == BLOCK_JAR && b.kind == "jar") {
     write_out(t, "jars/" + path, r.data, n), ++w.counts[4];
   } else if (b.kind == "runtime") {
@@ -234,10 +242,12 @@ void finish(const Target& t, Written& w) {
     write_out(t, "classes.jar", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     w.lines.push_back("classes.jar: " + plural(static_cast<int32_t>(n), "class or resource", "classes and resources"));
   }
-  const char* what[] = {"files/", "runtime-side/", "installer/", "data/", "jars/"};
-  const char* one[] = {"file", "file of the Java runtime side", "installer", "data block", "jar, whole"};
-  const char* many[] = {"files", "files of the Java runtime side", "installers", "data blocks", "jars, whole"};
-  for (int k = 0; k < 5; ++k) {
+  const char* what[] = {"files/", "runtime-side/", "installer/", "data/", "jars/", "java-runtime/"};
+  const char* one[] = {"file", "file of the Java runtime side", "installer", "data block", "jar, whole",
+                       "file of the carried Java runtime"};
+  const char* many[] = {"files", "files of the Java runtime side", "installers", "data blocks", "jars, whole",
+                        "files of the carried Java runtime"};
+  for (int k = 0; k < 6; ++k) {
     if (w.counts[k] > 0) w.lines.push_back(std::string(what[k]) + ": " + plural(w.counts[k], one[k], many[k]));
   }
 }

@@ -23,6 +23,7 @@ enum ExitCode : int {
   EXIT_CLASSES = 10,    // the classes cannot be started: a broken class file, a missing
                         // supertype, a cycle, no main class
   EXIT_RESOURCE = 11,   // --icon or --version-info: not an icon file, a value Windows cannot show
+  EXIT_RUNTIME = 12,    // --runtime or --jlink: no runtime image, or one that does not suit the stub
 };
 
 struct Failure : std::runtime_error {

@@ -24,6 +24,7 @@
 #include "package_limits.h"
 #include "stub_image.h"
 #include "utf.h"
+#include "runtime_image.h"
 #include "pe_image.h"
 #include "stubs.h"
 #include "format/blocks.h"
@@ -135,7 +136,7 @@ std::vector<uint8_t> stored_prefix(Reader& r, int64_t pos, int64_t n) {
 
 // Describes a record block; false when its fields do not fit the payload.
 bool describe_record(Reader& r, int64_t pos, int32_t length, bool scrambled, std::string* text,
-                     std::u16string* name_out, int32_t* data_length) {
+                     std::u16string* name_out, int32_t* data_length, int64_t* data_at = nullptr) {
   if (length < 4) {
     *text = "record too short to hold its fields";
     return false;
@@ -172,6 +173,7 @@ bool describe_record(Reader& r, int64_t pos, int32_t length, bool scrambled, std
   for (const uint8_t* p = plain.data() + 4; p[0] != 0 || p[1] != 0; p += 2) name.push_back(char16_t(p[0] | p[1] << 8));
   *name_out = name;
   *data_length = record.data_length;
+  if (data_at != nullptr) *data_at = pos + BLOCK_HEADER_SIZE + (record.data - plain.data());
   *text = printable(name) + " (" + std::to_string(record.data_length) + (record.data_length == 1 ? " byte)" : " bytes)");
   return true;
 }
@@ -289,6 +291,7 @@ const char* kind_of_block(char type, const std::u16string& name) {
     case BLOCK_INSTALLER: return "installer";
     case BLOCK_DATA: return "data";
     case BLOCK_JAR: return name == u"hull-boot.jar" ? "runtime" : "jar";
+    case BLOCK_RUNTIME: return "java";
     case BLOCK_FILE:
       return name == u"hull-boot.jar" || name.compare(0, 10, u"hull-boot/") == 0 ? "runtime" : "file";
     default: return "unknown";
@@ -391,6 +394,41 @@ void list_record(Reader& r, ListedBlock& b, Listing& l, Walked& w) {
   }
 }
 
+// A file of the carried runtime image, counted for the runtime's line; its
+// release file gives the version and vendor.
+void list_runtime_file(Reader& r, ListedBlock& b, Listing& l, Walked& w) {
+  std::u16string name;
+  int64_t data_at = 0;
+  const std::string at = "the R block at " + hex(b.offset);
+  if (!describe_record(r, b.offset, b.length, false, &b.content, &name, &b.data_size, &data_at) || b.data_size < 1) {
+    w.record_problems.push_back("95 damaged record: " + at + " holds a " + (b.data_size < 1 ? "record without its flags byte" : b.content));
+    b.content = "BAD: " + b.content;
+    b.bad = true;
+    return;
+  }
+  b.named = true;
+  b.name = name;
+  if (!is_contained_name(name.c_str())) {
+    w.record_problems.push_back("96 file outside the runtime's entry: " + at + " names " + printable(name));
+    b.content = "BAD: " + b.content;
+    b.bad = true;
+    return;
+  }
+  uint8_t flags = 0;
+  read_at(r, data_at, &flags, 1);
+  b.content = printable(name) + " (" + std::to_string(b.data_size - 1) + " bytes" +
+              ((flags & RUNTIME_PROGRAM) != 0 ? ", a program)" : ")") + ", of the carried Java runtime";
+  l.runtime.files += 1;
+  l.runtime.size += b.data_size - 1;
+  if (name == u"release" && b.data_size - 1 <= 65536) {
+    std::string text(static_cast<size_t>(b.data_size - 1), '\0');
+    if (read_at(r, data_at + 1, reinterpret_cast<uint8_t*>(text.data()), text.size())) {
+      l.runtime.version = release_value(text, "JAVA_VERSION");
+      l.runtime.vendor = release_value(text, "IMPLEMENTOR");
+    }
+  }
+}
+
 ListedBlock list_block(Reader& r, int64_t pos, bool bad, Listing& l, Walked& w) {
   const uint8_t* header = bytes_at(r, pos, BLOCK_HEADER_SIZE);
   ListedBlock b;
@@ -410,6 +448,8 @@ ListedBlock list_block(Reader& r, int64_t pos, bool bad, Listing& l, Walked& w) 
     b.content = "DAMAGED: payload checksum fails";
   } else if (is_record_block(type) || type == BLOCK_JAR) {
     list_record(r, b, l, w);
+  } else if (type == BLOCK_RUNTIME) {
+    list_runtime_file(r, b, l, w);
   } else if (type == BLOCK_SETTINGS) {
     std::string text;
     b.content = describe_settings(r, pos, b.length, !w.have_settings, &text);
@@ -515,6 +555,7 @@ void print_holds(const std::map<std::string, int32_t>& kinds, std::ostream& out)
                 {"installer", "installer", "installers"},
                 {"jar", "jar of the class path", "jars of the class path"},
                 {"data", "data block", "data blocks"},
+                {"java", "file of the carried Java runtime", "files of the carried Java runtime"},
                 {"settings", "settings block", "settings blocks"},
                 {"unknown", "unknown block", "unknown blocks"}};
   for (const auto& k : labels) {
@@ -557,6 +598,11 @@ void print_text(const Listing& l, std::ostream& out) {
       out << "  " << other << (l.signature_size > 0 ? " other" : "") << (other == 1 ? " byte" : " bytes")
           << " after the last block, ignored by the launcher\n";
     if (!l.blocks.empty()) print_holds(kinds, out);
+    if (l.runtime.files > 0)
+      out << "runtime: Java " << printable(l.runtime.version.empty() ? "(no version)" : l.runtime.version)
+          << (l.runtime.vendor.empty() ? "" : " of " + printable(l.runtime.vendor)) << ", " << l.runtime.files
+          << " files, " << l.runtime.size << " bytes (" << size_in_mib(l.runtime.size)
+          << "), carried: the launcher uses it before any installed Java\n";
     out << "settings:" << (l.settings.empty() ? " (none)" : "") << "\n";
     for (const ListedSetting& s : l.settings)
       out << "  " << printable(s.key) << (s.has_value ? " = " + printable(s.value) : "  (no \"=\": not a setting)")
@@ -621,7 +667,12 @@ void print_json(const Listing& l, std::ostream& out) {
     out << ", \"ok\": " << (b.bad ? "false" : "true") << ", \"content\": " << json(b.content) << "}";
     sep = ",\n";
   }
-  out << (l.blocks.empty() ? "" : "\n  ") << "],\n  \"trailing_bytes\": " << l.trailing << ",\n  \"signature\": ";
+  out << (l.blocks.empty() ? "" : "\n  ") << "],\n  \"runtime\": ";
+  if (l.runtime.files > 0)
+    out << "{\"version\": " << json(l.runtime.version) << ", \"vendor\": " << json(l.runtime.vendor)
+        << ", \"size\": " << l.runtime.size << ", \"files\": " << l.runtime.files << "}";
+  else out << "null";
+  out << ",\n  \"trailing_bytes\": " << l.trailing << ",\n  \"signature\": ";
   if (l.signature_size > 0) out << "{\"offset\": " << l.signature_at << ", \"length\": " << l.signature_size << "}";
   else out << "null";
   out << ",\n  \"settings\": [";

@@ -21,7 +21,7 @@ struct ListedBlock {
   int64_t offset = 0;
   char type = 0;
   int32_t length = 0;
-  std::string kind;       // settings, class, resource, file, runtime, installer, data, unknown
+  std::string kind;       // settings, class, resource, file, runtime, installer, data, java, unknown
   bool named = false;     // a record whose fields were read: name and data_size are set
   std::u16string name;
   int32_t data_size = 0;
@@ -32,6 +32,13 @@ struct ListedSetting {
   std::u16string key;     // Latin-1, widened
   std::u16string value;
   bool has_value;         // the line holds "="
+};
+// The runtime image a package carries (R blocks); `files` 0: none.
+struct ListedRuntime {
+  int32_t files = 0;
+  int64_t size = 0;        // the image's bytes
+  std::string version;     // JAVA_VERSION of its release file
+  std::string vendor;      // IMPLEMENTOR of its release file
 };
 struct Listing {
   std::string path;
@@ -45,6 +52,7 @@ struct Listing {
   std::vector<ListedBlock> blocks;
   int64_t trailing = 0;   // bytes after the last block
   int64_t signature_at = 0, signature_size = 0;  // a certificate table after the blocks; size 0: none
+  ListedRuntime runtime;
   std::vector<ListedSetting> settings;  // of the first V block, which the launcher reads
   std::vector<std::string> notes;
   std::vector<std::string> problems;    // empty: the launcher accepts the file

@@ -154,6 +154,10 @@ constexpr const char* HELP =
     "     end, its size against the directory's), or a --version-info item is\n"
     "     unknown, repeated, empty, longer than 256 UTF-16 units, holds a\n"
     "     control character, or is a version that is not 1 to 4 numbers\n"
+    "  12 --runtime names no runtime image for the stub (no release file or\n"
+    "     version, no JVM library of the stub's system, or one of another\n"
+    "     machine or bitness: the message names both), or --jlink found no\n"
+    "     JDK with jlink and jmods, or jdeps or jlink failed\n"
     "\n"
     "EXAMPLES\n"
     "  hullpack --stub hull.exe --out App.exe --name \"My App\" \\\n"
@@ -164,6 +168,9 @@ constexpr const char* HELP =
     "      --icon app.ico --version-info product=\"My App\" --version-info version=2.1.0\n"
     "  osslsigncode sign -certs cert.pem -key key.pem -n \"My App\" -in App.exe -out App-signed.exe\n"
     "      (sign after packaging; the launcher and --inspect accept the signed file)\n"
+    "  hullpack --linux --out app --name \"My App\" --jar app.jar --jlink\n"
+    "      (one file that needs no installed Java: a runtime linked for it inside)\n"
+    "  hullpack --x64 --out App.exe --name \"My App\" --jar app.jar --runtime win-image/\n"
     "  hullpack --inspect App.exe\n"
     "  hullpack --inspect App.exe --json | python3 -m json.tool\n"
     "  hullpack --extract shipped/ App.exe && java -cp shipped/classes.jar demo.Main\n";
@@ -319,6 +326,9 @@ hullpack::PackOptions pack_options(const CommandLine& c) {
     o.files.push_back({name, path});
   }
   o.data = list_of(c, "--data");
+  o.runtime_dir = value_of(c, "--runtime");
+  o.jlink = given(c, "--jlink");
+  o.add_modules = list_of(c, "--add-modules");
   o.jars = list_of(c, "--jar");
   o.eager_jars = given(c, "--eager-jars");
   // Progress is for a person watching, never for a script or a log.

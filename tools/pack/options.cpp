@@ -40,6 +40,15 @@ const Option OPTIONS[] = {
     {"--file", "NAME=PATH", OptionKind::REPEATED, false, nullptr, "one more file to extract, under NAME (repeatable)"},
     {"--installer", "PATH", OptionKind::VALUE, false, nullptr, "a Java runtime installer, extracted under its file name"},
     {"--data", "PATH", OptionKind::REPEATED, false, nullptr, "raw data for the Java side, stored as is (repeatable)"},
+    {"--runtime", "DIR", OptionKind::VALUE, false, "A Java runtime carried inside the package:",
+     "a runtime image (a directory with release and the JVM\nlibrary of the stub's system and bitness:\n"
+     "lib/server/libjvm.so, bin/server/jvm.dll or\nbin/client/jvm.dll), carried whole, written once into\n"
+     "the user's cache and used before any installed Java;\nsets java.min and java.max to its version"},
+    {"--jlink", nullptr, OptionKind::FLAG, false, nullptr,
+     "with --linux: make that image with the jlink of the JDK\nhullpack runs with (JAVA_HOME, else java on PATH), of\n"
+     "the modules jdeps finds in the jars or classes"},
+    {"--add-modules", "M,...", OptionKind::REPEATED, false, nullptr,
+     "with --jlink: more modules to link (repeatable), such as\nthose the application loads by reflection"},
     {"--icon", "FILE.ico", OptionKind::VALUE, false,
      "Windows resources (a Windows stub only), written into the stub's image\nbefore the payload, so the launcher's checks "
      "and a signature made after\npackaging both hold:",
@@ -57,7 +66,7 @@ const Option OPTIONS[] = {
     {"--extract", "DIR FILE", OptionKind::COMMAND, false, nullptr,
      "write the content of a package the launcher accepts\ninto DIR, which is made (or must be empty):\n"
      "settings.txt (for --settings), files/ (for --files),\nclasses.jar (the classes and resources, stored),\n"
-     "jars/ (each jar carried whole, as it was),\nruntime-side/, installer/, data/1, data/2, ..."},
+     "jars/ (each jar carried whole, as it was),\njava-runtime/ (the carried runtime image, for --runtime),\nruntime-side/, installer/, data/1, data/2, ..."},
     {"--help", nullptr, OptionKind::COMMAND, false, nullptr, "this manual"},
     {"--version", nullptr, OptionKind::COMMAND, false, nullptr,
      "the version, the stubs it packages (and where it finds\nthe default ones) and its Java side"},

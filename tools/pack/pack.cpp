@@ -21,6 +21,7 @@
 #include "output_file.h"
 #include "package_limits.h"
 #include "progress.h"
+#include "runtime_image.h"
 #include "stub_image.h"
 
 namespace fs = std::filesystem;
@@ -115,6 +116,38 @@ CarriedJars carried_jars(PackOptions& o, const OutputTarget& target, JarPath& ja
   return carried;
 }
 
+// The directory --jlink links into, removed with it when packaging ends.
+struct LinkedImage {
+  std::string dir;
+  ~LinkedImage() {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(fs::path(dir).parent_path(), ec);
+  }
+};
+
+// The runtime image the package carries: --runtime's, or one --jlink makes
+// for the Linux launcher from the application's jars and classes.
+RuntimeImage carried_runtime(PackOptions& o, const Stub& stub, LinkedImage& linked, std::vector<std::string>* warnings) {
+  if (o.jlink && !o.runtime_dir.empty()) fail(EXIT_USAGE, "--jlink makes the runtime image that --runtime gives; give one of them");
+  if (!o.add_modules.empty() && !o.jlink) fail(EXIT_USAGE, "--add-modules goes with --jlink");
+  if (o.jlink) {
+    if (stub.windows)
+      fail(EXIT_USAGE, "--jlink links a runtime for the Linux launcher; for a Windows stub, link one from a Windows "
+                       "JDK's jmods (jlink --module-path JDK/jmods ...) and give it with --runtime");
+    if (o.jars.empty() && o.classes_dir.empty()) fail(EXIT_USAGE, "--jlink needs --jar or --classes: it links what they need");
+    std::string pattern = (fs::temp_directory_path() / "hullpack-jlink-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) fail(EXIT_WRITE, "cannot make a directory for jlink: " + system_error());
+    linked.dir = pattern + "/image";
+    std::vector<std::string> inputs = o.jars;
+    if (!o.classes_dir.empty()) inputs.insert(inputs.begin(), o.classes_dir);
+    jlink_image(inputs, o.add_modules, linked.dir);
+    o.runtime_dir = linked.dir;
+  }
+  RuntimeImage image = read_runtime_image(o.runtime_dir, stub);
+  runtime_settings(image, &o.settings, warnings);
+  return image;
+}
+
 }  // namespace
 
 PackResult pack(const PackOptions& options) {
@@ -125,6 +158,10 @@ PackResult pack(const PackOptions& options) {
   const ConstantNames names = constant_names(o);
   const OutputTarget target = check_output(o.out);
   Stub stub = read_stub(o, names.exe);
+  LinkedImage linked;
+  std::vector<std::string> runtime_warnings;
+  RuntimeImage runtime;
+  if (!o.runtime_dir.empty() || o.jlink || !o.add_modules.empty()) runtime = carried_runtime(o, stub, linked, &runtime_warnings);
   JarPath jars;
   if (!o.jars.empty()) jars = read_jar_path(o.jars, !lazy_jars(o));
   if (!jars.jars.empty()) o.main_class = default_main_class(o, jars.jars[0].manifest.main_class);
@@ -135,6 +172,7 @@ PackResult pack(const PackOptions& options) {
   PackResult result{0, 0, stub.warnings};
   add_warnings(result.warnings, settings_warnings(o.settings));
   add_warnings(result.warnings, jars.warnings);
+  add_warnings(result.warnings, runtime_warnings);
   // The runtime the classes need, before the settings are written.
   if (with_classes) apply_classes_need(classes_need(o.classes_dir, jars.jars), &o.settings, &result.warnings);
   // Only a Linux launcher reads UTF-8; any other stub, as Windows' do, Latin-1.
@@ -142,6 +180,7 @@ PackResult pack(const PackOptions& options) {
   settings_for_stub(&o.settings, !elf);
 
   Plan plan = plan_blocks(o, jars.jars, target, main_class, carried);
+  add_runtime_blocks(plan, runtime);
   refuse_output_as_input(plan, o, stub, target);
   add_warnings(result.warnings, plan.warnings);
   const int64_t size = check_package_size(static_cast<int64_t>(stub.image.size()), plan.blocks, stub.small);

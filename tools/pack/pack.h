@@ -31,6 +31,9 @@ struct PackOptions {
   std::vector<NamedFile> files; // --file NAME=PATH
   std::string installer;        // empty: none
   std::vector<std::string> data;
+  std::string runtime_dir;      // --runtime DIR; empty: none
+  bool jlink = false;           // --jlink: make the image from the JDK hullpack runs with
+  std::vector<std::string> add_modules;  // --add-modules, each M,... as given
   bool progress = false;        // show progress on standard error (a terminal) after a second
   std::string icon;             // --icon FILE.ico; empty: the stub's own
   std::vector<std::pair<std::string, std::string>> version_info;  // --version-info KEY=VALUE
