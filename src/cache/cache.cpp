@@ -6,6 +6,7 @@
 #include "base/syscalls.h"
 #include "base/text.h"
 #include "base/trace.h"
+#include "cache/cache_parts.h"
 #include "cache/cache_texts.h"
 #include "environment/extract.h"
 #include "environment/run_dir.h"
@@ -16,6 +17,8 @@ constexpr int32_t NAME_DIGITS = 32;
 constexpr int32_t TEMP_TRIES = 16;
 // A record older than this is renewed when its entry is used.
 constexpr int32_t RENEW_HOURS = 24;
+
+}  // namespace
 
 char16_t* joined_stored(const char16_t* dir16, const char* stored_leaf8) {
   char* leaf8 = unscramble_text(stored_leaf8);
@@ -34,8 +37,6 @@ bool starts_with_stored(const char16_t* name16, const char* stored8) {
   return starts;
 }
 
-// The record says exactly `expected` and every file has its size; the
-// directory is the user's alone, no link.
 bool entry_complete(const char16_t* dir16, const CacheFile* files, int32_t count, const char* expected8) {
   if (!is_users_own_dir(dir16, true)) return false;
   char16_t* record = joined_stored(dir16, cache_texts::record_name.bytes);
@@ -52,8 +53,6 @@ bool entry_complete(const char16_t* dir16, const CacheFile* files, int32_t count
   return complete;
 }
 
-// A new directory beside the entries, the run's own: mkdir fails on any
-// name that exists, a link included.
 char16_t* new_beside(const char16_t* root16, const char* stored_format8) {
   char* format = unscramble_text(stored_format8);
   char16_t* made = nullptr;
@@ -68,7 +67,6 @@ char16_t* new_beside(const char16_t* root16, const char* stored_format8) {
   return made;
 }
 
-// Writes one file, exclusively; the message when it fails.
 char16_t* write_one(const char16_t* dir16, const char16_t* name16, const uint8_t* bytes, int32_t n) {
   char16_t* path = join_path(dir16, name16);
   char16_t* failure = nullptr;
@@ -80,6 +78,8 @@ char16_t* write_one(const char16_t* dir16, const char16_t* name16, const uint8_t
   tracked_free(path, __LINE__);
   return failure;
 }
+
+namespace {
 
 // The files, then the record, into a directory of the run's own beside the
 // entries; its path, or NULL with `*why`.
@@ -128,8 +128,8 @@ bool publish(const char16_t* root16, const char16_t* temp16, const char16_t* ent
   return complete;
 }
 
-// The root, made with its parents for the user alone; NULL with `*why`
-// when there is none or it is not the user's alone.
+}  // namespace
+
 char16_t* usable_root(char16_t** why16) {
   char16_t* root = cache_root();
   if (root == nullptr) {
@@ -143,17 +143,25 @@ char16_t* usable_root(char16_t** why16) {
   return nullptr;
 }
 
-}  // namespace
+namespace {
 
-bool is_entry_name(const char16_t* name16) {
-  if (!starts_with_stored(name16, cache_texts::entry_prefix.bytes)) return false;
-  const char16_t* digits = name16 + 7;
+bool hex_name(const char16_t* name16, const char* stored_prefix8) {
+  if (!starts_with_stored(name16, stored_prefix8)) return false;
+  char* prefix = unscramble_text(stored_prefix8);
+  const char16_t* digits = name16 + length_8(prefix);
+  tracked_free(prefix, __LINE__);
   for (int32_t i = 0; i < NAME_DIGITS; ++i) {
     char16_t c = digits[i];
     if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
   }
   return digits[NAME_DIGITS] == 0;
 }
+
+}  // namespace
+
+bool is_entry_name(const char16_t* name16) { return hex_name(name16, cache_texts::entry_prefix.bytes); }
+
+bool is_file_entry_name(const char16_t* name16) { return hex_name(name16, cache_texts::file_prefix.bytes); }
 
 char* entry_record(const CacheFile* files, int32_t count) {
   char* format = unscramble_text(cache_texts::record_line.bytes);

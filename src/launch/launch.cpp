@@ -28,6 +28,7 @@
 #include "launch/command_line.h"
 #include "launch/launch_texts.h"
 #include "launch/shutdown.h"
+#include "launch/startup_archive.h"
 #include "launch/stages.h"
 #include "launch/sweep.h"
 #include "payload/blocks.h"
@@ -182,9 +183,11 @@ void launch(int32_t argc, char16_t** argv) {
   shape_environment();                                // 10-15, each under its own condition
   if (!error) prepare_payload_files();                // 16
   if (!error) jvm_path = find_runtime(settings, exe_dir, exe_name, jvm_path_switch, &installer_path, &error);  // 17
+  if (jvm_path) plan_startup_archive(settings, jvm_path, option_a, jar_dir, resource_dir);  // 17a
   if (jvm_path) start_vm(argc, argv);                 // 18
   release_image();                                    // 19 always
   if (!error) call_application(argc, argv);           // 20
+  publish_startup_archive();                          // 20a always
   if (error) present_error(error, installer_path);    // 21
   exit_procedure(leading_number(error));              // 22 always
 }
