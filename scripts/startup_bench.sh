@@ -15,6 +15,8 @@
 #                                            an extended regular expression
 #                                            of row names; build/host must be built)
 #
+# On JDK 25 the rows of start-up archives compare the second run on, with
+# the archive, the ahead-of-time cache and neither, against java -cp.
 # Installs rhino, groovy and libguava-java with apt-get when missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -133,6 +135,36 @@ printf 'println new File(args[0]).readLines()\n' >"$work/lines.groovy"
 row "Groovy, a script" -- ./groovy lines.groovy lines.txt -- java -cp "$groovy_cp" groovy.ui.GroovyMain lines.groovy lines.txt
 row "Groovy, first run" -- sh -c 'rm -rf "$XDG_CACHE_HOME/hull"; exec ./groovy lines.groovy lines.txt' -- \
   ./groovy lines.groovy lines.txt
+
+# Start-up archives, JDK 25: every packaged run after the first maps the
+# archive its first run had the VM write; the rows without it, and what
+# writing it costs a first run (its archive removed before each packaged
+# run, against the next run that maps it), beside them. The ahead-of-time
+# cache (startup.archive=aot) the same way.
+j25=/usr/lib/jvm/temurin-25-jdk-amd64
+if [ -x "$j25/bin/java" ]; then
+  jvm=--hull-jvm=$j25/lib/server/libjvm.so
+  "$pack" --linux --out "$work/groovy-aot" --name Groovy --main-class groovy.ui.GroovyMain --set startup.archive=aot \
+    "${args[@]}" >/dev/null 2>&1
+  "$pack" --linux --out "$work/rhino-aot" --name Rhino --jar /usr/share/java/js.jar --set startup.archive=aot >/dev/null
+  "$pack" --linux --out "$work/guava-app-aot" --name Guava --jar "$work/g.jar" --set startup.archive=aot >/dev/null
+  "$pack" --linux --out "$work/small-app-aot" --name Small --jar "$work/small.jar" --set startup.archive=aot >/dev/null
+  for kind in archive "no archive" aot; do
+    s="" no=""
+    [ "$kind" = aot ] && s=-aot
+    [ "$kind" = "no archive" ] && no=--hull-no-archive
+    row "small app, JDK 25, $kind" -- "./small-app$s" $jvm $no -- "$j25/bin/java" -cp small.jar small.Main
+    row "Rhino, JDK 25, $kind" -- "./rhino$s" $jvm $no sort.js -- "$j25/bin/java" -jar /usr/share/java/js.jar sort.js
+    row "guava app, JDK 25, $kind" -- "./guava-app$s" $jvm $no -- "$j25/bin/java" -cp g.jar g.Main
+    row "Groovy, a script, JDK 25, $kind" -- "./groovy$s" $jvm $no lines.groovy lines.txt -- \
+      "$j25/bin/java" -cp "$groovy_cp" groovy.ui.GroovyMain lines.groovy lines.txt
+  done
+  for s in "" -aot; do
+    row "Groovy, JDK 25, writing its archive$s" -- \
+      sh -c 'rm -rf "$XDG_CACHE_HOME"/hull/archive-*; exec "$0" "$@"' "./groovy$s" $jvm lines.groovy lines.txt -- \
+      "./groovy$s" $jvm lines.groovy lines.txt
+  done
+fi
 
 mkdir -p "$work/big/app"
 head -c $((200 * 1024 * 1024)) /dev/urandom >"$work/big/app/blob.bin"

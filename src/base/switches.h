@@ -11,5 +11,6 @@ constexpr int32_t MIN_HEAP_MB = 128;
 extern uint8_t quiet_flag;
 extern uint8_t merged_error_stream_flag;
 extern uint8_t forwarded_flag;
+extern uint8_t no_archive_flag;
 extern char16_t* jvm_path_switch;
 extern char16_t* heap_size_text;

@@ -7,6 +7,7 @@
 #include "base/syscalls.h"
 #include "base/text.h"
 #include "base/trace.h"
+#include "cache/cache_parts.h"
 #include "cache/cache_texts.h"
 #include "environment/extract.h"
 #include "environment/run_dir.h"
@@ -17,6 +18,8 @@ constexpr int32_t NAME_DIGITS = 32;
 constexpr int32_t TEMP_TRIES = 16;
 // A record older than this is renewed when its entry is used.
 constexpr int32_t RENEW_HOURS = 24;
+
+}  // namespace
 
 char16_t* joined_stored(const char16_t* dir16, const char* stored_leaf8) {
   char* leaf8 = unscramble_text(stored_leaf8);
@@ -69,6 +72,8 @@ char16_t* new_beside(const char16_t* root16, const char* stored_format8) {
   return made;
 }
 
+namespace {
+
 // The directories above a file of a path name, inside the run's own
 // directory: made afresh, so none is a link.
 void make_parents(const char16_t* dir16, const char16_t* name16) {
@@ -80,6 +85,8 @@ void make_parents(const char16_t* dir16, const char16_t* name16) {
   tracked_free(parent, __LINE__);
   tracked_free(below, __LINE__);
 }
+
+}  // namespace
 
 // Writes one file, exclusively; the message when it fails.
 char16_t* write_one(const char16_t* dir16, const char16_t* name16, const uint8_t* bytes, int32_t n, bool program) {
@@ -94,6 +101,8 @@ char16_t* write_one(const char16_t* dir16, const char16_t* name16, const uint8_t
   tracked_free(path, __LINE__);
   return failure;
 }
+
+namespace {
 
 // The files, then the record, into `dir`; false with `*why`.
 bool write_files(const char16_t* dir16, const CacheFile* files, int32_t count, const char* record8, char16_t** why16) {
@@ -147,6 +156,8 @@ bool publish(const char16_t* root16, const char16_t* temp16, const char16_t* ent
   return complete;
 }
 
+}  // namespace
+
 // The root, made with its parents for the user alone; NULL with `*why`
 // when there is none or it is not the user's alone.
 char16_t* usable_root(char16_t** why16) {
@@ -162,8 +173,6 @@ char16_t* usable_root(char16_t** why16) {
   return nullptr;
 }
 
-}  // namespace
-
 char16_t* cache_root() {
   char16_t* user = user_cache_directory();
   if (user == nullptr) return nullptr;
@@ -176,15 +185,25 @@ char16_t* cache_root() {
   return root;
 }
 
-bool is_entry_name(const char16_t* name16) {
-  if (!starts_with_stored(name16, cache_texts::entry_prefix.bytes)) return false;
-  const char16_t* digits = name16 + 7;
+namespace {
+
+bool hex_name(const char16_t* name16, const char* stored_prefix8) {
+  if (!starts_with_stored(name16, stored_prefix8)) return false;
+  char* prefix = unscramble_text(stored_prefix8);
+  const char16_t* digits = name16 + length_8(prefix);
+  tracked_free(prefix, __LINE__);
   for (int32_t i = 0; i < NAME_DIGITS; ++i) {
     char16_t c = digits[i];
     if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
   }
   return digits[NAME_DIGITS] == 0;
 }
+
+}  // namespace
+
+bool is_entry_name(const char16_t* name16) { return hex_name(name16, cache_texts::entry_prefix.bytes); }
+
+bool is_file_entry_name(const char16_t* name16) { return hex_name(name16, cache_texts::file_prefix.bytes); }
 
 char* entry_record(const CacheFile* files, int32_t count) {
   char* format = unscramble_text(cache_texts::record_line.bytes);

@@ -37,6 +37,23 @@ char16_t* cache_provide(const char16_t* name16, const CacheFile* files, int32_t 
 // the run's own: this run's copy when the cache cannot be used. False, with
 // `*why`, when a file cannot be written.
 bool cache_write_files(const char16_t* dir16, const CacheFile* files, int32_t count, char16_t** why16);
+// Entries of one file that the VM writes itself at its end, such as a
+// start-up archive: the content is not the launcher's to write, so a run
+// first gets a directory beside the entries for the VM to write into, held
+// until the run ends so no prune takes it, and at the end publishes it
+// under the entry's name, its record last, in place of what is there.
+// The path of `file` in the entry `name` when the record names it at its
+// size; the run then holds the entry. NULL when there is none whole.
+char16_t* cache_find_file(const char16_t* name16, const char16_t* file16);
+// A new directory beside the entries, held by this run; NULL with `*why`.
+char16_t* cache_begin_file(char16_t** why16);
+// `temp/file`, as written, becomes the entry `name`: the record last, one
+// rename, and an entry already there moved aside first (the newest wins).
+// False, with `temp` removed, when the file is not there or the rename
+// cannot be made.
+bool cache_publish_file(const char16_t* temp16, const char16_t* name16, const char16_t* file16);
+// True for the name of such an entry: "archive-" and 32 lowercase hex digits.
+bool is_file_entry_name(const char16_t* name16);
 
 // True for an entry name of the hash's shape: "sha256-" and 32 lowercase
 // hex digits.
@@ -65,6 +82,9 @@ char* read_small_file(const char16_t* path16, int32_t most, int32_t* n);
 // Holds the entry whose record is `record` for the rest of the run; false
 // when a prune holds it.
 bool hold_entry(const char16_t* record16);
+// The file's size and modification time as a text, through links (what a
+// program that opens it gets); NULL when it cannot be told.
+char16_t* file_stamp(const char16_t* path16);
 // Hours since the file was last changed; -1 when it cannot be told.
 int32_t file_age_hours(const char16_t* path16);
 // Sets the file's change time to now: the entry was used.

@@ -82,6 +82,18 @@ bool hold_entry(const char16_t* record16) { return locked_record(record16, LOCK_
 // is removed.
 bool entry_unheld(const char16_t* record16) { return locked_record(record16, LOCK_EX) >= 0; }
 
+char16_t* file_stamp(const char16_t* path16) {
+  char* path8 = utf8_text(path16);
+  struct stat s;
+  bool ok = stat(path8, &s) == 0;
+  tracked_free(path8, __LINE__);
+  if (!ok) return nullptr;
+  uint64_t size = uint64_t(s.st_size);
+  uint64_t seconds = uint64_t(s.st_mtim.tv_sec);
+  return format_text("%x.%x-%x.%x.%x", uint32_t(size >> 32), uint32_t(size), uint32_t(seconds >> 32), uint32_t(seconds),
+                     uint32_t(s.st_mtim.tv_nsec));
+}
+
 int32_t file_age_hours(const char16_t* path16) {
   struct stat s;
   if (!lstat_of(path16, &s)) return -1;

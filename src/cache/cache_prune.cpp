@@ -21,13 +21,28 @@ bool starts_with_stored(const char16_t* name16, const char* stored8) {
   return starts;
 }
 
+bool is_entry_or_file(const char16_t* name16) { return is_entry_name(name16) || is_file_entry_name(name16); }
+
+// A directory a VM may still write into at the end of its run is held by
+// that run (cache_begin_file).
+bool leftover_unheld(const char16_t* path16) {
+  char* leaf8 = unscramble_text(cache_texts::hold_name.bytes);
+  char16_t* leaf = widen(leaf8);
+  char16_t* hold = join_path(path16, leaf);
+  bool unheld = plain_file_size(hold) < 0 || entry_unheld(hold);
+  tracked_free(hold, __LINE__);
+  tracked_free(leaf, __LINE__);
+  tracked_free(leaf8, __LINE__);
+  return unheld;
+}
+
 // True when `path` (a name of the root) is to go now: an entry unused for
 // CACHE_UNUSED_DAYS that no run holds, or a run's leftover of over an hour.
 bool stale(const char16_t* path16, const char16_t* name16) {
   if (starts_with_stored(name16, cache_texts::temp_prefix.bytes) ||
       starts_with_stored(name16, cache_texts::old_prefix.bytes))
-    return file_age_hours(path16) > LEFTOVER_HOURS;
-  if (!is_entry_name(name16) || !is_users_own_dir(path16, true)) return false;
+    return file_age_hours(path16) > LEFTOVER_HOURS && leftover_unheld(path16);
+  if (!is_entry_or_file(name16) || !is_users_own_dir(path16, true)) return false;
   char* leaf8 = unscramble_text(cache_texts::record_name.bytes);
   char16_t* leaf = widen(leaf8);
   char16_t* record = join_path(path16, leaf);
@@ -46,7 +61,7 @@ bool stale(const char16_t* path16, const char16_t* name16) {
 // rename fails on Windows while a run holds the entry, and on Linux the
 // prune holds it.
 bool remove_entry(const char16_t* root16, const char16_t* path16, const char16_t* name16) {
-  if (!is_entry_name(name16)) return remove_entry_dir(path16);
+  if (!is_entry_or_file(name16)) return remove_entry_dir(path16);
   char* format = unscramble_text(cache_texts::old_format.bytes);
   char16_t* leaf = format_text(format, current_process_id(), tick_ms());
   char16_t* aside = join_path(root16, leaf);

@@ -12,6 +12,10 @@ STORED_TEXT(entry_prefix, "sha256-");
 // The record written last: "SIZE NAME" lines, "SIZEx NAME" for a program.
 STORED_TEXT(record_name, ".hull-entry");
 STORED_TEXT(record_line, "%d%s %s\n");
+// An entry of one file the VM writes at its end (a start-up archive), and
+// the file a run holds in its directory while the VM may still write there.
+STORED_TEXT(file_prefix, "archive-");
+STORED_TEXT(hold_name, ".hull-hold");
 // A run's directory before it is published, and an entry moved aside to
 // be removed: ".tmp-<process>-<try>", ".old-<process>-<try>".
 STORED_TEXT(temp_format, ".tmp-%u-%u");
@@ -23,6 +27,7 @@ STORED_TEXT(trace_used, "cache: %S");
 STORED_TEXT(trace_written, "cache: wrote %S");
 STORED_TEXT(trace_raced, "cache: %S was published by another run");
 STORED_TEXT(trace_replaced, "cache: %S was damaged and is replaced");
+STORED_TEXT(trace_file_written, "cache: wrote %S");
 STORED_TEXT(trace_pruned, "cache: pruned %S");
 // Why the cache cannot be used, for the trace of the fallback.
 STORED_TEXT(no_root, "no cache directory (HOME or the cache variable is not an absolute path)");

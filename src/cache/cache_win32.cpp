@@ -104,6 +104,14 @@ bool hold_entry(const char16_t* record16) {
 // The prune's rename fails on an entry a run holds; nothing to take first.
 bool entry_unheld(const char16_t*) { return true; }
 
+// A runtime's library is no link on Windows; the entry itself is read.
+char16_t* file_stamp(const char16_t* path16) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!info_of(path16, &info)) return nullptr;
+  return format_text("%x.%x-%x.%x", unsigned(info.nFileSizeHigh), unsigned(info.nFileSizeLow),
+                     unsigned(info.ftLastWriteTime.dwHighDateTime), unsigned(info.ftLastWriteTime.dwLowDateTime));
+}
+
 int32_t file_age_hours(const char16_t* path16) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!info_of(path16, &info)) return -1;

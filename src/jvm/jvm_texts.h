@@ -58,6 +58,7 @@ STORED_TEXT(trace_library_path_option, "vm library path=%S");
 STORED_TEXT(trace_heap, "vm heap mb=%S");
 STORED_TEXT(trace_extra, "vm options=%S");
 STORED_TEXT(trace_extra_option, "vm option[%d]=%s");
+STORED_TEXT(trace_launcher_option, "launcher option=%s");
 STORED_TEXT(trace_java_command, "vm command=%s");
 STORED_TEXT(trace_vm_created, "java vm created");
 STORED_TEXT(trace_resource, "resource %S len=%d");

@@ -22,6 +22,7 @@ namespace {
 // Kept for the life of the process, as the VM may read them at any time.
 JavaVMOption options[VM_OPTION_SLOTS];
 char* java_command;
+char* launcher_options[LAUNCHER_VM_OPTIONS];
 
 char* formatted_option(const char* stored_format8, const char16_t* value16) {
   char16_t* text = format_stored(stored_format8, value16);
@@ -116,6 +117,14 @@ void* export_of(Handle library, const char* stored_name8) {
 
 }  // namespace
 
+void set_launcher_options(const char16_t* first16, const char16_t* second16) {
+  const char16_t* given[LAUNCHER_VM_OPTIONS] = {first16, first16 ? second16 : nullptr};
+  for (int32_t i = 0; i < LAUNCHER_VM_OPTIONS; ++i) {
+    tracked_free(launcher_options[i], __LINE__);
+    launcher_options[i] = given[i] ? vm_option_text(given[i]) : nullptr;
+  }
+}
+
 void set_java_command(const char16_t* main_class16, int32_t argc, char16_t** argv) {
   char16_t* text = format_stored(jvm_texts::java_command_format.bytes, main_class16);
   for (int32_t i = 0; i < argc; ++i) {
@@ -140,6 +149,10 @@ char16_t* create_vm(const char16_t* jvm_path16, const char16_t* class_path16, co
   TRACE_STORED(jvm_texts::trace_library_path_option.bytes, library_path16);
 
   int32_t n = add_fixed_options(class_path16, library_path16, hooks);
+  for (int32_t i = 0; i < LAUNCHER_VM_OPTIONS && launcher_options[i] != nullptr; ++i) {
+    TRACE_STORED(jvm_texts::trace_launcher_option.bytes, launcher_options[i]);
+    options[n++] = {launcher_options[i], nullptr};
+  }
   if (extra_options16 != nullptr) {
     char16_t* error = nullptr;
     n = add_extra_options(n, extra_options16, exe_dir16, resource_dir16, home, &error);

@@ -56,6 +56,7 @@ bool handle_switch(int32_t remaining, char16_t** tokens) {
       {launch_texts::switch_quiet.bytes, &quiet_flag},
       {launch_texts::switch_merge_stderr.bytes, &merged_error_stream_flag},
       {launch_texts::switch_forward.bytes, &forwarded_flag},
+      {launch_texts::switch_no_archive.bytes, &no_archive_flag},
   };
   for (const FlagWord& f : flags) {
     if (matches_word(t, f.stored, false)) {

@@ -29,6 +29,7 @@
 #include "launch/command_line.h"
 #include "launch/launch_texts.h"
 #include "launch/shutdown.h"
+#include "launch/startup_archive.h"
 #include "launch/stages.h"
 #include "launch/sweep.h"
 #include "format/blocks.h"
@@ -203,9 +204,11 @@ void launch(int32_t argc, char16_t** argv) {
   if (!error && runtime_home) jvm_path = carried_runtime_library(runtime_home, &error);  // 17
   else if (!error) jvm_path = find_runtime(settings, exe_dir, exe_name, jvm_path_switch, &installer_path, &error);
   if (jvm_path) check_locale();                       // 17
+  if (jvm_path && !error) plan_startup_archive(settings, jvm_path, class_path_option, jar_dir, resource_dir);  // 17a
   if (jvm_path && !error) start_vm(argc, argv);       // 18
   release_image();                                    // 19 always
   if (!error) call_application(argc, argv);           // 20
+  publish_startup_archive();                          // 20a always
   if (error) present_error(error, installer_path);    // 21
   exit_procedure(leading_number(error));              // 22 always
 }

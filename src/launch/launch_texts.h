@@ -14,6 +14,7 @@ STORED_TEXT(switch_trace, "--hull-trace");
 STORED_TEXT(switch_quiet, "--hull-quiet");
 STORED_TEXT(switch_merge_stderr, "--hull-merge-stderr");
 STORED_TEXT(switch_forward, "--hull-verbose");
+STORED_TEXT(switch_no_archive, "--hull-no-archive");
 
 // Messages, formatted with format_text ("%s" UTF-16, "%S" 8-bit).
 STORED_TEXT(module_path_failure, "81 The launcher cannot find the path of its own file: %s");
@@ -38,6 +39,32 @@ STORED_TEXT(trace_cache_fallback, "jars in the run's directory: %S");
 // the run's own directory.
 STORED_TEXT(trace_runtime_carried, "runtime source: carried, %S");
 STORED_TEXT(trace_runtime_fallback, "runtime in the run's directory: %S");
+// Start-up archives: the setting, the runtime's release file, the file's
+// name in its entry, the options each scheme gives the VM, and what the
+// user's own jvm.options may say about sharing (then theirs alone counts).
+STORED_TEXT(key_archive, "startup.archive");
+STORED_TEXT(archive_off, "off");
+STORED_TEXT(archive_dynamic, "dynamic");
+STORED_TEXT(archive_aot, "aot");
+STORED_TEXT(release_leaf, "release");
+STORED_TEXT(archive_leaf_dynamic, "archive.jsa");
+STORED_TEXT(archive_leaf_aot, "archive.aot");
+STORED_TEXT(option_use_dynamic, "-XX:SharedArchiveFile=%s");
+STORED_TEXT(option_write_dynamic, "-XX:ArchiveClassesAtExit=%s");
+STORED_TEXT(option_use_aot, "-XX:AOTCache=%s");
+STORED_TEXT(option_write_aot, "-XX:AOTCacheOutput=%s");
+STORED_TEXT(option_quiet_dynamic, "-Xlog:cds*=off");
+STORED_TEXT(option_quiet_aot, "-Xlog:aot*=off,cds*=off");
+STORED_TEXT(sharing_words, "share Share Archive AOT");
+STORED_TEXT(trace_archive_off, "start-up archive: none (%S)");
+STORED_TEXT(trace_archive_used, "start-up archive: %S");
+STORED_TEXT(trace_archive_writing, "start-up archive: the VM writes %S");
+STORED_TEXT(why_switch, "--hull-no-archive");
+STORED_TEXT(why_setting, "startup.archive");
+STORED_TEXT(why_runtime, "the runtime makes none, or its version is unknown");
+STORED_TEXT(why_class_path, "a directory, or the run's own, on the class path");
+STORED_TEXT(why_options, "jvm.options says how to share");
+STORED_TEXT(why_cache, "no cache");
 // A leftover run directory the sweep removed, and how many entries went.
 STORED_TEXT(trace_swept, "swept %s (%d)");
 

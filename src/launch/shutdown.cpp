@@ -16,6 +16,7 @@
 #include "launch/launch_texts.h"
 #include "launch/shutdown_texts.h"
 #include "launch/stages.h"
+#include "launch/startup_archive.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ void exit_procedure(int32_t status) {
 
 void HULL_STDCALL exit_hook(int32_t status) {
   trace_stored(shutdown_texts::trace_exit_hook.bytes, status);
+  // The VM has written what it was asked to at its end by now.
+  publish_startup_archive();
   exit_procedure(status);
 }
 

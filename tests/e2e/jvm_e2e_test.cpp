@@ -169,7 +169,13 @@ TEST(Jvm, ThePackageReachesTheVmAsPackaged) {
   // read as the current directory. The application's name last, as java
   // -cp names it.
   ASSERT_EQ(options.size(), 8u);
-  const std::vector<std::string> expected = {"-Djava.class.path=" + resdir + "\\hull-boot;" + resdir + "\\lib;" + exe_dir,
+  // The Java side is hull-boot.jar of an entry of the user's cache.
+  std::string class_path = options[0].substr(options[0].find(" text=") + 6);
+  const size_t after = std::string("-Djava.class.path=").size();
+  const std::string entry = class_path.substr(after, class_path.find("\\hull-boot.jar;") - after);
+  EXPECT_NE(entry.find("\\hull\\sha256-"), std::string::npos) << class_path;
+  EXPECT_EQ(read_file(unix_path(entry) + "/hull-boot.jar"), read_file(HULL_BOOT_JAR_PATH));
+  const std::vector<std::string> expected = {"-Djava.class.path=" + entry + "\\hull-boot.jar;" + resdir + "\\lib;" + exe_dir,
                                              "exit", "abort", "vfprintf", "-Xmx300m", "-Dexe=" + exe_dir, "-Dq=a b",
                                              "-Dsun.java.command=demo.Main one two words"};
   for (size_t i = 0; i < expected.size(); ++i)
@@ -184,8 +190,8 @@ TEST(Jvm, ThePackageReachesTheVmAsPackaged) {
                                                  "argument 6 string:one", "argument 7 string:two words"}));
   Bytes log = read_file(p.log);
   EXPECT_NE(std::string(log.begin(), log.end())
-                .find("argument 3 string:\nclass.path=%RESDIR%\\hull-boot;%RESDIR%\\lib;%EXEDIR%\n"
-                      "jvm.options=\"-Dexe=%EXEDIR%\" \"-Dq=a b\"\nheap.mb=300\nmain.class=demo.Main\n"),
+                .find("argument 3 string:\nclass.path=%JARDIR%\\hull-boot.jar;%RESDIR%\\lib;%EXEDIR%\n"
+                      "jvm.options=\"-Dexe=%EXEDIR%\" \"-Dq=a b\"\nheap.mb=300\nmain.class=demo.Main\njars.entry=sha256-"),
             std::string::npos);
 }
 

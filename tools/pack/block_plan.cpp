@@ -150,18 +150,6 @@ void add_java_side_blocks(const PackOptions& o, NameSet& names, Plan& plan) {
     // same name, so the launcher finds it where it finds ours.
     std::u16string jar = add_extract_name(names, BOOT_JAR_NAME, "--runtime-side");
     plan.blocks.push_back(file_block(plan, BLOCK_FILE, jar, NamedFile{"", o.runtime_side}, "the Java runtime side"));
-  } else if (!lazy_jars(o)) {
-    // As loose class files: a directory on the class path costs the VM far
-    // less at start than a jar, whose reading brings up the JDK's zip
-    // machinery (its classes, the file system, a cleaner thread).
-    for (size_t i = 0; i < BOOT_CLASS_COUNT; ++i) {
-      const BootClass& c = BOOT_CLASSES[i];
-      std::string path = std::string(BOOT_DIR_NAME) + "/" + c.name;
-      std::u16string name = add_extract_name(names, path, "the Java runtime side of hullpack");
-      Block b{BLOCK_FILE, true, record_header(name, static_cast<int32_t>(c.size)), "", 0};
-      b.prefix.append(reinterpret_cast<const char*>(c.bytes), c.size);
-      plan.blocks.push_back(std::move(b));
-    }
   }
 }
 
@@ -236,6 +224,8 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
       if (jar.zip) plan.inputs.emplace_back(FileId{jar.dev, jar.ino}, jar.path);
     }
     check_carried_classes(jars, main_class);
+  }
+  if (!carried.files.empty()) {
     // Plain records, whose bytes the launcher writes straight from its
     // image into the user's cache.
     for (const CarriedFile& f : carried.files) {

@@ -172,7 +172,9 @@ class PackClassesTest : public ::testing::Test {
          pos = scan_blocks(file.data(), pos + BLOCK_HEADER_SIZE + block_length(file.data() + pos), size)) {
       const uint8_t* header = file.data() + pos;
       r.types += block_type(header);
-      uint8_t* plain = unscramble_payload(header);
+      // A jar carried whole is stored plain.
+      uint8_t* plain = block_type(header) == 'C' ? nullptr : unscramble_payload(header);
+      const uint8_t* data = plain != nullptr ? plain : header + BLOCK_HEADER_SIZE;
       if (block_type(header) == 'V') {
         for (auto [key, out] : {std::pair{"class.path", &r.class_path}, std::pair{"main.class", &r.main_class}}) {
           char16_t* v = settings_get(reinterpret_cast<char*>(plain), key, nullptr);
@@ -181,12 +183,12 @@ class PackClassesTest : public ::testing::Test {
         }
       } else if (block_type(header) != 'Z') {
         PayloadRecord record;
-        EXPECT_TRUE(read_record(plain, block_length(header), &record));
+        EXPECT_TRUE(read_record(data, block_length(header), &record));
         r.names.emplace_back(record.name, record.name_units);
         if (r.names.back().compare(0, 10, u"hull-boot/") == 0 || r.names.back() == u"hull-boot.jar")
           r.java_side.emplace_back(reinterpret_cast<const char*>(record.data), record.data_length);
       }
-      tracked_free(plain, __LINE__);
+      if (plain != nullptr) tracked_free(plain, __LINE__);
     }
     return r;
   }
@@ -198,22 +200,15 @@ class PackClassesTest : public ::testing::Test {
 TEST_F(PackClassesTest, EveryClassFollowsItsSupertypes) {
   pack(options);
   Read r = read_package();
-  // The Java side first, as the class files of hull-boot/, byte for byte.
-  EXPECT_EQ(r.types, std::string(BOOT_CLASS_COUNT, 'F') + "BBbBBBBV");
+  // The records, then the Java side whole, as hull-boot.jar of the user's
+  // cache, byte for byte.
+  EXPECT_EQ(r.types, "BBbBBBBVC");
   std::vector<std::u16string> names;
-  std::vector<std::string> java_side;
-  for (size_t i = 0; i < BOOT_CLASS_COUNT; ++i) {
-    std::string name = std::string("hull-boot/") + BOOT_CLASSES[i].name;
-    names.emplace_back(name.begin(), name.end());
-    java_side.emplace_back(reinterpret_cast<const char*>(BOOT_CLASSES[i].bytes), BOOT_CLASSES[i].size);
-  }
   for (const char16_t* n : {u"a/J.class", u"a/C.class", u"a/B.txt", u"a/B.class", u"a/I.class", u"a/A.class",
-                            u"a/K.class"})
+                            u"a/K.class", u"hull-boot.jar"})
     names.emplace_back(n);
   EXPECT_EQ(r.names, names);
-  EXPECT_EQ(r.java_side, java_side);
-  EXPECT_GE(BOOT_CLASS_COUNT, 3u);
-  EXPECT_EQ(java_side.front().compare(0, 4, "\xCA\xFE\xBA\xBE"), 0);
+  EXPECT_EQ(r.java_side, (std::vector<std::string>{std::string(reinterpret_cast<const char*>(BOOT_JAR), BOOT_JAR_SIZE)}));
   EXPECT_EQ(r.main_class, u"a.A");
 
   // The same inputs give the same bytes, whatever the order of the walk.
@@ -225,14 +220,13 @@ TEST_F(PackClassesTest, EveryClassFollowsItsSupertypes) {
 
   std::ostringstream listing;
   EXPECT_EQ(inspect(options.out, listing), EXIT_OK) << listing.str();
-  EXPECT_NE(listing.str().find(std::string("hull-boot/") + BOOT_CLASSES[0].name + " (" +
-                               std::to_string(BOOT_CLASSES[0].size) + " bytes), the Java runtime side"),
+  EXPECT_NE(listing.str().find("hull-boot.jar (" + std::to_string(BOOT_JAR_SIZE) + " bytes), the Java runtime side"),
             std::string::npos)
       << listing.str();
 }
 
-// The Java side's directory heads the class path, written for the stub's
-// system; a Java side of one's own is the jar.
+// The Java side's jar in the cache heads the class path, written for the
+// stub's system; a Java side of one's own is the jar in the run's directory.
 TEST_F(PackClassesTest, ClassPathForTheStubsSystem) {
   std::string elf = fake_stub();
   elf.replace(0, 4, "\x7F" "ELF");
@@ -242,12 +236,12 @@ TEST_F(PackClassesTest, ClassPathForTheStubsSystem) {
     std::vector<std::string> settings;
     std::u16string class_path;
   } cases[] = {
-      {"PE, none given", fake_stub(), {}, u"%RESDIR%\\hull-boot"},
+      {"PE, none given", fake_stub(), {}, u"%JARDIR%\\hull-boot.jar"},
       {"PE, the user's after it", fake_stub(), {"class.path=%EXEDIR%\\lib\\x.jar;%RESDIR%\\y.jar", "class.path=z"},
-       u"%RESDIR%\\hull-boot;%EXEDIR%\\lib\\x.jar;%RESDIR%\\y.jar"},
-      {"ELF, none given", elf, {"heap.mb=300"}, u"%RESDIR%/hull-boot"},
-      {"ELF, the user's after it", elf, {"class.path=%EXEDIR%/lib/x.jar"}, u"%RESDIR%/hull-boot:%EXEDIR%/lib/x.jar"},
-      {"ELF, an empty one first", elf, {"class.path=", "class.path=ignored"}, u"%RESDIR%/hull-boot"},
+       u"%JARDIR%\\hull-boot.jar;%EXEDIR%\\lib\\x.jar;%RESDIR%\\y.jar"},
+      {"ELF, none given", elf, {"heap.mb=300"}, u"%JARDIR%/hull-boot.jar"},
+      {"ELF, the user's after it", elf, {"class.path=%EXEDIR%/lib/x.jar"}, u"%JARDIR%/hull-boot.jar:%EXEDIR%/lib/x.jar"},
+      {"ELF, an empty one first", elf, {"class.path=", "class.path=ignored"}, u"%JARDIR%/hull-boot.jar"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -67,7 +67,7 @@ std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size
   // The jars, whole in the user's cache, are read by the system class
   // loader as `java -cp` reads them; the Java side is among them unless the
   // user brings their own.
-  if (lazy_jars(o)) jar = o.runtime_side.empty() ? carried_path : jar + separator + carried_path;
+  if (!carried.files.empty()) jar = o.runtime_side.empty() ? carried_path : jar + separator + carried_path;
   Setting* class_path = first_of(settings_keys::class_path);
   if (class_path == nullptr) settings->push_back(Setting{settings_keys::class_path, jar});
   else class_path->value = class_path->value.empty() ? jar : jar + separator + class_path->value;

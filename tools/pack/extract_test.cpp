@@ -207,7 +207,7 @@ TEST_F(ExtractTest, Refusals) {
 
 // --extract takes the names the launcher takes, by the launcher's own rule,
 // and writes them where the launcher's system would: an empty component
-// ("hull//oot", in place of the first extracted file's "hull-boot") is no
+// ("hull//oot", in place of the first extracted file's "lib/nativ") is no
 // step out. What the launcher refuses, --extract refuses with its words.
 TEST_F(ExtractTest, NamesAsTheLauncherTakesThem) {
   const fs::path app = dir / "App.exe";
@@ -218,8 +218,8 @@ TEST_F(ExtractTest, NamesAsTheLauncherTakesThem) {
     int code;
     const char* says;  // standard error, or the directory written
   } cases[] = {
-      {u"hull//oot", EXIT_OK, "files/hull/oot/hull/boot"},
-      {u"hull\\\\oot", EXIT_OK, "files/hull/oot/hull/boot"},
+      {u"hull//oot", EXIT_OK, "files/hull"},
+      {u"hull\\\\oot", EXIT_OK, "files/hull"},
       {u"hull/./ot", EXIT_INSPECT, "96 file outside the ResourceDir"},
       {u"hull/ ./t", EXIT_INSPECT, "96 file outside the ResourceDir"},
       {u"C:ll-boot", EXIT_INSPECT, "96 file outside the ResourceDir"},

@@ -1,5 +1,6 @@
 // --inspect's table and its JSON form, read back by a JSON parser the
 // machine has, so that quoting faults show.
+#include "jar_blocks.h"
 #include "listing.h"
 #include "failure.h"
 
@@ -64,8 +65,8 @@ TEST_F(ListingTest, TableGroupsTheBlocksAndListsTheSettings) {
   ASSERT_EQ(r.code, EXIT_OK) << r.out;
   for (const char* line : {"  offset      type  kind       length      content\n",
                            "  B     class      ", "  b     resource   ", "  F     file       ",
-                           "  F     runtime    ", "  Z     data       ", "  V     settings   ",
-                           "holds: 1 class, 1 resource, 1 file, ", " files of the Java runtime side, 1 data block, 1 settings block\n",
+                           "  C     runtime    ", "  Z     data       ", "  V     settings   ",
+                           "holds: 1 class, 1 resource, 1 file, ", "1 data block, 1 settings block",
                            "settings:\n  k = v=w \"q\"\n  Grüße = ä\n  main.class = demo.Main\n",
                            "q\"uo\\te\\x01 grüß 😀.txt (1 byte)", "ok: the launcher accepts this file\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
@@ -74,6 +75,7 @@ TEST_F(ListingTest, TableGroupsTheBlocksAndListsTheSettings) {
 TEST_F(ListingTest, JsonHoldsTheSameAndParses) {
   const fs::path app = package();
   const std::string size = std::to_string(fs::file_size(app));
+  const std::string entry = carry_jars({}, "", true).entry;
   std::string got = check_json(app,
                    "c = d['build_constants']\n"
                    "print(repr(c['display_name']), c['expected_blocks'] == len(d['blocks']))\n"
@@ -89,7 +91,8 @@ TEST_F(ListingTest, JsonHoldsTheSameAndParses) {
             "B class demo/Main.class " + std::to_string(class_file("demo/Main").size()) + " True\n"
             "b resource q\"uo\\te\x01 grüß 😀.txt 1 True\n"
             "Z data None None True\n"
-            "k = v=w \"q\"\nGrüße = ä\nmain.class = demo.Main\nclass.path = %RESDIR%\\hull-boot\n"
+            "k = v=w \"q\"\nGrüße = ä\nmain.class = demo.Main\nclass.path = %JARDIR%\\hull-boot.jar\n"
+            "jars.entry = " + entry + "\n"
             "[] accepted True\n");
 
   // A refused package: the problems, the verdict and exit 9, still valid JSON.

@@ -148,6 +148,16 @@ RuntimeImage carried_runtime(PackOptions& o, const Stub& stub, LinkedImage& link
   return image;
 }
 
+// The Java side alone, for a package whose classes are records: a jar in
+// the user's cache rather than files written anew by every run, and no
+// directory on the class path, which the VM's start-up archive refuses.
+// Its entry's name goes after the main class, where a package packed again
+// from its extracted settings puts it too.
+CarriedJars carried_java_side(PackOptions& o) {
+  refuse_entry_setting(o.settings);
+  return carry_jars({}, "", true);
+}
+
 }  // namespace
 
 PackResult pack(const PackOptions& options) {
@@ -167,7 +177,9 @@ PackResult pack(const PackOptions& options) {
   if (!jars.jars.empty()) o.main_class = default_main_class(o, jars.jars[0].manifest.main_class);
   CarriedJars carried;
   if (lazy_jars(o)) carried = carried_jars(o, target, jars);
+  else if (carries_java_side(o)) carried = carried_java_side(o);
   const std::string main_class = class_settings(o, stub, carried);
+  if (carries_java_side(o)) o.settings.push_back(Setting{JARS_ENTRY_KEY, carried.entry});
   const bool with_classes = !o.classes_dir.empty() || !o.jars.empty();
   PackResult result{0, 0, stub.warnings};
   add_warnings(result.warnings, settings_warnings(o.settings));

@@ -43,6 +43,11 @@ struct PackOptions {
 // the JDK reads from the user's cache as it reads them under `java -cp`,
 // instead of the launcher defining their classes before the entry.
 inline bool lazy_jars(const PackOptions& o) { return !o.jars.empty() && !o.eager_jars; }
+// A package whose classes are records carries the built-in Java side whole
+// too, as hull-boot.jar of the user's cache.
+inline bool carries_java_side(const PackOptions& o) {
+  return !lazy_jars(o) && (!o.classes_dir.empty() || !o.jars.empty()) && o.runtime_side.empty();
+}
 
 struct PackResult {
   int32_t block_count;

@@ -106,7 +106,8 @@ TEST_F(PackTest, LauncherReadersFindEverythingInOrder) {
     const uint8_t* header = base + pos;
     char type = block_type(header);
     types += type;
-    uint8_t* plain = unscramble_payload(header);
+    // A jar carried whole is stored plain, as data are.
+    uint8_t* plain = type == 'C' ? nullptr : unscramble_payload(header);
     if (type == 'Z') {
       data.push_back(bytes_of(header + BLOCK_HEADER_SIZE, block_length(header)));
     } else if (type == 'V') {
@@ -115,29 +116,26 @@ TEST_F(PackTest, LauncherReadersFindEverythingInOrder) {
       settings_bytes = reinterpret_cast<char*>(plain);
     } else {
       PayloadRecord r;
-      ASSERT_TRUE(read_record(plain, block_length(header), &r));
+      ASSERT_TRUE(read_record(plain != nullptr ? plain : header + BLOCK_HEADER_SIZE, block_length(header), &r));
       EXPECT_EQ(14 + 2 * r.name_units + r.data_length, block_length(header));
       records.emplace_back(r.name, bytes_of(r.data, r.data_length));
     }
-    tracked_free(plain, __LINE__);
+    if (plain != nullptr) tracked_free(plain, __LINE__);
     end = pos + BLOCK_HEADER_SIZE + block_length(header);
     expected_header = (end + 15) / 16 * 16;
   }
   EXPECT_EQ(end, size) << "the last payload ends the file";
-  // The Java side first, then names in byte order: "M" before "l".
-  EXPECT_EQ(types, std::string(BOOT_CLASS_COUNT, 'F') + "FFFJBbZZV");
+  // Names in byte order ("M" before "l"), then the Java side whole, for
+  // the user's cache.
+  EXPECT_EQ(types, "FFFJBbZZVC");
   EXPECT_EQ(le32(constants), int32_t(types.size()));
   EXPECT_EQ(result.block_count, int32_t(types.size()));
   std::vector<std::pair<std::u16string, std::string>> want;
-  for (size_t i = 0; i < BOOT_CLASS_COUNT; ++i) {
-    std::string name = std::string("hull-boot/") + BOOT_CLASSES[i].name;
-    want.emplace_back(std::u16string(name.begin(), name.end()),
-                      std::string(reinterpret_cast<const char*>(BOOT_CLASSES[i].bytes), BOOT_CLASSES[i].size));
-  }
   want.insert(want.end(), {
       {u"a.txt", "alpha"},          {u"docs/extra.bin", std::string(100, '\x7f')},
       {u"lib/x.dll", "native"},     {u"setup.exe", "installer"},
-      {u"demo/Main.class", class_file("demo/Main")}, {u"demo/logo.png", "png"}});
+      {u"demo/Main.class", class_file("demo/Main")}, {u"demo/logo.png", "png"},
+      {u"hull-boot.jar", std::string(reinterpret_cast<const char*>(BOOT_JAR), BOOT_JAR_SIZE)}});
   EXPECT_EQ(records, want);
   EXPECT_EQ(data, (std::vector<std::string>{std::string(16, 'z'), "first data"}));
   EXPECT_EQ(take_text(heap), u"512");  // the first of two

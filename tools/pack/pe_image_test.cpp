@@ -242,7 +242,9 @@ TEST(PeImage, ALayoutWindowsCannotLoadIsRefused) {
   const size_t last = pe.sections.size() - 1;
   const auto section = [&](size_t i, uint32_t field) { return pe.section_table_at + 40 * i + field; };
   const uint32_t opt = pe.optional_at;
-  const uint32_t top = 0xFFC00000 - 0x1000;  // the last page below 4 GiB at the image base 0x400000
+  // The last section moved to end on the last page below 4 GiB at the
+  // image base 0x400000, whatever its size as the launcher grows.
+  const uint32_t top = 0xFFC00000 - (pe.sections[last].virtual_size + 0xFFF) / 0x1000 * 0x1000;
   ASSERT_EQ(pe.image_base, 0x400000u);
   // The layout of the stub as it is built now: the first two sections and
   // the end of the image move as the launcher grows.
@@ -287,7 +289,7 @@ TEST(PeImage, ALayoutWindowsCannotLoadIsRefused) {
                                                                  "does not fit at its base 0x400000"},
       {"a data directory outside the image", {{pe.directory_at(1), image_size - 0x100}, {pe.directory_at(1) + 4, 0x200}},
        "data directory 1 (" + hex(image_size - 0x100) + ", 512 bytes) lies outside the image"},
-      {"the last page below 4 GiB taken", {{section(last, 12), top}, {opt + 56, top + 0x1000}}, ""},
+      {"the last page below 4 GiB taken", {{section(last, 12), top}, {opt + 56, 0xFFC00000}}, ""},
   };
   for (const auto& c : cases) {
     Bytes image = bare;
@@ -296,7 +298,7 @@ TEST(PeImage, ALayoutWindowsCannotLoadIsRefused) {
     PeImage damaged;
     std::string why;
     ASSERT_TRUE(read_pe(image.data(), image.size(), &damaged, &why)) << c.name << ": " << why;
-    EXPECT_EQ(check_pe_layout(image.data(), damaged, image.size(), &why), c.says.empty()) << c.name;
+    EXPECT_EQ(check_pe_layout(image.data(), damaged, image.size(), &why), c.says.empty()) << c.name << ": " << why;
     if (!c.says.empty()) {
       EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
     }

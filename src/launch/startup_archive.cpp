@@ -1,0 +1,220 @@
+#include "launch/startup_archive.h"
+
+#include "base/memory.h"
+#include "base/platform.h"
+#include "base/stored.h"
+#include "base/switches.h"
+#include "base/syscalls.h"
+#include "base/text.h"
+#include "base/trace.h"
+#include "cache/cache.h"
+#include "discovery/image.h"
+#include "discovery/version.h"
+#include "environment/run_dir.h"
+#include "jvm/vm_create.h"
+#include "launch/launch_texts.h"
+#include "payload/payload_texts.h"
+#include "payload/records.h"
+
+namespace {
+
+constexpr int32_t FIRST_DYNAMIC = 19;
+constexpr int32_t FIRST_AOT = 25;
+constexpr int32_t RELEASE_BYTES = 16384;
+constexpr int64_t FEATURE_UNIT = 1000000000000;  // four groups of four digits
+// Every archive HotSpot writes begins with one of its magic numbers, 0xf00baba0 to 0xf00babaf.
+constexpr uint32_t MAGIC_FAMILY = 0xf00baba0u;
+
+// The directory the VM writes into until the run publishes it, and the
+// entry it becomes.
+char16_t* writing_dir;
+char16_t* writing_name;
+ArchiveScheme writing_scheme;
+
+bool stored_equals(const char16_t* text16, const char* stored8) {
+  char16_t* word = format_stored(stored8);
+  bool same = text16 != nullptr && equals_16(text16, word);
+  tracked_free(word, __LINE__);
+  return same;
+}
+
+const char* leaf_of(ArchiveScheme s) {
+  return s == ARCHIVE_AOT ? launch_texts::archive_leaf_aot.bytes : launch_texts::archive_leaf_dynamic.bytes;
+}
+
+// The package's own jvm.options say how the VM shares its class data.
+bool options_share(const char* settings8) {
+  char16_t* extra = stored_setting(settings8, payload_texts::key_extra_options.bytes, nullptr);
+  if (extra == nullptr) return false;
+  char16_t* words = format_stored(launch_texts::sharing_words.bytes);
+  bool shares = false;
+  for (int32_t from = 0, at; !shares && words[from] != 0; from = at + 1) {
+    at = find_16(words, u" ", from);
+    if (at < 0) at = length_16(words);
+    char16_t* word = format_text("%*.*s", at - from, at - from, words + from);
+    shares = find_16(extra, word) >= 0;
+    tracked_free(word, __LINE__);
+    if (words[at] == 0) break;
+  }
+  tracked_free(words, __LINE__);
+  tracked_free(extra, __LINE__);
+  return shares;
+}
+
+// A file that begins as HotSpot's archives do: anything else (an empty,
+// overwritten or foreign file) would make the VM give up class-data
+// sharing altogether, the JDK's own archive with it.
+bool looks_like_archive(const char16_t* path16) {
+  int32_t n = 0;
+  char* head = read_small_file(path16, 4, &n);
+  uint32_t magic = 0;
+  for (int32_t i = n == 4 ? 3 : -1; i >= 0; --i) magic = (magic << 8) | uint8_t(head[i]);
+  tracked_free(head, __LINE__);
+  return n == 4 && (magic & 0xfffffff0u) == MAGIC_FAMILY;
+}
+
+// What the archive's validity rests on besides the jars' own sizes and
+// times, which the VM checks: the settings, the heap, the class path and
+// its entry's identity, the runtime's library and its stamp.
+char16_t* identity_of(const char* settings8, const char16_t* jvm_path16, const char16_t* class_path16,
+                      const char16_t* jar_dir16, ArchiveScheme s) {
+  char16_t* settings = widen(settings8);
+  char16_t* stamp = file_stamp(jvm_path16);
+  char16_t* jars = jar_dir16 ? dir_identity(jar_dir16) : nullptr;
+  char16_t* text = format_text("%d\n%s\n%s\n%s\n%s\n%s\n%s", int32_t(s), settings, heap_size_text ? heap_size_text : u"",
+                               class_path16, jars ? jars : u"", jvm_path16, stamp ? stamp : u"");
+  tracked_free(jars, __LINE__);
+  tracked_free(stamp, __LINE__);
+  tracked_free(settings, __LINE__);
+  return text;
+}
+
+char16_t* why_text(const char* stored8) { return format_stored(stored8); }
+
+// Why this run has no archive, or NULL when it may have one.
+char16_t* reason_against(const char* settings8, const char16_t* class_path16, const char16_t* resource_dir16,
+                         ArchiveScheme s) {
+  if (no_archive_flag) return why_text(launch_texts::why_switch.bytes);
+  if (s == ARCHIVE_NONE) {
+    char16_t* setting = stored_setting(settings8, launch_texts::key_archive.bytes, nullptr);
+    bool off = stored_equals(setting, launch_texts::archive_off.bytes);
+    tracked_free(setting, __LINE__);
+    return why_text(off ? launch_texts::why_setting.bytes : launch_texts::why_runtime.bytes);
+  }
+  if (!archivable_class_path(class_path16, resource_dir16)) return why_text(launch_texts::why_class_path.bytes);
+  if (options_share(settings8)) return why_text(launch_texts::why_options.bytes);
+  return nullptr;
+}
+
+void set_options(ArchiveScheme s, bool use, const char16_t* path16) {
+  const char* format = s == ARCHIVE_AOT ? (use ? launch_texts::option_use_aot.bytes : launch_texts::option_write_aot.bytes)
+                                        : (use ? launch_texts::option_use_dynamic.bytes
+                                               : launch_texts::option_write_dynamic.bytes);
+  char16_t* option = format_stored(format, path16);
+  char16_t* quiet = format_stored(s == ARCHIVE_AOT ? launch_texts::option_quiet_aot.bytes
+                                                   : launch_texts::option_quiet_dynamic.bytes);
+  set_launcher_options(quiet, option);
+  tracked_free(quiet, __LINE__);
+  tracked_free(option, __LINE__);
+  TRACE_STORED(use ? launch_texts::trace_archive_used.bytes : launch_texts::trace_archive_writing.bytes, path16);
+}
+
+}  // namespace
+
+ArchiveScheme archive_scheme(int32_t feature, const char16_t* setting16) {
+  if (stored_equals(setting16, launch_texts::archive_off.bytes) || feature < FIRST_DYNAMIC) return ARCHIVE_NONE;
+  if (stored_equals(setting16, launch_texts::archive_aot.bytes) && feature >= FIRST_AOT) return ARCHIVE_AOT;
+  return ARCHIVE_DYNAMIC;
+}
+
+int32_t runtime_feature(const char16_t* jvm_path16) {
+  char16_t* home = library_dir(jvm_path16);
+  if (home == nullptr) return 0;
+  char16_t* leaf = format_stored(launch_texts::release_leaf.bytes);
+  char16_t* release = join_path(home, leaf);
+  int32_t n = 0;
+  char* text = read_small_file(release, RELEASE_BYTES, &n);
+  char16_t* version = text ? (text[n] = 0, release_version(text)) : nullptr;
+  int64_t folded = version ? java_version(version, 0) : 0;
+  tracked_free(version, __LINE__);
+  tracked_free(text, __LINE__);
+  tracked_free(release, __LINE__);
+  tracked_free(leaf, __LINE__);
+  tracked_free(home, __LINE__);
+  return int32_t(folded / FEATURE_UNIT);
+}
+
+bool archivable_class_path(const char16_t* class_path16, const char16_t* resource_dir16) {
+  const char16_t separator[] = {SEARCH_PATH_SEPARATOR, 0};
+  bool archivable = true;
+  int32_t run_dir_length = resource_dir16 ? length_16(resource_dir16) : 0;
+  for (int32_t from = 0, at = 0; archivable && at >= 0; from = at + 1) {
+    at = find_16(class_path16, separator, from);
+    int32_t to = at < 0 ? length_16(class_path16) : at;
+    char16_t* element = format_text("%*.*s", to - from, to - from, class_path16 + from);
+    bool in_run = run_dir_length > 0 && to - from > run_dir_length &&
+                  find_16(element, resource_dir16) == 0 && element[run_dir_length] == PATH_SEPARATOR;
+    archivable = element[0] == 0 || (!in_run && !is_directory(element));
+    tracked_free(element, __LINE__);
+  }
+  return archivable;
+}
+
+char16_t* archive_entry_name(const char16_t* identity16) {
+  // Two 64-bit FNV-1a sums from different starts: a name for content, in
+  // the user's own cache, not a defence against anyone.
+  uint64_t a = 0xcbf29ce484222325ull;
+  uint64_t b = 0x84222325cbf29ce4ull;
+  for (const char16_t* c = identity16; *c != 0; ++c) {
+    a = (a ^ *c) * 0x100000001b3ull;
+    b = (b ^ (*c + 0x9e37u)) * 0x100000001b3ull;
+  }
+  return format_text("archive-%08x%08x%08x%08x", uint32_t(a >> 32), uint32_t(a), uint32_t(b >> 32), uint32_t(b));
+}
+
+void plan_startup_archive(const char* settings8, const char16_t* jvm_path16, const char16_t* class_path16,
+                          const char16_t* jar_dir16, const char16_t* resource_dir16) {
+  char16_t* setting = stored_setting(settings8, launch_texts::key_archive.bytes, nullptr);
+  ArchiveScheme s = no_archive_flag ? ARCHIVE_NONE : archive_scheme(runtime_feature(jvm_path16), setting);
+  tracked_free(setting, __LINE__);
+  char16_t* why = reason_against(settings8, class_path16, resource_dir16, s);
+  char16_t* name = nullptr;
+  if (why == nullptr) {
+    char16_t* identity = identity_of(settings8, jvm_path16, class_path16, jar_dir16, s);
+    name = archive_entry_name(identity);
+    tracked_free(identity, __LINE__);
+    char16_t* leaf = format_stored(leaf_of(s));
+    char16_t* found = cache_find_file(name, leaf);
+    if (found != nullptr && looks_like_archive(found)) {
+      set_options(s, true, found);
+    } else {
+      writing_dir = cache_begin_file(&why);
+      char16_t* path = writing_dir ? join_path(writing_dir, leaf) : nullptr;
+      if (path != nullptr) set_options(s, false, path);
+      tracked_free(path, __LINE__);
+    }
+    tracked_free(found, __LINE__);
+    tracked_free(leaf, __LINE__);
+  }
+  if (why != nullptr) TRACE_STORED(launch_texts::trace_archive_off.bytes, why);
+  tracked_free(why, __LINE__);
+  if (writing_dir != nullptr) {
+    writing_name = name;
+    writing_scheme = s;
+  } else {
+    tracked_free(name, __LINE__);
+  }
+}
+
+void publish_startup_archive() {
+  if (writing_dir == nullptr) return;
+  char16_t* leaf = format_stored(leaf_of(writing_scheme));
+  char16_t* path = join_path(writing_dir, leaf);
+  // A VM that ended before it wrote (a launch failure) leaves nothing to publish.
+  if (looks_like_archive(path)) cache_publish_file(writing_dir, writing_name, leaf);
+  else remove_flat_dir(writing_dir);
+  tracked_free(path, __LINE__);
+  tracked_free(leaf, __LINE__);
+  tracked_free(writing_dir, __LINE__);
+  writing_dir = nullptr;
+}

@@ -1,0 +1,74 @@
+// Which runtimes and class paths get a start-up archive.
+#include "launch/startup_archive.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "base/memory.h"
+#include "base/text.h"
+
+namespace {
+
+TEST(StartupArchive, TheSchemeFollowsTheRuntimeAndTheSetting) {
+  const struct {
+    int32_t feature;
+    const char16_t* setting;
+    ArchiveScheme scheme;
+  } cases[] = {
+      {0, nullptr, ARCHIVE_NONE},          {17, nullptr, ARCHIVE_NONE},       {18, u"dynamic", ARCHIVE_NONE},
+      {19, nullptr, ARCHIVE_DYNAMIC},      {25, nullptr, ARCHIVE_DYNAMIC},    {25, u"off", ARCHIVE_NONE},
+      {25, u"aot", ARCHIVE_AOT},           {24, u"aot", ARCHIVE_DYNAMIC},     {21, u"on", ARCHIVE_DYNAMIC},
+      {26, u"dynamic", ARCHIVE_DYNAMIC},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(archive_scheme(c.feature, c.setting), c.scheme) << c.feature << " " << (c.setting ? utf8_text(c.setting) : "");
+}
+
+// A directory anywhere on the class path, or a file of the run's own
+// directory, and there is no archive; a missing file is no directory.
+TEST(StartupArchive, AClassPathOfLastingFilesAlone) {
+  char pattern[] = "/tmp/hull-archive-cp-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string d = pattern;
+  mkdir((d + "/classes").c_str(), 0700);
+  mkdir((d + "/r1-2").c_str(), 0700);
+  for (const char* f : {"/a.jar", "/r1-2/b.jar"}) fclose(fopen((d + f).c_str(), "w"));
+  const struct {
+    std::string path;
+    bool archivable;
+  } cases[] = {
+      {d + "/a.jar", true},
+      {d + "/a.jar:" + d + "/missing.jar", true},
+      {d + "/a.jar::", true},
+      {d + "/a.jar:" + d + "/classes", false},
+      {d + "/classes", false},
+      {d + "/r1-2/b.jar:" + d + "/a.jar", false},
+      {d + "/r1-20.jar:" + d + "/a.jar", true},
+  };
+  char16_t* run_dir = utf16_text((d + "/r1-2").c_str());
+  for (const auto& c : cases) {
+    char16_t* path = utf16_text(c.path.c_str());
+    EXPECT_EQ(archivable_class_path(path, run_dir), c.archivable) << c.path;
+    tracked_free(path, __LINE__);
+  }
+  tracked_free(run_dir, __LINE__);
+  system(("rm -rf " + d).c_str());
+}
+
+TEST(StartupArchive, TheNameFollowsTheIdentity) {
+  char16_t* a = archive_entry_name(u"one");
+  char16_t* b = archive_entry_name(u"onf");
+  char* name = utf8_text(a);
+  EXPECT_EQ(std::string(name).size(), 40u);
+  EXPECT_EQ(std::string(name).compare(0, 8, "archive-"), 0);
+  tracked_free(name, __LINE__);
+  EXPECT_FALSE(equals_16(a, b));
+  tracked_free(a, __LINE__);
+  tracked_free(b, __LINE__);
+}
+
+}  // namespace
