@@ -13,8 +13,8 @@
 #include "environment/run_dir.h"
 #include "jvm/vm_create.h"
 #include "launch/launch_texts.h"
-#include "payload/payload_texts.h"
-#include "payload/records.h"
+#include "format/format_texts.h"
+#include "format/records.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ const char* leaf_of(ArchiveScheme s) {
 
 // The package's own jvm.options say how the VM shares its class data.
 bool options_share(const char* settings8) {
-  char16_t* extra = stored_setting(settings8, payload_texts::key_extra_options.bytes, nullptr);
+  char16_t* extra = stored_setting(settings8, format_texts::key_extra_options.bytes, nullptr);
   if (extra == nullptr) return false;
   char16_t* words = format_stored(launch_texts::sharing_words.bytes);
   bool shares = false;
@@ -212,7 +212,7 @@ void publish_startup_archive() {
   char16_t* path = join_path(writing_dir, leaf);
   // A VM that ended before it wrote (a launch failure) leaves nothing to publish.
   if (looks_like_archive(path)) cache_publish_file(writing_dir, writing_name, leaf);
-  else remove_flat_dir(writing_dir);
+  else remove_entry_dir(writing_dir);
   tracked_free(path, __LINE__);
   tracked_free(leaf, __LINE__);
   tracked_free(writing_dir, __LINE__);

@@ -179,7 +179,6 @@ PackResult pack(const PackOptions& options) {
   if (lazy_jars(o)) carried = carried_jars(o, target, jars);
   else if (carries_java_side(o)) carried = carried_java_side(o);
   const std::string main_class = class_settings(o, stub, carried);
-  if (carries_java_side(o)) o.settings.push_back(Setting{JARS_ENTRY_KEY, carried.entry});
   const bool with_classes = !o.classes_dir.empty() || !o.jars.empty();
   PackResult result{0, 0, stub.warnings};
   add_warnings(result.warnings, settings_warnings(o.settings));
@@ -187,6 +186,9 @@ PackResult pack(const PackOptions& options) {
   add_warnings(result.warnings, runtime_warnings);
   // The runtime the classes need, before the settings are written.
   if (with_classes) apply_classes_need(classes_need(o.classes_dir, jars.jars), &o.settings, &result.warnings);
+  // After what hullpack adds from the classes, where a package packed again
+  // from its extracted settings puts it too.
+  if (carries_java_side(o)) o.settings.push_back(Setting{JARS_ENTRY_KEY, carried.entry});
   // Only a Linux launcher reads UTF-8; any other stub, as Windows' do, Latin-1.
   const bool elf = stub.head.size() >= 4 && std::memcmp(stub.head.data(), "\x7F" "ELF", 4) == 0;
   settings_for_stub(&o.settings, !elf);
