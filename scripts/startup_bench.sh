@@ -78,7 +78,7 @@ jar --create --file "$work/small.jar" --manifest "$work/small.mf" -C "$work/smal
 
 for home in /usr/lib/jvm/java-17-openjdk-amd64 /usr/lib/jvm/temurin-25-jdk-amd64; do
   [ -x "$home/bin/java" ] || continue
-  v=$("$home/bin/java" -XshowSettings:properties -version 2>&1 | sed -n 's/^ *java.specification.version = //p')
+  v=$("$home/bin/java" -XshowSettings:properties -version 2>&1 | sed -n 's/^ *java.version = \([0-9]*\).*/\1/p')
   jvm=--hull-jvm=$home/lib/server/libjvm.so
   row "small app, JDK $v" -- ./small-app "$jvm" -- "$home/bin/java" -cp small.jar small.Main
   row "Empty, JDK $v" -- ./empty-app "$jvm" -- "$home/bin/java" -cp small.jar small.Empty

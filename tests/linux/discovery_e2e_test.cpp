@@ -43,7 +43,8 @@ class Discovery : public testing::Test {
     sh("ln -s " + quote(JDK17) + " " + quote(work_ + "/roots/jvm/java-17"));
     write_text(work_ + "/src/demo/Hi.java",
                "package demo;\npublic class Hi {\n  public static void main(String[] a) {\n"
-               "    System.out.println(\"hi from \" + System.getProperty(\"java.specification.version\"));\n"
+               "    String v = System.getProperty(\"java.version\");\n"
+               "    System.out.println(\"hi from \" + (v.startsWith(\"1.\") ? v.split(\"[.]\")[1] : v.split(\"[.+-]\")[0]));\n"
                "  }\n}\n");
     ASSERT_EQ(sh(quote(JDK17 + "/bin/javac") + " --release 8 -d " + quote(work_ + "/classes") + " " +
                  quote(work_ + "/src/demo/Hi.java")), 0);

@@ -10,7 +10,7 @@
 
 namespace hullpack_test {
 
-struct ClassSpec {
+struct ClassShape {
   std::string name;                       // internal form, UTF-8 (demo/Main)
   std::string super_name = "java/lang/Object";  // empty: none (only java/lang/Object has none)
   std::vector<std::string> interfaces;
@@ -24,7 +24,7 @@ inline void put_u2(std::string& s, uint16_t v) {
   s += static_cast<char>(v & 0xFF);
 }
 
-inline std::string class_file(const ClassSpec& c) {
+inline std::string class_file(const ClassShape& c) {
   std::string pool;
   uint16_t count = 1;
   if (c.other_constants) {
@@ -82,7 +82,7 @@ inline std::string class_file(const ClassSpec& c) {
 
 inline std::string class_file(const std::string& name, const std::string& super_name = "java/lang/Object",
                               const std::vector<std::string>& interfaces = {}) {
-  ClassSpec c;
+  ClassShape c;
   c.name = name;
   c.super_name = super_name;
   c.interfaces = interfaces;

@@ -38,7 +38,7 @@ int failure_code(const std::function<void()>& f, std::string* what = nullptr) {
 }
 
 TEST(ClassHeader, NamesComeFromTheConstantPool) {
-  ClassSpec c;
+  ClassShape c;
   c.name = "demo/Caf\xC3\xA9";  // modified UTF-8 is UTF-8 below U+10000
   c.super_name = "demo/Base";
   c.interfaces = {"java/lang/Runnable", "demo/Shape"};
@@ -47,7 +47,7 @@ TEST(ClassHeader, NamesComeFromTheConstantPool) {
   EXPECT_EQ(h.super_name, u"demo/Base");
   EXPECT_EQ(h.interfaces, (std::vector<std::u16string>{u"java/lang/Runnable", u"demo/Shape"}));
 
-  c = ClassSpec{};
+  c = ClassShape{};
   c.name = "java/lang/Object";
   c.super_name = "";
   c.other_constants = false;
@@ -56,17 +56,17 @@ TEST(ClassHeader, NamesComeFromTheConstantPool) {
 
 TEST(ClassHeader, BrokenHeadersAreRefused) {
   // Without a method, so that the offsets below count from its end.
-  ClassSpec good_spec;
+  ClassShape good_spec;
   good_spec.name = "demo/Main";
   good_spec.super_name = "demo/Base";
   good_spec.interfaces = {"demo/I"};
   good_spec.main_method = false;
   const std::string good = class_file(good_spec);
-  ClassSpec module;
+  ClassShape module;
   module.name = "module-info";
   module.super_name = "";
   module.access = 0x8000;
-  ClassSpec orphan;
+  ClassShape orphan;
   orphan.name = "demo/NoSuper";
   orphan.super_name = "";
   std::string this_is_text = good;

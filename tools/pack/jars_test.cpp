@@ -316,7 +316,7 @@ TEST_F(JarsTest, Refusals) {
 
   // Multi-Release: true with no versioned entry but a module descriptor is
   // an ordinary jar on a class path; the descriptors are resources.
-  ClassSpec descriptor;
+  ClassShape descriptor;
   descriptor.name = "module-info";
   descriptor.super_name = "";
   descriptor.access = 0x8000;

@@ -218,15 +218,15 @@ TEST_F(PackTest, ClassesPastTheDescriptorLimitGiveTheSameBytes) {
 // Every refusal leaves the previous output untouched and no temporary
 // file behind.
 TEST_F(PackTest, Refusals) {
-  ClassSpec spec;
-  spec.name = "demo/Main";
-  spec.main_method = false;
-  const std::string no_main = class_file(spec);
-  spec.super_name = "demo/Base";
-  const std::string no_main_below_base = class_file(spec);
-  spec.name = "demo/Base";
-  spec.super_name = "java/lang/Object";
-  const std::string no_main_base = class_file(spec);
+  ClassShape shape;
+  shape.name = "demo/Main";
+  shape.main_method = false;
+  const std::string no_main = class_file(shape);
+  shape.super_name = "demo/Base";
+  const std::string no_main_below_base = class_file(shape);
+  shape.name = "demo/Base";
+  shape.super_name = "java/lang/Object";
+  const std::string no_main_base = class_file(shape);
   const std::string k97(97, 'k');
   struct Case {
     const char* what;
