@@ -196,15 +196,16 @@ std::string java_side_version() {
 void print_stubs() {
   struct Row {
     const char* what;
-    bool console, x64;
+    bool console, x64, linux_launcher;
     const char* picked_by;
-  } rows[] = {{"32-bit Windows, GUI, PE32 i386", false, false, "by default"},
-              {"32-bit Windows, console, PE32 i386", true, false, "--console"},
-              {"64-bit Windows, GUI, PE32+ x86-64", false, true, "--x64"},
-              {"64-bit Windows, console, PE32+ x86-64", true, true, "--console --x64"}};
+  } rows[] = {{"32-bit Windows, GUI, PE32 i386", false, false, false, "by default"},
+              {"32-bit Windows, console, PE32 i386", true, false, false, "--console"},
+              {"64-bit Windows, GUI, PE32+ x86-64", false, true, false, "--x64"},
+              {"64-bit Windows, console, PE32+ x86-64", true, true, false, "--console --x64"},
+              {"Linux, ELF x86-64", false, false, true, "--linux"}};
   std::cout << "stubs:\n";
   for (const Row& row : rows) {
-    std::string name = hullpack::default_stub_name(row.console, row.x64), found;
+    std::string name = hullpack::default_stub_name(row.console, row.x64, row.linux_launcher), found;
     try {
       found = hullpack::find_default_stub(name);
     } catch (const hullpack::Failure&) {
@@ -212,14 +213,7 @@ void print_stubs() {
     }
     std::cout << "  " << name << " (" << row.what << "), " << row.picked_by << ": " << hullpack::printable(found) << "\n";
   }
-  std::string linux_stub;
-  try {
-    linux_stub = hullpack::find_default_stub(hullpack::default_stub_name(false, false, true));
-  } catch (const hullpack::Failure&) {
-    linux_stub = "not found";
-  }
-  std::cout << "  hull (Linux, ELF x86-64), --linux: " << hullpack::printable(linux_stub) << "\n"
-            << "default stubs from:";
+  std::cout << "default stubs from:";
   for (const std::string& dir : hullpack::default_stub_dirs()) std::cout << " " << hullpack::printable(dir);
   std::cout << "\n";
 }
