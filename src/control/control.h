@@ -24,6 +24,12 @@ char* channel_object_name(ChannelObject object, const char16_t* run_name16);
 // the block's name exists already or an object cannot be made.
 uint32_t HULL_STDCALL control_thread(void* ignored);
 
+// The channel names of a run that is over: POSIX names outlive a killed
+// process, so the sweep, having found the run over, removes them, and only
+// when the serving lock shows them stale. Nothing on Windows, where the
+// objects went with the process.
+void remove_stale_channel_of(const char16_t* run_name16);
+
 // `block` is the shared block as CONTROL_BLOCK_BYTES / 2 units.
 void serve_request(char16_t* block);
 void dump_threads(char16_t* block, const char16_t* path16);

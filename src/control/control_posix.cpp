@@ -91,6 +91,14 @@ sem_t* make_semaphore(const char* name8) {
 
 }  // namespace
 
+void remove_stale_channel_of(const char16_t* run_name16) {
+  char names[4][CHANNEL_NAME_BYTES];
+  for (int object = CHANNEL_BLOCK; object <= CHANNEL_ANSWER_EVENT; ++object) {
+    if (!posix_object_name(ChannelObject(object), run_name16, names[object])) return;
+  }
+  remove_stale_channel(names);
+}
+
 // Any object that cannot be made, or a wait that fails, ends the thread:
 // it never spins on a failed wait. A client that died holding the mutex
 // leaves it to the thread, as an abandoned mutex.

@@ -147,6 +147,8 @@ bool is_regular_file(HANDLE file) {
 // opens do not wait) and refused by its type before a byte is written: a
 // write into a pipe nobody reads would hold the VM at its safepoint. The
 // file is emptied only once it is known to be one.
+void remove_stale_channel_of(const char16_t*) {}
+
 Handle open_dump_file(const char16_t* path16) {
   HANDLE file = open_for_dump(path16);
   if (file == INVALID_HANDLE_VALUE) return HULL_INVALID_HANDLE;

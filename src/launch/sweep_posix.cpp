@@ -17,6 +17,7 @@
 #include "base/memory.h"
 #include "base/text.h"
 #include "base/trace.h"
+#include "control/control.h"
 #include "environment/run_dir.h"
 #include "launch/cleanup.h"
 #include "launch/cleanup_posix.h"
@@ -121,6 +122,9 @@ int32_t sweep_leftover_runs(const char16_t* own_name16) {
     int32_t entries = remove_if_over(base_fd, base8, e->d_name);
     if (entries < 0) continue;
     ++removed;
+    char16_t* name16 = utf16_text(e->d_name);
+    remove_stale_channel_of(name16);
+    tracked_free(name16, __LINE__);
     TRACE_STORED(launch_texts::trace_swept.bytes, e->d_name, entries);
   }
   if (dir) closedir(dir);

@@ -249,8 +249,8 @@ TEST_F(RunDirectory, OverlappingLaunchesInAContainerKeepTheirOwnFiles) {
   }
 }
 
-// A run killed with SIGKILL leaves its directory; the next start removes
-// it once it is a minute old (made so here). A live run's directory is
+// A run killed with SIGKILL leaves its directory and its channel's names;
+// the next start removes both once it is a minute old (made so here). A live run's directory is
 // never touched, even when it looks old and its process id says nothing.
 TEST_F(RunDirectory, AKilledRunIsSweptALiveOneNever) {
   std::string cache = work + "/cache-sweep";
@@ -262,6 +262,11 @@ TEST_F(RunDirectory, AKilledRunIsSweptALiveOneNever) {
   kill(killed, SIGKILL);
   finish(killed);
   ASSERT_TRUE(exists(killed_dir + "/data.txt"));
+  // Its channel's names outlive it too, in the system's shared memory.
+  const std::string killed_name = killed_dir.substr(killed_dir.rfind('/') + 1);
+  const std::string block = "/dev/shm/Hull.Ctl.SharedMem." + killed_name;
+  const std::string semaphore = "/dev/shm/sem.Hull.Ctl.RequestSent." + killed_name;
+  ASSERT_TRUE(exists(block)) << block;
 
   Launch live_hold = {{"hold:6000"}, {{"XDG_CACHE_HOME", cache}}, nullptr, ""};
   pid_t live = start("live", live_hold);
@@ -272,9 +277,10 @@ TEST_F(RunDirectory, AKilledRunIsSweptALiveOneNever) {
 
   pid_t later = start("later", {{"--hull-trace", "null"}, {{"XDG_CACHE_HOME", cache}}, nullptr, ""});
   EXPECT_EQ(finish(later), 0) << out_of("later");
-  std::string killed_name = killed_dir.substr(killed_dir.rfind('/') + 1);
   EXPECT_NE(out_of("later").find("!swept " + killed_name + " ("), std::string::npos) << out_of("later");
   EXPECT_FALSE(exists(killed_dir));
+  EXPECT_FALSE(exists(block)) << "the sweep left the killed run's channel";
+  EXPECT_FALSE(exists(semaphore));
   EXPECT_TRUE(exists(live_dir + "/data.txt"));
   EXPECT_EQ(finish(live), 0) << out_of("live");
   EXPECT_EQ(line_value(out_of("live"), "kept"), "true") << out_of("live");
