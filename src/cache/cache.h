@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "base/platform.h"
+
 // A file of an entry: its name (one component, or a relative path whose
 // directories are made as it is written, as a runtime image's are), the
 // bytes it holds, and whether it is a program (made executable, and so
@@ -50,8 +52,12 @@ char16_t* cache_begin_file(char16_t** why16);
 // `temp/file`, as written, becomes the entry `name`: the record last, one
 // rename, and an entry already there moved aside first (the newest wins).
 // False, with `temp` removed, when the file is not there or the rename
-// cannot be made.
+// cannot be made. The run's hold on `temp` goes first: on Windows a
+// directory with an open file in it cannot be renamed, nor the file
+// removed.
 bool cache_publish_file(const char16_t* temp16, const char16_t* name16, const char16_t* file16);
+// `temp` removed unpublished (the VM wrote nothing), its hold let go first.
+void cache_drop_file(const char16_t* temp16);
 // True for the name of such an entry: "archive-" and 32 lowercase hex digits.
 bool is_file_entry_name(const char16_t* name16);
 
@@ -82,6 +88,9 @@ char* read_small_file(const char16_t* path16, int32_t most, int32_t* n);
 // Holds the entry whose record is `record` for the rest of the run; false
 // when a prune holds it.
 bool hold_entry(const char16_t* record16);
+// The same hold, until let_go: HULL_INVALID_HANDLE when it cannot be had.
+Handle hold_until_let_go(const char16_t* record16);
+void let_go(Handle hold);
 // The file's size and modification time as a text, through links (what a
 // program that opens it gets); NULL when it cannot be told.
 char16_t* file_stamp(const char16_t* path16);

@@ -16,6 +16,36 @@ namespace {
 // A record older than this is renewed when its entry is used.
 constexpr int32_t RENEW_HOURS = 24;
 
+// The directories this run is writing, each with its hold. A run writes
+// one or two at most.
+constexpr int32_t MOST_WRITING = 4;
+struct Writing {
+  char16_t* dir;
+  Handle hold;
+};
+Writing writing[MOST_WRITING];
+
+bool keep_hold(const char16_t* temp16, Handle hold) {
+  if (hold == HULL_INVALID_HANDLE) return false;
+  for (Writing& w : writing) {
+    if (w.dir != nullptr) continue;
+    w.dir = copy_text(temp16);
+    w.hold = hold;
+    return true;
+  }
+  let_go(hold);
+  return false;
+}
+
+void let_go_of(const char16_t* temp16) {
+  for (Writing& w : writing) {
+    if (w.dir == nullptr || !equals_16(w.dir, temp16)) continue;
+    let_go(w.hold);
+    tracked_free(w.dir, __LINE__);
+    w = Writing{nullptr, HULL_INVALID_HANDLE};
+  }
+}
+
 // Whatever is at `entry` goes, by a rename first, so no run meets it half
 // removed; false when it cannot (on Windows, while a run holds it).
 bool move_aside(const char16_t* root16, const char16_t* entry16) {
@@ -28,7 +58,7 @@ bool move_aside(const char16_t* root16, const char16_t* entry16) {
 }
 
 bool write_record(const char16_t* temp16, const char16_t* file16, int32_t size) {
-  CacheFile file = {file16, nullptr, size};
+  CacheFile file = {file16, nullptr, size, false};
   char* record = entry_record(&file, 1);
   char* leaf8 = unscramble_text(cache_texts::record_name.bytes);
   char16_t* leaf = widen(leaf8);
@@ -51,7 +81,7 @@ char16_t* cache_find_file(const char16_t* name16, const char16_t* file16) {
   char16_t* path = join_path(entry, file16);
   char16_t* record_path = joined_stored(entry, cache_texts::record_name.bytes);
   int64_t size = plain_file_size(path);
-  CacheFile file = {file16, nullptr, int32_t(size)};
+  CacheFile file = {file16, nullptr, int32_t(size), false};
   char* record = size >= 0 && size <= INT32_MAX ? entry_record(&file, 1) : nullptr;
   bool found = record != nullptr && entry_complete(entry, &file, 1, record) && hold_entry(record_path);
   if (found && file_age_hours(record_path) >= RENEW_HOURS) mark_used(record_path);
@@ -71,7 +101,7 @@ char16_t* cache_begin_file(char16_t** why16) {
   char16_t* temp = new_beside(root, cache_texts::temp_format.bytes);
   char16_t* hold = temp ? joined_stored(temp, cache_texts::hold_name.bytes) : nullptr;
   // Held, so that a prune leaves it to a VM that writes at the end of a long run.
-  bool held = hold != nullptr && write_whole_file(hold, nullptr, 0, false) && hold_entry(hold);
+  bool held = hold != nullptr && write_whole_file(hold, nullptr, 0, false) && keep_hold(temp, hold_until_let_go(hold));
   if (!held && temp != nullptr) remove_entry_dir(temp);
   if (!held) *why16 = format_stored(cache_texts::not_written.bytes, root, u"");
   tracked_free(hold, __LINE__);
@@ -82,6 +112,7 @@ char16_t* cache_begin_file(char16_t** why16) {
 }
 
 bool cache_publish_file(const char16_t* temp16, const char16_t* name16, const char16_t* file16) {
+  let_go_of(temp16);
   char16_t* why = nullptr;
   char16_t* root = usable_root(&why);
   tracked_free(why, __LINE__);
@@ -96,4 +127,9 @@ bool cache_publish_file(const char16_t* temp16, const char16_t* name16, const ch
   tracked_free(entry, __LINE__);
   tracked_free(root, __LINE__);
   return published;
+}
+
+void cache_drop_file(const char16_t* temp16) {
+  let_go_of(temp16);
+  remove_entry_dir(temp16);
 }

@@ -78,6 +78,15 @@ char* read_small_file(const char16_t* path16, int32_t most, int32_t* n) {
 
 bool hold_entry(const char16_t* record16) { return locked_record(record16, LOCK_SH) >= 0; }
 
+Handle hold_until_let_go(const char16_t* record16) {
+  int fd = locked_record(record16, LOCK_SH);
+  return fd < 0 ? HULL_INVALID_HANDLE : reinterpret_cast<Handle>(intptr_t(fd));
+}
+
+void let_go(Handle hold) {
+  if (hold != HULL_INVALID_HANDLE) close(int(reinterpret_cast<intptr_t>(hold)));
+}
+
 // Held by the prune until the run ends, so no run takes the entry while it
 // is removed.
 bool entry_unheld(const char16_t* record16) { return locked_record(record16, LOCK_EX) >= 0; }

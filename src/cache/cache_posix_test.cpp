@@ -68,7 +68,7 @@ class PosixCache : public testing::Test {
   std::string provide(const char16_t* name = ENTRY, std::string* why = nullptr) {
     static const uint8_t jar[] = "PK\x03\x04 a jar";
     static const uint8_t side[] = "PK the side";
-    const CacheFile files[] = {{u"app.jar", jar, int32_t(sizeof jar)}, {u"hull-boot.jar", side, int32_t(sizeof side)}};
+    const CacheFile files[] = {{u"app.jar", jar, int32_t(sizeof jar), false}, {u"hull-boot.jar", side, int32_t(sizeof side), false}};
     char16_t* why16 = nullptr;
     char16_t* dir = cache_provide(name, files, 2, &why16);
     std::string out = dir ? utf8_text(dir) : "";
@@ -135,7 +135,9 @@ TEST_F(PosixCache, ADamagedEntryIsReplaced) {
     EXPECT_TRUE(S_ISREG(s.st_mode)) << c.what;
     EXPECT_EQ(s.st_size, 11) << c.what;
     EXPECT_EQ(system(("test $(ls -A '" + root + "' | wc -l) -eq 1").c_str()), 0) << c.what;
-    if (exists(work + "/elsewhere")) EXPECT_EQ(read_text(work + "/elsewhere/keep"), "kept");
+    if (exists(work + "/elsewhere")) {
+      EXPECT_EQ(read_text(work + "/elsewhere/keep"), "kept");
+    }
     system(("rm -rf '" + root + "' '" + work + "/elsewhere' '" + work + "/victim'").c_str());
   }
 }

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "base/trace.h"
 #include "cache/cache.h"
+#include "cache/cache_parts.h"
 #include "cache/cache_texts.h"
 #include "environment/run_dir.h"
 
@@ -12,14 +13,6 @@ namespace {
 
 constexpr int32_t PRUNE_NAMES = 256;
 constexpr int32_t LEFTOVER_HOURS = 1;
-
-bool starts_with_stored(const char16_t* name16, const char* stored8) {
-  char* prefix = unscramble_text(stored8);
-  bool starts = true;
-  for (int32_t i = 0; prefix[i] != 0 && starts; ++i) starts = name16[i] == char16_t(uint8_t(prefix[i]));
-  tracked_free(prefix, __LINE__);
-  return starts;
-}
 
 bool is_entry_or_file(const char16_t* name16) { return is_entry_name(name16) || is_file_entry_name(name16); }
 

@@ -97,8 +97,15 @@ char* read_small_file(const char16_t* path16, int32_t most, int32_t* n) {
 
 // Kept open for the life of the run, shared for reading only: no prune can
 // delete the record or move the entry meanwhile.
-bool hold_entry(const char16_t* record16) {
-  return open_plain(record16, GENERIC_READ, FILE_SHARE_READ) != INVALID_HANDLE_VALUE;
+bool hold_entry(const char16_t* record16) { return hold_until_let_go(record16) != HULL_INVALID_HANDLE; }
+
+Handle hold_until_let_go(const char16_t* record16) {
+  HANDLE h = open_plain(record16, GENERIC_READ, FILE_SHARE_READ);
+  return h == INVALID_HANDLE_VALUE ? HULL_INVALID_HANDLE : static_cast<Handle>(h);
+}
+
+void let_go(Handle hold) {
+  if (hold != HULL_INVALID_HANDLE) CloseHandle(static_cast<HANDLE>(hold));
 }
 
 // The prune's rename fails on an entry a run holds; nothing to take first.

@@ -38,7 +38,7 @@ CacheFile* carried_files(const uint8_t* const* block_table, int32_t found, int32
     } else if (!is_flat_file_name(r.name) || !target_path_fits(u"", r.name)) {
       *error16 = format_stored(environment_texts::name_outside.bytes, r.name);
     } else {
-      files[k++] = CacheFile{r.name, r.data, r.data_length};
+      files[k++] = CacheFile{r.name, r.data, r.data_length, false};
     }
   }
   if (*error16 == nullptr) return files;

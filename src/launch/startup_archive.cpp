@@ -212,7 +212,7 @@ void publish_startup_archive() {
   char16_t* path = join_path(writing_dir, leaf);
   // A VM that ended before it wrote (a launch failure) leaves nothing to publish.
   if (looks_like_archive(path)) cache_publish_file(writing_dir, writing_name, leaf);
-  else remove_entry_dir(writing_dir);
+  else cache_drop_file(writing_dir);
   tracked_free(path, __LINE__);
   tracked_free(leaf, __LINE__);
   tracked_free(writing_dir, __LINE__);
