@@ -13,23 +13,20 @@
 #include <vector>
 
 #include "linux_test_support.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 class Equivalence : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hull-equivalence-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    if (mkdtemp(buffer.data()) == nullptr) return;
-    work = buffer.data();
+    work = hull_test::make_temp_dir("hull-equivalence");
+    if (work.empty()) return;
     cache = work + "/cache";
     mkdir(cache.c_str(), 0700);
   }
   static void TearDownTestSuite() {
-    if (!work.empty()) system(("rm -rf " + quote(work)).c_str());
+    if (!work.empty()) hull_test::remove_temp_dir(work);
   }
   void SetUp() override { ASSERT_FALSE(work.empty()); }
 
