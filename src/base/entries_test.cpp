@@ -10,8 +10,6 @@
 #include "base/stored.h"
 #include "base/text.h"
 #include "base/trace.h"
-#include "format/build_constants.h"
-#include "format/own_constants.h"
 
 namespace {
 
@@ -45,8 +43,18 @@ void HULL_STDCALL fake_sleep(uint32_t) {}
 void set_name(volatile char16_t* field, const char16_t* value) {
   int32_t i = 0;
   for (; value[i] != 0; ++i) field[i] = value[i];
-  for (; i < NAME_FIELD_UNITS; ++i) field[i] = 0;
+  for (; i < BUILD_NAME_UNITS; ++i) field[i] = 0;
 }
+
+// The two name fields side by side, as a package's constants hold them: a
+// name that fills its field runs on into the next one.
+struct NameFields {
+  char16_t display_name[BUILD_NAME_UNITS];
+  char16_t built_in_exe_name[BUILD_NAME_UNITS];
+};
+NameFields names;
+
+void keep_names() { keep_build_names(names.display_name, names.built_in_exe_name); }
 
 // Every test starts from a table where each slot holds some non-null
 // pointer, and gets the real table and names back afterwards.
@@ -54,23 +62,25 @@ class EntriesTest : public testing::Test {
  protected:
   void SetUp() override {
     saved_entries = system_entries;
-    saved_constants = const_cast<const BuildConstants&>(build_constants);
+    saved_display = display_name();
+    saved_exe = built_in_exe_name();
     for (int32_t i = 0; i < SYSTEM_ENTRY_COUNT; ++i)
       *system_entry_slot(i) = reinterpret_cast<void*>(&fake_sleep);
     system_entries.message_box = &fake_message_box;
-    set_name(build_constants.display_name, u"Display");
-    set_name(build_constants.built_in_exe_name, u"name.exe");
-    copy_build_names();
+    set_name(names.display_name, u"Display");
+    set_name(names.built_in_exe_name, u"name.exe");
+    keep_names();
     box_text.clear();
     box_caption.clear();
   }
   void TearDown() override {
     system_entries = saved_entries;
-    const_cast<BuildConstants&>(build_constants) = saved_constants;
-    copy_build_names();
+    set_name(names.display_name, saved_display.c_str());
+    set_name(names.built_in_exe_name, saved_exe.c_str());
+    keep_names();
   }
   SystemEntries saved_entries;
-  BuildConstants saved_constants;
+  std::u16string saved_display, saved_exe;
 };
 
 TEST_F(EntriesTest, SlotsFollowTableOrder) {
@@ -111,14 +121,14 @@ TEST_F(EntriesTest, ShowMessageUsesTheStandardCaption) {
 // A hand-made package may fill a field to its last unit and leave no NUL:
 // each name still ends with its own 66 units, not in the next field.
 TEST_F(EntriesTest, FullNameFieldsEndAtTheirLastUnit) {
-  for (int32_t i = 0; i < NAME_FIELD_UNITS; ++i) {
-    build_constants.display_name[i] = u'D';
-    build_constants.built_in_exe_name[i] = char16_t(u'\u0100' + i);
+  for (int32_t i = 0; i < BUILD_NAME_UNITS; ++i) {
+    names.display_name[i] = u'D';
+    names.built_in_exe_name[i] = char16_t(u'\u0100' + i);
   }
-  copy_build_names();
-  std::u16string display(NAME_FIELD_UNITS, u'D');
+  keep_names();
+  std::u16string display(BUILD_NAME_UNITS, u'D');
   std::u16string exe;
-  for (int32_t i = 0; i < NAME_FIELD_UNITS; ++i) exe += char16_t(u'\u0100' + i);
+  for (int32_t i = 0; i < BUILD_NAME_UNITS; ++i) exe += char16_t(u'\u0100' + i);
   EXPECT_EQ(display, display_name());
   EXPECT_EQ(exe, built_in_exe_name());
   show_message(nullptr, u"text", 16);

@@ -16,6 +16,7 @@
 
 #include "base/memory.h"
 #include "base/text.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -42,15 +43,11 @@ void age_days(const std::string& path, int days) {
 const char16_t ENTRY[] = u"sha256-0123456789abcdef0123456789abcdef";
 const std::string ENTRY8 = "sha256-0123456789abcdef0123456789abcdef";
 
-class PosixCache : public testing::Test {
+class PosixCache : public hull_test::TempDirTest {
  protected:
+  PosixCache() : TempDirTest("hull-cache") {}
   void SetUp() override {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hull-cache-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-    work = buffer.data();
+    TempDirTest::SetUp();
     root = work + "/cache/hull";
     entry = root + "/" + ENTRY8;
     const char* old = getenv("XDG_CACHE_HOME");
@@ -61,7 +58,7 @@ class PosixCache : public testing::Test {
   void TearDown() override {
     if (had) setenv("XDG_CACHE_HOME", saved.c_str(), 1);
     else unsetenv("XDG_CACHE_HOME");
-    system(("chmod -R u+w '" + work + "' 2>/dev/null; rm -rf '" + work + "'").c_str());
+    TempDirTest::TearDown();
   }
 
   // The entry's directory, or "" with `why` when the cache was not used.
@@ -78,7 +75,7 @@ class PosixCache : public testing::Test {
     return out;
   }
 
-  std::string work, root, entry, saved;
+  std::string root, entry, saved;
   bool had = false;
 };
 

@@ -28,11 +28,9 @@
 #include "control/channel_posix.h"
 #include "control/client.h"
 #include "control/control_texts.h"
-#include "discovery/discovery.h"
-#include "discovery/version.h"
 #include "environment/run_dir.h"
 #include "jvm/vm_state.h"
-#include "launch/shutdown.h"
+#include "support/fake_vm.h"
 
 namespace fs = std::filesystem;
 
@@ -46,54 +44,14 @@ std::string u8(const std::u16string& s) {
 }
 std::u16string plain16(const char* stored) { return u16(unscramble_text(stored)); }
 
-// A VM as far as the channel uses one: attach and detach are counted, and
-// the dump writes into the dump output file, as the VM's printing through
-// the vfprintf hook does.
-struct VmCalls {
-  int attaches = 0, detaches = 0, dumps = 0;
-  std::string thread_name;
-};
-VmCalls calls;
-JNIEnv* const fake_env = reinterpret_cast<JNIEnv*>(0x1234);
-const char dump_text[] = "Full thread dump (fake):\n\"main\" prio=5\n";
+using namespace hull_test;
 
-jint JNICALL fake_attach(JavaVM*, void** env, void* args) {
-  ++calls.attaches;
-  calls.thread_name = static_cast<JavaVMAttachArgs*>(args)->name;
-  *env = fake_env;
-  return JNI_OK;
-}
-
-jint JNICALL fake_detach(JavaVM*) {
-  ++calls.detaches;
-  return JNI_OK;
-}
-
-// What the vfprintf hook does with the VM's text while a dump is written.
-void JNICALL fake_dump(JNIEnv* env, jclass) {
-  ++calls.dumps;
-  if (env != fake_env || dump_output_handle == HULL_INVALID_HANDLE) return;
-  write_to_handle(dump_output_handle, dump_text, int32_t(sizeof dump_text - 1));
-}
-
-JNIInvokeInterface_ fake_functions;
-JavaVM fake_vm;
-
-void install_fake_vm() {
-  fake_functions = JNIInvokeInterface_{};
-  fake_functions.AttachCurrentThread = fake_attach;
-  fake_functions.DetachCurrentThread = fake_detach;
-  fake_vm.functions = &fake_functions;
-  java_vm = &fake_vm;
-  thread_dump_entry = fake_dump;
-  calls = VmCalls{};
-}
+// The fake VM's calls and dump text by this file's names.
+FakeVmCalls& calls = fake_vm_calls;
+const char* const dump_text = fake_dump_text;
 
 // A RunName of the test's own: POSIX names are machine-wide.
-std::u16string fresh_run_name() {
-  static int serial = 0;
-  return u16("r" + std::to_string(200 + ++serial) + "-" + std::to_string(getpid()));
-}
+std::u16string fresh_run_name() { return hull_test::fresh_run_name(200); }
 
 std::string object_name(ChannelObject object, const std::u16string& run) {
   char name[CHANNEL_NAME_BYTES];
@@ -153,8 +111,7 @@ class PosixControl : public testing::Test {
     run_ = fresh_run_name();
   }
   void TearDown() override {
-    java_vm = nullptr;
-    thread_dump_entry = nullptr;
+    remove_fake_vm();
     remove_names(run_);
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
@@ -500,32 +457,16 @@ TEST_F(PosixControl, ClientResults) {
   close(fd);
 }
 
-// The VM's printing while a dump is written goes into the dump file, as
-// the launcher's vfprintf hook does it.
-jint JNICALL test_vfprintf_hook(FILE* stream, const char* format, va_list args) {
-  char text[16384];
-  int n = vsnprintf(text, sizeof text, format, args);
-  if (n <= 0) return n;
-  n = n < int(sizeof text) ? n : int(sizeof text) - 1;
-  Handle dump = dump_output_handle;
-  if (dump != HULL_INVALID_HANDLE) {
-    write_to_handle(dump, text, n);
-  } else {
-    fwrite(text, 1, size_t(n), stream);
-  }
-  return n;
-}
-
-// The machine's own HotSpot, found by the runtime search, in this process:
+// The machine's own HotSpot (the library of the `java` on the path when the
+// build was configured), in this process:
 // a dump attaches the channel thread under its name, and the
 // library's dump export writes every thread's stack into the file.
 TEST_F(PosixControl, DumpOfARealHotSpotVm) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "HotSpot's own signal handling does not run under AddressSanitizer";
 #endif
-  char16_t* library16 = runtime_search(parse_version(u"1.8", 0), parse_version(u"9999", 9999));
-  if (library16 == nullptr) GTEST_SKIP() << "no Java runtime on this machine";
-  std::string library = u8(library16);
+  std::string library = HULL_HOST_JVM;
+  if (library.empty()) GTEST_SKIP() << "no Java runtime on this machine";
   void* jvm = dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL);
   ASSERT_NE(nullptr, jvm) << dlerror();
   typedef jint (*CreateVm)(JavaVM**, void**, void*);
@@ -533,7 +474,7 @@ TEST_F(PosixControl, DumpOfARealHotSpotVm) {
   ThreadDumpEntry dump_entry = reinterpret_cast<ThreadDumpEntry>(dlsym(jvm, "JVM_DumpAllStacks"));
   ASSERT_NE(nullptr, create);
   ASSERT_NE(nullptr, dump_entry);
-  JavaVMOption options[] = {{const_cast<char*>("vfprintf"), reinterpret_cast<void*>(test_vfprintf_hook)},
+  JavaVMOption options[] = {{const_cast<char*>("vfprintf"), reinterpret_cast<void*>(print_as_hook)},
                             {const_cast<char*>("-Xmx64m"), nullptr}};
   JavaVMInitArgs args = {JNI_VERSION_1_8, 2, options, JNI_TRUE};
   // One VM a process: a repeated run of the test takes the one it made.

@@ -25,8 +25,8 @@
 #include "control/control_texts.h"
 #include "environment/run_dir.h"
 #include "jvm/vm_state.h"
-// The hook a real VM prints its dump through.
-#include "launch/shutdown.h"
+#include "support/fake_vm.h"
+#include "support/sddl_win32.h"
 
 namespace fs = std::filesystem;
 
@@ -34,49 +34,20 @@ namespace {
 
 std::u16string plain16(const char* stored) { return u16(unscramble_text(stored)); }
 
-// A stand-in VM as far as the channel uses one: attach and detach are
-// recorded, and the dump entry prints through the launcher's vfprintf hook.
-struct VmCalls {
-  int attaches = 0, detaches = 0, dumps = 0;
-  jint version = 0;
-  std::string thread_name;
-  bool group_given = true;
-  bool dump_saw_attached_env = false, dump_saw_no_class = false;
-};
-VmCalls calls;
-JNIEnv* const fake_env = reinterpret_cast<JNIEnv*>(0x1234);
+using namespace hull_test;
 
-jint JNICALL fake_attach(JavaVM*, void** env, void* args) {
-  JavaVMAttachArgs* a = static_cast<JavaVMAttachArgs*>(args);
-  ++calls.attaches;
-  calls.version = a->version;
-  calls.thread_name = a->name ? a->name : "<none>";
-  calls.group_given = a->group != nullptr;
-  *env = fake_env;
-  return JNI_OK;
-}
-
-jint JNICALL fake_detach(JavaVM*) {
-  ++calls.detaches;
-  return JNI_OK;
-}
-
+FakeVmCalls& calls = fake_vm_calls;
 const char dump_text[] = "Full thread dump (stand-in):\n\"main\" prio=5\n";
-
-void print_through_hook(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  vfprintf_hook(nullptr, format, args);
-  va_end(args);
-}
 
 // When set, the dump starts this thread and looks whether it ends while
 // the dump is still attached.
 LPTHREAD_START_ROUTINE during_dump;
 DWORD during_dump_wait = WAIT_FAILED;
 
-void JNICALL fake_dump(JNIEnv* env, jclass cls) {
-  ++calls.dumps;
+// The dump prints its text through a hook that writes as the launcher's
+// vfprintf hook does while a dump is written (the hook's own tests are
+// the launch's).
+void stand_in_dump(JNIEnv* env, jclass cls) {
   if (during_dump) {
     HANDLE t = CreateThread(nullptr, 0, during_dump, nullptr, 0, nullptr);
     during_dump_wait = WaitForSingleObject(t, 300);
@@ -87,26 +58,15 @@ void JNICALL fake_dump(JNIEnv* env, jclass cls) {
   print_through_hook("Full thread dump %s:\n\"%s\" prio=%d\n", "(stand-in)", "main", 5);
 }
 
-JNIInvokeInterface_ fake_functions;
-JavaVM fake_vm;
-
-void install_fake_vm() {
-  fake_functions = JNIInvokeInterface_{};
-  fake_functions.AttachCurrentThread = fake_attach;
-  fake_functions.DetachCurrentThread = fake_detach;
-  fake_vm.functions = &fake_functions;
-  java_vm = &fake_vm;
-  thread_dump_entry = fake_dump;
-  calls = VmCalls{};
+void install_stand_in_vm() {
+  install_fake_vm();
+  fake_dump_body = stand_in_dump;
   during_dump = nullptr;
 }
 
 // A RunName of the test's own for each channel: the objects of a channel
 // live as long as this process.
-std::u16string fresh_run_name() {
-  static int serial = 0;
-  return u16("r" + std::to_string(100 + ++serial) + "-" + std::to_string(GetCurrentProcessId()));
-}
+std::u16string fresh_run_name() { return hull_test::fresh_run_name(100); }
 
 HANDLE start_server(const std::u16string& name) {
   run_name = const_cast<char16_t*>((new std::u16string(name))->c_str());
@@ -138,23 +98,6 @@ std::u16string identity_answer() {
   return std::u16string(built_in_exe_name()) + u" [PID=" + u16(std::to_string(GetCurrentProcessId())) + u"]";
 }
 
-// A security descriptor from its SDDL text, where "%U" stands for the
-// process user's SID.
-PSECURITY_DESCRIPTOR descriptor(std::string sddl) {
-  HANDLE token = nullptr;
-  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
-  DWORD user[128], n = 0;
-  GetTokenInformation(token, TokenUser, user, sizeof user, &n);
-  CloseHandle(token);
-  char* sid = nullptr;
-  ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sid);
-  for (size_t at; (at = sddl.find("%U")) != std::string::npos;) sddl.replace(at, 2, sid);
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  EXPECT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr))
-      << sddl;
-  return sd;
-}
-
 // What the launcher makes its objects with: the user's own, nobody else's.
 const char USER_ONLY[] = "O:%UD:P(A;;GA;;;%U)";
 
@@ -181,14 +124,13 @@ class Control : public testing::Test {
     dir_ = reinterpret_cast<const char16_t*>(temp);
     dir_ += u16("hull control " + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial));
     ASSERT_TRUE(CreateDirectoryW(w(dir_), nullptr));
-    install_fake_vm();
+    install_stand_in_vm();
     name_ = fresh_run_name();
     server_ = start_server(name_);
     wait_until_serving(name_);
   }
   void TearDown() override {
-    java_vm = nullptr;
-    thread_dump_entry = nullptr;
+    remove_fake_vm();
     std::error_code ignored;
     fs::remove_all(fs::path(w(dir_)), ignored);
   }
@@ -240,7 +182,7 @@ TEST_F(Control, UnknownOrIncompleteRequestsGetTheEmptyAnswer) {
       {dump + u" \"" + missing_dir + u"\"", 0},      // a directory that does not exist
   };
   for (const Case& c : cases) {
-    calls = VmCalls{};
+    calls = FakeVmCalls{};
     EXPECT_EQ(u"", ask(name_, c.request)) << to_8(c.request);
     EXPECT_EQ(c.dumps, calls.dumps) << to_8(c.request);
     EXPECT_EQ(calls.attaches, calls.detaches) << to_8(c.request);
@@ -252,7 +194,7 @@ TEST_F(Control, UnknownOrIncompleteRequestsGetTheEmptyAnswer) {
   HANDLE server = CreateNamedPipeW(w(pipe), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 4, 0, 0, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, server);
   for (const std::u16string& target : {pipe, dir_}) {
-    calls = VmCalls{};
+    calls = FakeVmCalls{};
     EXPECT_EQ(u"", ask(name_, dump + u" \"" + target + u"\"")) << to_8(target);
     EXPECT_EQ(0, calls.dumps) << to_8(target);
   }
@@ -336,8 +278,8 @@ TEST_F(Control, WithdrawingTheVmWaitsForADumpUnderWay) {
   EXPECT_EQ(1, calls.dumps);
 }
 
-// The real boundary: a VM made by the stand-in JVM library with the
-// launcher's vfprintf hook, its exported dump entry called with the stdcall
+// The real boundary: a VM made by the stand-in JVM library with a vfprintf
+// hook that writes as the launcher's does, its exported dump entry called with the stdcall
 // convention, and its attach and detach through the JavaVM table. Then the
 // destroy path: withdrawn, destroyed, and no dump after it.
 TEST_F(Control, DumpsThroughTheStandInJvmLibrary) {
@@ -350,7 +292,7 @@ TEST_F(Control, DumpsThroughTheStandInJvmLibrary) {
   ASSERT_NE(nullptr, lib);
   auto create = reinterpret_cast<decltype(&JNI_CreateJavaVM)>(as_plain_function(GetProcAddress(lib, "JNI_CreateJavaVM")));
   ASSERT_NE(nullptr, create);
-  JavaVMOption options[] = {{const_cast<char*>("vfprintf"), reinterpret_cast<void*>(vfprintf_hook)}};
+  JavaVMOption options[] = {{const_cast<char*>("vfprintf"), reinterpret_cast<void*>(print_as_hook)}};
   JavaVMInitArgs args = {JNI_VERSION_1_2, 1, options, JNI_TRUE};
   JavaVM* vm = nullptr;
   JNIEnv* env = nullptr;

@@ -16,6 +16,7 @@
 #include "base/memory.h"
 #include "base/text.h"
 #include "format/file_blocks_for_tests.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -26,19 +27,14 @@ std::string read_text(const std::string& path) {
   return s.str();
 }
 
-class PosixExtract : public testing::Test {
+class PosixExtract : public hull_test::TempDirTest {
  protected:
+  PosixExtract() : TempDirTest("hull-extract") {}
   void SetUp() override {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hull-extract-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-    work = buffer.data();
+    TempDirTest::SetUp();
     dir = work + "/r1-2";
     outside = work + "/outside";
   }
-  void TearDown() override { system(("rm -rf '" + work + "'").c_str()); }
 
   // The written path, or "" when the record was refused.
   std::string extract(const std::u16string& name, const std::string& data) {
@@ -58,7 +54,7 @@ class PosixExtract : public testing::Test {
 
 
  public:
-  std::string work, dir, outside;
+  std::string dir, outside;
 };
 
 mode_t mode_of(const std::string& path) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "support/temp_dir.h"
 #include "base/syscalls.h"
 #include "base/text.h"
 #include "environment/run_dir.h"
@@ -41,12 +42,8 @@ class PosixRunDir : public testing::Test {
       had[i] = v != nullptr;
       if (v) saved[i] = v;
     }
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hull-rundir-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-    work = buffer.data();
+    work = hull_test::make_temp_dir("hull-rundir");
+    ASSERT_FALSE(work.empty());
   }
   void TearDown() override {
     for (int i = 0; i < 3; ++i) set_or_unset(names[i], had[i] ? saved[i].c_str() : nullptr);

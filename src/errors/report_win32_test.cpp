@@ -18,8 +18,6 @@
 #include "base/syscalls.h"
 #include "base/text.h"
 #include "base/wine_test_support.h"
-#include "environment/extract.h"
-#include "format/file_blocks_for_tests.h"
 #include "errors/errors_texts.h"
 
 namespace {
@@ -177,14 +175,10 @@ TEST_F(Report, QuietSwitchSilencesAllOfIt) {
 // carries it, runs it without the notice and waits for it: its record
 // exists when present_error returns. Other classes do not run it.
 TEST_F(Report, RuntimeErrorRunsTheInstallerAndWaitsForIt) {
-  std::string program = read_all(helper_dir() + u"\\recorder.exe");
-  ASSERT_FALSE(program.empty());
-  std::vector<uint8_t> j = file_block('J', u"setup with space.exe", std::vector<uint8_t>(program.begin(), program.end()));
-  const uint8_t* table[] = {j.data()};
-  ASSERT_EQ(nullptr, extract_files(table, 1, dir_.c_str(), &installer_path));
+  // The installer where the extraction writes it (its own tests hold that).
   std::u16string setup = dir_ + u"\\setup with space.exe";
-  ASSERT_NE(nullptr, installer_path);
-  ASSERT_EQ(setup, std::u16string(installer_path));
+  ASSERT_TRUE(CopyFileW(w(helper_dir() + u"\\recorder.exe"), w(setup), TRUE));
+  installer_path = const_cast<char16_t*>(setup.c_str());
   const struct {
     const char16_t* error;
     size_t runs;

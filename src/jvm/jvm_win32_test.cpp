@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -22,11 +24,16 @@
 #include "jvm/vm_create.h"
 #include "jvm/vm_options.h"
 #include "jvm/vm_state.h"
-#include "launch/shutdown.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The caller's hooks, which create_vm passes on as they are: the launch's
+// lead out of the process, these only as far as a VM here calls them.
+void HULL_STDCALL test_exit_hook(int32_t status) { exit(status); }
+void HULL_STDCALL test_abort_hook() { abort(); }
+int32_t HULL_STDCALL test_vfprintf_hook(void*, const char* format8, va_list args) { return vprintf(format8, args); }
 
 std::u16string text(const char16_t* s) { return s ? std::u16string(s) : u"(null)"; }
 
@@ -115,7 +122,7 @@ class Vm : public testing::Test {
 
   char16_t* create(const std::u16string& lib, const char16_t* extra = nullptr) {
     return create_vm(lib.c_str(), u"C:\\app\\a.jar", u"C:\\app\\lib", extra, u"C:\\My App", u"C:\\res",
-                     {&exit_hook, &abort_hook, &vfprintf_hook});
+                     {&test_exit_hook, &test_abort_hook, &test_vfprintf_hook});
   }
 };
 
@@ -149,11 +156,11 @@ TEST_F(Vm, SixOptionsInTheirOrderAndTheLibraryLoadedFromItsBinDirectory) {
   EXPECT_EQ(created[0].find("JNI_CreateJavaVM version=0x10002 options=6 ignoreUnrecognized=1 current_dir=" +
                             to_8(before)),
             0u);
-  // The hooks are the caller's (here the launch's own), and the stand-in
+  // The hooks are the caller's (here the test's own), and the stand-in
   // calls them stdcall.
-  EXPECT_EQ(logged({"hooks "}), (std::vector<std::string>{"hooks exit=" + pointer_text(reinterpret_cast<void*>(&exit_hook)) +
-                                                          " abort=" + pointer_text(reinterpret_cast<void*>(&abort_hook)) +
-                                                          " vfprintf=" + pointer_text(reinterpret_cast<void*>(&vfprintf_hook))}));
+  EXPECT_EQ(logged({"hooks "}), (std::vector<std::string>{"hooks exit=" + pointer_text(reinterpret_cast<void*>(&test_exit_hook)) +
+                                                          " abort=" + pointer_text(reinterpret_cast<void*>(&test_abort_hook)) +
+                                                          " vfprintf=" + pointer_text(reinterpret_cast<void*>(&test_vfprintf_hook))}));
   // Both directories were the bin directory while it loaded, and are back.
   EXPECT_EQ(logged({"loaded with"}),
             (std::vector<std::string>{"loaded with current_dir=" + to_8(bin) + " dll_dir=" + to_8(bin)}));
@@ -178,7 +185,7 @@ TEST_F(Vm, AnEmptyLibraryPathIsNoOption) {
     heap_size_text = copy_text(u"64");
     std::u16string lib = runtime(b ? u"rt_empty" : u"rt_none");
     ASSERT_EQ(text(create_vm(lib.c_str(), u"C:\\app\\a.jar", b, u"-Dx=1", u"C:\\My App", u"C:\\res",
-                                   {&exit_hook, &abort_hook, &vfprintf_hook})), u"(null)");
+                                   {&test_exit_hook, &test_abort_hook, &test_vfprintf_hook})), u"(null)");
     EXPECT_EQ(option_texts(), (std::vector<std::string>{"-Djava.class.path=C:\\app\\a.jar", "exit", "abort",
                                                         "vfprintf", "-Xmx64m", "-Dx=1"}))
         << (b ? "empty" : "none");

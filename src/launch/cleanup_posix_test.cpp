@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 std::string read_file(const std::string& path) {
@@ -24,20 +26,15 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &s) == 0;
 }
 
-class CleanupCopy : public testing::Test {
+class CleanupCopy : public hull_test::TempDirTest {
  protected:
+  CleanupCopy() : TempDirTest("hull-cleanup") {}
   void SetUp() override {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hull-cleanup-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-    work = buffer.data();
+    TempDirTest::SetUp();
     base = work + "/cache/.hull-runs";
     mkdir((work + "/cache").c_str(), 0700);
     mkdir(base.c_str(), 0700);
   }
-  void TearDown() override { system(("rm -rf '" + work + "'").c_str()); }
 
   // A run's files: nested directories, a file held open by nobody, and a
   // link out of the run to a file that is not the run's.
@@ -69,7 +66,7 @@ class CleanupCopy : public testing::Test {
     return text;
   }
 
-  std::string work, base;
+  std::string base;
 };
 
 TEST_F(CleanupCopy, DeletesTheRunAndTheEmptyBaseButNoLinkTarget) {

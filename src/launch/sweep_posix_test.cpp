@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 bool exists(const std::string& path) {
@@ -30,15 +32,11 @@ pid_t dead_pid() {
   return pid;
 }
 
-class PosixSweep : public testing::Test {
+class PosixSweep : public hull_test::TempDirTest {
  protected:
+  PosixSweep() : TempDirTest("hull-sweep") {}
   void SetUp() override {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hull-sweep-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-    work = buffer.data();
+    TempDirTest::SetUp();
     const char* cache = getenv("XDG_CACHE_HOME");
     had_cache = cache != nullptr;
     if (cache) saved_cache = cache;
@@ -50,7 +48,7 @@ class PosixSweep : public testing::Test {
   void TearDown() override {
     if (had_cache) setenv("XDG_CACHE_HOME", saved_cache.c_str(), 1);
     else unsetenv("XDG_CACHE_HOME");
-    system(("rm -rf '" + work + "'").c_str());
+    TempDirTest::TearDown();
   }
 
   // A run's directory with a file, a nested one and a link out of it, last
@@ -66,7 +64,7 @@ class PosixSweep : public testing::Test {
     return dir;
   }
 
-  std::string work, base, saved_cache;
+  std::string base, saved_cache;
   bool had_cache = false;
 };
 

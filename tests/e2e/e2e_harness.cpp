@@ -15,12 +15,9 @@
 #include "format/blocks.h"
 #include "format/build_constants.h"
 #include "format/records.h"
+#include "support/shell.h"
 
-std::string shell_quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+std::string shell_quote(const std::string& s) { return hull_test::shell_quote(s); }
 
 static std::string work_base() {
   const char* tmp = getenv("TMPDIR");
@@ -72,21 +69,10 @@ static int exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 
 // Its output goes to files of the test's own work directory.
 int run_hullpack(const std::string& args, std::string* err, std::string* out) {
-  std::string base = make_work_dir("hullpack-output");
-  std::string out_file = base + "/stdout", err_file = base + "/stderr";
-  int rc = exit_status(std::system((std::string(HULLPACK_PATH) + " " + args + " >" + shell_quote(out_file) + " 2>" +
-                                    shell_quote(err_file)).c_str()));
-  if (err) {
-    Bytes b = read_file(err_file);
-    err->assign(b.begin(), b.end());
-  }
-  if (out) {
-    Bytes b = read_file(out_file);
-    out->assign(b.begin(), b.end());
-  }
-  unlink(out_file.c_str());
-  unlink(err_file.c_str());
-  return rc;
+  hull_test::HullpackRun run = hull_test::run_hullpack(HULLPACK_PATH, make_work_dir("hullpack-output"), args);
+  if (err) *err = run.err;
+  if (out) *out = run.out;
+  return run.code;
 }
 
 std::string windows_path(const std::string& path) {

@@ -14,18 +14,15 @@
 #include <vector>
 
 #include "linux_test_support.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 class Archive : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hull-archive-e2e-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    if (mkdtemp(buffer.data()) == nullptr) return;
-    work = buffer.data();
+    work = hull_test::make_temp_dir("hull-archive-e2e");
+    if (work.empty()) return;
     // The newest home whose release names feature 19 or later.
     sh("for r in /usr/lib/jvm/*/release; do v=$(sed -n 's/^JAVA_VERSION=\"\\([0-9]*\\).*/\\1/p' \"$r\"); "
        "[ -n \"$v\" ] && [ \"$v\" -ge 19 ] && [ -f \"${r%/release}/lib/server/libjvm.so\" ] && "
@@ -43,7 +40,7 @@ class Archive : public testing::Test {
       sh(quote(home + "/bin/java") + " -cp " + one + " eq3.Main >java.out 2>java.err; echo $? >java.code");
   }
   static void TearDownTestSuite() {
-    if (!work.empty()) system(("rm -rf " + quote(work)).c_str());
+    if (!work.empty()) hull_test::remove_temp_dir(work);
   }
   void SetUp() override {
     ASSERT_FALSE(work.empty()) << "the fixture could not be made";

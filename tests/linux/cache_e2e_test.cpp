@@ -12,18 +12,15 @@
 #include <vector>
 
 #include "linux_test_support.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 class Cache : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hull-cache-e2e-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    if (mkdtemp(buffer.data()) == nullptr) return;
-    work = buffer.data();
+    work = hull_test::make_temp_dir("hull-cache-e2e");
+    if (work.empty()) return;
     // The three jars and one of 32 MiB stored, whose writing a kill can land in.
     const std::string jar = quote(std::string(JAVA_HOME_PATH) + "/bin/jar");
     const std::string one = quote(std::string(THREE_JARS_DIR) + "/one.jar");
@@ -34,7 +31,7 @@ class Cache : public testing::Test {
       work.clear();
   }
   static void TearDownTestSuite() {
-    if (!work.empty()) system(("rm -rf " + quote(work)).c_str());
+    if (!work.empty()) hull_test::remove_temp_dir(work);
   }
   void SetUp() override {
     ASSERT_FALSE(work.empty()) << "the fixture could not be made";

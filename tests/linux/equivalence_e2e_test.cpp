@@ -13,32 +13,24 @@
 #include <vector>
 
 #include "linux_test_support.h"
+#include "support/suite_dir.h"
 
 namespace {
 
 class Equivalence : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hull-equivalence-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    if (mkdtemp(buffer.data()) == nullptr) return;
-    work = buffer.data();
-    cache = work + "/cache";
-    mkdir(cache.c_str(), 0700);
+    work = hull_test::make_suite_dir("hull-equivalence", &cache);
   }
   static void TearDownTestSuite() {
-    if (!work.empty()) system(("rm -rf " + quote(work)).c_str());
+    if (!work.empty()) hull_test::remove_temp_dir(work);
   }
   void SetUp() override { ASSERT_FALSE(work.empty()); }
 
   // A shell command in the work directory with the user's cache there and a
   // UTF-8 locale; its exit status.
   static int sh(const std::string& command) {
-    std::string full = "cd " + quote(work) + " && env LC_ALL=C.UTF-8 XDG_CACHE_HOME=" + quote(cache) + " " + command;
-    int status = system(full.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return hull_test::run_in(work, "LC_ALL=C.UTF-8 XDG_CACHE_HOME=" + quote(cache), command);
   }
   // The package of `main_class`, with `jvm_option` when there is one. A
   // main class hullpack would refuse (it has no main to call) goes in as a

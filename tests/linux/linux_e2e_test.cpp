@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "linux_test_support.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -42,12 +43,8 @@ struct RunResult {
 class Native : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hull-linux-e2e-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-    work = buffer.data();
+    work = hull_test::make_temp_dir("hull-linux-e2e");
+    ASSERT_FALSE(work.empty());
     cache = work + "/cache";
     mkdir(cache.c_str(), 0700);
     app = work + "/app";
@@ -62,7 +59,7 @@ class Native : public testing::Test {
   // fails instead when the package could not be made.
   void SetUp() override { ASSERT_EQ(pack_status, 0) << read_text(work + "/pack.txt"); }
   static void TearDownTestSuite() {
-    if (!work.empty()) system(("rm -rf " + quote(work)).c_str());
+    if (!work.empty()) hull_test::remove_temp_dir(work);
   }
 
   // Runs the package in the work directory, with the user's cache there and

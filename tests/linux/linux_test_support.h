@@ -12,11 +12,9 @@
 #include <string>
 #include <thread>
 
-inline std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+#include "support/shell.h"
+
+inline std::string quote(const std::string& s) { return hull_test::shell_quote(s); }
 
 inline std::string read_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

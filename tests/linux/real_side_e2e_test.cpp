@@ -14,33 +14,25 @@
 #include <vector>
 
 #include "linux_test_support.h"
+#include "support/suite_dir.h"
 
 namespace {
 
 class RealSide : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hull-real-side-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    if (mkdtemp(buffer.data()) == nullptr) return;
-    work = buffer.data();
-    cache = work + "/cache";
-    mkdir(cache.c_str(), 0700);
+    work = hull_test::make_suite_dir("hull-real-side", &cache);
   }
   static void TearDownTestSuite() {
-    if (!work.empty()) system(("rm -rf " + quote(work)).c_str());
+    if (!work.empty()) hull_test::remove_temp_dir(work);
   }
   void SetUp() override { ASSERT_FALSE(work.empty()); }
 
   // Runs a shell command in the work directory with the user's cache there,
   // no display and a UTF-8 locale; returns its exit status.
   static int sh(const std::string& command) {
-    std::string full = "cd " + quote(work) + " && env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 XDG_CACHE_HOME=" +
-                       quote(cache) + " " + command;
-    int status = system(full.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return hull_test::run_in(work, "-u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 XDG_CACHE_HOME=" + quote(cache),
+                             command);
   }
   static void package(const std::string& out, const std::string& options) {
     ASSERT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(out) + " " + options +

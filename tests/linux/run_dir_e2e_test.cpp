@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "linux_test_support.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -68,12 +69,8 @@ std::string snapshot_command(const std::string& dir, const std::string& to) {
 class RunDirectory : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hull-rundir-e2e-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-    work = buffer.data();
+    work = hull_test::make_temp_dir("hull-rundir-e2e");
+    ASSERT_FALSE(work.empty());
     app = work + "/app";
     write_text(work + "/data.txt", "packaged data\n");
     write_text(work + "/settings.txt", "jvm.options=-XX:ErrorFile=" + work + "/hs_err.log\n");
@@ -85,7 +82,7 @@ class RunDirectory : public testing::Test {
   }
   void SetUp() override { ASSERT_EQ(pack_status, 0) << read_text(work + "/pack.txt"); }
   static void TearDownTestSuite() {
-    if (!work.empty()) system(("rm -rf " + quote(work)).c_str());
+    if (!work.empty()) hull_test::remove_temp_dir(work);
   }
 
   // Starts the package from the work directory, its output into

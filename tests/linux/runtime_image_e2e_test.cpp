@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "linux_test_support.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -27,12 +28,8 @@ const std::string SCRIPT =
 class CarriedRuntime : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hull-runtime-e2e-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    if (mkdtemp(buffer.data()) == nullptr) return;
-    work = buffer.data();
+    work = hull_test::make_temp_dir("hull-runtime-e2e");
+    if (work.empty()) return;
     write_text(work + "/script.js", SCRIPT);
     if (sh("mkdir nojava", false) != 0) work.clear();
   }

@@ -22,47 +22,20 @@
 #include "ctl_test.h"
 #include "environment/run_dir.h"
 #include "jvm/vm_state.h"
-#include "launch/shutdown.h"
+#include "support/fake_vm.h"
 
 namespace fs = std::filesystem;
 using namespace ctl_test;
 
 namespace {
 
-// A VM as far as the channel uses one: the dump writes into the dump's
-// file, as a VM's printing through the vfprintf hook does.
-JNIEnv* const fake_env = reinterpret_cast<JNIEnv*>(0x1234);
-const char dump_text[] = "Full thread dump (fake):\n\"main\" prio=5\n";
-
-jint JNICALL fake_attach(JavaVM*, void** env, void*) {
-  *env = fake_env;
-  return JNI_OK;
-}
-
-jint JNICALL fake_detach(JavaVM*) { return JNI_OK; }
-
-void JNICALL fake_dump(JNIEnv*, jclass) {
-  if (dump_output_handle != HULL_INVALID_HANDLE) write_to_handle(dump_output_handle, dump_text, int32_t(sizeof dump_text - 1));
-}
-
-JNIInvokeInterface_ fake_functions;
-JavaVM fake_vm;
-
-void install_fake_vm() {
-  fake_functions = JNIInvokeInterface_{};
-  fake_functions.AttachCurrentThread = fake_attach;
-  fake_functions.DetachCurrentThread = fake_detach;
-  fake_vm.functions = &fake_functions;
-  java_vm = &fake_vm;
-  thread_dump_entry = fake_dump;
-}
+using hull_test::fake_vm;
+using hull_test::install_fake_vm;
+const char* const dump_text = hull_test::fake_dump_text;
 
 // A RunName of the test's own: Linux's names are machine-wide, and under
 // Wine the channel tests share this process.
-std::u16string fresh_run_name() {
-  static int serial = 0;
-  return utf16("r" + std::to_string(300 + ++serial) + "-" + std::to_string(current_process_id()));
-}
+std::u16string fresh_run_name() { return hull_test::fresh_run_name(300); }
 
 // Serves `run` for the rest of the process, once it answers.
 void serve(const std::u16string& run) {

@@ -12,12 +12,15 @@
 #include "base/memory.h"
 #include "base/wine_test_support.h"
 #include "ctl_test.h"
+#include "support/sddl_win32.h"
 
 namespace ctl_test {
 
 const char SYSTEM[] = "win32";
 
 namespace {
+
+using hull_test::descriptor;
 
 // One argument of a command line: in quotes when it has a blank or a
 // quote, or is empty; a quote inside and the backslashes before one, or
@@ -53,24 +56,6 @@ void set_variable(const std::u16string& name, const std::u16string* value) {
 HANDLE output_file(const std::u16string& path) {
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
   return CreateFileW(w(path), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-}
-
-// A security descriptor from its SDDL text, where "%U" stands for the
-// process user's SID.
-PSECURITY_DESCRIPTOR descriptor(std::string sddl) {
-  HANDLE token = nullptr;
-  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
-  DWORD user[128], n = 0;
-  GetTokenInformation(token, TokenUser, user, sizeof user, &n);
-  CloseHandle(token);
-  char* sid = nullptr;
-  ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sid);
-  for (size_t at; (at = sddl.find("%U")) != std::string::npos;) sddl.replace(at, 2, sid);
-  LocalFree(sid);
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  EXPECT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr))
-      << sddl;
-  return sd;
 }
 
 // The four objects of `run`, each with its descriptor (NULL: the system's

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "format/build_constants.h"
+#include "support/shell.h"
+#include "support/temp_dir.h"
 
 namespace hullpack_test {
 
@@ -45,12 +47,7 @@ inline std::string fake_stub(int markers = 1) {
   return s;
 }
 
-inline fs::path make_temp_dir(const char* name) {
-  std::string pattern = (fs::temp_directory_path() / (std::string(name) + "_XXXXXX")).string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  return fs::path(::mkdtemp(buf.data()));
-}
+inline fs::path make_temp_dir(const char* name) { return fs::path(hull_test::make_temp_dir(name)); }
 
 struct CliResult {
   int code;  // the exit code, or 128 + the signal
@@ -62,17 +59,10 @@ struct CliResult {
 // a run that would hang fails the test instead; output goes to files in
 // `dir`.
 inline CliResult run_hullpack(const fs::path& dir, const std::string& args) {
-  const fs::path out = dir / "cli.stdout";
-  const fs::path err = dir / "cli.stderr";
-  std::string cmd = "timeout -s KILL 60 " + std::string(HULLPACK_PATH) + " " + args + " >'" + out.string() + "' 2>'" +
-                    err.string() + "'";
-  int status = std::system(cmd.c_str());
-  CliResult r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_text(out), read_text(err)};
-  fs::remove(out);
-  fs::remove(err);
-  return r;
+  hull_test::HullpackRun r = hull_test::run_hullpack(HULLPACK_PATH, dir.string(), args, 60);
+  return CliResult{r.code, r.out, r.err};
 }
 
-inline std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+inline std::string q(const fs::path& p) { return hull_test::shell_quote(p.string()); }
 
 }  // namespace hullpack_test
