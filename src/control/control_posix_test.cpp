@@ -260,8 +260,8 @@ void make_object_as(ChannelObject o, const std::u16string& run, mode_t mode) {
     int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
     ASSERT_GE(fd, 0) << name;
     ASSERT_EQ(0, fchmod(fd, mode));
-    if (o == CHANNEL_BLOCK) ASSERT_EQ(0, ftruncate(fd, CONTROL_BLOCK_BYTES));
-    if (o == CHANNEL_MUTEX) ASSERT_EQ(0, ftruncate(fd, sizeof(pthread_mutex_t)));
+    off_t size = o == CHANNEL_BLOCK ? off_t(CONTROL_BLOCK_BYTES) : off_t(sizeof(pthread_mutex_t));
+    ASSERT_EQ(0, ftruncate(fd, size));
     close(fd);
   } else {
     sem_t* s = sem_open(name.c_str(), O_CREAT | O_EXCL, mode, 0);

@@ -65,8 +65,6 @@ void write_text(const std::string& path, const std::string& text) {
   write_file(path, Bytes(text.begin(), text.end()));
 }
 
-static int exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
-
 // Its output goes to files of the test's own work directory.
 int run_hullpack(const std::string& args, std::string* err, std::string* out) {
   hull_test::HullpackRun run = hull_test::run_hullpack(HULLPACK_PATH, make_work_dir("hullpack-output"), args);
