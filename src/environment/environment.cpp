@@ -79,7 +79,7 @@ char16_t* lead_search_path(const char16_t* resource_dir16, const char16_t* exe_d
 void rebuild_search_path(const char* settings8, const char16_t* resource_dir16,
                          const char16_t* exe_dir16, char16_t** error, PreparedEnvironment* out) {
   char16_t* old = env_get_stored(environment_texts::variable_search_path.bytes);
-  if (trace_flag) trace("PATH=%S", old ? old : u"");
+  if (trace_flag) trace("PATH=%s", old ? old : u"");
   char16_t* b = option_text(settings8, format_texts::key_library_path.bytes, resource_dir16, exe_dir16);
   out->library_path_option = expand_stored(b, environment_texts::token_old_path.bytes, old);
   TRACE_STORED(environment_texts::trace_library_path_option.bytes, out->library_path_option);

@@ -110,7 +110,7 @@ static void make_run_dir() {
   run_name = made.name;
   resource_dir = made.dir;
   resource_dir_identity = made.identity;
-  if (trace_flag) trace("RESDIR=%S", resource_dir);
+  if (trace_flag) trace("RESDIR=%s", resource_dir);
   if (made.in_base) sweep_leftover_runs(made.name);
 }
 
