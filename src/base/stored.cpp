@@ -14,6 +14,13 @@ char* unscramble_text(const char* stored8) {
   return plain;
 }
 
+char16_t* unscramble_text16(const char* stored8) {
+  char* plain = unscramble_text(stored8);
+  char16_t* text = widen(plain);
+  tracked_free(plain, __LINE__);
+  return text;
+}
+
 // The map depends on the whole stored length, so a cut copy still reflects
 // with the full length.
 void unscramble_into(char* out, int32_t capacity, const char* stored8) {

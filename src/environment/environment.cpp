@@ -28,8 +28,6 @@ char16_t* expand_stored(char16_t* text16, const char* stored_token8, const char1
   return out;
 }
 
-namespace {
-
 char16_t* env_get_stored(const char* stored_name8) {
   char* name = unscramble_text(stored_name8);
   char16_t* value = env_get(name);
@@ -43,6 +41,8 @@ int32_t env_set_stored(const char* stored_name8, const char16_t* value16) {
   tracked_free(name, __LINE__);
   return ok;
 }
+
+namespace {
 
 // The setting with the two directory tokens replaced.
 char16_t* option_text(const char* settings8, const char* stored_key8, const char16_t* resource_dir16,
