@@ -7,7 +7,9 @@
 #include "base/memory.h"
 #include "base/text.h"
 
-char* unscramble_text(const char* stored8) {
+// Kept out of line: inlined, its vectorised loop stood in the stub once for
+// each caller here.
+__attribute__((noinline)) char* unscramble_text(const char* stored8) {
   int32_t length = length_8(stored8);
   char* plain = static_cast<char*>(tracked_alloc(length + 1));
   for (int32_t i = 0; i < length; ++i) plain[i] = reflect_char(stored8[i], length);
