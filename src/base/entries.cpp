@@ -29,7 +29,7 @@ bool check_system_entries() {
 // no cleanup copy, just the box (if it can be shown) and the code.
 void require_system_entries() {
   if (check_system_entries()) return;
-  show_message(nullptr, widen(unscramble_text(base_texts::missing_entry.bytes)), 16);
+  show_message(nullptr, unscramble_text16(base_texts::missing_entry.bytes), 16);
   exit(MISSING_ENTRY_EXIT);
 }
 

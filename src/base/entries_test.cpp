@@ -32,7 +32,7 @@ int32_t HULL_STDCALL fake_message_box(Handle owner, const char16_t* text, const 
 int32_t HULL_STDCALL reporting_message_box(Handle owner, const char16_t* text,
                                            const char16_t* caption, uint32_t style) {
   fake_message_box(owner, text, caption, style);
-  char16_t* expected = widen(unscramble_text(base_texts::missing_entry.bytes));
+  char16_t* expected = unscramble_text16(base_texts::missing_entry.bytes);
   bool ok = owner == nullptr && style == 16 && box_text == expected;
   fprintf(stderr, ok ? "box text ok\n" : "box text wrong\n");
   return 1;

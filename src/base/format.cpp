@@ -3,7 +3,6 @@
 // platform's wide printf conventions can change what a message says.
 #include <cstdarg>
 #include <cstdint>
-#include <type_traits>
 
 #include "base/memory.h"
 #include "base/text.h"
@@ -11,14 +10,36 @@
 namespace {
 
 // Output cursor that never writes past the last unit kept for the terminator.
+// It writes UTF-16 units, or bytes for the trace: there every unit but a
+// UTF-16 argument's is a byte already, and those go through `encode`.
 struct Sink {
-  char16_t* out;
+  char16_t* out16;
+  char* out8;
+  EncodeUnits encode;
   int32_t limit;
   int32_t used;
 };
 
 void put(Sink* sink, char16_t unit) {
-  if (sink->used < sink->limit) sink->out[sink->used++] = unit;
+  if (sink->used >= sink->limit) return;
+  if (sink->out16 != nullptr) {
+    sink->out16[sink->used] = unit;
+  } else {
+    sink->out8[sink->used] = char(unit);
+  }
+  ++sink->used;
+}
+
+void put_units(Sink* sink, const char* text, int32_t n) {
+  for (int32_t i = 0; i < n && sink->used < sink->limit; ++i) put(sink, char16_t(static_cast<unsigned char>(text[i])));
+}
+
+void put_units(Sink* sink, const char16_t* text, int32_t n) {
+  if (sink->out16 == nullptr) {
+    sink->used += sink->encode(text, n, sink->out8 + sink->used, sink->limit - sink->used);
+    return;
+  }
+  for (int32_t i = 0; i < n && sink->used < sink->limit; ++i) put(sink, text[i]);
 }
 
 void put_repeated(Sink* sink, char16_t unit, int32_t count) {
@@ -81,9 +102,7 @@ void put_text(Sink* sink, const Conversion& c, const Unit* text) {
   while (text[n] != 0 && (c.precision < 0 || n < c.precision)) ++n;
   int32_t pad = c.width > n ? c.width - n : 0;
   if (!c.left) put_repeated(sink, u' ', pad);
-  for (int32_t i = 0; i < n && sink->used < sink->limit; ++i) {
-    put(sink, char16_t(static_cast<typename std::make_unsigned<Unit>::type>(text[i])));
-  }
+  put_units(sink, text, n);
   if (c.left) put_repeated(sink, u' ', pad);
 }
 
@@ -149,31 +168,42 @@ void convert(Sink* sink, Conversion c, va_list* args) {
   }
 }
 
-}  // namespace
-
-int32_t format_into(char16_t* out, int32_t capacity, const char* fmt8, va_list args) {
-  if (capacity < 1) return 0;
-  Sink sink{out, capacity - 1, 0};
+int32_t format_to(Sink* sink, const char* fmt8, va_list args) {
   va_list ap;
   va_copy(ap, args);
   const char* f = fmt8;
-  while (*f != 0 && sink.used < sink.limit) {
+  while (*f != 0 && sink->used < sink->limit) {
     if (*f != '%') {
-      put(&sink, char16_t(static_cast<unsigned char>(*f++)));
+      put(sink, char16_t(static_cast<unsigned char>(*f++)));
       continue;
     }
     Conversion c;
     const char* start = f;
     f = parse(f + 1, &c);
     if (known(c.letter)) {
-      convert(&sink, c, &ap);
+      convert(sink, c, &ap);
     } else {
       // Not one of ours: the text stands as written.
-      for (const char* u = start; u < f; ++u) put(&sink, char16_t(static_cast<unsigned char>(*u)));
+      for (const char* u = start; u < f; ++u) put(sink, char16_t(static_cast<unsigned char>(*u)));
     }
   }
   va_end(ap);
-  out[sink.used] = 0;
+  return sink->used;
+}
+
+}  // namespace
+
+int32_t format_into(char16_t* out, int32_t capacity, const char* fmt8, va_list args) {
+  if (capacity < 1) return 0;
+  Sink sink{out, nullptr, nullptr, capacity - 1, 0};
+  out[format_to(&sink, fmt8, args)] = 0;
+  return sink.used;
+}
+
+int32_t format_into_8(char* out, int32_t capacity, EncodeUnits encode, const char* fmt8, va_list args) {
+  if (capacity < 1) return 0;
+  Sink sink{nullptr, out, encode, capacity - 1, 0};
+  out[format_to(&sink, fmt8, args)] = 0;
   return sink.used;
 }
 

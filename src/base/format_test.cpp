@@ -23,6 +23,25 @@ int32_t into(char16_t* out, int32_t capacity, const char* fmt8, ...) {
   return n;
 }
 
+// The trace's encoder stand-in: a UTF-16 unit beyond ASCII as '*'.
+int32_t stars(const char16_t* s16, int32_t n, char* out, int32_t room) {
+  int32_t k = 0;
+  for (; k < n && k < room; ++k) out[k] = s16[k] < 0x80 ? char(s16[k]) : '*';
+  return k;
+}
+
+std::string into_8(int32_t capacity, const char* fmt8, ...) {
+  char out[32];
+  for (char& c : out) c = '#';
+  va_list args;
+  va_start(args, fmt8);
+  int32_t n = format_into_8(out, capacity, &stars, fmt8, args);
+  va_end(args);
+  EXPECT_EQ(out[n], 0);
+  EXPECT_EQ(out[capacity], '#');
+  return std::string(out, size_t(n));
+}
+
 TEST(FormatText, EveryConversion) {
   const char16_t* null16 = nullptr;
   const char* null8 = nullptr;
@@ -77,6 +96,18 @@ TEST(FormatText, OutputIsCutAtTheBuffer) {
   EXPECT_EQ(0, into(out, 1, "abc"));
   EXPECT_EQ(u'\0', out[0]);
   EXPECT_EQ(u'#', out[1]);
+}
+
+// Into 8-bit text the format's bytes and an 8-bit argument's stay as they
+// are, a UTF-16 argument goes through the encoder, and the capacity cuts both.
+TEST(FormatText, EightBitOutput) {
+  EXPECT_EQ(into_8(31, "\xE9[%S] %d%%", "a\xE9z", -7), "\xE9[a\xE9z] -7%");
+  EXPECT_EQ(into_8(31, "[%s][%4s][%.2s]", u"a\u00E9\u20AC", u"b", u"cde"), "[a**][   b][cd]");
+  EXPECT_EQ(into_8(31, "%s|%S", static_cast<const char16_t*>(nullptr), static_cast<const char*>(nullptr)),
+            "(null)|(null)");
+  EXPECT_EQ(into_8(6, "%s%d", u"abc", 12345), "abc12");
+  EXPECT_EQ(into_8(4, "%s", u"abcdef"), "abc");
+  EXPECT_EQ(into_8(1, "abc"), "");
 }
 
 }  // namespace

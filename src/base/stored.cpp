@@ -7,11 +7,20 @@
 #include "base/memory.h"
 #include "base/text.h"
 
-char* unscramble_text(const char* stored8) {
+// Kept out of line: inlined, its vectorised loop stood in the stub once for
+// each caller here.
+__attribute__((noinline)) char* unscramble_text(const char* stored8) {
   int32_t length = length_8(stored8);
   char* plain = static_cast<char*>(tracked_alloc(length + 1));
   for (int32_t i = 0; i < length; ++i) plain[i] = reflect_char(stored8[i], length);
   return plain;
+}
+
+char16_t* unscramble_text16(const char* stored8) {
+  char* plain = unscramble_text(stored8);
+  char16_t* text = widen(plain);
+  tracked_free(plain, __LINE__);
+  return text;
 }
 
 // The map depends on the whole stored length, so a cut copy still reflects

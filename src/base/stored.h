@@ -33,6 +33,8 @@ constexpr StoredText<N> scramble(const char (&plain)[N]) {
 
 // A new 8-bit TrackedBlock holding the plain text.
 char* unscramble_text(const char* stored8);
+// The plain text as a new UTF-16 TrackedBlock, each byte one unit.
+char16_t* unscramble_text16(const char* stored8);
 // The same into a caller's buffer, cut to `capacity` - 1 bytes; for the
 // paths that must not allocate.
 void unscramble_into(char* out, int32_t capacity, const char* stored8);

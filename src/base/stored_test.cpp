@@ -85,11 +85,17 @@ TEST(StoredText, UnscrambleIntoCutsButKeepsTheFullLengthMap) {
 
 // The out-of-memory path prints this text; its number is the exit code.
 TEST(StoredText, OutOfMemoryMessageCarriesItsExitCode) {
-  char* plain = unscramble_text(base_texts::out_of_memory.bytes);
-  char16_t* plain16 = widen(plain);
+  char16_t* plain16 = unscramble_text16(base_texts::out_of_memory.bytes);
   EXPECT_EQ(OUT_OF_MEMORY_EXIT, leading_number(plain16));
   tracked_free(plain16, __LINE__);
-  tracked_free(plain, __LINE__);
+}
+
+// The UTF-16 form holds each plain byte as one unit, those beyond ASCII too.
+TEST(StoredText, Utf16FormHoldsThePlainBytes) {
+  constexpr auto stored = scramble("Gr\xFC\xDF 100%");
+  char16_t* text = unscramble_text16(stored.bytes);
+  EXPECT_EQ(std::u16string(u"Gr\u00FC\u00DF 100%"), std::u16string(text));
+  tracked_free(text, __LINE__);
 }
 
 }  // namespace

@@ -35,6 +35,11 @@ char16_t* format_text_v(const char* fmt8, va_list args);
 // Formats into `out` of `capacity` units (at least 1), always terminated;
 // returns the number of units written.
 int32_t format_into(char16_t* out, int32_t capacity, const char* fmt8, va_list args);
+// The same into 8-bit text, for the trace: the format's bytes and an 8-bit
+// argument's go out as they are, a UTF-16 argument's `n` units through
+// `encode`, which writes at most `room` bytes of them and returns how many.
+using EncodeUnits = int32_t (*)(const char16_t* s16, int32_t n, char* out, int32_t room);
+int32_t format_into_8(char* out, int32_t capacity, EncodeUnits encode, const char* fmt8, va_list args);
 
 // UTF-8, the encoding of Linux's names, arguments and variables. Bytes that
 // are no UTF-8 become the units U+DC80 to U+DCFF and go back to the same

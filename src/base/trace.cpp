@@ -1,11 +1,12 @@
 // The trace: its state, the counter readers, the millisecond arithmetic and
-// the line itself; only the message formatter is the platform's.
+// the line itself; only the 8-bit form of a UTF-16 text is the system's.
 #include "base/trace.h"
 
 #include <cinttypes>
 #include <cstdio>
 
 #include "base/entries.h"
+#include "base/text.h"
 
 uint8_t trace_flag = 0;
 int64_t trace_start = 0;
@@ -33,10 +34,10 @@ int64_t elapsed_ms(int64_t start, int64_t now, int64_t frequency) {
 
 void trace(const char* format8, ...) {
   if (trace_flag == 0) return;
-  char message[TRACE_BUFFER_BYTES];
+  char message[TRACE_MESSAGE_BYTES];
   va_list args;
   va_start(args, format8);
-  format_trace(message, format8, args);
+  format_into_8(message, TRACE_MESSAGE_BYTES, &trace_bytes, format8, args);
   va_end(args);
   int64_t ms = elapsed_ms(trace_start, counter_now(), counter_frequency());
   // One call per line: the run time's stream lock keeps lines from

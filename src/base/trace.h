@@ -17,14 +17,16 @@ int64_t counter_frequency();
 // second counts as one tick per millisecond.
 int64_t elapsed_ms(int64_t start, int64_t now, int64_t frequency);
 
-// "%s" takes an 8-bit text, "%S" a UTF-16 text, as the system's 8-bit
-// formatter reads them.
+// Formatted by the launcher's own formatter ("%s" a UTF-16 text, "%S" an
+// 8-bit one) into 8-bit text, cut to TRACE_MESSAGE_BYTES - 1 bytes.
 void trace(const char* format8, ...);
 
-// Room for one formatted trace message; the system formatter stops at 1024.
-constexpr int32_t TRACE_BUFFER_BYTES = 32768;
-// The platform's 8-bit formatter, into `out` of TRACE_BUFFER_BYTES.
-void format_trace(char* out, const char* format8, va_list args);
+// The cut the system's 8-bit formatter made on Windows, kept on every system.
+constexpr int32_t TRACE_MESSAGE_BYTES = 1024;
+// A UTF-16 text's `n` units as the trace writes them, at most `room` bytes;
+// returns how many. The system's 8-bit form: UTF-8 on Linux, the ANSI code
+// page on Windows.
+int32_t trace_bytes(const char16_t* s16, int32_t n, char* out, int32_t room);
 
 // Traces a line whose format is a stored text, unscrambled only while the
 // trace is on.

@@ -90,7 +90,7 @@ class TraceTest : public testing::Test {
 
 TEST_F(TraceTest, FlagOffWritesNothingAndReadsNoCounter) {
   trace_flag = 0;
-  std::string out = capture_stdout([] { trace("quiet %s %d", "text", 5); });
+  std::string out = capture_stdout([] { trace("quiet %S %d", "text", 5); });
   EXPECT_EQ(out, "");
   EXPECT_EQ(counter_reads, 0);
 }
@@ -100,8 +100,8 @@ TEST_F(TraceTest, LineCarriesMessageAndElapsedMilliseconds) {
   fake_counter = 1000000 + 4321000;
   std::string out = capture_stdout([] {
     trace("plain");
-    trace("%s=%d", "count", -12);
-    trace("wide %S and %s", u"text", "narrow");
+    trace("%S=%d", "count", -12);
+    trace("wide %s and %S", u"text", "narrow");
   });
   EXPECT_EQ(out,
             "!plain [4321]\r\n"
@@ -112,7 +112,7 @@ TEST_F(TraceTest, LineCarriesMessageAndElapsedMilliseconds) {
 TEST_F(TraceTest, LongMessageIsCutAndLineStillEnds) {
   std::string long_text(5000, 'x');
   fake_counter = 7000;
-  std::string out = capture_stdout([&] { trace("%s", long_text.c_str()); });
+  std::string out = capture_stdout([&] { trace("%S", long_text.c_str()); });
   const std::string tail = " [7]\r\n";
   ASSERT_GT(out.size(), tail.size() + 1);
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);

@@ -21,15 +21,6 @@ constexpr int32_t RENEW_HOURS = 24;
 
 }  // namespace
 
-char16_t* joined_stored(const char16_t* dir16, const char* stored_leaf8) {
-  char* leaf8 = unscramble_text(stored_leaf8);
-  char16_t* leaf = widen(leaf8);
-  char16_t* path = join_path(dir16, leaf);
-  tracked_free(leaf, __LINE__);
-  tracked_free(leaf8, __LINE__);
-  return path;
-}
-
 bool starts_with_stored(const char16_t* name16, const char* stored8) {
   char* prefix = unscramble_text(stored8);
   bool starts = true;
@@ -42,7 +33,7 @@ bool starts_with_stored(const char16_t* name16, const char* stored8) {
 // directory is the user's alone, no link.
 bool entry_complete(const char16_t* dir16, const CacheFile* files, int32_t count, const char* expected8) {
   if (!is_users_own_dir(dir16, true)) return false;
-  char16_t* record = joined_stored(dir16, cache_texts::record_name.bytes);
+  char16_t* record = join_stored(dir16, cache_texts::record_name.bytes);
   int32_t n = 0;
   char* text = read_small_file(record, length_8(expected8) + 1, &n);
   bool complete = text != nullptr && n == length_8(expected8) && equals_8(text, expected8);
@@ -109,11 +100,9 @@ bool write_files(const char16_t* dir16, const CacheFile* files, int32_t count, c
   for (int32_t i = 0; i < count && *why16 == nullptr; ++i)
     *why16 = write_one(dir16, files[i].name, files[i].bytes, files[i].size, files[i].program);
   if (*why16 == nullptr) {
-    char* leaf8 = unscramble_text(cache_texts::record_name.bytes);
-    char16_t* leaf = widen(leaf8);
+    char16_t* leaf = unscramble_text16(cache_texts::record_name.bytes);
     *why16 = write_one(dir16, leaf, reinterpret_cast<const uint8_t*>(record8), length_8(record8), false);
     tracked_free(leaf, __LINE__);
-    tracked_free(leaf8, __LINE__);
   }
   return *why16 == nullptr;
 }
@@ -176,11 +165,7 @@ char16_t* usable_root(char16_t** why16) {
 char16_t* cache_root() {
   char16_t* user = user_cache_directory();
   if (user == nullptr) return nullptr;
-  char* leaf8 = unscramble_text(cache_texts::root_leaf.bytes);
-  char16_t* leaf = widen(leaf8);
-  char16_t* root = join_path(user, leaf);
-  tracked_free(leaf, __LINE__);
-  tracked_free(leaf8, __LINE__);
+  char16_t* root = join_stored(user, cache_texts::root_leaf.bytes);
   tracked_free(user, __LINE__);
   return root;
 }
@@ -226,7 +211,7 @@ char16_t* cache_provide(const char16_t* name16, const CacheFile* files, int32_t 
   char16_t* root = usable_root(why16);
   if (root == nullptr) return nullptr;
   char16_t* entry = join_path(root, name16);
-  char16_t* record_path = joined_stored(entry, cache_texts::record_name.bytes);
+  char16_t* record_path = join_stored(entry, cache_texts::record_name.bytes);
   char* record = entry_record(files, count);
   bool ready = entry_complete(entry, files, count, record) && hold_entry(record_path);
   if (ready) {

@@ -60,11 +60,9 @@ bool move_aside(const char16_t* root16, const char16_t* entry16) {
 bool write_record(const char16_t* temp16, const char16_t* file16, int32_t size) {
   CacheFile file = {file16, nullptr, size, false};
   char* record = entry_record(&file, 1);
-  char* leaf8 = unscramble_text(cache_texts::record_name.bytes);
-  char16_t* leaf = widen(leaf8);
+  char16_t* leaf = unscramble_text16(cache_texts::record_name.bytes);
   char16_t* failure = write_one(temp16, leaf, reinterpret_cast<const uint8_t*>(record), length_8(record), false);
   tracked_free(leaf, __LINE__);
-  tracked_free(leaf8, __LINE__);
   tracked_free(record, __LINE__);
   tracked_free(failure, __LINE__);
   return failure == nullptr;
@@ -79,7 +77,7 @@ char16_t* cache_find_file(const char16_t* name16, const char16_t* file16) {
   if (root == nullptr) return nullptr;
   char16_t* entry = join_path(root, name16);
   char16_t* path = join_path(entry, file16);
-  char16_t* record_path = joined_stored(entry, cache_texts::record_name.bytes);
+  char16_t* record_path = join_stored(entry, cache_texts::record_name.bytes);
   int64_t size = plain_file_size(path);
   CacheFile file = {file16, nullptr, int32_t(size), false};
   char* record = size >= 0 && size <= INT32_MAX ? entry_record(&file, 1) : nullptr;
@@ -99,7 +97,7 @@ char16_t* cache_begin_file(char16_t** why16) {
   char16_t* root = usable_root(why16);
   if (root == nullptr) return nullptr;
   char16_t* temp = new_beside(root, cache_texts::temp_format.bytes);
-  char16_t* hold = temp ? joined_stored(temp, cache_texts::hold_name.bytes) : nullptr;
+  char16_t* hold = temp ? join_stored(temp, cache_texts::hold_name.bytes) : nullptr;
   // Held, so that a prune leaves it to a VM that writes at the end of a long run.
   bool held = hold != nullptr && write_whole_file(hold, nullptr, 0, false) && keep_hold(temp, hold_until_let_go(hold));
   if (!held && temp != nullptr) remove_entry_dir(temp);

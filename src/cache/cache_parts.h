@@ -6,8 +6,6 @@
 
 #include "cache/cache.h"
 
-// `dir` joined with a stored leaf name.
-char16_t* joined_stored(const char16_t* dir16, const char* stored_leaf8);
 // True when the name begins with the stored text.
 bool starts_with_stored(const char16_t* name16, const char* stored8);
 // The record says exactly `expected` and every file has its size; the

@@ -19,13 +19,9 @@ bool is_entry_or_file(const char16_t* name16) { return is_entry_name(name16) || 
 // A directory a VM may still write into at the end of its run is held by
 // that run (cache_begin_file).
 bool leftover_unheld(const char16_t* path16) {
-  char* leaf8 = unscramble_text(cache_texts::hold_name.bytes);
-  char16_t* leaf = widen(leaf8);
-  char16_t* hold = join_path(path16, leaf);
+  char16_t* hold = join_stored(path16, cache_texts::hold_name.bytes);
   bool unheld = plain_file_size(hold) < 0 || entry_unheld(hold);
   tracked_free(hold, __LINE__);
-  tracked_free(leaf, __LINE__);
-  tracked_free(leaf8, __LINE__);
   return unheld;
 }
 
@@ -36,11 +32,7 @@ bool stale(const char16_t* path16, const char16_t* name16) {
       starts_with_stored(name16, cache_texts::old_prefix.bytes))
     return file_age_hours(path16) > LEFTOVER_HOURS && leftover_unheld(path16);
   if (!is_entry_or_file(name16) || !is_users_own_dir(path16, true)) return false;
-  char* leaf8 = unscramble_text(cache_texts::record_name.bytes);
-  char16_t* leaf = widen(leaf8);
-  char16_t* record = join_path(path16, leaf);
-  tracked_free(leaf, __LINE__);
-  tracked_free(leaf8, __LINE__);
+  char16_t* record = join_stored(path16, cache_texts::record_name.bytes);
   // An entry without its record is a damaged one, which its next run
   // replaces; its age is the directory's.
   int32_t age = file_age_hours(record);
@@ -55,13 +47,11 @@ bool stale(const char16_t* path16, const char16_t* name16) {
 // prune holds it.
 bool remove_entry(const char16_t* root16, const char16_t* path16, const char16_t* name16) {
   if (!is_entry_or_file(name16)) return remove_entry_dir(path16);
-  char* format = unscramble_text(cache_texts::old_format.bytes);
-  char16_t* leaf = format_text(format, current_process_id(), tick_ms());
+  char16_t* leaf = format_stored(cache_texts::old_format.bytes, current_process_id(), tick_ms());
   char16_t* aside = join_path(root16, leaf);
   bool removed = rename_dir(path16, aside) && remove_entry_dir(aside);
   tracked_free(aside, __LINE__);
   tracked_free(leaf, __LINE__);
-  tracked_free(format, __LINE__);
   return removed;
 }
 

@@ -23,12 +23,12 @@ STORED_TEXT(old_format, ".old-%u-%u");
 STORED_TEXT(temp_prefix, ".tmp-");
 STORED_TEXT(old_prefix, ".old-");
 
-STORED_TEXT(trace_used, "cache: %S");
-STORED_TEXT(trace_written, "cache: wrote %S");
-STORED_TEXT(trace_raced, "cache: %S was published by another run");
-STORED_TEXT(trace_replaced, "cache: %S was damaged and is replaced");
-STORED_TEXT(trace_file_written, "cache: wrote %S");
-STORED_TEXT(trace_pruned, "cache: pruned %S");
+STORED_TEXT(trace_used, "cache: %s");
+STORED_TEXT(trace_written, "cache: wrote %s");
+STORED_TEXT(trace_raced, "cache: %s was published by another run");
+STORED_TEXT(trace_replaced, "cache: %s was damaged and is replaced");
+STORED_TEXT(trace_file_written, "cache: wrote %s");
+STORED_TEXT(trace_pruned, "cache: pruned %s");
 // Why the cache cannot be used, for the trace of the fallback.
 STORED_TEXT(no_root, "no cache directory (HOME or the cache variable is not an absolute path)");
 STORED_TEXT(root_not_own, "%s is not a directory of the user's alone");

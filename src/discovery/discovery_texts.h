@@ -67,13 +67,13 @@ STORED_TEXT(library_jdk8, "jre/lib/amd64/server/libjvm.so");
 STORED_TEXT(java_below_home, "/bin/java");
 STORED_TEXT(jre_leaf, "/jre");
 
-// Trace ("%S" UTF-16, "%s" 8-bit).
-STORED_TEXT(trace_private_runtime, "private jvm %S: %s");
+// Trace ("%s" UTF-16, "%S" 8-bit).
+STORED_TEXT(trace_private_runtime, "private jvm %s: %S");
 STORED_TEXT(word_found, "found");
 STORED_TEXT(word_not_found, "not found");
 // The number of the source that gave the library (0: the first after the
 // private runtime), and the library.
-STORED_TEXT(trace_runtime_source, "runtime source %d: %S");
+STORED_TEXT(trace_runtime_source, "runtime source %d: %s");
 
 // A runtime passed over, a line of the no-runtime messages: its version,
 // bitness, library and place ("%s" UTF-16), and why ("%S").
@@ -88,7 +88,7 @@ STORED_TEXT(seen_more, "\r\n- and %d more");
 // The range: java.min alone, or both ends ("%s" UTF-16).
 STORED_TEXT(range_open, "%s or later");
 STORED_TEXT(range_closed, "%s to %s");
-STORED_TEXT(trace_passed_over, "runtime passed over:%S");
+STORED_TEXT(trace_passed_over, "runtime passed over:%s");
 
 // Messages, class 1: no runtime. "%s": the executable's name, the range,
 // then the runtimes passed over, one line each.

@@ -28,8 +28,6 @@ char16_t* expand_stored(char16_t* text16, const char* stored_token8, const char1
   return out;
 }
 
-namespace {
-
 char16_t* env_get_stored(const char* stored_name8) {
   char* name = unscramble_text(stored_name8);
   char16_t* value = env_get(name);
@@ -43,6 +41,8 @@ int32_t env_set_stored(const char* stored_name8, const char16_t* value16) {
   tracked_free(name, __LINE__);
   return ok;
 }
+
+namespace {
 
 // The setting with the two directory tokens replaced.
 char16_t* option_text(const char* settings8, const char* stored_key8, const char16_t* resource_dir16,
@@ -79,7 +79,7 @@ char16_t* lead_search_path(const char16_t* resource_dir16, const char16_t* exe_d
 void rebuild_search_path(const char* settings8, const char16_t* resource_dir16,
                          const char16_t* exe_dir16, char16_t** error, PreparedEnvironment* out) {
   char16_t* old = env_get_stored(environment_texts::variable_search_path.bytes);
-  if (trace_flag) trace("PATH=%S", old ? old : u"");
+  if (trace_flag) trace("PATH=%s", old ? old : u"");
   char16_t* b = option_text(settings8, format_texts::key_library_path.bytes, resource_dir16, exe_dir16);
   out->library_path_option = expand_stored(b, environment_texts::token_old_path.bytes, old);
   TRACE_STORED(environment_texts::trace_library_path_option.bytes, out->library_path_option);

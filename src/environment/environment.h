@@ -14,6 +14,9 @@ constexpr uint32_t ENV_BUFFER_UNITS = 0x4000;
 char16_t* env_get(const char* name8);
 // Sets the variable; a NULL value removes it. Nonzero on success.
 int32_t env_set(const char* name8, const char16_t* value16);
+// The same for a stored name.
+char16_t* env_get_stored(const char* stored_name8);
+int32_t env_set_stored(const char* stored_name8, const char16_t* value16);
 
 // `text16` with every occurrence of a stored token replaced by the value
 // (NULL counts as empty); `text16` is freed when a new text replaces it.

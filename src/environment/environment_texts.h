@@ -62,13 +62,13 @@ STORED_TEXT(path_too_long,
 STORED_TEXT(name_outside,
             "96 The package holds a file named \"%s\" that would be written outside its directory.");
 
-// Trace formats ("%S" UTF-16).
-STORED_TEXT(trace_extracted, "file %S len=%d");
-STORED_TEXT(trace_name_taken, "taken %S");
-STORED_TEXT(trace_new_path, "new PATH=%S");
-STORED_TEXT(trace_class_path_option, "option A=%S");
-STORED_TEXT(trace_library_path_option, "option B=%S");
+// Trace formats ("%s" UTF-16).
+STORED_TEXT(trace_extracted, "file %s len=%d");
+STORED_TEXT(trace_name_taken, "taken %s");
+STORED_TEXT(trace_new_path, "new PATH=%s");
+STORED_TEXT(trace_class_path_option, "option A=%s");
+STORED_TEXT(trace_library_path_option, "option B=%s");
 STORED_TEXT(trace_abort_quiet, "abort box off");
-STORED_TEXT(trace_current_dir, "cwd=%S");
+STORED_TEXT(trace_current_dir, "cwd=%s");
 
 }  // namespace environment_texts

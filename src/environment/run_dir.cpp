@@ -32,10 +32,7 @@ uint64_t number_at(const char16_t* s16) {
 }
 
 char16_t* format_run_name(uint32_t seconds, uint32_t pid) {
-  char* format = unscramble_text(environment_texts::run_name_format.bytes);
-  char16_t* name = format_text(format, seconds, pid);
-  tracked_free(format, __LINE__);
-  return name;
+  return format_stored(environment_texts::run_name_format.bytes, seconds, pid);
 }
 
 
@@ -100,6 +97,13 @@ bool make_with_parents(const char16_t* path16) {
 char16_t* join_path(const char16_t* dir16, const char16_t* name16) {
   if (ends_with_16(dir16, PATH_SEPARATOR_TEXT)) return format_text("%s%s", dir16, name16);
   return format_text("%s%s%s", dir16, PATH_SEPARATOR_TEXT, name16);
+}
+
+char16_t* join_stored(const char16_t* dir16, const char* stored_leaf8) {
+  char16_t* leaf = unscramble_text16(stored_leaf8);
+  char16_t* path = join_path(dir16, leaf);
+  tracked_free(leaf, __LINE__);
+  return path;
 }
 
 char16_t* make_run_name() {

@@ -24,6 +24,8 @@ char16_t* temp_base_directory();
 bool make_with_parents(const char16_t* path16);
 // `dir` joined with `name`, with exactly one separator between them.
 char16_t* join_path(const char16_t* dir16, const char16_t* name16);
+// The same with a stored leaf name.
+char16_t* join_stored(const char16_t* dir16, const char* stored_leaf8);
 
 // The run's RunName, set by the launch sequence; the cleanup copy and the
 // control channel read it. Empty until then.

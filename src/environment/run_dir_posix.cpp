@@ -26,20 +26,15 @@ namespace {
 int own_dir_lock = -1;
 
 char16_t* absolute_stored_variable(const char* stored8) {
-  char* name = unscramble_text(stored8);
-  char16_t* value = env_get(name);
-  tracked_free(name, __LINE__);
+  char16_t* value = env_get_stored(stored8);
   if (value != nullptr && value[0] == PATH_SEPARATOR) return value;
   tracked_free(value, __LINE__);
   return nullptr;
 }
 
-char16_t* join_stored(char16_t* dir16, const char* stored_leaf8) {
-  char* leaf8 = unscramble_text(stored_leaf8);
-  char16_t* leaf = widen(leaf8);
-  char16_t* joined = join_path(dir16, leaf);
-  tracked_free(leaf, __LINE__);
-  tracked_free(leaf8, __LINE__);
+// `dir` joined with a stored leaf; `dir` goes.
+char16_t* join_stored_taking(char16_t* dir16, const char* stored_leaf8) {
+  char16_t* joined = join_stored(dir16, stored_leaf8);
   tracked_free(dir16, __LINE__);
   return joined;
 }
@@ -53,20 +48,18 @@ char16_t* user_cache_directory() {
   char16_t* cache = absolute_stored_variable(environment_texts::variable_cache_root.bytes);
   if (cache != nullptr) return cache;
   char16_t* home = absolute_stored_variable(environment_texts::variable_home.bytes);
-  return home == nullptr ? nullptr : join_stored(home, environment_texts::cache_leaf.bytes);
+  return home == nullptr ? nullptr : join_stored_taking(home, environment_texts::cache_leaf.bytes);
 }
 
 char16_t* base_directory() {
   char16_t* cache = user_cache_directory();
-  return cache == nullptr ? nullptr : join_stored(cache, environment_texts::hidden_base_leaf.bytes);
+  return cache == nullptr ? nullptr : join_stored_taking(cache, environment_texts::hidden_base_leaf.bytes);
 }
 
 char16_t* temp_base_directory() {
-  char* leaf8 = unscramble_text(environment_texts::temp_base_leaf.bytes);
-  char16_t* leaf = format_text(leaf8, unsigned(geteuid()));
+  char16_t* leaf = format_stored(environment_texts::temp_base_leaf.bytes, unsigned(geteuid()));
   char16_t* base = join_path(temp_dir(), leaf);
   tracked_free(leaf, __LINE__);
-  tracked_free(leaf8, __LINE__);
   return base;
 }
 

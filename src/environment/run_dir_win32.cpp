@@ -32,9 +32,7 @@ bool is_absolute_path(const char16_t* path16) {
 }  // namespace
 
 char16_t* user_cache_directory() {
-  char* variable = unscramble_text(environment_texts::variable_profile_root.bytes);
-  char16_t* root = env_get(variable);
-  tracked_free(variable, __LINE__);
+  char16_t* root = env_get_stored(environment_texts::variable_profile_root.bytes);
   if (root && is_absolute_path(root)) return root;
   tracked_free(root, __LINE__);
   return nullptr;
@@ -43,11 +41,7 @@ char16_t* user_cache_directory() {
 char16_t* base_directory() {
   char16_t* root = user_cache_directory();
   if (!root) return nullptr;
-  char* leaf8 = unscramble_text(environment_texts::base_leaf.bytes);
-  char16_t* leaf = widen(leaf8);
-  char16_t* base = join_path(root, leaf);
-  tracked_free(leaf, __LINE__);
-  tracked_free(leaf8, __LINE__);
+  char16_t* base = join_stored(root, environment_texts::base_leaf.bytes);
   tracked_free(root, __LINE__);
   return base;
 }

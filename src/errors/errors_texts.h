@@ -40,8 +40,8 @@ STORED_TEXT(download_address, "https://www.java.com/download/");
 
 STORED_TEXT(installer_notice, "%s will now set up the Java runtime it needs. Follow the installer's steps.");
 
-// Trace formats ("%S" UTF-16).
-STORED_TEXT(trace_installer_path, "installer=%S");
+// Trace formats ("%s" UTF-16).
+STORED_TEXT(trace_installer_path, "installer=%s");
 STORED_TEXT(trace_installer_process, "installer process=%u");
 STORED_TEXT(trace_installer_finished, "installer ended");
 

@@ -39,10 +39,8 @@ void open_download_page() {
 
 char16_t* explanation(int32_t n, const char16_t* installer16) {
   // Made in every case, as the runtime explanations' last argument.
-  char* availability8 = unscramble_text(installer16 != nullptr ? errors_texts::installer_present.bytes
-                                                               : errors_texts::installer_absent.bytes);
-  char16_t* availability = widen(availability8);
-  tracked_free(availability8, __LINE__);
+  char16_t* availability = unscramble_text16(installer16 != nullptr ? errors_texts::installer_present.bytes
+                                                                     : errors_texts::installer_absent.bytes);
   char16_t* text = nullptr;
   if (n == 10) {
     text = format_stored(errors_texts::explain_10.bytes, display_name(), availability);

@@ -84,8 +84,8 @@ TEST_F(Report, ExplanationFollowsTheNumbersClass) {
   for (bool with_installer : {false, true}) {
     std::u16string setup = dir_ + u"\\setup.exe";
     installer_path = with_installer ? const_cast<char16_t*>(setup.c_str()) : nullptr;
-    std::u16string t = widen(unscramble_text(with_installer ? errors_texts::installer_present.bytes
-                                                            : errors_texts::installer_absent.bytes));
+    std::u16string t = unscramble_text16(with_installer ? errors_texts::installer_present.bytes
+                                                        : errors_texts::installer_absent.bytes);
     std::u16string runtime = formatted(errors_texts::explain_runtime.bytes, name, t.c_str());
     std::u16string none = u"(none)";
     const struct {

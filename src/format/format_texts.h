@@ -18,7 +18,7 @@ STORED_TEXT(missing_settings, "93 The package carries no launch settings.");
 STORED_TEXT(block_count, "94 The package is badly assembled: its block count %d is out of range.");
 STORED_TEXT(damaged_record, "95 A data record inside %s is damaged.");
 
-// Trace formats, for trace(): "%s" 8-bit, "%S" UTF-16.
+// Trace formats, for trace(): "%s" UTF-16, "%S" 8-bit.
 STORED_TEXT(trace_file_size, "executable size=%d");
 
 // Settings keys and their defaults, scrambled from their one spelling.

@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
-// Stage 4, after the mapping: the size against the expected minimum.
+// After the mapping: the size against the expected minimum.
 char16_t* check_file_size(int32_t size, const char16_t* exe_name);
-// Stage 5: a zeroed table of expected-count header pointers.
+// A zeroed table of expected-count header pointers.
 char16_t* make_block_table(const uint8_t*** block_table);
-// Stage 6: scans the image into the table.
+// Scans the image into the table.
 char16_t* collect_blocks(const uint8_t* base, int32_t size, const uint8_t** block_table,
                          int32_t* found, const char16_t* exe_name);
-// Stage 7: the unscrambled text of the first V block.
+// The settings: the unscrambled text of the first V block.
 char16_t* read_settings(const uint8_t* const* block_table, int32_t found, char** settings);

@@ -50,18 +50,18 @@ STORED_TEXT(too_many_options,
             "98 The package is badly assembled: its settings give %d JVM options, and at most 94 are "
             "accepted.");
 
-// Trace formats ("%S" UTF-16, "%s" 8-bit).
-STORED_TEXT(trace_jvm_path, "jvm=%S");
-STORED_TEXT(trace_runtime_home, "java home=%S");
-STORED_TEXT(trace_class_path_option, "vm class path=%S");
-STORED_TEXT(trace_library_path_option, "vm library path=%S");
-STORED_TEXT(trace_heap, "vm heap mb=%S");
-STORED_TEXT(trace_extra, "vm options=%S");
-STORED_TEXT(trace_extra_option, "vm option[%d]=%s");
-STORED_TEXT(trace_launcher_option, "launcher option=%s");
-STORED_TEXT(trace_java_command, "vm command=%s");
+// Trace formats ("%s" UTF-16, "%S" 8-bit).
+STORED_TEXT(trace_jvm_path, "jvm=%s");
+STORED_TEXT(trace_runtime_home, "java home=%s");
+STORED_TEXT(trace_class_path_option, "vm class path=%s");
+STORED_TEXT(trace_library_path_option, "vm library path=%s");
+STORED_TEXT(trace_heap, "vm heap mb=%s");
+STORED_TEXT(trace_extra, "vm options=%s");
+STORED_TEXT(trace_extra_option, "vm option[%d]=%S");
+STORED_TEXT(trace_launcher_option, "launcher option=%S");
+STORED_TEXT(trace_java_command, "vm command=%S");
 STORED_TEXT(trace_vm_created, "java vm created");
-STORED_TEXT(trace_resource, "resource %S len=%d");
+STORED_TEXT(trace_resource, "resource %s len=%d");
 STORED_TEXT(trace_entry_call, "calling the entry");
 STORED_TEXT(trace_entry_returned, "the entry returned");
 STORED_TEXT(trace_main_call, "calling main");

@@ -12,10 +12,8 @@ char16_t* library_dir(const char16_t* jvm_path16) {
   char16_t* lower = copy_text(p);
   for (char16_t* c = lower; PATHS_IGNORE_CASE && *c; ++c)
     if (*c >= u'A' && *c <= u'Z') *c = char16_t(*c + (u'a' - u'A'));
-  char* marker8 = unscramble_text(platform_texts::library_marker.bytes);
-  char16_t* marker = widen(marker8);
+  char16_t* marker = unscramble_text16(platform_texts::library_marker.bytes);
   int32_t at = find_last_16(lower, marker);
-  tracked_free(marker8, __LINE__);
   tracked_free(marker, __LINE__);
   tracked_free(lower, __LINE__);
   if (at < 1) {

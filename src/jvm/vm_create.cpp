@@ -95,7 +95,7 @@ int32_t add_fixed_options(const char16_t* class_path16, const char16_t* library_
 Handle load_from_bin_dir(const char16_t* jvm_path16, const char16_t* home16) {
   char16_t* saved = current_dir();
   char16_t* bin = format_stored(platform_texts::bin_dir_format.bytes, home16);
-  if (trace_flag) trace("java.bin.dir=%S", bin);
+  if (trace_flag) trace("java.bin.dir=%s", bin);
   set_current_dir(bin);
   set_dll_directory(bin);
   Handle library = load_library(jvm_path16);

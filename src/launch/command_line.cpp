@@ -11,11 +11,9 @@
 
 // Answers whether `token` equals, or with `prefix` begins with, the word.
 static bool matches_word(const char16_t* token, const char* stored, bool prefix) {
-  char* plain = unscramble_text(stored);
-  char16_t* word = widen(plain);
+  char16_t* word = unscramble_text16(stored);
   bool hit = prefix ? find_16(token, word) == 0 : equals_16(token, word);
   tracked_free(word, __LINE__);
-  tracked_free(plain, __LINE__);
   return hit;
 }
 

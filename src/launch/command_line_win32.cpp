@@ -20,9 +20,7 @@ void merge_error_stream() {
   int out = _fileno(stdout);
   int err = _fileno(stderr);
   if (err < 0 && out == 1) {
-    char* line = unscramble_text(launch_texts::trace_no_stderr.bytes);
-    trace(line);
-    tracked_free(line, __LINE__);
+    TRACE_STORED(launch_texts::trace_no_stderr.bytes);
     err = 2;
   }
   if (out > 0 && err > 0) _dup2(out, err);

@@ -1,6 +1,29 @@
 // The launch sequence. Each stage that can fail runs only while `error` is
 // empty, so the first failure wins; the stages marked "always" also run
 // after one, so the trace shows the state and the mapping is released.
+// The stages, in the order launch() at the end runs them:
+//   1   the start's facts in the trace (always)
+//   2   the module path (always)
+//   3   the executable's directory and name
+//   4   the image mapped and its size checked
+//   5   the table of block headers
+//   6   the blocks collected from the image
+//   7   the settings, the first V block
+//   8   the launch settings read
+//   9   the run's directory, then the leftovers of ended runs swept
+//   9a  the carried runtime image made available
+//   9b  the carried jars made available
+//   10-15 the environment, each step under its own condition
+//   16  the payload's files checked and written
+//   17  the runtime: the carried one's library, or the runtime search with
+//       the installer; then the locale's check of the paths
+//   17a the start-up archive planned
+//   18  the VM created and the packaged classes defined
+//   19  the image released (always)
+//   20  the entry call
+//   20a the start-up archive published (always)
+//   21  the error reported
+//   22  the exit procedure (always)
 #include "launch/launch.h"
 
 #include <cstdio>
@@ -100,7 +123,7 @@ static void read_launch_settings() {
   if (!heap_size_text) heap_size_text = stored_setting(settings, format_texts::key_heap.bytes, fallback);
 }
 
-// Stage 9. The RunName is the one the directory took, so the channel's
+// The run's directory. The RunName is the one the directory took, so the channel's
 // objects and the cleanup copy follow it; the leftovers of runs that are
 // over go once this run has a directory of its own.
 static void make_run_dir() {
@@ -110,11 +133,11 @@ static void make_run_dir() {
   run_name = made.name;
   resource_dir = made.dir;
   resource_dir_identity = made.identity;
-  if (trace_flag) trace("RESDIR=%S", resource_dir);
+  if (trace_flag) trace("RESDIR=%s", resource_dir);
   if (made.in_base) sweep_leftover_runs(made.name);
 }
 
-// Stages 10-15.
+// The environment, each step under its own condition.
 static void shape_environment() {
   PreparedEnvironment prepared;
   prepare_environment(settings, resource_dir, exe_dir, module_path_text, jar_dir, &error, &prepared);
@@ -156,7 +179,7 @@ static void check_locale() {
   }
 }
 
-// Stage 18: the VM, named after the application as java names it, then
+// The VM, named after the application as java names it, then
 // the packaged classes while the image is mapped.
 static void start_vm(int32_t argc, char16_t** argv) {
   char16_t* extra = stored_setting(settings, format_texts::key_extra_options.bytes, nullptr);
@@ -168,7 +191,7 @@ static void start_vm(int32_t argc, char16_t** argv) {
   if (!error) error = define_payload(block_table, found, jvm_path, module_path_text);
 }
 
-// Stage 20: the entry call, with the control channel serving beside it.
+// The entry call, with the control channel serving beside it.
 static void call_application(int32_t argc, char16_t** argv) {
   EntryCall call;
   error = prepare_entry(argc, argv, jvm_path, settings, z_list, module_path_text, resource_dir, &call);
@@ -186,29 +209,29 @@ static void release_image() {
 }
 
 void launch(int32_t argc, char16_t** argv) {
-  trace_start_facts(argc, argv);                      // 1 always
-  find_module_path();                                 // 2 always
-  name_executable();                                  // 3
-  if (!error) map_image();                            // 4
-  if (!error) error = make_block_table(&block_table); // 5
-  if (!error) error = collect_blocks(image, image_size, block_table, &found, exe_name);  // 6
-  if (!error) error = read_settings(block_table, found, &settings);                     // 7
-  if (settings) read_launch_settings();               // 8
-  if (settings) make_run_dir();                       // 9
+  trace_start_facts(argc, argv);
+  find_module_path();
+  name_executable();
+  if (!error) map_image();
+  if (!error) error = make_block_table(&block_table);
+  if (!error) error = collect_blocks(image, image_size, block_table, &found, exe_name);
+  if (!error) error = read_settings(block_table, found, &settings);
+  if (settings) read_launch_settings();
+  if (settings) make_run_dir();
   // The switch comes before the carried runtime, which is then not written.
   if (!error && !jvm_path_switch)
-    runtime_home = provide_runtime(block_table, found, settings, resource_dir, exe_name, &error);  // 9a
-  if (!error) jar_dir = provide_jars(block_table, found, settings, resource_dir, exe_name, &error);  // 9b
-  shape_environment();                                // 10-15, each under its own condition
-  if (!error) prepare_payload_files();                // 16
-  if (!error && runtime_home) jvm_path = carried_runtime_library(runtime_home, &error);  // 17
+    runtime_home = provide_runtime(block_table, found, settings, resource_dir, exe_name, &error);
+  if (!error) jar_dir = provide_jars(block_table, found, settings, resource_dir, exe_name, &error);
+  shape_environment();
+  if (!error) prepare_payload_files();
+  if (!error && runtime_home) jvm_path = carried_runtime_library(runtime_home, &error);
   else if (!error) jvm_path = find_runtime(settings, exe_dir, exe_name, jvm_path_switch, &installer_path, &error);
-  if (jvm_path) check_locale();                       // 17
-  if (jvm_path && !error) plan_startup_archive(settings, jvm_path, class_path_option, jar_dir, resource_dir);  // 17a
-  if (jvm_path && !error) start_vm(argc, argv);       // 18
-  release_image();                                    // 19 always
-  if (!error) call_application(argc, argv);           // 20
-  publish_startup_archive();                          // 20a always
-  if (error) present_error(error, installer_path);    // 21
-  exit_procedure(leading_number(error));              // 22 always
+  if (jvm_path) check_locale();
+  if (jvm_path && !error) plan_startup_archive(settings, jvm_path, class_path_option, jar_dir, resource_dir);
+  if (jvm_path && !error) start_vm(argc, argv);
+  release_image();
+  if (!error) call_application(argc, argv);
+  publish_startup_archive();
+  if (error) present_error(error, installer_path);
+  exit_procedure(leading_number(error));
 }

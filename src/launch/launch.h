@@ -1,4 +1,5 @@
-// The launch sequence: the fixed list of stages over one error slot.
+// The launch sequence: the fixed list of stages over one error slot (listed
+// at the top of launch.cpp).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@ extern uint8_t abort_quiet_flag;
 
 // The Windows GUI entry: all four arguments are ignored.
 int launcher_entry(void* instance, void* previous_instance, char* command_tail, int show);
-// Stage 17: the runtime search; when it finds none, the package's installer
+// The runtime search; when it finds none, the package's installer
 // (when it carries one) once, and the search again. NULL with `*error` set
 // when still none is found; `*installer` is then cleared if the installer
 // ran, so that the report offers the download page, not the same installer.

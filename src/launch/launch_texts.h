@@ -24,21 +24,21 @@ STORED_TEXT(locale_cannot_name,
             "runtime cannot open it. Start the program with a UTF-8 locale (such as LANG=C.UTF-8), or from a "
             "folder whose name has only ASCII letters.");
 
-// Trace formats, for trace() ("%s" 8-bit, "%S" UTF-16).
-STORED_TEXT(trace_display_name, "name=%S");
-STORED_TEXT(trace_built_in_name, "built-in exe name=%S");
-STORED_TEXT(trace_argument, "arg[%d]=%S");
-STORED_TEXT(trace_module_path, "module path=%S");
-STORED_TEXT(trace_exe_dir, "exe dir=%S");
-STORED_TEXT(trace_exe_name, "exe name=%S");
-STORED_TEXT(trace_traced_key, "app.tag=%S");
+// Trace formats, for trace() ("%s" UTF-16, "%S" 8-bit).
+STORED_TEXT(trace_display_name, "name=%s");
+STORED_TEXT(trace_built_in_name, "built-in exe name=%s");
+STORED_TEXT(trace_argument, "arg[%d]=%s");
+STORED_TEXT(trace_module_path, "module path=%s");
+STORED_TEXT(trace_exe_dir, "exe dir=%s");
+STORED_TEXT(trace_exe_name, "exe name=%s");
+STORED_TEXT(trace_traced_key, "app.tag=%s");
 STORED_TEXT(trace_no_stderr, "no stderr");
 // The jars go into the run's own directory, and why.
-STORED_TEXT(trace_cache_fallback, "jars in the run's directory: %S");
+STORED_TEXT(trace_cache_fallback, "jars in the run's directory: %s");
 // The carried runtime: the library it gives, and why the image went into
 // the run's own directory.
-STORED_TEXT(trace_runtime_carried, "runtime source: carried, %S");
-STORED_TEXT(trace_runtime_fallback, "runtime in the run's directory: %S");
+STORED_TEXT(trace_runtime_carried, "runtime source: carried, %s");
+STORED_TEXT(trace_runtime_fallback, "runtime in the run's directory: %s");
 // Start-up archives: the setting, the runtime's release file, the file's
 // name in its entry, the options each scheme gives the VM, and what the
 // user's own jvm.options may say about sharing (then theirs alone counts).
@@ -56,9 +56,9 @@ STORED_TEXT(option_write_aot, "-XX:AOTCacheOutput=%s");
 STORED_TEXT(option_quiet_dynamic, "-Xlog:cds*=off");
 STORED_TEXT(option_quiet_aot, "-Xlog:aot*=off,cds*=off");
 STORED_TEXT(sharing_words, "share Share Archive AOT");
-STORED_TEXT(trace_archive_off, "start-up archive: none (%S)");
-STORED_TEXT(trace_archive_used, "start-up archive: %S");
-STORED_TEXT(trace_archive_writing, "start-up archive: the VM writes %S");
+STORED_TEXT(trace_archive_off, "start-up archive: none (%s)");
+STORED_TEXT(trace_archive_used, "start-up archive: %s");
+STORED_TEXT(trace_archive_writing, "start-up archive: the VM writes %s");
 STORED_TEXT(why_switch, "--hull-no-archive");
 STORED_TEXT(why_setting, "startup.archive");
 STORED_TEXT(why_runtime, "the runtime makes none, or its version is unknown");
@@ -66,6 +66,6 @@ STORED_TEXT(why_class_path, "a directory, or the run's own, on the class path");
 STORED_TEXT(why_options, "jvm.options says how to share");
 STORED_TEXT(why_cache, "no cache");
 // A leftover run directory the sweep removed, and how many entries went.
-STORED_TEXT(trace_swept, "swept %s (%d)");
+STORED_TEXT(trace_swept, "swept %S (%d)");
 
 }  // namespace launch_texts

@@ -25,10 +25,7 @@ constexpr uint32_t BOX_ERROR = 16;
 
 // Every format here takes at most two numbers; spare ones are never read.
 void trace_stored(const char* stored8, int32_t a = 0, int32_t b = 0) {
-  if (!trace_flag) return;
-  char* format = unscramble_text(stored8);
-  trace(format, a, b);
-  tracked_free(format, __LINE__);
+  TRACE_STORED(stored8, a, b);
 }
 
 // Neither waited for nor closed, and a failed start is not reported: this
@@ -45,13 +42,7 @@ char16_t* cleanup_command_line(const char16_t* program16, const char16_t* dir16,
                                const char16_t* identity16) {
   // The trace word is the trace switch itself, unscrambled: the copy must
   // read it as that switch, and the image holds no switch word in plain form.
-  char16_t* word = copy_text(u"");
-  if (trace_flag) {
-    char* plain = unscramble_text(launch_texts::switch_trace.bytes);
-    tracked_free(word, __LINE__);
-    word = widen(plain);
-    tracked_free(plain, __LINE__);
-  }
+  char16_t* word = trace_flag ? unscramble_text16(launch_texts::switch_trace.bytes) : copy_text(u"");
   char16_t* line = format_stored(shutdown_texts::cleanup_format.bytes, program16, word, dir16, name16,
                                 identity16 ? identity16 : u"-");
   tracked_free(word, __LINE__);
@@ -82,8 +73,7 @@ void HULL_STDCALL abort_hook() {
   printf("\r\n");
   trace_stored(shutdown_texts::trace_abort_hook.bytes);
   if (!quiet_flag && !abort_quiet_flag) {
-    char* message = unscramble_text(shutdown_texts::abort_message.bytes);
-    show_message(nullptr, widen(message), BOX_ERROR);
+    show_message(nullptr, unscramble_text16(shutdown_texts::abort_message.bytes), BOX_ERROR);
   }
   exit_procedure(ABORT_EXIT);
 }

@@ -6,7 +6,7 @@
 
 namespace shutdown_texts {
 
-// Trace formats, for trace() ("%s" 8-bit, "%S" UTF-16).
+// Trace formats, for trace() ("%s" UTF-16, "%S" 8-bit).
 STORED_TEXT(trace_exit, "shut down");
 STORED_TEXT(trace_exit_status, "status=%d live=%d");
 STORED_TEXT(trace_exit_hook, "exit hook %d");

@@ -137,7 +137,7 @@ TEST(ExitHookDeathTest, EndsWithTheVmsExitCode) {
 // Reports on the error stream, which the death test reads; any box in a
 // case that must show none ends the child with a code of its own.
 int32_t HULL_STDCALL checking_box(Handle owner, const char16_t* text, const char16_t*, uint32_t style) {
-  char16_t* expected = widen(unscramble_text(shutdown_texts::abort_message.bytes));
+  char16_t* expected = unscramble_text16(shutdown_texts::abort_message.bytes);
   bool ok = owner == nullptr && style == 16 && equals_16(text, expected);
   fprintf(stderr, ok ? "abort box ok\n" : "abort box wrong\n");
   fflush(stderr);
@@ -194,7 +194,7 @@ TEST(AbortBox, IsARealErrorBoxShownBeforeTheExit) {
         abort_hook();
       },
       testing::ExitedWithCode(ABORT_EXIT), "");
-  std::string message = plain_8(widen(unscramble_text(shutdown_texts::abort_message.bytes)));
+  std::string message = plain_8(unscramble_text16(shutdown_texts::abort_message.bytes));
   std::string got;
   for (int i = 0; i < 200 && (got = read_all(seen)).empty(); ++i) Sleep(50);
   EXPECT_EQ("icon=error\nbuttons=ok\ntext=" + message, got);

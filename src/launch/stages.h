@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-// Stage 3: `exe_dir` and `exe_name` from the module path. A path without a
-// usable separator leaves both untouched.
+// The executable's directory and name: `exe_dir` and `exe_name` from the
+// module path. A path without a usable separator leaves both untouched.
 void split_module_path(const char16_t* path16, char16_t** exe_dir, char16_t** exe_name);
 // Before any file is written: every F, J, B and b record must fit its
 // payload, and a file's name must stay inside the ResourceDir and fit the

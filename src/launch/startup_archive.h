@@ -30,7 +30,7 @@ bool archivable_class_path(const char16_t* class_path16, const char16_t* resourc
 // "archive-" and 32 hex digits of a 128-bit hash of `identity`.
 char16_t* archive_entry_name(const char16_t* identity16);
 
-// Stage 17a: whether this run maps an archive or has the VM write one, and
+// Before the VM: whether this run maps an archive or has the VM write one, and
 // the options that tell the VM so (set for VM creation, before the
 // package's own jvm.options, which may override them). Traced; never an
 // error: whatever stands in the way, the run goes on without.

@@ -294,8 +294,6 @@ TEST(Stub, ImportsExactlyThePinnedList) {
        {"__getmainargs", "__initenv", "__mb_cur_max", "__p__acmdln", "__p__commode", "__p__fmode", "__set_app_type", "__setusermatherr", "_amsg_exit", "_cexit", "_dup2", "_errno", "_fileno", "_initterm", "_iob", "_lock", "_onexit", "_setmode", "_unlock", "abort", "atoi", "calloc", "exit", "fclose", "fflush", "fprintf", "fputc", "fputs", "free", "fwrite", "localeconv", "malloc", "memcpy", "memset", "setlocale", "signal", "strchr", "strerror", "strlen", "strncmp", "vfprintf", "wcslen"}},
       {"SHELL32.dll",
        {"ShellExecuteA"}},
-      {"USER32.dll",
-       {"wvsprintfA"}},
   };
   // The x64 run time's start-up differs: structured exception handling
   // through a table, no frame handler, other msvcrt entries.
@@ -306,8 +304,6 @@ TEST(Stub, ImportsExactlyThePinnedList) {
        {"___lc_codepage_func", "___mb_cur_max_func", "__getmainargs", "__initenv", "__iob_func", "__set_app_type", "__setusermatherr", "_acmdln", "_amsg_exit", "_cexit", "_commode", "_dup2", "_errno", "_fileno", "_fmode", "_initterm", "_lock", "_onexit", "_setmode", "_unlock", "abort", "calloc", "exit", "fclose", "fflush", "fprintf", "fputc", "fputs", "free", "fwrite", "localeconv", "malloc", "memcpy", "memset", "signal", "strerror", "strlen", "strncmp", "vfprintf", "wcslen"}},
       {"SHELL32.dll",
        {"ShellExecuteA"}},
-      {"USER32.dll",
-       {"wvsprintfA"}},
   };
   for (const std::string& stub : {stub_path(), console_stub_path()}) {
     ImportList imports;

@@ -30,11 +30,9 @@ int fail(int code, const Text& message) {
 }
 
 Text plain_word(const char* stored) {
-  char* word = unscramble_text(stored);
-  char16_t* word16 = widen(word);
+  char16_t* word16 = unscramble_text16(stored);
   Text text = word16;
   tracked_free(word16, __LINE__);
-  tracked_free(word, __LINE__);
   return text;
 }
 
