@@ -84,4 +84,24 @@ void BM_PlainRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
+// The same read cut in equal shares over threads, as the stage cuts its
+// checks: what memory delivers to that many readers, the floor of the stage
+// on as many threads.
+void BM_PlainReadShared(benchmark::State& state) {
+  const std::vector<uint8_t>& image = packaged_image();
+  size_t share = image.size() / size_t(state.threads());
+  const uint8_t* p = image.data() + share * size_t(state.thread_index());
+  for (auto _ : state) {
+    uint64_t x = 0;
+    for (size_t i = 0; i < share; i += 8) {
+      uint64_t v;
+      memcpy(&v, p + i, 8);
+      x ^= v;
+    }
+    benchmark::DoNotOptimize(x);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(share));
+}
+BENCHMARK(BM_PlainReadShared)->Threads(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

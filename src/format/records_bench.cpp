@@ -82,4 +82,36 @@ void BM_PlainReadPayload(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainReadPayload)->Unit(benchmark::kMillisecond);
 
+// The ceiling of any in-place unscrambler: every byte read and written
+// back once, XORed with a constant, in 16-byte vectors so that the memory,
+// not the instructions, sets the pace.
+void BM_XorInPlacePayload(benchmark::State& state) {
+  typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+  std::vector<uint8_t>& bytes = payload();
+  for (auto _ : state) {
+    for (size_t i = 0; i < bytes.size(); i += sizeof(Bytes16)) {
+      Bytes16 v;
+      memcpy(&v, bytes.data() + i, sizeof v);
+      v ^= 0x5A;
+      memcpy(bytes.data() + i, &v, sizeof v);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_XorInPlacePayload)->Unit(benchmark::kMillisecond);
+
+// The unscrambler's own speed, on a buffer that stays in the core's cache.
+void BM_UnscrambleInCache(benchmark::State& state) {
+  std::vector<uint8_t> bytes(payload().begin(), payload().begin() + state.range(0));
+  for (auto _ : state) {
+    uint32_t k = PAYLOAD_SEED;
+    unscramble_bytes(bytes.data(), int32_t(bytes.size()), &k);
+    benchmark::DoNotOptimize(k);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_UnscrambleInCache)->Arg(256 << 10);
+
 }  // namespace
