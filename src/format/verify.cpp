@@ -35,7 +35,16 @@ struct Share {
   int32_t first;
   int64_t first_at;
   uint64_t head;
-  int32_t done;
+};
+
+// The shares, more than the threads, taken in turn by whichever thread is
+// free: a thread that starts late takes fewer, and none waits on another.
+constexpr int32_t SHARES_PER_THREAD = 4;
+struct Work {
+  Share* shares;
+  int32_t count;
+  int32_t next;
+  int32_t finished;
 };
 
 void hash_share(Share* s) {
@@ -53,11 +62,17 @@ void hash_share(Share* s) {
     }
     at += length;
   }
-  __atomic_store_n(&s->done, 1, __ATOMIC_RELEASE);
 }
 
-uint32_t HULL_STDCALL run_share(void* share) {
-  hash_share(static_cast<Share*>(share));
+void take_shares(Work* work) {
+  for (int32_t k; (k = __atomic_fetch_add(&work->next, 1, __ATOMIC_RELAXED)) < work->count;) {
+    hash_share(&work->shares[k]);
+  }
+  __atomic_fetch_add(&work->finished, 1, __ATOMIC_RELEASE);
+}
+
+uint32_t HULL_STDCALL run_shares(void* work) {
+  take_shares(static_cast<Work*>(work));
   return 0;
 }
 
@@ -81,23 +96,23 @@ void plan_shares(const uint8_t* const* table, int32_t count, int64_t total, uint
   int64_t at = 0;
   for (int32_t t = 0; t < threads; ++t) {
     Share& s = shares[t];
-    s = Share{table, count, hashes, total * t / threads, total * (t + 1) / threads, 0, 0, 0, 0};
+    s = Share{table, count, hashes, total * t / threads, total * (t + 1) / threads, 0, 0, 0};
     while (b < count && at + block_length(table[b]) <= s.from) at += block_length(table[b++]);
     s.first = b;
     s.first_at = at;
   }
 }
 
-// The shares on their threads, the first on this one; a thread that cannot
-// be started leaves its share to this one too.
-void hash_shares(Share* shares, int32_t threads) {
+// The shares on `threads` threads, this one among them; a thread that
+// cannot be started leaves its part to the others.
+void hash_shares(Share* shares, int32_t count, int32_t threads) {
+  Work work = {shares, count, 0, 0};
+  int32_t started = 1;
   for (int32_t t = 1; t < threads; ++t) {
-    if (start_thread(run_share, &shares[t]) == nullptr) hash_share(&shares[t]);
+    if (start_thread(run_shares, &work) != nullptr) ++started;
   }
-  hash_share(&shares[0]);
-  for (int32_t t = 1; t < threads; ++t) {
-    while (__atomic_load_n(&shares[t].done, __ATOMIC_ACQUIRE) == 0) sleep_ms(0);
-  }
+  take_shares(&work);
+  while (__atomic_load_n(&work.finished, __ATOMIC_ACQUIRE) < started) sleep_ms(0);
 }
 
 // The first damaged block in file order decides, as in the scan.
@@ -119,10 +134,11 @@ int32_t verify_payloads(const uint8_t* const* table, int32_t count) {
     return 0;
   }
   uint64_t* hashes = static_cast<uint64_t*>(tracked_alloc(count * int32_t(sizeof(uint64_t))));
-  Share shares[MOST_THREADS];
-  plan_shares(table, count, total, hashes, shares, threads);
-  hash_shares(shares, threads);
-  for (int32_t t = 0; t < threads; ++t) {
+  Share shares[MOST_THREADS * SHARES_PER_THREAD];
+  int32_t pieces = threads * SHARES_PER_THREAD;
+  plan_shares(table, count, total, hashes, shares, pieces);
+  hash_shares(shares, pieces, threads);
+  for (int32_t t = 0; t < pieces; ++t) {
     if (shares[t].from > shares[t].first_at) hashes[shares[t].first] ^= shares[t].head;
   }
   int32_t result = check_in_order(table, count, hashes);
