@@ -207,7 +207,8 @@ void launch(int32_t argc, char16_t** argv) {
   if (jvm_path && !error) plan_startup_archive(settings, jvm_path, class_path_option, jar_dir, resource_dir);  // 17a
   if (jvm_path && !error) start_vm(argc, argv);       // 18
   release_image();                                    // 19 always
-  if (!error) call_application(argc, argv);           // 20
+  // The assembling copy's VM ends the process; one that returns runs nothing.
+  if (!error && !assemble_flag) call_application(argc, argv);  // 20
   publish_startup_archive();                          // 20a always
   if (error) present_error(error, installer_path);    // 21
   exit_procedure(leading_number(error));              // 22 always
