@@ -45,7 +45,7 @@ Writing writing_what;
 // The runtime's library, for the copy that assembles.
 char16_t* planned_jvm_path;
 // The recording VM's report names its file, as the VM was given it: that
-// line is the VM's own, never the application's (kept by the hook).
+// line is the VM's own, never the application's (the hook drops it).
 char* recorded_path8;
 bool newline_owed;
 
@@ -169,7 +169,8 @@ void record_or_wait(const char16_t* name16, char16_t** why16) {
 }
 
 // The detached copy: the VM makes the cache from the entry's configuration
-// and ends the process, past the exit hook, which publishes it then.
+// and ends the process itself, past the exit hook; the process's end
+// publishes it.
 void assemble(const char16_t* name16, char16_t** why16) {
   char16_t* leaf = format_stored(launch_texts::archive_leaf_recorded.bytes);
   char16_t* recorded = cache_find_file(name16, leaf);
@@ -180,6 +181,7 @@ void assemble(const char16_t* name16, char16_t** why16) {
     char16_t* path = join_path(writing_dir, aot);
     set_options(ARCHIVE_AOT, launch_texts::option_use_aot.bytes, path, launch_texts::option_create_mode.bytes,
                 recorded);
+    writing_what = WRITES_ARCHIVE;
     TRACE_STORED(launch_texts::trace_archive_assembling.bytes, recorded);
     TRACE_STORED(launch_texts::trace_archive_writing.bytes, path);
     publish_at_process_end();
