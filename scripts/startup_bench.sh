@@ -16,7 +16,11 @@
 #                                            of row names; build/host must be built)
 #
 # On JDK 25 the rows of start-up archives compare the second run on, with
-# the archive, the ahead-of-time cache and neither, against java -cp.
+# the ahead-of-time cache (the default there), the dynamic archive and
+# neither, against java -cp, and what recording or writing it costs a first
+# run against a run without. The cache is assembled after a first run by a
+# detached copy of the launcher: before each packaged run the bench waits,
+# untimed, until no assembly is under way.
 # Installs rhino, groovy and libguava-java with apt-get when missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,6 +41,13 @@ trap 'rm -rf "$work"' EXIT
 export XDG_CACHE_HOME=$work/cache
 
 now_us() { echo $(( $(date +%s%N) / 1000 )); }
+# Until no configuration waits in an entry and no temporary directory is
+# left: the detached assemblies are done (a minute at most).
+settle() {
+  local i=0
+  while { ls "$XDG_CACHE_HOME"/hull/archive-*/archive.aotconf || ls -d "$XDG_CACHE_HOME"/hull/.tmp-*; } >/dev/null 2>&1 &&
+    [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
+}
 median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : int((a[NR / 2] + a[NR / 2 + 1]) / 2) }'; }
 # row NAME -- PACKAGED COMMAND -- JAVA COMMAND: both run once to warm the
 # file cache (and the package's own caches), then in turns.
@@ -48,11 +59,14 @@ row() {
   shift
   b=("$@")
   : >"$work/a.times"; : >"$work/b.times"
-  (cd "$work" && "${a[@]}" >"$work/a.out" 2>&1; "${b[@]}" >"$work/b.out" 2>&1) || true
+  settle
+  (cd "$work" && "${a[@]}" >"$work/a.out" 2>&1; settle; "${b[@]}" >"$work/b.out" 2>&1) || true
   local same=""
   cmp -s "$work/a.out" "$work/b.out" || same="   (their outputs differ)"
   for ((i = 0; i < runs; i++)); do
+    settle
     t=$(now_us); (cd "$work" && "${a[@]}" >/dev/null 2>&1) || true; echo $(( $(now_us) - t )) >>"$work/a.times"
+    settle
     t=$(now_us); (cd "$work" && "${b[@]}" >/dev/null 2>&1) || true; echo $(( $(now_us) - t )) >>"$work/b.times"
   done
   local ma mb
@@ -137,21 +151,21 @@ row "Groovy, first run" -- sh -c 'rm -rf "$XDG_CACHE_HOME/hull"; exec ./groovy l
   ./groovy lines.groovy lines.txt
 
 # Start-up archives, JDK 25: every packaged run after the first maps the
-# archive its first run had the VM write; the rows without it, and what
-# writing it costs a first run (its archive removed before each packaged
-# run, against the next run that maps it), beside them. The ahead-of-time
-# cache (startup.archive=aot) the same way.
+# ahead-of-time cache (the default) or the dynamic archive
+# (startup.archive=dynamic) that its first run left; the rows without,
+# and what a first run costs (its archive removed before each packaged run,
+# against a run with --hull-no-archive), beside them.
 j25=/usr/lib/jvm/temurin-25-jdk-amd64
 if [ -x "$j25/bin/java" ]; then
   jvm=--hull-jvm=$j25/lib/server/libjvm.so
-  "$pack" --linux --out "$work/groovy-aot" --name Groovy --main-class groovy.ui.GroovyMain --set startup.archive=aot \
+  "$pack" --linux --out "$work/groovy-dyn" --name Groovy --main-class groovy.ui.GroovyMain --set startup.archive=dynamic \
     "${args[@]}" >/dev/null 2>&1
-  "$pack" --linux --out "$work/rhino-aot" --name Rhino --jar /usr/share/java/js.jar --set startup.archive=aot >/dev/null
-  "$pack" --linux --out "$work/guava-app-aot" --name Guava --jar "$work/g.jar" --set startup.archive=aot >/dev/null
-  "$pack" --linux --out "$work/small-app-aot" --name Small --jar "$work/small.jar" --set startup.archive=aot >/dev/null
-  for kind in archive "no archive" aot; do
+  "$pack" --linux --out "$work/rhino-dyn" --name Rhino --jar /usr/share/java/js.jar --set startup.archive=dynamic >/dev/null
+  "$pack" --linux --out "$work/guava-app-dyn" --name Guava --jar "$work/g.jar" --set startup.archive=dynamic >/dev/null
+  "$pack" --linux --out "$work/small-app-dyn" --name Small --jar "$work/small.jar" --set startup.archive=dynamic >/dev/null
+  for kind in "ahead-of-time cache" dynamic "no archive"; do
     s="" no=""
-    [ "$kind" = aot ] && s=-aot
+    [ "$kind" = dynamic ] && s=-dyn
     [ "$kind" = "no archive" ] && no=--hull-no-archive
     row "small app, JDK 25, $kind" -- "./small-app$s" $jvm $no -- "$j25/bin/java" -cp small.jar small.Main
     row "Rhino, JDK 25, $kind" -- "./rhino$s" $jvm $no sort.js -- "$j25/bin/java" -jar /usr/share/java/js.jar sort.js
@@ -159,10 +173,18 @@ if [ -x "$j25/bin/java" ]; then
     row "Groovy, a script, JDK 25, $kind" -- "./groovy$s" $jvm $no lines.groovy lines.txt -- \
       "$j25/bin/java" -cp "$groovy_cp" groovy.ui.GroovyMain lines.groovy lines.txt
   done
-  for s in "" -aot; do
-    row "Groovy, JDK 25, writing its archive$s" -- \
+  for s in "" -dyn; do
+    kind="recording the ahead-of-time cache"
+    [ "$s" = -dyn ] && kind="writing the dynamic archive"
+    row "Rhino, JDK 25, first run $kind" -- \
+      sh -c 'rm -rf "$XDG_CACHE_HOME"/hull/archive-*; exec "$0" "$@"' "./rhino$s" $jvm sort.js -- \
+      "./rhino$s" $jvm --hull-no-archive sort.js
+    row "guava app, JDK 25, first run $kind" -- \
+      sh -c 'rm -rf "$XDG_CACHE_HOME"/hull/archive-*; exec "$0" "$@"' "./guava-app$s" $jvm -- \
+      "./guava-app$s" $jvm --hull-no-archive
+    row "Groovy, JDK 25, first run $kind" -- \
       sh -c 'rm -rf "$XDG_CACHE_HOME"/hull/archive-*; exec "$0" "$@"' "./groovy$s" $jvm lines.groovy lines.txt -- \
-      "./groovy$s" $jvm lines.groovy lines.txt
+      "./groovy$s" $jvm --hull-no-archive lines.groovy lines.txt
   done
 fi
 

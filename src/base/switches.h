@@ -12,5 +12,9 @@ extern uint8_t quiet_flag;
 extern uint8_t merged_error_stream_flag;
 extern uint8_t forwarded_flag;
 extern uint8_t no_archive_flag;
+// This run is the detached copy that assembles an ahead-of-time cache.
+extern uint8_t assemble_flag;
+// heap_size_text came from the switch, not the settings.
+extern uint8_t heap_switch_flag;
 extern char16_t* jvm_path_switch;
 extern char16_t* heap_size_text;

@@ -169,6 +169,32 @@ Handle start_process(const char16_t* command_line16) {
   return reinterpret_cast<Handle>(intptr_t(pid));
 }
 
+bool start_detached(const char16_t* command_line16, const char16_t* output16) {
+  char16_t* tokens16[TOKEN_SLOTS];
+  int32_t n = tokenize(command_line16, tokens16);
+  if (n < 1) return false;
+  char* argv[TOKEN_SLOTS + 1];
+  for (int32_t i = 0; i < n; ++i) argv[i] = utf8_text(tokens16[i]);
+  argv[n] = nullptr;
+  char* output8 = utf8_text(output16);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output8, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  pid_t pid = 0;
+  int r = posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  tracked_free(output8, __LINE__);
+  for (int32_t i = 0; i < n; ++i) tracked_free(argv[i], __LINE__);
+  if (r != 0) errno = r;
+  return r == 0;
+}
+
 char16_t* system_error_text() {
   int code = errno;
   char16_t* description16 = utf16_text(strerror(code));

@@ -174,6 +174,32 @@ Handle start_process(const char16_t* command_line16) {
   return pi.hProcess;
 }
 
+// The output is dropped: the copy gets no handle of ours, and no console.
+bool start_detached(const char16_t* command_line16, const char16_t*) {
+  STARTUPINFOW si;
+  ZeroMemory(&si, sizeof(si));
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi;
+  ZeroMemory(&pi, sizeof(pi));
+  const DWORD flags = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;
+  BOOL ok;
+  if (wide_mode()) {
+    char16_t* command16 = copy_text(command_line16);
+    ok = CreateProcessW(nullptr, reinterpret_cast<LPWSTR>(command16), nullptr, nullptr, FALSE, flags, nullptr,
+                        nullptr, &si, &pi);
+    tracked_free(command16, __LINE__);
+  } else {
+    char* command8 = narrow(command_line16);
+    ok = CreateProcessA(nullptr, command8, nullptr, nullptr, FALSE, flags, nullptr, nullptr,
+                        reinterpret_cast<LPSTARTUPINFOA>(&si), &pi);
+    tracked_free(command8, __LINE__);
+  }
+  if (!ok) return false;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
 // A code the system has no text for still gets its number, followed by an
 // empty description.
 char16_t* system_error_text() {

@@ -117,11 +117,12 @@ void* export_of(Handle library, const char* stored_name8) {
 
 }  // namespace
 
-void set_launcher_options(const char16_t* first16, const char16_t* second16) {
-  const char16_t* given[LAUNCHER_VM_OPTIONS] = {first16, first16 ? second16 : nullptr};
+void set_launcher_options(const char16_t* const* given16, int32_t count) {
+  bool ended = false;
   for (int32_t i = 0; i < LAUNCHER_VM_OPTIONS; ++i) {
+    ended = ended || i >= count || given16[i] == nullptr;
     tracked_free(launcher_options[i], __LINE__);
-    launcher_options[i] = given[i] ? vm_option_text(given[i]) : nullptr;
+    launcher_options[i] = ended ? nullptr : vm_option_text(given16[i]);
   }
 }
 

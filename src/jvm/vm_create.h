@@ -9,7 +9,7 @@
 
 // Six fixed options (five without a library path), then room for the
 // extra ones, then the command.
-constexpr int32_t VM_OPTION_SLOTS = 103;
+constexpr int32_t VM_OPTION_SLOTS = 105;
 constexpr int32_t FIXED_VM_OPTIONS = 6;
 constexpr int32_t MAX_EXTRA_VM_OPTIONS = 94;
 
@@ -42,6 +42,6 @@ char16_t* create_vm(const char16_t* jvm_path16, const char16_t* class_path16, co
 
 // Options of the launcher's own that go after the heap and before the
 // package's jvm.options, so an option there wins: at most
-// LAUNCHER_VM_OPTIONS (the start-up archive's). Copied; NULL ends early.
-constexpr int32_t LAUNCHER_VM_OPTIONS = 2;
-void set_launcher_options(const char16_t* first16, const char16_t* second16);
+// LAUNCHER_VM_OPTIONS (the start-up archive's). Copied; the first NULL ends them.
+constexpr int32_t LAUNCHER_VM_OPTIONS = 4;
+void set_launcher_options(const char16_t* const* given16, int32_t count);

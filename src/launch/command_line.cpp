@@ -43,6 +43,7 @@ bool handle_switch(int32_t remaining, char16_t** tokens) {
   }
   if (matches_word(t, launch_texts::switch_heap.bytes, true)) {
     heap_size_text = format_text("%d", heap_megabytes(after_word(t, launch_texts::switch_heap.bytes)));
+    heap_switch_flag = 1;
     return true;
   }
   struct FlagWord {
@@ -55,6 +56,7 @@ bool handle_switch(int32_t remaining, char16_t** tokens) {
       {launch_texts::switch_merge_stderr.bytes, &merged_error_stream_flag},
       {launch_texts::switch_forward.bytes, &forwarded_flag},
       {launch_texts::switch_no_archive.bytes, &no_archive_flag},
+      {launch_texts::switch_assemble.bytes, &assemble_flag},
   };
   for (const FlagWord& f : flags) {
     if (matches_word(t, f.stored, false)) {

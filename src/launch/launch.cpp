@@ -230,7 +230,8 @@ void launch(int32_t argc, char16_t** argv) {
   if (jvm_path && !error) plan_startup_archive(settings, jvm_path, class_path_option, jar_dir, resource_dir);
   if (jvm_path && !error) start_vm(argc, argv);
   release_image();
-  if (!error) call_application(argc, argv);
+  // The assembling copy's VM ends the process; one that returns runs nothing.
+  if (!error && !assemble_flag) call_application(argc, argv);
   publish_startup_archive();
   if (error) present_error(error, installer_path);
   exit_procedure(leading_number(error));

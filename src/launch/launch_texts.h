@@ -15,6 +15,9 @@ STORED_TEXT(switch_quiet, "--hull-quiet");
 STORED_TEXT(switch_merge_stderr, "--hull-merge-stderr");
 STORED_TEXT(switch_forward, "--hull-verbose");
 STORED_TEXT(switch_no_archive, "--hull-no-archive");
+// Not for users: the detached copy a first run starts to assemble the
+// ahead-of-time cache from what its VM recorded.
+STORED_TEXT(switch_assemble, "--hull-assemble-archive");
 
 // Messages, formatted with format_text ("%s" UTF-16, "%S" 8-bit).
 STORED_TEXT(module_path_failure, "81 The launcher cannot find the path of its own file: %s");
@@ -49,16 +52,29 @@ STORED_TEXT(archive_aot, "aot");
 STORED_TEXT(release_leaf, "release");
 STORED_TEXT(archive_leaf_dynamic, "archive.jsa");
 STORED_TEXT(archive_leaf_aot, "archive.aot");
+STORED_TEXT(archive_leaf_recorded, "archive.aotconf");
+STORED_TEXT(assembly_log_leaf, "assembly.log");
 STORED_TEXT(option_use_dynamic, "-XX:SharedArchiveFile=%s");
 STORED_TEXT(option_write_dynamic, "-XX:ArchiveClassesAtExit=%s");
 STORED_TEXT(option_use_aot, "-XX:AOTCache=%s");
-STORED_TEXT(option_write_aot, "-XX:AOTCacheOutput=%s");
+STORED_TEXT(option_record_mode, "-XX:AOTMode=record");
+STORED_TEXT(option_create_mode, "-XX:AOTMode=create");
+STORED_TEXT(option_configuration, "-XX:AOTConfiguration=%s");
 STORED_TEXT(option_quiet_dynamic, "-Xlog:cds*=off");
 STORED_TEXT(option_quiet_aot, "-Xlog:aot*=off,cds*=off");
 STORED_TEXT(sharing_words, "share Share Archive AOT");
 STORED_TEXT(trace_archive_off, "start-up archive: none (%s)");
 STORED_TEXT(trace_archive_used, "start-up archive: %s");
 STORED_TEXT(trace_archive_writing, "start-up archive: the VM writes %s");
+STORED_TEXT(trace_archive_recording, "start-up archive: the VM records %s");
+STORED_TEXT(trace_archive_assembling, "start-up archive: assembled from %s");
+STORED_TEXT(trace_assembly_started, "start-up archive: assembly started, its output in %s");
+// The copy's command line: the program, then the trace switch (or nothing),
+// the runtime the first run had, its heap switch (or nothing).
+STORED_TEXT(assemble_format, "\"%s\" %s \"--hull-jvm=%s\" %s --hull-assemble-archive");
+STORED_TEXT(heap_switch_format, "\"--hull-heap=%s\"");
+STORED_TEXT(why_assembling, "its ahead-of-time cache is being assembled");
+STORED_TEXT(why_nothing_recorded, "no recorded configuration to assemble");
 STORED_TEXT(why_switch, "--hull-no-archive");
 STORED_TEXT(why_setting, "startup.archive");
 STORED_TEXT(why_runtime, "the runtime makes none, or its version is unknown");

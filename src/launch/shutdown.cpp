@@ -36,7 +36,23 @@ void start_cleanup_copy() {
   tracked_free(line, __LINE__);
 }
 
+// Set once the exit procedure runs: what it does is then not done again
+// at the process's end.
+bool exit_entered;
+
+// The VM of the copy that assembles an ahead-of-time cache ends the process
+// itself, through exit and past the exit hook: the publication and the
+// cleanup copy come then.
+void end_with_process() {
+  if (exit_entered) return;
+  trace_stored(shutdown_texts::trace_exit.bytes);
+  publish_startup_archive();
+  if (resource_dir != nullptr && module_path_text != nullptr) start_cleanup_copy();
+}
+
 }  // namespace
+
+void publish_at_process_end() { atexit(end_with_process); }
 
 char16_t* cleanup_command_line(const char16_t* program16, const char16_t* dir16, const char16_t* name16,
                                const char16_t* identity16) {
@@ -51,6 +67,7 @@ char16_t* cleanup_command_line(const char16_t* program16, const char16_t* dir16,
 
 void exit_procedure(int32_t status) {
   enter_exit_lock();
+  exit_entered = true;
   trace_stored(shutdown_texts::trace_exit.bytes);
   trace_stored(shutdown_texts::trace_exit_status.bytes, status, live_bytes.load());
   fflush(stdout);
@@ -92,7 +109,7 @@ int32_t HULL_STDCALL vfprintf_hook(void* stream, const char* format8, va_list ar
     vsnprintf(text, size_t(n) + 1, format8, again);
   }
   va_end(again);
-  if (n > 0) {
+  if (n > 0 && !vm_archive_report(text, n)) {
     // Read once: the control channel may reset it while this runs.
     Handle dump = dump_output_handle;
     if (dump != HULL_INVALID_HANDLE) {

@@ -18,6 +18,11 @@ constexpr int32_t HOOK_BUFFER_BYTES = 16384;
 // caller blocks until the process has gone.
 [[noreturn]] void exit_procedure(int32_t status);
 
+// Publishes the start-up archive and starts the cleanup copy when the
+// process ends other than through the exit procedure (the assembling
+// copy's VM calls exit itself).
+void publish_at_process_end();
+
 // The JNI hooks, in the JNI calling convention, for VM creation to register.
 void HULL_STDCALL exit_hook(int32_t status);
 void HULL_STDCALL abort_hook();

@@ -12,7 +12,10 @@
 #include "discovery/version.h"
 #include "environment/run_dir.h"
 #include "jvm/vm_create.h"
+#include "jvm/vm_options.h"
+#include "launch/launch.h"
 #include "launch/launch_texts.h"
+#include "launch/shutdown.h"
 #include "format/format_texts.h"
 #include "format/records.h"
 
@@ -22,14 +25,29 @@ constexpr int32_t FIRST_DYNAMIC = 19;
 constexpr int32_t FIRST_AOT = 25;
 constexpr int32_t RELEASE_BYTES = 16384;
 constexpr int64_t FEATURE_UNIT = 1000000000000;  // four groups of four digits
-// Every archive HotSpot writes begins with one of its magic numbers, 0xf00baba0 to 0xf00babaf.
+// Every archive HotSpot writes begins with one of its magic numbers, 0xf00baba0 to 0xf00babaf;
+// the configuration a recording run writes, with this one.
 constexpr uint32_t MAGIC_FAMILY = 0xf00baba0u;
+constexpr uint32_t MAGIC_RECORDED = 0xcafea07cu;
+// A recorded configuration younger than this is being assembled by the
+// copy its run started; an older one is taken for an assembly that failed.
+constexpr int32_t ASSEMBLY_HOURS = 1;
 
-// The directory the VM writes into until the run publishes it, and the
-// entry it becomes.
+// What the VM of this run writes at its end.
+enum Writing { WRITES_ARCHIVE, WRITES_RECORD };
+
+// The directory the VM writes into until the run publishes it, the entry
+// it becomes, and which file it holds.
 char16_t* writing_dir;
 char16_t* writing_name;
 ArchiveScheme writing_scheme;
+Writing writing_what;
+// The runtime's library, for the copy that assembles.
+char16_t* planned_jvm_path;
+// The recording VM's report names its file, as the VM was given it: that
+// line is the VM's own, never the application's (the hook drops it).
+char* recorded_path8;
+bool newline_owed;
 
 bool stored_equals(const char16_t* text16, const char* stored8) {
   char16_t* word = format_stored(stored8);
@@ -40,6 +58,10 @@ bool stored_equals(const char16_t* text16, const char* stored8) {
 
 const char* leaf_of(ArchiveScheme s) {
   return s == ARCHIVE_AOT ? launch_texts::archive_leaf_aot.bytes : launch_texts::archive_leaf_dynamic.bytes;
+}
+
+const char* written_leaf() {
+  return writing_what == WRITES_RECORD ? launch_texts::archive_leaf_recorded.bytes : leaf_of(writing_scheme);
 }
 
 // The package's own jvm.options say how the VM shares its class data.
@@ -64,12 +86,13 @@ bool options_share(const char* settings8) {
 // A file that begins as HotSpot's archives do: anything else (an empty,
 // overwritten or foreign file) would make the VM give up class-data
 // sharing altogether, the JDK's own archive with it.
-bool looks_like_archive(const char16_t* path16) {
+bool looks_like_archive(const char16_t* path16, bool recorded = false) {
   int32_t n = 0;
   char* head = read_small_file(path16, 4, &n);
   uint32_t magic = 0;
   for (int32_t i = n == 4 ? 3 : -1; i >= 0; --i) magic = (magic << 8) | uint8_t(head[i]);
   tracked_free(head, __LINE__);
+  if (recorded) return n == 4 && magic == MAGIC_RECORDED;
   return n == 4 && (magic & 0xfffffff0u) == MAGIC_FAMILY;
 }
 
@@ -106,25 +129,127 @@ char16_t* reason_against(const char* settings8, const char16_t* class_path16, co
   return nullptr;
 }
 
-void set_options(ArchiveScheme s, bool use, const char16_t* path16) {
-  const char* format = s == ARCHIVE_AOT ? (use ? launch_texts::option_use_aot.bytes : launch_texts::option_write_aot.bytes)
-                                        : (use ? launch_texts::option_use_dynamic.bytes
-                                               : launch_texts::option_write_dynamic.bytes);
-  char16_t* option = format_stored(format, path16);
-  char16_t* quiet = format_stored(s == ARCHIVE_AOT ? launch_texts::option_quiet_aot.bytes
-                                                   : launch_texts::option_quiet_dynamic.bytes);
-  set_launcher_options(quiet, option);
-  tracked_free(quiet, __LINE__);
-  tracked_free(option, __LINE__);
-  TRACE_STORED(use ? launch_texts::trace_archive_used.bytes : launch_texts::trace_archive_writing.bytes, path16);
+// The quiet option first, then the scheme's: `format` with `path`, and
+// for the ahead-of-time cache's two steps their mode and the configuration.
+void set_options(ArchiveScheme s, const char* format8, const char16_t* path16, const char* mode8 = nullptr,
+                 const char16_t* configuration16 = nullptr) {
+  char16_t* given[LAUNCHER_VM_OPTIONS] = {
+      format_stored(s == ARCHIVE_AOT ? launch_texts::option_quiet_aot.bytes : launch_texts::option_quiet_dynamic.bytes),
+      mode8 ? format_stored(mode8) : nullptr,
+      configuration16 ? format_stored(launch_texts::option_configuration.bytes, configuration16) : nullptr,
+      format8 ? format_stored(format8, path16) : nullptr};
+  const char16_t* shown[LAUNCHER_VM_OPTIONS];
+  int32_t n = 0;
+  for (char16_t* option : given) {
+    if (option != nullptr) shown[n++] = option;
+  }
+  set_launcher_options(shown, n);
+  for (char16_t* option : given) tracked_free(option, __LINE__);
+}
+
+// A run of the ahead-of-time scheme with no cache to map: the VM records
+// what the run loads into the entry's configuration, unless a configuration
+// recorded within the hour is being assembled now.
+void record_or_wait(const char16_t* name16, char16_t** why16) {
+  char16_t* leaf = format_stored(launch_texts::archive_leaf_recorded.bytes);
+  char16_t* recorded = cache_find_file(name16, leaf);
+  int32_t age = recorded && looks_like_archive(recorded, true) ? file_age_hours(recorded) : -1;
+  tracked_free(recorded, __LINE__);
+  if (age >= 0 && age < ASSEMBLY_HOURS) {
+    *why16 = why_text(launch_texts::why_assembling.bytes);
+  } else if ((writing_dir = cache_begin_file(why16)) != nullptr) {
+    char16_t* path = join_path(writing_dir, leaf);
+    set_options(ARCHIVE_AOT, nullptr, nullptr, launch_texts::option_record_mode.bytes, path);
+    recorded_path8 = vm_option_text(path);
+    writing_what = WRITES_RECORD;
+    TRACE_STORED(launch_texts::trace_archive_recording.bytes, path);
+    tracked_free(path, __LINE__);
+  }
+  tracked_free(leaf, __LINE__);
+}
+
+// The detached copy: the VM makes the cache from the entry's configuration
+// and ends the process itself, past the exit hook; the process's end
+// publishes it.
+void assemble(const char16_t* name16, char16_t** why16) {
+  char16_t* leaf = format_stored(launch_texts::archive_leaf_recorded.bytes);
+  char16_t* recorded = cache_find_file(name16, leaf);
+  if (recorded == nullptr || !looks_like_archive(recorded, true)) {
+    *why16 = why_text(launch_texts::why_nothing_recorded.bytes);
+  } else if ((writing_dir = cache_begin_file(why16)) != nullptr) {
+    char16_t* aot = format_stored(launch_texts::archive_leaf_aot.bytes);
+    char16_t* path = join_path(writing_dir, aot);
+    set_options(ARCHIVE_AOT, launch_texts::option_use_aot.bytes, path, launch_texts::option_create_mode.bytes,
+                recorded);
+    writing_what = WRITES_ARCHIVE;
+    TRACE_STORED(launch_texts::trace_archive_assembling.bytes, recorded);
+    TRACE_STORED(launch_texts::trace_archive_writing.bytes, path);
+    publish_at_process_end();
+    tracked_free(path, __LINE__);
+    tracked_free(aot, __LINE__);
+  }
+  tracked_free(recorded, __LINE__);
+  tracked_free(leaf, __LINE__);
+}
+
+// What the run does about the entry `name` of scheme `s`: map it, have the
+// VM write it (or record it), or, for the copy, assemble it.
+void plan_entry(ArchiveScheme s, const char16_t* name16, char16_t** why16) {
+  if (assemble_flag) return assemble(name16, why16);
+  char16_t* leaf = format_stored(leaf_of(s));
+  char16_t* found = cache_find_file(name16, leaf);
+  if (found != nullptr && looks_like_archive(found)) {
+    set_options(s, s == ARCHIVE_AOT ? launch_texts::option_use_aot.bytes : launch_texts::option_use_dynamic.bytes,
+                found);
+    TRACE_STORED(launch_texts::trace_archive_used.bytes, found);
+  } else if (s == ARCHIVE_AOT) {
+    record_or_wait(name16, why16);
+  } else if ((writing_dir = cache_begin_file(why16)) != nullptr) {
+    char16_t* path = join_path(writing_dir, leaf);
+    set_options(s, launch_texts::option_write_dynamic.bytes, path);
+    writing_what = WRITES_ARCHIVE;
+    TRACE_STORED(launch_texts::trace_archive_writing.bytes, path);
+    tracked_free(path, __LINE__);
+  }
+  tracked_free(found, __LINE__);
+  tracked_free(leaf, __LINE__);
+}
+
+// The copy that assembles the cache: this program with the runtime and the
+// heap this run had, so its entry's name comes out the same; its output
+// goes into the entry beside the configuration.
+void start_assembly(const char16_t* name16) {
+  char16_t* trace_word = copy_text(u"");
+  if (trace_flag) {
+    tracked_free(trace_word, __LINE__);
+    trace_word = format_stored(launch_texts::switch_trace.bytes);
+  }
+  char16_t* heap = heap_switch_flag ? format_stored(launch_texts::heap_switch_format.bytes, heap_size_text)
+                                    : copy_text(u"");
+  char16_t* line = format_stored(launch_texts::assemble_format.bytes, module_path_text, trace_word,
+                                 planned_jvm_path, heap);
+  char16_t* root = cache_root();
+  char16_t* entry = root ? join_path(root, name16) : nullptr;
+  char16_t* log_leaf = format_stored(launch_texts::assembly_log_leaf.bytes);
+  char16_t* log = entry ? join_path(entry, log_leaf) : nullptr;
+  tracked_free(log_leaf, __LINE__);
+  if (log != nullptr && start_detached(line, log)) TRACE_STORED(launch_texts::trace_assembly_started.bytes, log);
+  tracked_free(log, __LINE__);
+  tracked_free(entry, __LINE__);
+  tracked_free(root, __LINE__);
+  tracked_free(line, __LINE__);
+  tracked_free(heap, __LINE__);
+  tracked_free(trace_word, __LINE__);
 }
 
 }  // namespace
 
 ArchiveScheme archive_scheme(int32_t feature, const char16_t* setting16) {
   if (stored_equals(setting16, launch_texts::archive_off.bytes) || feature < FIRST_DYNAMIC) return ARCHIVE_NONE;
-  if (stored_equals(setting16, launch_texts::archive_aot.bytes) && feature >= FIRST_AOT) return ARCHIVE_AOT;
-  return ARCHIVE_DYNAMIC;
+  // The ahead-of-time cache starts faster than the dynamic archive and,
+  // recorded and assembled in two steps, prints nothing of its own.
+  if (stored_equals(setting16, launch_texts::archive_dynamic.bytes) || feature < FIRST_AOT) return ARCHIVE_DYNAMIC;
+  return ARCHIVE_AOT;
 }
 
 int32_t runtime_feature(const char16_t* jvm_path16) {
@@ -177,30 +302,22 @@ void plan_startup_archive(const char* settings8, const char16_t* jvm_path16, con
   char16_t* setting = stored_setting(settings8, launch_texts::key_archive.bytes, nullptr);
   ArchiveScheme s = no_archive_flag ? ARCHIVE_NONE : archive_scheme(runtime_feature(jvm_path16), setting);
   tracked_free(setting, __LINE__);
+  // The copy is started for the ahead-of-time cache alone.
+  if (assemble_flag && s != ARCHIVE_AOT) s = ARCHIVE_NONE;
   char16_t* why = reason_against(settings8, class_path16, resource_dir16, s);
   char16_t* name = nullptr;
   if (why == nullptr) {
     char16_t* identity = identity_of(settings8, jvm_path16, class_path16, jar_dir16, s);
     name = archive_entry_name(identity);
     tracked_free(identity, __LINE__);
-    char16_t* leaf = format_stored(leaf_of(s));
-    char16_t* found = cache_find_file(name, leaf);
-    if (found != nullptr && looks_like_archive(found)) {
-      set_options(s, true, found);
-    } else {
-      writing_dir = cache_begin_file(&why);
-      char16_t* path = writing_dir ? join_path(writing_dir, leaf) : nullptr;
-      if (path != nullptr) set_options(s, false, path);
-      tracked_free(path, __LINE__);
-    }
-    tracked_free(found, __LINE__);
-    tracked_free(leaf, __LINE__);
+    plan_entry(s, name, &why);
   }
   if (why != nullptr) TRACE_STORED(launch_texts::trace_archive_off.bytes, why);
   tracked_free(why, __LINE__);
   if (writing_dir != nullptr) {
     writing_name = name;
     writing_scheme = s;
+    planned_jvm_path = copy_text(jvm_path16);
   } else {
     tracked_free(name, __LINE__);
   }
@@ -208,13 +325,28 @@ void plan_startup_archive(const char* settings8, const char16_t* jvm_path16, con
 
 void publish_startup_archive() {
   if (writing_dir == nullptr) return;
-  char16_t* leaf = format_stored(leaf_of(writing_scheme));
+  char16_t* leaf = format_stored(written_leaf());
   char16_t* path = join_path(writing_dir, leaf);
   // A VM that ended before it wrote (a launch failure) leaves nothing to publish.
-  if (looks_like_archive(path)) cache_publish_file(writing_dir, writing_name, leaf);
-  else cache_drop_file(writing_dir);
+  bool whole = looks_like_archive(path, writing_what == WRITES_RECORD);
+  bool published = whole && cache_publish_file(writing_dir, writing_name, leaf);
+  if (!whole) cache_drop_file(writing_dir);
+  if (published && writing_what == WRITES_RECORD) start_assembly(writing_name);
   tracked_free(path, __LINE__);
   tracked_free(leaf, __LINE__);
   tracked_free(writing_dir, __LINE__);
   writing_dir = nullptr;
+  tracked_free(recorded_path8, __LINE__);
+  recorded_path8 = nullptr;
+}
+
+bool vm_archive_report(const char* text8, int32_t n) {
+  if (recorded_path8 == nullptr || n <= 0) return false;
+  if (newline_owed) {
+    newline_owed = false;
+    if (n == 1 && text8[0] == '\n') return true;
+  }
+  if (find_8(text8, recorded_path8) < 0) return false;
+  newline_owed = text8[n - 1] != '\n';
+  return true;
 }

@@ -9,12 +9,14 @@
 #include <cstdint>
 
 // How the VM keeps its archive: none, a dynamic class-data archive
-// (feature 19 on), or the ahead-of-time cache (feature 25 on).
+// (feature 19 on), or the ahead-of-time cache (feature 25 on), recorded by
+// a first run and assembled after it by a detached copy of the launcher.
 enum ArchiveScheme { ARCHIVE_NONE, ARCHIVE_DYNAMIC, ARCHIVE_AOT };
 
 // The scheme for a runtime of `feature` (0 when unknown) under the setting
 // startup.archive (NULL: not given): "off" none, "dynamic" the class-data
-// archive even where the ahead-of-time cache is known.
+// archive even where the ahead-of-time cache is known; otherwise the
+// ahead-of-time cache on 25 and later.
 ArchiveScheme archive_scheme(int32_t feature, const char16_t* setting16);
 
 // The feature of the runtime whose library is `jvm_path` (17 for 17.0.2),
@@ -38,5 +40,13 @@ void plan_startup_archive(const char* settings8, const char16_t* jvm_path16, con
                           const char16_t* jar_dir16, const char16_t* resource_dir16);
 
 // Once the VM has ended (its exit hook, or after DestroyJavaVM): the
-// archive it wrote becomes the cache's. Nothing when it was not asked to.
+// archive it wrote becomes the cache's; a configuration it recorded
+// becomes the entry's, and a detached copy of this program is started to
+// assemble the ahead-of-time cache from it, which the user's run does not
+// wait for. Nothing when the VM was not asked to write.
 void publish_startup_archive();
+
+// True for a text the VM gives the vfprintf hook that is its report on the
+// configuration it records (it names the file): the hook drops it, as a run
+// under java prints no such line. `text` is NUL-ended, `n` bytes long.
+bool vm_archive_report(const char* text8, int32_t n);
