@@ -35,68 +35,79 @@ void scramble_serial(uint8_t* p, size_t n, uint8_t* state) {
   *state = low;
 }
 
-// In vectors of 32 bytes, which any x86-64 has (SSE2): the window sums of 32 terms come from
-// doubling passes over a block in the cache, and then 32 neighbouring bytes
-// step at once, each from its own byte 32 back.
+// By a change of variable the recurrence becomes a plain prefix sum: 13 is
+// odd, so T = L 13^-j steps as T at j = T at j - 1 + 13^-j (C + p), and
+// L = 13^j T. 13^64 is 1 modulo 256, so the weights repeat every 64 bytes.
+//
+// In vectors of 32 bytes, which any x86-64 has (SSE2): the sums of windows
+// of 32 terms come from doubling passes over a block in the cache, and then
+// 32 neighbouring bytes step at once, each from its own T 32 back.
 constexpr size_t W = 32;
 constexpr size_t BLOCK = 4096;
 typedef uint8_t U8s __attribute__((vector_size(W)));
+constexpr uint8_t INVERSE_M = 197;  // 13 * 197 = 1 modulo 256
 
-struct Powers {
-  U8s first;       // 13^(j+1): the low byte before a block, in its j-th byte
-  uint8_t window;  // 13^32
+struct Weights {
+  U8s down[2];  // 13^-j, j = 0..63
+  U8s up[2];    // 13^j
 };
 
-Powers make_powers() {
-  Powers p{};
-  uint8_t low = 1;
-  for (size_t j = 0; j < W; ++j) p.first[j] = low = uint8_t(low * LOW_M);
-  p.window = low;
-  return p;
+Weights make_weights() {
+  Weights w{};
+  uint8_t up = 1, down = 1;
+  for (size_t j = 0; j < 2 * W; ++j, up = uint8_t(up * LOW_M), down = uint8_t(down * INVERSE_M)) {
+    w.up[j / W][j % W] = up;
+    w.down[j / W][j % W] = down;
+  }
+  return w;
 }
 
-const Powers POWERS = make_powers();
+const Weights WEIGHTS = make_weights();
 
-// n bytes, a multiple of W and at most BLOCK, in place.
-inline __attribute__((always_inline)) void scramble_block(uint8_t* p, size_t n, uint8_t* state) {
+// n bytes, a multiple of W and at most BLOCK, in place; a block starts at a
+// multiple of 64 bytes. `t` holds the last T of each lane; the window sums
+// start at the block, so each lane starts from the T before it.
+inline __attribute__((always_inline)) void scramble_block(uint8_t* p, size_t n, U8s* t, U8s* low) {
+  *t = U8s{} + (*t)[W - 1];
   alignas(W) uint8_t sums[W + BLOCK];
-  // C + p behind W zero bytes.
+  // The terms behind W zero bytes.
   std::memset(sums, 0, W);
   for (size_t at = 0; at < n; at += W) {
     U8s d;
     std::memcpy(&d, p + at, W);
-    d += LOW_C;
+    d = (d + LOW_C) * WEIGHTS.down[at / W % 2];
     std::memcpy(sums + W + at, &d, W);
   }
   // Window sums by doubling: from the top down, so that each vector still
   // reads the pass before it below itself (zeros before the block).
-  uint8_t mul = LOW_M;
-  for (size_t s = 1; s < W; s *= 2, mul = uint8_t(mul * mul)) {
+  for (size_t s = 1; s < W; s *= 2) {
     for (size_t at = n; at > 0;) {
       at -= W;
       U8s x, below;
       std::memcpy(&x, sums + W + at, W);
       std::memcpy(&below, sums + W + at - s, W);
-      x += below * mul;
+      x += below;
       std::memcpy(sums + W + at, &x, W);
     }
   }
-  U8s carried = POWERS.first * *state;
-  U8s low = {};
   for (size_t at = 0; at < n; at += W) {
-    U8s plain;
-    std::memcpy(&low, sums + W + at, W);
+    U8s sum, plain;
+    std::memcpy(&sum, sums + W + at, W);
     std::memcpy(&plain, p + at, W);
-    low += carried;
-    U8s out = plain ^ (low - plain);
+    *t += sum;
+    *low = *t * WEIGHTS.up[at / W % 2];
+    U8s out = plain ^ (*low - plain);
     std::memcpy(p + at, &out, W);
-    carried = low * POWERS.window;
   }
-  *state = low[W - 1];
 }
 
+// T before the first byte is 13 times the low byte, so that L at 0 is
+// 13 L + C + p.
 inline __attribute__((always_inline)) void scramble_blocks(uint8_t* p, size_t n, uint8_t* state) {
-  for (size_t at = 0; at < n; at += BLOCK) scramble_block(p + at, n - at < BLOCK ? n - at : BLOCK, state);
+  U8s t = U8s{} + uint8_t(*state * LOW_M);
+  U8s low = {};
+  for (size_t at = 0; at < n; at += BLOCK) scramble_block(p + at, n - at < BLOCK ? n - at : BLOCK, &t, &low);
+  *state = low[W - 1];
 }
 
 void scramble_sse2(uint8_t* p, size_t n, uint8_t* state) { scramble_blocks(p, n, state); }
@@ -104,11 +115,10 @@ void scramble_sse2(uint8_t* p, size_t n, uint8_t* state) { scramble_blocks(p, n,
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void scramble_avx2(uint8_t* p, size_t n, uint8_t* state) { scramble_blocks(p, n, state); }
 
-// With AVX-512 (BW, and VBMI for moving bytes across the whole register),
-// by a change of variable: 13 is odd, so T = L 13^-j steps by plain sums,
-// T at j = T at j - 1 + 13^-j (C + p), and L = 13^j T. 13^64 is 1 modulo
-// 256, so the weights of a vector of 64 are the same in every vector, and
-// its sums are a prefix sum in the register plus the last T before it.
+// With AVX-512 (BW, and VBMI for moving bytes across the whole register):
+// a vector of 64 has the same weights as every other, and its T is a
+// prefix sum in the register, in six doubling steps, plus the last T
+// before it.
 #define HULL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 // Bytes times bytes, modulo 256: the even bytes' products are right in
@@ -130,34 +140,33 @@ HULL_AVX512 inline __m512i times(__m512i x, const Factor& c) {
   return _mm512_mask_blend_epi8(0xAAAAAAAAAAAAAAAAull, even, odd);
 }
 
-struct Weights {
+struct WideWeights {
   uint8_t index[7][64];  // moves up by 1, 2, 4, ... 32 bytes; then the last byte everywhere
   uint8_t down[64];      // 13^-j
   uint8_t up[64];        // 13^j
 };
 
-Weights make_weights() {
-  Weights w{};
+WideWeights make_wide_weights() {
+  WideWeights w{};
   for (int k = 0; k < 6; ++k) {
     for (int j = 0; j < 64; ++j) w.index[k][j] = uint8_t(j < (1 << k) ? 0 : j - (1 << k));
   }
   for (int j = 0; j < 64; ++j) w.index[6][j] = 63;
   uint8_t power = 1;
   for (int j = 0; j < 64; ++j, power = uint8_t(power * LOW_M)) w.up[j] = power;
-  const uint8_t inverse = 197;  // 13 * 197 = 1 modulo 256
   power = 1;
-  for (int j = 0; j < 64; ++j, power = uint8_t(power * inverse)) w.down[j] = power;
+  for (int j = 0; j < 64; ++j, power = uint8_t(power * INVERSE_M)) w.down[j] = power;
   return w;
 }
 
-const Weights WEIGHTS = make_weights();
+const WideWeights WIDE = make_wide_weights();
 
 HULL_AVX512 void scramble_avx512(uint8_t* p, size_t n, uint8_t* state) {
   __m512i moves[6];
-  for (int k = 0; k < 6; ++k) moves[k] = _mm512_loadu_si512(WEIGHTS.index[k]);
-  const __m512i last = _mm512_loadu_si512(WEIGHTS.index[6]);
-  const Factor down = factor(WEIGHTS.down);
-  const Factor up = factor(WEIGHTS.up);
+  for (int k = 0; k < 6; ++k) moves[k] = _mm512_loadu_si512(WIDE.index[k]);
+  const __m512i last = _mm512_loadu_si512(WIDE.index[6]);
+  const Factor down = factor(WIDE.down);
+  const Factor up = factor(WIDE.up);
   // T before the first byte: 13 times the low byte, so that L at 0 is 13 L + C + p.
   __m512i t = _mm512_set1_epi8(char(uint8_t(*state * LOW_M)));
   __m512i low = t;
