@@ -52,10 +52,10 @@ struct SignalsHeld {
   ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old, nullptr); }
 };
 
-// A few buffers of a size that keeps the system calls few and memory
-// flat: one fills while the others wait for the thread or are written.
-constexpr size_t OUT_BUF = 1 << 20;
-constexpr size_t OUT_BUFS = 3;
+// Buffers enough to keep the thread busy while the next one fills, small
+// enough to keep memory flat: together the 1 MiB that a copy took before.
+constexpr size_t OUT_BUF = 1 << 18;
+constexpr size_t OUT_BUFS = 4;
 
 // A buffer to write and give back, or bytes put over ones written before.
 struct Job {
