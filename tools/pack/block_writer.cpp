@@ -79,11 +79,16 @@ void write_block(Output& out, const Block& b, Progress& progress, OpenJars& jars
   uint8_t state = uint8_t(PAYLOAD_SEED);
   uint64_t hash = 0;
   int32_t offset = 0;
-  // The n bytes just put at the output's position.
+  // The n bytes just put at the output's position, hashed a piece at a
+  // time right after it is scrambled, while it is in the cache.
   auto take = [&](uint8_t* bytes, size_t n) {
-    if (b.scrambled) scramble_fast(bytes, n, &state);
-    hash = payload_hash_add(hash, bytes, static_cast<int32_t>(n), offset);
-    offset += static_cast<int32_t>(n);
+    constexpr size_t PIECE = 16384;
+    for (size_t at = 0; at < n; at += PIECE) {
+      const size_t k = std::min(PIECE, n - at);
+      if (b.scrambled) scramble_fast(bytes + at, k, &state);
+      hash = payload_hash_add(hash, bytes + at, static_cast<int32_t>(k), offset);
+      offset += static_cast<int32_t>(k);
+    }
     out.advance(n);
     show_progress(progress, out.position(), false);
   };

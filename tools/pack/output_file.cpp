@@ -85,10 +85,14 @@ bool write_all(int fd, const uint8_t* p, size_t n, int64_t at, int* error) {
 // The jobs in their order, so that a patch lands after the bytes it
 // replaces. After the first error nothing more is written; the packager
 // meets it when it hands on the next buffer, or at the end.
+// Each side is woken only when it waits: a wake-up is a system call.
 struct OutputWriter {
   int fd = -1;
   std::mutex m;
-  std::condition_variable cv;
+  std::condition_variable work;   // the thread waits for a job
+  std::condition_variable freed;  // the packager waits for a spare buffer
+  bool thread_waits = false;
+  bool packager_waits = false;
   std::deque<Job> jobs;
   std::vector<std::unique_ptr<uint8_t[]>> owned;
   std::vector<uint8_t*> spare;
@@ -102,7 +106,11 @@ namespace {
 void run_writer(OutputWriter* w) {
   std::unique_lock<std::mutex> lock(w->m);
   for (;;) {
-    w->cv.wait(lock, [w] { return !w->jobs.empty() || w->closing; });
+    while (w->jobs.empty() && !w->closing) {
+      w->thread_waits = true;
+      w->work.wait(lock);
+      w->thread_waits = false;
+    }
     if (w->jobs.empty()) return;
     Job job = std::move(w->jobs.front());
     w->jobs.pop_front();
@@ -112,7 +120,7 @@ void run_writer(OutputWriter* w) {
     lock.lock();
     if (w->error == 0) w->error = error;
     if (job.buf != nullptr) w->spare.push_back(job.buf);
-    w->cv.notify_all();
+    if (w->packager_waits) w->freed.notify_one();
   }
 }
 
@@ -196,7 +204,7 @@ Output::~Output() {
       std::lock_guard<std::mutex> lock(writer_->m);
       if (writer_->error == 0) writer_->error = ECANCELED;  // what is left goes unwritten
       writer_->closing = true;
-      writer_->cv.notify_all();
+      writer_->work.notify_one();
     }
     writer_->thread.join();
     delete writer_;
@@ -241,8 +249,12 @@ void Output::hand_on() {
   {
     std::unique_lock<std::mutex> lock(writer_->m);
     writer_->jobs.push_back(Job{buf_, {}, static_cast<size_t>(pos_ - buf_at_), buf_at_});
-    writer_->cv.notify_all();
-    writer_->cv.wait(lock, [this] { return !writer_->spare.empty() || writer_->error != 0; });
+    if (writer_->thread_waits) writer_->work.notify_one();
+    while (writer_->spare.empty() && writer_->error == 0) {
+      writer_->packager_waits = true;
+      writer_->freed.wait(lock);
+      writer_->packager_waits = false;
+    }
     error = writer_->error;
     buf_ = nullptr;
     if (error == 0) {
@@ -263,7 +275,7 @@ void Output::patch(int64_t at, const void* bytes, size_t n) {
     const size_t before = static_cast<size_t>(std::min<int64_t>(buf_at_ - at, static_cast<int64_t>(n)));
     std::lock_guard<std::mutex> lock(writer_->m);
     writer_->jobs.push_back(Job{nullptr, std::vector<uint8_t>(p, p + before), before, at});
-    writer_->cv.notify_all();
+    if (writer_->thread_waits) writer_->work.notify_one();
     p += before;
     at += static_cast<int64_t>(before);
     n -= before;
@@ -286,7 +298,7 @@ void Output::finish_writing() {
     if (pos_ > buf_at_) writer_->jobs.push_back(Job{buf_, {}, static_cast<size_t>(pos_ - buf_at_), buf_at_});
     buf_ = nullptr;
     writer_->closing = true;
-    writer_->cv.notify_all();
+    writer_->work.notify_one();
   }
   writer_->thread.join();
   error = writer_->error;
