@@ -52,10 +52,11 @@ struct SignalsHeld {
   ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old, nullptr); }
 };
 
-// Buffers enough to keep the thread busy while the next one fills, small
-// enough to keep memory flat: together the 1 MiB that a copy took before.
+// Buffers enough that the thread and the packager seldom wait for each
+// other on a busy machine, small enough to keep memory near where it was
+// with one piece of 1 MiB: six of 256 KiB, fewer or smaller were slower.
 constexpr size_t OUT_BUF = 1 << 18;
-constexpr size_t OUT_BUFS = 4;
+constexpr size_t OUT_BUFS = 6;
 
 // A buffer to write and give back, or bytes put over ones written before.
 struct Job {
