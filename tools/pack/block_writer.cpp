@@ -22,16 +22,19 @@ namespace hullpack {
 
 namespace {
 
-// The planned bytes of an input, from its start, each piece fed on once.
-void copy_bytes(int fd, const std::string& path, int64_t size, std::vector<uint8_t>& buf,
-                const std::function<void(uint8_t*, size_t)>& feed) {
+// The planned bytes of an input, from its start, read straight into the
+// output's buffer and taken there.
+void copy_bytes(int fd, const std::string& path, int64_t size, Output& out,
+                const std::function<void(uint8_t*, size_t)>& take) {
   int64_t left = size;
   while (left > 0) {
-    size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buf.size())));
-    ssize_t got = ::read(fd, buf.data(), want);
+    size_t room;
+    uint8_t* to = out.room(&room);
+    size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(room)));
+    ssize_t got = ::read(fd, to, want);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) fail(EXIT_INPUT, in_quotes(path) + " changed or could not be read while packaging; run again once nothing writes it");
-    feed(buf.data(), static_cast<size_t>(got));
+    take(to, static_cast<size_t>(got));
     left -= got;
   }
 }
@@ -62,9 +65,10 @@ void write_constants(std::vector<uint8_t>& image, int64_t marker, int32_t count,
   }
 }
 
-// Scrambles and hashes the payload as it streams past; the header is
-// written as a placeholder first and filled in once the hash is known.
-void write_block(Output& out, const Block& b, std::vector<uint8_t>& buf, Progress& progress, OpenJars& jars) {
+// Scrambles and hashes the payload in the output's buffer as it streams
+// past; the header is written as a placeholder first and patched once the
+// hash is known.
+void write_block(Output& out, const Block& b, Progress& progress, OpenJars& jars) {
   static const uint8_t filler[BLOCK_ALIGNMENT] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   out.write(filler, static_cast<size_t>(align(out.position()) - out.position()));
@@ -72,47 +76,48 @@ void write_block(Output& out, const Block& b, std::vector<uint8_t>& buf, Progres
   uint8_t header[BLOCK_HEADER_SIZE] = {};
   out.write(header, sizeof header);
 
-  uint32_t state = PAYLOAD_SEED;
+  uint8_t state = uint8_t(PAYLOAD_SEED);
   uint64_t hash = 0;
   int32_t offset = 0;
-  auto feed = [&](uint8_t* bytes, size_t n) {
-    if (b.scrambled) scramble_fast(bytes, n, &state);
-    hash = payload_hash_add(hash, bytes, static_cast<int32_t>(n), offset);
-    offset += static_cast<int32_t>(n);
-    out.write(bytes, n);
+  // The n bytes just put at the output's position, hashed a piece at a
+  // time right after it is scrambled, while it is in the cache.
+  auto take = [&](uint8_t* bytes, size_t n) {
+    constexpr size_t PIECE = 16384;
+    for (size_t at = 0; at < n; at += PIECE) {
+      const size_t k = std::min(PIECE, n - at);
+      if (b.scrambled) scramble_fast(bytes + at, k, &state);
+      hash = payload_hash_add(hash, bytes + at, static_cast<int32_t>(k), offset);
+      offset += static_cast<int32_t>(k);
+    }
+    out.advance(n);
     show_progress(progress, out.position(), false);
   };
-
-  const auto held = [&](const std::string& bytes) {
-    for (size_t at = 0; at < bytes.size(); at += buf.size()) {
-      size_t n = std::min(buf.size(), bytes.size() - at);
-      std::memcpy(buf.data(), bytes.data() + at, n);
-      feed(buf.data(), n);
+  const auto held = [&](const uint8_t* bytes, size_t n) {
+    while (n > 0) {
+      size_t room;
+      uint8_t* to = out.room(&room);
+      size_t k = std::min(room, n);
+      std::memcpy(to, bytes, k);
+      take(to, k);
+      bytes += k;
+      n -= k;
     }
   };
-  held(b.prefix);
+  const auto held_text = [&](const std::string& bytes) { held(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); };
+  held_text(b.prefix);
   for (const Piece& p : b.pieces) {
-    if (p.jar == nullptr) {
-      held(p.bytes);
-      continue;
-    }
-    read_entry(jars, *p.jar, *p.entry, p.as_stored, [&](const uint8_t* bytes, size_t n) {
-      std::memcpy(buf.data(), bytes, n);  // the pieces are smaller than buf
-      feed(buf.data(), n);
-    });
+    if (p.jar == nullptr) held_text(p.bytes);
+    else read_entry(jars, *p.jar, *p.entry, p.as_stored, held);
   }
   if (!b.path.empty()) {
     // Opened once: by the plan when it read the file already, else now.
     std::shared_ptr<const KeptInput> file = b.opened;
     if (file == nullptr) file = open_kept(b.path, b.id, b.data_size);
-    copy_bytes(file->fd, b.path, b.data_size, buf, feed);
+    copy_bytes(file->fd, b.path, b.data_size, out, take);
   }
 
   make_block_header(header, b.type, hash | 1, static_cast<int32_t>(b.payload_size()));
-  int64_t end = out.position();
-  out.seek(header_at);
-  out.write(header, sizeof header);
-  out.seek(end);
+  out.patch(header_at, header, sizeof header);
 }
 
 }  // namespace hullpack

@@ -26,7 +26,7 @@ void write_constants(std::vector<uint8_t>& image, int64_t marker, int32_t count,
                      const std::u16string& display, const std::u16string& exe);
 
 // Writes the block aligned at the output's position: its header, then its
-// payload read from where the plan says, `buf` the piece it moves through.
-void write_block(Output& out, const Block& b, std::vector<uint8_t>& buf, Progress& progress, OpenJars& jars);
+// payload read from where the plan says.
+void write_block(Output& out, const Block& b, Progress& progress, OpenJars& jars);
 
 }  // namespace hullpack

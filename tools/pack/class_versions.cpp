@@ -6,6 +6,9 @@
 #include <map>
 #include <set>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "class_order.h"
 #include "failure.h"
 #include "format/records.h"
@@ -34,22 +37,30 @@ std::string dotted(std::string name) {
 // The first 8 bytes of a class file give its version; a file that is no
 // class is left to the checks that define it.
 int major_of_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  // The tree's walk refuses what is no regular file; until then, the open
+  // does not wait on one.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return 0;
   unsigned char head[8];
-  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return 0;
+  const ssize_t got = ::pread(fd, head, sizeof head, 0);
+  ::close(fd);
+  if (got != static_cast<ssize_t>(sizeof head)) return 0;
   if (head[0] != 0xCA || head[1] != 0xFE || head[2] != 0xBA || head[3] != 0xBE) return 0;
   return head[6] << 8 | head[7];
 }
 
-// The class files of a --classes tree by their names, as the package holds them.
+// The class files of a --classes tree by their names, as the package holds
+// them: each path below the directory as the walk spells it, a link under
+// its own name.
 std::map<std::string, fs::path> tree_classes(const std::string& dir) {
   std::map<std::string, fs::path> classes;
   if (dir.empty()) return classes;
+  const size_t below = (fs::path(dir) / "").native().size();
   std::error_code ec;
   for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code ignored;
     if (!it->is_regular_file(ignored)) continue;
-    std::string name = fs::relative(it->path(), dir, ignored).generic_string();
+    std::string name = fs::path(it->path().native().substr(below)).generic_string();
     if (jar_class_entry(name)) classes.emplace(name, it->path());
   }
   return classes;

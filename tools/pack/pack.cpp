@@ -77,7 +77,6 @@ void refuse_output_as_input(Plan& plan, const PackOptions& o, const Stub& stub, 
 void write_package(const PackOptions& o, const OutputTarget& target, Stub& stub, const ConstantNames& names,
                    const Plan& plan, int64_t size, Progress& progress) {
   const int32_t count = static_cast<int32_t>(plan.blocks.size());
-  std::vector<uint8_t> buf(CHUNK);
   Output out(target, o.out);
   write_constants(stub.image, stub.marker, count, static_cast<int32_t>(size), names.display, names.exe);
   if (stub.windows) out.sum_pe_checksum();
@@ -88,7 +87,7 @@ void write_package(const PackOptions& o, const OutputTarget& target, Stub& stub,
   progress.blocks = count;
   OpenJars open_jars;
   for (const Block& b : plan.blocks) {
-    write_block(out, b, buf, progress, open_jars);
+    write_block(out, b, progress, open_jars);
     ++progress.blocks_done;
   }
   show_progress(progress, out.position(), true);

@@ -32,7 +32,10 @@ head -c 28M /dev/urandom | (cd "$work/in/files/small" && split -b 16k -a 4 - par
 . "$here/../../scripts/class_header.sh"
 head -c 28M /dev/urandom | (cd "$work/in/classes/pkg" && split -b 16k -a 4 - C)
 for f in "$work"/in/classes/pkg/C*; do
-  { class_header "pkg/${f##*/}"; cat "$f"; } >"$f.class" && rm "$f"
+  header=class_header
+  # The main class needs its main method, which hullpack checks.
+  [ "${f##*/}" = Caaaa ] && header=main_class_header
+  { $header "pkg/${f##*/}"; cat "$f"; } >"$f.class" && rm "$f"
 done
 printf 'heap.mb=512\njava.min=1.8\n' >"$work/app.cfg"
 files=$(find "$work/in" -type f | wc -l)

@@ -1,7 +1,6 @@
 // The payload scrambled as hullpack streams it: the format's
-// scramble_bytes, byte for byte and state for state, in vectors. The
-// launcher only unscrambles; scrambling a package's every byte is the
-// packager's cost.
+// scramble_bytes, byte for byte, in vectors. The launcher only
+// unscrambles; scrambling a package's every byte is the packager's cost.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +8,13 @@
 
 namespace hullpack {
 
-// As scramble_bytes(bytes, n, state).
-void scramble_fast(uint8_t* bytes, size_t n, uint32_t* state);
+// As scramble_bytes(bytes, n, &k) for a generator k whose low byte is
+// *state: only that byte reaches the output, and it is what carries from
+// one call to the next. A block's starts as uint8_t(PAYLOAD_SEED).
+void scramble_fast(uint8_t* bytes, size_t n, uint8_t* state);
 
-// For the tests: false keeps to the vectors every x86-64 has (SSE2).
-void allow_wide_scramble(bool wide);
+// For the tests: the widest vectors to use where the processor has them:
+// 3 AVX-512 (the default), 2 AVX2, 1 SSE2 (which every x86-64 has).
+void limit_scramble_vectors(int widest);
 
 }  // namespace hullpack
