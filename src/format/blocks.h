@@ -61,3 +61,7 @@ void make_block_header(uint8_t* out, char type, uint64_t hash, int32_t length);
 // Mapping of the launcher's own executable, read-only.
 int32_t map_executable(const char16_t* path16, const uint8_t** base);
 int32_t unmap_executable();
+// Bytes of the mapping that have been checked and are not needed soon:
+// their pages leave the process's resident set (Linux), to come back from
+// the page cache if read again. Bytes outside the mapping are left alone.
+void release_mapped_bytes(const uint8_t* from, int64_t n);

@@ -41,6 +41,15 @@ int32_t map_executable(const char16_t* path16, const uint8_t** base) {
   return int32_t(s.st_size);
 }
 
+void release_mapped_bytes(const uint8_t* from, int64_t n) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(view);
+  if (view == MAP_FAILED || uintptr_t(from) < start || uintptr_t(from) + uintptr_t(n) > start + view_bytes) return;
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  uintptr_t lo = (uintptr_t(from) + page - 1) & ~(page - 1);
+  uintptr_t hi = (uintptr_t(from) + uintptr_t(n)) & ~(page - 1);
+  if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+}
+
 int32_t unmap_executable() {
   if (view != MAP_FAILED) munmap(view, view_bytes);
   view = MAP_FAILED;

@@ -37,6 +37,9 @@ int32_t map_executable(const char16_t* path16, const uint8_t** base) {
   return int32_t(low);
 }
 
+// The working set is the system's to trim.
+void release_mapped_bytes(const uint8_t*, int64_t) {}
+
 int32_t unmap_executable() {
   if (view != NULL) UnmapViewOfFile(view);
   view = NULL;

@@ -55,6 +55,9 @@ void hash_share(Share* s) {
     int64_t hi = at + length < s->to ? at + length : s->to;
     const uint8_t* payload = s->table[b] + BLOCK_HEADER_SIZE;
     uint64_t h = payload_hash_add(0, payload + (lo - at), int32_t(hi - lo), int32_t(lo - at));
+    // A large package's payloads are mostly read again, if ever, from the
+    // cache or by the Java side: the checked pages need not stay resident.
+    release_mapped_bytes(payload + (lo - at), hi - lo);
     if (at < s->from) {
       s->head = h;
     } else {
