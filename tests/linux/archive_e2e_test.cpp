@@ -1,9 +1,10 @@
 // Start-up archives under real runs of the Linux launcher: made by the
-// first run on a runtime that makes them, used by the next; whatever lies
-// in the archive's place (cut short, overwritten, another runtime's, half
-// written) the run prints and ends as java does, and on 17 the VM never
-// hears of them. The newest runtime of feature 19 or later under
-// /usr/lib/jvm is the one tried; without one those rows are skipped.
+// first run, used by the next; whatever lies in the archive's place (cut
+// short, overwritten, another runtime's, half written) the run prints and
+// ends as java does. Every row runs on the default JDK (17) and again on
+// the newest runtime of feature 19 or later under /usr/lib/jvm, skipped
+// without one; a runtime older than 17, or one without its own class-data
+// archive, never hears of them.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -17,7 +18,7 @@
 
 namespace {
 
-class Archive : public testing::Test {
+class Archive : public testing::TestWithParam<const char*> {
  protected:
   static void SetUpTestSuite() {
     const char* tmp = getenv("TMPDIR");
@@ -30,17 +31,22 @@ class Archive : public testing::Test {
     sh("for r in /usr/lib/jvm/*/release; do v=$(sed -n 's/^JAVA_VERSION=\"\\([0-9]*\\).*/\\1/p' \"$r\"); "
        "[ -n \"$v\" ] && [ \"$v\" -ge 19 ] && [ -f \"${r%/release}/lib/server/libjvm.so\" ] && "
        "echo \"$v ${r%/release}\"; done | sort -n | tail -1 | cut -d' ' -f2 >home.txt");
-    home = read_text(work + "/home.txt");
-    while (!home.empty() && home.back() == '\n') home.pop_back();
+    newest = read_text(work + "/home.txt");
+    while (!newest.empty() && newest.back() == '\n') newest.pop_back();
     const std::string one = quote(std::string(THREE_JARS_DIR) + "/one.jar");
     if (sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out app --name Archived --jar " + one +
            " >pack.txt 2>&1 && " + quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) +
            " --out demo --name Demo --classes " + quote(DEMO_CLASSES) + " --main-class demo.Main >>pack.txt 2>&1 && " +
            quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out off --name Off --jar " + one +
-           " --set startup.archive=off >>pack.txt 2>&1") != 0)
+           " --set startup.archive=off >>pack.txt 2>&1 && " + quote(HULLPACK_PATH) + " --stub " +
+           quote(HULL_NATIVE_PATH) + " --out aligned --name Aligned --jar " + one +
+           " --set jvm.options=-XX:ObjectAlignmentInBytes=16 >>pack.txt 2>&1") != 0)
       work.clear();
-    if (!home.empty() && !work.empty())
-      sh(quote(home + "/bin/java") + " -cp " + one + " eq3.Main >java.out 2>java.err; echo $? >java.code");
+    for (const std::string& h : {std::string(JAVA_HOME_PATH), newest})
+      if (!h.empty() && !work.empty())
+        sh("mkdir -p " + quote(key_of(h)) + " && " + quote(h + "/bin/java") + " -cp " + one + " eq3.Main >" +
+           quote(key_of(h) + "/java.out") + " 2>" + quote(key_of(h) + "/java.err") + "; echo $? >" +
+           quote(key_of(h) + "/java.code"));
   }
   static void TearDownTestSuite() {
     if (!work.empty()) system(("rm -rf " + quote(work)).c_str());
@@ -49,10 +55,14 @@ class Archive : public testing::Test {
     ASSERT_FALSE(work.empty()) << "the fixture could not be made";
     system(("rm -rf " + quote(work + "/cache")).c_str());
     mkdir((work + "/cache").c_str(), 0700);
+    newest_row = std::string(GetParam()) == "newest";
+    if (newest_row && newest.empty()) GTEST_SKIP() << "no runtime of feature 19 or later under /usr/lib/jvm";
+    home = newest_row ? newest : JAVA_HOME_PATH;
+    other = newest_row ? JAVA_HOME_PATH : newest;
   }
-  void need_new_runtime() {
-    if (home.empty()) GTEST_SKIP() << "no runtime of feature 19 or later under /usr/lib/jvm";
-  }
+  // The directory of a runtime's own files in the work directory.
+  static std::string key_of(const std::string& h) { return h == JAVA_HOME_PATH ? "default" : "newest"; }
+  static std::string expected(const char* leaf) { return read_text(work + "/" + key_of(home) + "/" + leaf); }
 
   static int sh(const std::string& command) {
     std::string full = "cd " + quote(work) + " && env XDG_CACHE_HOME=" + quote(work + "/cache") + " sh -c " +
@@ -64,7 +74,7 @@ class Archive : public testing::Test {
   // One traced run of the jar package; it must print and end as java did.
   static std::string traced_run(const std::string& what, const std::string& program = "./app") {
     int code = sh(program + jvm() + " --hull-trace >run.out 2>run.err");
-    EXPECT_EQ(std::to_string(code) + "\n", read_text(work + "/java.code")) << what << read_text(work + "/run.err");
+    EXPECT_EQ(std::to_string(code) + "\n", expected("java.code")) << what << read_text(work + "/run.err");
     std::string out = read_text(work + "/run.out"), plain;
     // The trace's lines begin with '!'; the rest is the application's.
     for (size_t at = 0, end; at < out.size(); at = end + 1) {
@@ -72,8 +82,8 @@ class Archive : public testing::Test {
       if (end == std::string::npos) end = out.size();
       if (out[at] != '!') plain += out.substr(at, end + 1 - at);
     }
-    EXPECT_EQ(plain, read_text(work + "/java.out")) << what;
-    EXPECT_EQ(read_text(work + "/run.err"), read_text(work + "/java.err")) << what;
+    EXPECT_EQ(plain, expected("java.out")) << what;
+    EXPECT_EQ(read_text(work + "/run.err"), expected("java.err")) << what;
     return out;
   }
   // The temporary and aside directories left in the root.
@@ -89,33 +99,41 @@ class Archive : public testing::Test {
   }
 
   static std::string work;
+  static std::string newest;
+  // The row's runtime and the other one (empty when there is none).
   static std::string home;
+  static std::string other;
+  static bool newest_row;
 };
 
 std::string Archive::work;
+std::string Archive::newest;
 std::string Archive::home;
+std::string Archive::other;
+bool Archive::newest_row;
 
 // Each damage in the archive's place: the run goes on as java does, the VM
 // writes a new archive, which the next run maps.
-TEST_F(Archive, WhateverLiesInItsPlaceTheRunStartsAndANewOneIsMade) {
-  need_new_runtime();
+TEST_P(Archive, WhateverLiesInItsPlaceTheRunStartsAndANewOneIsMade) {
+  const std::string foreign = "rm archive.jsa && " + quote(other + "/bin/java") +
+                              " -XX:ArchiveClassesAtExit=archive.jsa -cp " +
+                              quote(std::string(THREE_JARS_DIR) + "/one.jar") + " eq3.Main >/dev/null 2>&1";
   const struct {
     const char* what;
-    const char* damage;  // run in the entry's directory
+    std::string damage;  // run in the entry's directory
   } cases[] = {
       {"none yet", ""},
       {"cut short", "head -c 100000 archive.jsa >cut && mv cut archive.jsa"},
       {"empty", ": >archive.jsa"},
       {"overwritten, its size kept", "s=$(stat -c %s archive.jsa); head -c $s /dev/urandom >x && mv x archive.jsa"},
-      {"another runtime's (17)", "rm archive.jsa && '" JAVA_HOME_PATH "/bin/java' -XX:ArchiveClassesAtExit=archive.jsa -cp '"
-                                     THREE_JARS_DIR "/one.jar' eq3.Main >/dev/null 2>&1"},
+      {"another runtime's", other.empty() ? "" : foreign},
       {"its record gone", "rm .hull-entry"},
       {"a link in its place", "mv archive.jsa real.jsa && ln -s real.jsa archive.jsa"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string entry = archive_entry();
-    if (c.damage[0] != 0) {
+    if (!c.damage.empty()) {
       ASSERT_FALSE(entry.empty());
       ASSERT_EQ(sh("cd cache/hull/" + entry + " && " + c.damage), 0);
     }
@@ -132,13 +150,12 @@ TEST_F(Archive, WhateverLiesInItsPlaceTheRunStartsAndANewOneIsMade) {
 
 // Two first runs at once both run as java does and leave one archive, which
 // the next run maps.
-TEST_F(Archive, TwoFirstRunsAtOnceLeaveOneSoundArchive) {
-  need_new_runtime();
+TEST_P(Archive, TwoFirstRunsAtOnceLeaveOneSoundArchive) {
   EXPECT_EQ(sh("./app" + jvm() + " >a.out 2>&1 & ./app" + jvm() + " >b.out 2>&1; r=$?; wait $!; s=$?; "
-               "[ $r = $(cat java.code) ] && [ $s = $(cat java.code) ]"),
+               "[ $r = $(cat " + key_of(home) + "/java.code) ] && [ $s = $(cat " + key_of(home) + "/java.code) ]"),
             0);
-  EXPECT_EQ(read_text(work + "/a.out"), read_text(work + "/java.out"));
-  EXPECT_EQ(read_text(work + "/b.out"), read_text(work + "/java.out"));
+  EXPECT_EQ(read_text(work + "/a.out"), expected("java.out"));
+  EXPECT_EQ(read_text(work + "/b.out"), expected("java.out"));
   EXPECT_EQ(sh("ls -A cache/hull | grep -c '^archive-' | grep -qx 1"), 0);
   std::string next = traced_run("after the race");
   EXPECT_NE(next.find("!start-up archive: " + work + "/cache/hull/" + archive_entry()), std::string::npos) << next;
@@ -147,8 +164,7 @@ TEST_F(Archive, TwoFirstRunsAtOnceLeaveOneSoundArchive) {
 // A package of classes carries its Java side as a jar of the cache: no
 // directory on the class path, so the VM archives it, and the package ends
 // with its own code (the demo's is its number of arguments).
-TEST_F(Archive, AClassesPackageStartsWithItsArchiveAndEndsWithItsCode) {
-  need_new_runtime();
+TEST_P(Archive, AClassesPackageStartsWithItsArchiveAndEndsWithItsCode) {
   for (const char* args : {"a b", "a b c"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(sh("./demo" + jvm() + " --hull-trace " + args + " >demo.out 2>demo.err"), args[3] ? 3 : 2)
@@ -159,23 +175,36 @@ TEST_F(Archive, AClassesPackageStartsWithItsArchiveAndEndsWithItsCode) {
   EXPECT_EQ(read_text(work + "/demo.err"), "");
 }
 
-// Off by the switch, by the setting, and on 17: no option reaches the VM,
-// no archive is made, and the trace says why.
-TEST_F(Archive, TheSwitchTheSettingAndAnOlderRuntimeLeaveItOut) {
+// Off by the switch, by the setting, by options the VM cannot write one
+// under (17 would end the run before main), on a runtime before 17 and on
+// one without its own class-data archive (the last two the default JDK's
+// library in a home whose release says 16, and in one with no classes.jsa
+// beside it): no option reaches the VM, no archive is made, the run ends
+// as it should and the trace says why.
+TEST_P(Archive, TheSwitchTheSettingTheOptionsAndTheRuntimeLeaveItOut) {
+  const std::string library = quote(std::string(JAVA_HOME_PATH) + "/lib/server/libjvm.so");
+  ASSERT_EQ(sh("rm -rf old bare && mkdir -p old/lib/server bare/lib/server && "
+               "echo 'JAVA_VERSION=\"16.0.2\"' >old/release && ln -s " + library + " old/lib/server/libjvm.so && "
+               "cp " + quote(std::string(JAVA_HOME_PATH) + "/release") + " bare/release && ln -s " + library +
+               " bare/lib/server/libjvm.so"),
+            0);
   const struct {
     const char* what;
     std::string command;
-    bool needs_new;
+    bool default_only;
     const char* says;
   } cases[] = {
-      {"--hull-no-archive", "./app" + jvm() + " --hull-no-archive", true, "none (--hull-no-archive)"},
-      {"startup.archive=off", "./off" + jvm(), true, "none (startup.archive)"},
-      {"JDK 17", "./app --hull-jvm=" + quote(std::string(JAVA_HOME_PATH) + "/lib/server/libjvm.so"), false,
+      {"--hull-no-archive", "./app" + jvm() + " --hull-no-archive", false, "none (--hull-no-archive)"},
+      {"startup.archive=off", "./off" + jvm(), false, "none (startup.archive)"},
+      {"jvm.options", "./aligned" + jvm(), false, "none (jvm.options says how to share, or rules"},
+      {"feature 16", "./app --hull-jvm=" + quote(work + "/old/lib/server/libjvm.so"), true,
        "none (the runtime makes none"},
+      {"no classes.jsa", "./app --hull-jvm=" + quote(work + "/bare/lib/server/libjvm.so"), true,
+       "none (the runtime has no class-data"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.needs_new && home.empty()) continue;
+    if (c.default_only && newest_row) continue;
     EXPECT_EQ(sh(c.command + " --hull-trace >off.out 2>off.err"), 0) << read_text(work + "/off.err");
     std::string out = read_text(work + "/off.out");
     EXPECT_NE(out.find("!start-up archive: " + std::string(c.says)), std::string::npos) << out;
@@ -183,5 +212,8 @@ TEST_F(Archive, TheSwitchTheSettingAndAnOlderRuntimeLeaveItOut) {
     EXPECT_EQ(archive_entry(), "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Runtimes, Archive, testing::Values("default", "newest"),
+                         [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace
