@@ -9,7 +9,7 @@
 #include <cstdint>
 
 // How the VM keeps its archive: none, a dynamic class-data archive
-// (feature 19 on), or the ahead-of-time cache (feature 25 on).
+// (feature 17 on), or the ahead-of-time cache (feature 25 on).
 enum ArchiveScheme { ARCHIVE_NONE, ARCHIVE_DYNAMIC, ARCHIVE_AOT };
 
 // The scheme for a runtime of `feature` (0 when unknown) under the setting

@@ -42,6 +42,21 @@ class Archive : public testing::TestWithParam<const char*> {
            quote(HULL_NATIVE_PATH) + " --out aligned --name Aligned --jar " + one +
            " --set jvm.options=-XX:ObjectAlignmentInBytes=16 >>pack.txt 2>&1") != 0)
       work.clear();
+    // A main that prints, ends by System.exit, throws or uses a class of
+    // class-file version 49, which the VM leaves out of its archive.
+    write_text(work + "/Main.java",
+               "package modes; public final class Main { public static void main(String[] a) {\n"
+               "  System.out.println(a.length == 0 ? \"plain\" : a[0]);\n"
+               "  if (a.length > 0 && a[0].equals(\"exit\")) System.exit(7);\n"
+               "  if (a.length > 0 && a[0].equals(\"throw\")) throw new IllegalStateException(\"thrown\");\n"
+               "  if (a.length > 0 && a[0].equals(\"old\")) System.out.println(Old.value()); } }\n");
+    write_text(work + "/Old.java", "package modes; final class Old { static int value() { return 49; } }\n");
+    if (!work.empty() &&
+        sh(quote(std::string(JAVA_HOME_PATH) + "/bin/javac") + " --release 8 -nowarn -d modes Main.java Old.java && "
+           "printf '\\061' | dd of=modes/modes/Old.class bs=1 seek=7 conv=notrunc 2>/dev/null && " +
+           quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) +
+           " --out modes-app --name Modes --classes modes --main-class modes.Main >>pack.txt 2>&1") != 0)
+      work.clear();
     for (const std::string& h : {std::string(JAVA_HOME_PATH), newest})
       if (!h.empty() && !work.empty())
         sh("mkdir -p " + quote(key_of(h)) + " && " + quote(h + "/bin/java") + " -cp " + one + " eq3.Main >" +
@@ -173,6 +188,25 @@ TEST_P(Archive, AClassesPackageStartsWithItsArchiveAndEndsWithItsCode) {
   std::string out = read_text(work + "/demo.out");
   EXPECT_NE(out.find("!start-up archive: " + work + "/cache/hull/archive-"), std::string::npos) << out;
   EXPECT_EQ(read_text(work + "/demo.err"), "");
+}
+
+// However main ends, and with a class the VM will not archive, the run that
+// writes the archive and the one that maps it print and end as a run
+// without one.
+TEST_P(Archive, HoweverMainEndsTheArchiveChangesNothing) {
+  for (const char* args : {"", "exit", "throw", "old"}) {
+    SCOPED_TRACE(args);
+    SetUp();
+    std::string run = "./modes-app" + jvm() + " " + args;
+    int plain = sh(run + " --hull-no-archive >plain.out 2>plain.err");
+    for (const char* which : {"the first run", "the next"}) {
+      SCOPED_TRACE(which);
+      EXPECT_EQ(sh(run + " >run.out 2>run.err"), plain);
+      EXPECT_EQ(read_text(work + "/run.out"), read_text(work + "/plain.out"));
+      EXPECT_EQ(read_text(work + "/run.err"), read_text(work + "/plain.err"));
+      EXPECT_NE(archive_entry(), "");
+    }
+  }
 }
 
 // Off by the switch, by the setting, by options the VM cannot write one
