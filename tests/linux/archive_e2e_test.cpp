@@ -128,7 +128,8 @@ std::string Archive::other;
 bool Archive::newest_row;
 
 // Each damage in the archive's place: the run goes on as java does, the VM
-// writes a new archive, which the next run maps.
+// writes a new archive, which the next run maps. Another runtime's archive
+// with a record to match is mapped: that VM refuses it without a word.
 TEST_P(Archive, WhateverLiesInItsPlaceTheRunStartsAndANewOneIsMade) {
   const std::string foreign = "rm archive.jsa && " + quote(other + "/bin/java") +
                               " -XX:ArchiveClassesAtExit=archive.jsa -cp " +
@@ -136,29 +137,41 @@ TEST_P(Archive, WhateverLiesInItsPlaceTheRunStartsAndANewOneIsMade) {
   const struct {
     const char* what;
     std::string damage;  // run in the entry's directory
+    bool needs_other;
+    bool kept;  // the launcher maps what it finds
   } cases[] = {
-      {"none yet", ""},
-      {"cut short", "head -c 100000 archive.jsa >cut && mv cut archive.jsa"},
-      {"empty", ": >archive.jsa"},
-      {"overwritten, its size kept", "s=$(stat -c %s archive.jsa); head -c $s /dev/urandom >x && mv x archive.jsa"},
-      {"another runtime's", other.empty() ? "" : foreign},
-      {"its record gone", "rm .hull-entry"},
-      {"a link in its place", "mv archive.jsa real.jsa && ln -s real.jsa archive.jsa"},
+      {"none yet", "", false, false},
+      {"cut short", "head -c 100000 archive.jsa >cut && mv cut archive.jsa", false, false},
+      {"empty", ": >archive.jsa", false, false},
+      {"overwritten, its size kept", "s=$(stat -c %s archive.jsa); head -c $s /dev/urandom >x && mv x archive.jsa",
+       false, false},
+      {"another runtime's", foreign, true, false},
+      {"another runtime's, its record to match",
+       foreign + " && printf '%s archive.jsa\\n' $(stat -c %s archive.jsa) >.hull-entry", true, true},
+      {"its record gone", "rm .hull-entry", false, false},
+      {"a link in its place", "mv archive.jsa real.jsa && ln -s real.jsa archive.jsa", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.needs_other && other.empty()) continue;
     std::string entry = archive_entry();
     if (!c.damage.empty()) {
       ASSERT_FALSE(entry.empty());
       ASSERT_EQ(sh("cd cache/hull/" + entry + " && " + c.damage), 0);
     }
     std::string first = traced_run(c.what);
-    EXPECT_NE(first.find("!start-up archive: the VM writes "), std::string::npos) << first;
+    const std::string used = "!start-up archive: " + work + "/cache/hull/";
+    EXPECT_NE(first.find(c.kept ? used + entry + "/archive." : "!start-up archive: the VM writes "), std::string::npos)
+        << first;
+    if (c.kept) {
+      // Made anew, as after any other damage.
+      ASSERT_EQ(sh("rm -rf cache/hull/" + entry), 0);
+      traced_run(c.what);
+    }
     entry = archive_entry();
     ASSERT_FALSE(entry.empty()) << first;
     std::string next = traced_run(c.what);
-    EXPECT_NE(next.find("!start-up archive: " + work + "/cache/hull/" + entry + "/archive."), std::string::npos)
-        << next;
+    EXPECT_NE(next.find(used + entry + "/archive."), std::string::npos) << next;
     EXPECT_EQ(root_leftovers(), "") << "no temporary directory stays";
   }
 }
