@@ -62,7 +62,11 @@ STORED_TEXT(option_create_mode, "-XX:AOTMode=create");
 STORED_TEXT(option_configuration, "-XX:AOTConfiguration=%s");
 STORED_TEXT(option_quiet_dynamic, "-Xlog:cds*=off");
 STORED_TEXT(option_quiet_aot, "-Xlog:aot*=off,cds*=off");
-STORED_TEXT(sharing_words, "share Share Archive AOT");
+STORED_TEXT(sharing_words,
+            "share Share Archive AOT -javaagent -agentlib -agentpath --patch-module --upgrade-module-path "
+            "--limit-modules CompressedClassPointers ObjectAlignmentInBytes");
+STORED_TEXT(runtime_archive, "classes.jsa");
+STORED_TEXT(runtime_archive_nocoops, "classes_nocoops.jsa");
 STORED_TEXT(trace_archive_off, "start-up archive: none (%s)");
 STORED_TEXT(trace_archive_used, "start-up archive: %s");
 STORED_TEXT(trace_archive_writing, "start-up archive: the VM writes %s");
@@ -79,7 +83,8 @@ STORED_TEXT(why_switch, "--hull-no-archive");
 STORED_TEXT(why_setting, "startup.archive");
 STORED_TEXT(why_runtime, "the runtime makes none, or its version is unknown");
 STORED_TEXT(why_class_path, "a directory, or the run's own, on the class path");
-STORED_TEXT(why_options, "jvm.options says how to share");
+STORED_TEXT(why_options, "jvm.options says how to share, or rules an archive out");
+STORED_TEXT(why_no_base, "the runtime has no class-data archive of its own");
 STORED_TEXT(why_cache, "no cache");
 // A leftover run directory the sweep removed, and how many entries went.
 STORED_TEXT(trace_swept, "swept %S (%d)");

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t FIRST_DYNAMIC = 19;
+constexpr int32_t FIRST_DYNAMIC = 17;
 constexpr int32_t FIRST_AOT = 25;
 constexpr int32_t RELEASE_BYTES = 16384;
 constexpr int64_t FEATURE_UNIT = 1000000000000;  // four groups of four digits
@@ -64,23 +64,57 @@ const char* written_leaf() {
   return writing_what == WRITES_RECORD ? launch_texts::archive_leaf_recorded.bytes : leaf_of(writing_scheme);
 }
 
-// The package's own jvm.options say how the VM shares its class data.
-bool options_share(const char* settings8) {
-  char16_t* extra = stored_setting(settings8, format_texts::key_extra_options.bytes, nullptr);
-  if (extra == nullptr) return false;
+// Whether `options` name sharing itself, or what the VM refuses to write
+// an archive under (an agent, a changed module graph) or to map its own
+// archive with (17 then ends the run before main).
+bool options_rule_out(const char16_t* options16) {
+  if (options16 == nullptr) return false;
   char16_t* words = format_stored(launch_texts::sharing_words.bytes);
-  bool shares = false;
-  for (int32_t from = 0, at; !shares && words[from] != 0; from = at + 1) {
+  bool named = false;
+  for (int32_t from = 0, at; !named && words[from] != 0; from = at + 1) {
     at = find_16(words, u" ", from);
     if (at < 0) at = length_16(words);
     char16_t* word = format_text("%*.*s", at - from, at - from, words + from);
-    shares = find_16(extra, word) >= 0;
+    named = find_16(options16, word) >= 0;
     tracked_free(word, __LINE__);
     if (words[at] == 0) break;
   }
   tracked_free(words, __LINE__);
+  return named;
+}
+
+// The package's own jvm.options say how the VM shares its class data, or
+// rule an archive out. (The variables the VM reads options from are gone
+// from the environment before it starts.)
+bool options_share(const char* settings8) {
+  char16_t* extra = stored_setting(settings8, format_texts::key_extra_options.bytes, nullptr);
+  bool shares = options_rule_out(extra);
   tracked_free(extra, __LINE__);
   return shares;
+}
+
+// The runtime's own class-data archives, beside its library: without the
+// one the VM takes (classes.jsa, or classes_nocoops.jsa for a large heap)
+// it cannot write ours, and 17 then ends the run before main.
+bool runtime_archives_present(const char16_t* jvm_path16) {
+  char16_t* dir = replace_unit(jvm_path16, ALTERNATE_PATH_SEPARATOR, PATH_SEPARATOR);
+  const char16_t separator[] = {PATH_SEPARATOR, 0};
+  int32_t at = find_last_16(dir, separator);
+  bool present = at > 0;
+  if (present) dir[at] = 0;
+  const char* const leaves[] = {launch_texts::runtime_archive.bytes, launch_texts::runtime_archive_nocoops.bytes};
+  for (const char* leaf : leaves) {
+    if (!present) break;
+    char16_t* name = format_stored(leaf);
+    char16_t* path = join_path(dir, name);
+    char16_t* stamp = file_stamp(path);
+    present = stamp != nullptr;
+    tracked_free(stamp, __LINE__);
+    tracked_free(path, __LINE__);
+    tracked_free(name, __LINE__);
+  }
+  tracked_free(dir, __LINE__);
+  return present;
 }
 
 // A file that begins as HotSpot's archives do: anything else (an empty,
@@ -115,8 +149,8 @@ char16_t* identity_of(const char* settings8, const char16_t* jvm_path16, const c
 char16_t* why_text(const char* stored8) { return format_stored(stored8); }
 
 // Why this run has no archive, or NULL when it may have one.
-char16_t* reason_against(const char* settings8, const char16_t* class_path16, const char16_t* resource_dir16,
-                         ArchiveScheme s) {
+char16_t* reason_against(const char* settings8, const char16_t* jvm_path16, const char16_t* class_path16,
+                         const char16_t* resource_dir16, ArchiveScheme s) {
   if (no_archive_flag) return why_text(launch_texts::why_switch.bytes);
   if (s == ARCHIVE_NONE) {
     char16_t* setting = stored_setting(settings8, launch_texts::key_archive.bytes, nullptr);
@@ -126,6 +160,7 @@ char16_t* reason_against(const char* settings8, const char16_t* class_path16, co
   }
   if (!archivable_class_path(class_path16, resource_dir16)) return why_text(launch_texts::why_class_path.bytes);
   if (options_share(settings8)) return why_text(launch_texts::why_options.bytes);
+  if (s == ARCHIVE_DYNAMIC && !runtime_archives_present(jvm_path16)) return why_text(launch_texts::why_no_base.bytes);
   return nullptr;
 }
 
@@ -304,7 +339,7 @@ void plan_startup_archive(const char* settings8, const char16_t* jvm_path16, con
   tracked_free(setting, __LINE__);
   // The copy is started for the ahead-of-time cache alone.
   if (assemble_flag && s != ARCHIVE_AOT) s = ARCHIVE_NONE;
-  char16_t* why = reason_against(settings8, class_path16, resource_dir16, s);
+  char16_t* why = reason_against(settings8, jvm_path16, class_path16, resource_dir16, s);
   char16_t* name = nullptr;
   if (why == nullptr) {
     char16_t* identity = identity_of(settings8, jvm_path16, class_path16, jar_dir16, s);

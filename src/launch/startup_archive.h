@@ -9,7 +9,7 @@
 #include <cstdint>
 
 // How the VM keeps its archive: none, a dynamic class-data archive
-// (feature 19 on), or the ahead-of-time cache (feature 25 on), recorded by
+// (feature 17 on), or the ahead-of-time cache (feature 25 on), recorded by
 // a first run and assembled after it by a detached copy of the launcher.
 enum ArchiveScheme { ARCHIVE_NONE, ARCHIVE_DYNAMIC, ARCHIVE_AOT };
 

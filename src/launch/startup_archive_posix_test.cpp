@@ -19,10 +19,11 @@ TEST(StartupArchive, TheSchemeFollowsTheRuntimeAndTheSetting) {
     const char16_t* setting;
     ArchiveScheme scheme;
   } cases[] = {
-      {0, nullptr, ARCHIVE_NONE},          {17, nullptr, ARCHIVE_NONE},       {18, u"dynamic", ARCHIVE_NONE},
-      {19, nullptr, ARCHIVE_DYNAMIC},      {24, nullptr, ARCHIVE_DYNAMIC},    {25, nullptr, ARCHIVE_AOT},
-      {25, u"off", ARCHIVE_NONE},          {25, u"aot", ARCHIVE_AOT},         {24, u"aot", ARCHIVE_DYNAMIC},
-      {21, u"on", ARCHIVE_DYNAMIC},        {26, u"on", ARCHIVE_AOT},          {26, u"dynamic", ARCHIVE_DYNAMIC},
+      {0, nullptr, ARCHIVE_NONE},          {16, nullptr, ARCHIVE_NONE},       {16, u"dynamic", ARCHIVE_NONE},
+      {17, nullptr, ARCHIVE_DYNAMIC},      {18, u"dynamic", ARCHIVE_DYNAMIC}, {19, nullptr, ARCHIVE_DYNAMIC},
+      {24, nullptr, ARCHIVE_DYNAMIC},      {25, nullptr, ARCHIVE_AOT},        {25, u"off", ARCHIVE_NONE},
+      {25, u"aot", ARCHIVE_AOT},           {24, u"aot", ARCHIVE_DYNAMIC},     {21, u"on", ARCHIVE_DYNAMIC},
+      {26, u"on", ARCHIVE_AOT},            {26, u"dynamic", ARCHIVE_DYNAMIC},
   };
   for (const auto& c : cases)
     EXPECT_EQ(archive_scheme(c.feature, c.setting), c.scheme) << c.feature << " " << (c.setting ? utf8_text(c.setting) : "");

@@ -2,10 +2,12 @@
 // first run on a runtime that makes them (on 25 and later recorded by it
 // and assembled by the detached copy it starts), used by the next;
 // whatever lies in the archive's place (cut short, overwritten, another
-// runtime's, half written) the run prints and ends as java does, and on 17
-// the VM never hears of them. The newest runtime of feature 19 or later
-// under /usr/lib/jvm is the one tried; without one those rows are skipped,
-// and without one of 25 or later those of the ahead-of-time cache.
+// runtime's, half written) the run prints and ends as java does. Every row
+// runs on the default JDK (17) and again on the newest runtime of feature
+// 19 or later under /usr/lib/jvm, skipped without one, and the rows of the
+// ahead-of-time cache on that one alone when it is 25 or later; a runtime
+// older than 17, or one without its own class-data archive, never hears of
+// them.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -20,7 +22,7 @@
 
 namespace {
 
-class Archive : public testing::Test {
+class Archive : public testing::TestWithParam<const char*> {
  protected:
   static void SetUpTestSuite() {
     work = hull_test::make_temp_dir("hull-archive-e2e");
@@ -29,8 +31,8 @@ class Archive : public testing::Test {
     sh("for r in /usr/lib/jvm/*/release; do v=$(sed -n 's/^JAVA_VERSION=\"\\([0-9]*\\).*/\\1/p' \"$r\"); "
        "[ -n \"$v\" ] && [ \"$v\" -ge 19 ] && [ -f \"${r%/release}/lib/server/libjvm.so\" ] && "
        "echo \"$v ${r%/release}\"; done | sort -n | tail -1 | cut -d' ' -f2 >home.txt");
-    home = read_text(work + "/home.txt");
-    while (!home.empty() && home.back() == '\n') home.pop_back();
+    newest = read_text(work + "/home.txt");
+    while (!newest.empty() && newest.back() == '\n') newest.pop_back();
     const std::string one = quote(std::string(THREE_JARS_DIR) + "/one.jar");
     if (sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out app --name Archived --jar " + one +
            " >pack.txt 2>&1 && " + quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) +
@@ -38,12 +40,33 @@ class Archive : public testing::Test {
            quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out off --name Off --jar " + one +
            " --set startup.archive=off >>pack.txt 2>&1 && " + quote(HULLPACK_PATH) + " --stub " +
            quote(HULL_NATIVE_PATH) + " --out dyn --name Dynamic --jar " + one +
-           " --set startup.archive=dynamic >>pack.txt 2>&1") != 0)
+           " --set startup.archive=dynamic >>pack.txt 2>&1 && " + quote(HULLPACK_PATH) + " --stub " +
+           quote(HULL_NATIVE_PATH) + " --out aligned --name Aligned --jar " + one +
+           " --set jvm.options=-XX:ObjectAlignmentInBytes=16 >>pack.txt 2>&1") != 0)
       work.clear();
-    if (!home.empty() && !work.empty()) {
-      sh(quote(home + "/bin/java") + " -cp " + one + " eq3.Main >java.out 2>java.err; echo $? >java.code");
-      // A configuration of the VM's own recording, for the rows that put one in place.
-      sh(quote(home + "/bin/java") + " -XX:AOTMode=record -XX:AOTConfiguration=recorded.aotconf -Xlog:disable -cp " +
+    // A main that prints, ends by System.exit, throws or uses a class of
+    // class-file version 49, which the VM leaves out of its archive.
+    write_text(work + "/Main.java",
+               "package modes; public final class Main { public static void main(String[] a) {\n"
+               "  System.out.println(a.length == 0 ? \"plain\" : a[0]);\n"
+               "  if (a.length > 0 && a[0].equals(\"exit\")) System.exit(7);\n"
+               "  if (a.length > 0 && a[0].equals(\"throw\")) throw new IllegalStateException(\"thrown\");\n"
+               "  if (a.length > 0 && a[0].equals(\"old\")) System.out.println(Old.value()); } }\n");
+    write_text(work + "/Old.java", "package modes; final class Old { static int value() { return 49; } }\n");
+    if (!work.empty() &&
+        sh(quote(std::string(JAVA_HOME_PATH) + "/bin/javac") + " --release 8 -nowarn -d modes Main.java Old.java && "
+           "printf '\\061' | dd of=modes/modes/Old.class bs=1 seek=7 conv=notrunc 2>/dev/null && " +
+           quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) +
+           " --out modes-app --name Modes --classes modes --main-class modes.Main >>pack.txt 2>&1") != 0)
+      work.clear();
+    for (const std::string& h : {std::string(JAVA_HOME_PATH), newest})
+      if (!h.empty() && !work.empty())
+        sh("mkdir -p " + quote(key_of(h)) + " && " + quote(h + "/bin/java") + " -cp " + one + " eq3.Main >" +
+           quote(key_of(h) + "/java.out") + " 2>" + quote(key_of(h) + "/java.err") + "; echo $? >" +
+           quote(key_of(h) + "/java.code"));
+    // A configuration of the VM's own recording, for the rows that put one in place.
+    if (!newest.empty() && !work.empty()) {
+      sh(quote(newest + "/bin/java") + " -XX:AOTMode=record -XX:AOTConfiguration=recorded.aotconf -Xlog:disable -cp " +
          one + " eq3.Main >/dev/null 2>&1");
       aot = sh("test -s recorded.aotconf") == 0;
     }
@@ -55,12 +78,16 @@ class Archive : public testing::Test {
     ASSERT_FALSE(work.empty()) << "the fixture could not be made";
     system(("rm -rf " + quote(work + "/cache")).c_str());
     mkdir((work + "/cache").c_str(), 0700);
+    newest_row = std::string(GetParam()) == "newest";
+    if (newest_row && newest.empty()) GTEST_SKIP() << "no runtime of feature 19 or later under /usr/lib/jvm";
+    home = newest_row ? newest : JAVA_HOME_PATH;
+    other = newest_row ? JAVA_HOME_PATH : newest;
   }
-  void need_new_runtime() {
-    if (home.empty()) GTEST_SKIP() << "no runtime of feature 19 or later under /usr/lib/jvm";
-  }
+  // The directory of a runtime's own files in the work directory.
+  static std::string key_of(const std::string& h) { return h == JAVA_HOME_PATH ? "default" : "newest"; }
+  static std::string expected(const char* leaf) { return read_text(work + "/" + key_of(home) + "/" + leaf); }
   void need_aot_runtime() {
-    if (home.empty() || !aot) GTEST_SKIP() << "no runtime of feature 25 or later under /usr/lib/jvm";
+    if (!newest_row || !aot) GTEST_SKIP() << "the ahead-of-time cache wants a runtime of feature 25 or later";
   }
 
   static int sh(const std::string& command) {
@@ -73,7 +100,7 @@ class Archive : public testing::Test {
   // One traced run of the jar package; it must print and end as java did.
   static std::string traced_run(const std::string& what, const std::string& program = "./app") {
     int code = sh(program + jvm() + " --hull-trace >run.out 2>run.err");
-    EXPECT_EQ(std::to_string(code) + "\n", read_text(work + "/java.code")) << what << read_text(work + "/run.err");
+    EXPECT_EQ(std::to_string(code) + "\n", expected("java.code")) << what << read_text(work + "/run.err");
     std::string out = read_text(work + "/run.out"), plain;
     // The trace's lines begin with '!'; the rest is the application's.
     for (size_t at = 0, end; at < out.size(); at = end + 1) {
@@ -81,8 +108,8 @@ class Archive : public testing::Test {
       if (end == std::string::npos) end = out.size();
       if (out[at] != '!') plain += out.substr(at, end + 1 - at);
     }
-    EXPECT_EQ(plain, read_text(work + "/java.out")) << what;
-    EXPECT_EQ(read_text(work + "/run.err"), read_text(work + "/java.err")) << what;
+    EXPECT_EQ(plain, expected("java.out")) << what;
+    EXPECT_EQ(read_text(work + "/run.err"), expected("java.err")) << what;
     return out;
   }
   // The temporary and aside directories left in the root.
@@ -104,45 +131,66 @@ class Archive : public testing::Test {
   }
 
   static std::string work;
+  static std::string newest;
+  // The row's runtime and the other one (empty when there is none).
   static std::string home;
   static bool aot;
+  static std::string other;
+  static bool newest_row;
 };
 
 std::string Archive::work;
+std::string Archive::newest;
 std::string Archive::home;
 bool Archive::aot;
+std::string Archive::other;
+bool Archive::newest_row;
 
-// Each damage in the dynamic archive's place: the run goes on as java
-// does, the VM writes a new archive, which the next run maps.
-TEST_F(Archive, WhateverLiesInItsPlaceTheRunStartsAndANewOneIsMade) {
-  need_new_runtime();
+// Each damage in the archive's place: the run goes on as java does, the VM
+// writes a new archive, which the next run maps. Another runtime's archive
+// with a record to match is mapped: that VM refuses it without a word.
+TEST_P(Archive, WhateverLiesInItsPlaceTheRunStartsAndANewOneIsMade) {
+  const std::string foreign = "rm archive.jsa && " + quote(other + "/bin/java") +
+                              " -XX:ArchiveClassesAtExit=archive.jsa -cp " +
+                              quote(std::string(THREE_JARS_DIR) + "/one.jar") + " eq3.Main >/dev/null 2>&1";
   const struct {
     const char* what;
-    const char* damage;  // run in the entry's directory
+    std::string damage;  // run in the entry's directory
+    bool needs_other;
+    bool kept;  // the launcher maps what it finds
   } cases[] = {
-      {"none yet", ""},
-      {"cut short", "head -c 100000 archive.jsa >cut && mv cut archive.jsa"},
-      {"empty", ": >archive.jsa"},
-      {"overwritten, its size kept", "s=$(stat -c %s archive.jsa); head -c $s /dev/urandom >x && mv x archive.jsa"},
-      {"another runtime's (17)", "rm archive.jsa && '" JAVA_HOME_PATH "/bin/java' -XX:ArchiveClassesAtExit=archive.jsa -cp '"
-                                     THREE_JARS_DIR "/one.jar' eq3.Main >/dev/null 2>&1"},
-      {"its record gone", "rm .hull-entry"},
-      {"a link in its place", "mv archive.jsa real.jsa && ln -s real.jsa archive.jsa"},
+      {"none yet", "", false, false},
+      {"cut short", "head -c 100000 archive.jsa >cut && mv cut archive.jsa", false, false},
+      {"empty", ": >archive.jsa", false, false},
+      {"overwritten, its size kept", "s=$(stat -c %s archive.jsa); head -c $s /dev/urandom >x && mv x archive.jsa",
+       false, false},
+      {"another runtime's", foreign, true, false},
+      {"another runtime's, its record to match",
+       foreign + " && printf '%s archive.jsa\\n' $(stat -c %s archive.jsa) >.hull-entry", true, true},
+      {"its record gone", "rm .hull-entry", false, false},
+      {"a link in its place", "mv archive.jsa real.jsa && ln -s real.jsa archive.jsa", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.needs_other && other.empty()) continue;
     std::string entry = archive_entry();
-    if (c.damage[0] != 0) {
+    if (!c.damage.empty()) {
       ASSERT_FALSE(entry.empty());
       ASSERT_EQ(sh("cd cache/hull/" + entry + " && " + c.damage), 0);
     }
     std::string first = traced_run(c.what, "./dyn");
-    EXPECT_NE(first.find("!start-up archive: the VM writes "), std::string::npos) << first;
+    const std::string used = "!start-up archive: " + work + "/cache/hull/";
+    EXPECT_NE(first.find(c.kept ? used + entry + "/archive." : "!start-up archive: the VM writes "), std::string::npos)
+        << first;
+    if (c.kept) {
+      // Made anew, as after any other damage.
+      ASSERT_EQ(sh("rm -rf cache/hull/" + entry), 0);
+      traced_run(c.what, "./dyn");
+    }
     entry = archive_entry();
     ASSERT_FALSE(entry.empty()) << first;
     std::string next = traced_run(c.what, "./dyn");
-    EXPECT_NE(next.find("!start-up archive: " + work + "/cache/hull/" + entry + "/archive.jsa"), std::string::npos)
-        << next;
+    EXPECT_NE(next.find(used + entry + "/archive."), std::string::npos) << next;
     EXPECT_EQ(root_leftovers(), "") << "no temporary directory stays";
   }
 }
@@ -152,7 +200,7 @@ TEST_F(Archive, WhateverLiesInItsPlaceTheRunStartsAndANewOneIsMade) {
 // VM's own line is not printed), and either records anew, after which the
 // detached copy assembles a cache the next run maps, or, while a
 // configuration recorded within the hour is being assembled, goes without.
-TEST_F(Archive, WhateverLiesInTheAheadOfTimeCachesPlaceTheRunStartsAsJavaDoes) {
+TEST_P(Archive, WhateverLiesInTheAheadOfTimeCachesPlaceTheRunStartsAsJavaDoes) {
   need_aot_runtime();
   const std::string recorded = "cp ../../../recorded.aotconf archive.aotconf && "
                                "printf '%s archive.aotconf\\n' $(stat -c %s archive.aotconf) >.hull-entry";
@@ -205,10 +253,10 @@ TEST_F(Archive, WhateverLiesInTheAheadOfTimeCachesPlaceTheRunStartsAsJavaDoes) {
 
 // The user's run ends before the copy has assembled the cache: a reader of
 // its output is not kept waiting, and the entry still holds the configuration.
-TEST_F(Archive, TheFirstRunDoesNotWaitForTheAssembly) {
+TEST_P(Archive, TheFirstRunDoesNotWaitForTheAssembly) {
   need_aot_runtime();
   EXPECT_EQ(sh("./app" + jvm() + " 2>&1 | cat >piped.out"), 0);
-  EXPECT_EQ(read_text(work + "/piped.out"), read_text(work + "/java.out"));
+  EXPECT_EQ(read_text(work + "/piped.out"), expected("java.out"));
   EXPECT_EQ(sh("ls cache/hull/archive-*/archive.aotconf >/dev/null 2>&1"), 0);
   wait_for_assembly();
   EXPECT_EQ(sh("ls cache/hull/archive-*/archive.aot >/dev/null 2>&1"), 0);
@@ -216,17 +264,17 @@ TEST_F(Archive, TheFirstRunDoesNotWaitForTheAssembly) {
 
 // Two first runs at once both run as java does and leave one archive, which
 // the next run maps.
-TEST_F(Archive, TwoFirstRunsAtOnceLeaveOneSoundArchive) {
-  need_new_runtime();
+TEST_P(Archive, TwoFirstRunsAtOnceLeaveOneSoundArchive) {
   for (const char* program : {"./dyn", "./app"}) {
     SCOPED_TRACE(program);
     sh("rm -rf cache/hull");
     const std::string run = std::string(program) + jvm();
-    EXPECT_EQ(sh(run + " >a.out 2>&1 & " + run + " >b.out 2>&1; r=$?; wait $!; s=$?; "
-                 "[ $r = $(cat java.code) ] && [ $s = $(cat java.code) ]"),
+    const std::string code = "$(cat " + key_of(home) + "/java.code)";
+    EXPECT_EQ(sh(run + " >a.out 2>&1 & " + run + " >b.out 2>&1; r=$?; wait $!; s=$?; [ $r = " + code + " ] && [ $s = " +
+                 code + " ]"),
               0);
-    EXPECT_EQ(read_text(work + "/a.out"), read_text(work + "/java.out"));
-    EXPECT_EQ(read_text(work + "/b.out"), read_text(work + "/java.out"));
+    EXPECT_EQ(read_text(work + "/a.out"), expected("java.out"));
+    EXPECT_EQ(read_text(work + "/b.out"), expected("java.out"));
     wait_for_assembly();
     EXPECT_EQ(sh("ls -A cache/hull | grep -c '^archive-' | grep -qx 1"), 0);
     EXPECT_EQ(root_leftovers(), "");
@@ -238,8 +286,7 @@ TEST_F(Archive, TwoFirstRunsAtOnceLeaveOneSoundArchive) {
 // A package of classes carries its Java side as a jar of the cache: no
 // directory on the class path, so the VM archives it, and the package ends
 // with its own code (the demo's is its number of arguments).
-TEST_F(Archive, AClassesPackageStartsWithItsArchiveAndEndsWithItsCode) {
-  need_new_runtime();
+TEST_P(Archive, AClassesPackageStartsWithItsArchiveAndEndsWithItsCode) {
   for (const char* args : {"a b", "a b c"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(sh("./demo" + jvm() + " --hull-trace " + args + " >demo.out 2>demo.err"), args[3] ? 3 : 2)
@@ -252,23 +299,56 @@ TEST_F(Archive, AClassesPackageStartsWithItsArchiveAndEndsWithItsCode) {
   EXPECT_EQ(read_text(work + "/demo.err"), "");
 }
 
-// Off by the switch, by the setting, and on 17: no option reaches the VM,
-// no archive is made, and the trace says why.
-TEST_F(Archive, TheSwitchTheSettingAndAnOlderRuntimeLeaveItOut) {
+// However main ends, and with a class the VM will not archive, the run that
+// writes the archive and the one that maps it print and end as a run
+// without one.
+TEST_P(Archive, HoweverMainEndsTheArchiveChangesNothing) {
+  for (const char* args : {"", "exit", "throw", "old"}) {
+    SCOPED_TRACE(args);
+    wait_for_assembly();
+    SetUp();
+    std::string run = "./modes-app" + jvm() + " " + args;
+    int plain = sh(run + " --hull-no-archive >plain.out 2>plain.err");
+    for (const char* which : {"the first run", "the next"}) {
+      SCOPED_TRACE(which);
+      EXPECT_EQ(sh(run + " >run.out 2>run.err"), plain);
+      EXPECT_EQ(read_text(work + "/run.out"), read_text(work + "/plain.out"));
+      EXPECT_EQ(read_text(work + "/run.err"), read_text(work + "/plain.err"));
+      EXPECT_NE(archive_entry(), "");
+    }
+  }
+}
+
+// Off by the switch, by the setting, by options the VM cannot write one
+// under (17 would end the run before main), on a runtime before 17 and on
+// one without its own class-data archive (the last two the default JDK's
+// library in a home whose release says 16, and in one with no classes.jsa
+// beside it): no option reaches the VM, no archive is made, the run ends
+// as it should and the trace says why.
+TEST_P(Archive, TheSwitchTheSettingTheOptionsAndTheRuntimeLeaveItOut) {
+  const std::string library = quote(std::string(JAVA_HOME_PATH) + "/lib/server/libjvm.so");
+  ASSERT_EQ(sh("rm -rf old bare && mkdir -p old/lib/server bare/lib/server && "
+               "echo 'JAVA_VERSION=\"16.0.2\"' >old/release && ln -s " + library + " old/lib/server/libjvm.so && "
+               "cp " + quote(std::string(JAVA_HOME_PATH) + "/release") + " bare/release && ln -s " + library +
+               " bare/lib/server/libjvm.so"),
+            0);
   const struct {
     const char* what;
     std::string command;
-    bool needs_new;
+    bool default_only;
     const char* says;
   } cases[] = {
-      {"--hull-no-archive", "./app" + jvm() + " --hull-no-archive", true, "none (--hull-no-archive)"},
-      {"startup.archive=off", "./off" + jvm(), true, "none (startup.archive)"},
-      {"JDK 17", "./app --hull-jvm=" + quote(std::string(JAVA_HOME_PATH) + "/lib/server/libjvm.so"), false,
+      {"--hull-no-archive", "./app" + jvm() + " --hull-no-archive", false, "none (--hull-no-archive)"},
+      {"startup.archive=off", "./off" + jvm(), false, "none (startup.archive)"},
+      {"jvm.options", "./aligned" + jvm(), false, "none (jvm.options says how to share, or rules"},
+      {"feature 16", "./app --hull-jvm=" + quote(work + "/old/lib/server/libjvm.so"), true,
        "none (the runtime makes none"},
+      {"no classes.jsa", "./app --hull-jvm=" + quote(work + "/bare/lib/server/libjvm.so"), true,
+       "none (the runtime has no class-data"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.needs_new && home.empty()) continue;
+    if (c.default_only && newest_row) continue;
     EXPECT_EQ(sh(c.command + " --hull-trace >off.out 2>off.err"), 0) << read_text(work + "/off.err");
     std::string out = read_text(work + "/off.out");
     EXPECT_NE(out.find("!start-up archive: " + std::string(c.says)), std::string::npos) << out;
@@ -276,5 +356,8 @@ TEST_F(Archive, TheSwitchTheSettingAndAnOlderRuntimeLeaveItOut) {
     EXPECT_EQ(archive_entry(), "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Runtimes, Archive, testing::Values("default", "newest"),
+                         [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace
