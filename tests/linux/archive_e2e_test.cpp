@@ -86,9 +86,8 @@ class Archive : public testing::TestWithParam<const char*> {
   // The directory of a runtime's own files in the work directory.
   static std::string key_of(const std::string& h) { return h == JAVA_HOME_PATH ? "default" : "newest"; }
   static std::string expected(const char* leaf) { return read_text(work + "/" + key_of(home) + "/" + leaf); }
-  void need_aot_runtime() {
-    if (!newest_row || !aot) GTEST_SKIP() << "the ahead-of-time cache wants a runtime of feature 25 or later";
-  }
+  // A skip must be the test's own statement: in a helper it only returns.
+  static bool aot_row() { return newest_row && aot; }
 
   static int sh(const std::string& command) {
     std::string full = "cd " + quote(work) + " && env XDG_CACHE_HOME=" + quote(work + "/cache") + " sh -c " +
@@ -201,7 +200,7 @@ TEST_P(Archive, WhateverLiesInItsPlaceTheRunStartsAndANewOneIsMade) {
 // detached copy assembles a cache the next run maps, or, while a
 // configuration recorded within the hour is being assembled, goes without.
 TEST_P(Archive, WhateverLiesInTheAheadOfTimeCachesPlaceTheRunStartsAsJavaDoes) {
-  need_aot_runtime();
+  if (!aot_row()) GTEST_SKIP() << "the ahead-of-time cache wants a runtime of feature 25 or later";
   const std::string recorded = "cp ../../../recorded.aotconf archive.aotconf && "
                                "printf '%s archive.aotconf\\n' $(stat -c %s archive.aotconf) >.hull-entry";
   const struct {
@@ -254,7 +253,7 @@ TEST_P(Archive, WhateverLiesInTheAheadOfTimeCachesPlaceTheRunStartsAsJavaDoes) {
 // The user's run ends before the copy has assembled the cache: a reader of
 // its output is not kept waiting, and the entry still holds the configuration.
 TEST_P(Archive, TheFirstRunDoesNotWaitForTheAssembly) {
-  need_aot_runtime();
+  if (!aot_row()) GTEST_SKIP() << "the ahead-of-time cache wants a runtime of feature 25 or later";
   EXPECT_EQ(sh("./app" + jvm() + " 2>&1 | cat >piped.out"), 0);
   EXPECT_EQ(read_text(work + "/piped.out"), expected("java.out"));
   EXPECT_EQ(sh("ls cache/hull/archive-*/archive.aotconf >/dev/null 2>&1"), 0);
