@@ -17,6 +17,7 @@ inline constexpr char java_max[] = "java.max";
 inline constexpr char private_runtime[] = "jre.path";
 inline constexpr char jvm_options[] = "jvm.options";
 inline constexpr char main_class[] = "main.class";
+inline constexpr char startup_archive[] = "startup.archive";
 // The cache entry of the jars a package carries whole: "sha256-" and the
 // hash of their content, written by hullpack.
 inline constexpr char jars_entry[] = "jars.entry";

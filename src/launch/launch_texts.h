@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/stored.h"
+#include "format/settings_keys.h"
 
 namespace launch_texts {
 
@@ -45,7 +46,7 @@ STORED_TEXT(trace_runtime_fallback, "runtime in the run's directory: %s");
 // Start-up archives: the setting, the runtime's release file, the file's
 // name in its entry, the options each scheme gives the VM, and what the
 // user's own jvm.options may say about sharing (then theirs alone counts).
-STORED_TEXT(key_archive, "startup.archive");
+STORED_TEXT(key_archive, settings_keys::startup_archive);
 STORED_TEXT(archive_off, "off");
 STORED_TEXT(archive_dynamic, "dynamic");
 STORED_TEXT(archive_aot, "aot");

@@ -356,6 +356,27 @@ TEST_P(Archive, TheSwitchTheSettingTheOptionsAndTheRuntimeLeaveItOut) {
   }
 }
 
+// A jar whose manifest's Class-Path names a directory: with one on its
+// class path the VM, asked for an archive, ends the run, so hullpack
+// leaves the archive out and the package ends as java -jar does.
+TEST_P(Archive, AClassPathDirectoryLeavesItOutAndTheRunEndsAsJavaDoes) {
+  ASSERT_EQ(sh("rm -rf cpd && mkdir -p cpd/c && printf 'package p; public final class P { public static void "
+               "main(String[] a) { System.out.println(\"dir\"); System.exit(3); } }' >cpd/P.java && " +
+               quote(std::string(JAVA_HOME_PATH) + "/bin/javac") + " --release 8 -nowarn -d cpd/c cpd/P.java && "
+               "printf 'Main-Class: p.P\\nClass-Path: ./\\n' >cpd/m.txt && " +
+               quote(std::string(JAVA_HOME_PATH) + "/bin/jar") + " --create --file cpd/app.jar --manifest cpd/m.txt -C cpd/c . && " +
+               quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out cpd/app --name Dir --jar cpd/app.jar "
+               ">cpd/pack.txt 2>&1"),
+            0);
+  EXPECT_NE(read_text(work + "/cpd/pack.txt").find("start-up archives are off"), std::string::npos);
+  for (const char* which : {"the first run", "the next"}) {
+    SCOPED_TRACE(which);
+    EXPECT_EQ(sh("cpd/app" + jvm() + " --hull-trace >cpd/run.out 2>cpd/run.err"), 3) << read_text(work + "/cpd/run.err");
+    EXPECT_EQ(read_text(work + "/cpd/run.err"), "");
+    EXPECT_NE(read_text(work + "/cpd/run.out").find("!start-up archive: none (startup.archive)"), std::string::npos);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Runtimes, Archive, testing::Values("default", "newest"),
                          [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 

@@ -306,7 +306,7 @@ std::vector<std::string> jars_of_argument(const std::string& arg) {
 
 // The jars a jar's Class-Path names that exist, in its order; a warning for
 // each that is skipped, as java skips it.
-std::vector<std::string> class_path_jars(const Jar& jar, std::vector<std::string>* warnings) {
+std::vector<std::string> class_path_jars(const Jar& jar, std::vector<std::string>* warnings, bool* names_directory) {
   const fs::path dir = fs::path(jar.path).parent_path();
   std::vector<std::string> next;
   for (const std::string& url : jar.manifest.class_path) {
@@ -316,14 +316,16 @@ std::vector<std::string> class_path_jars(const Jar& jar, std::vector<std::string
                           ", a URL of another scheme than file:; skipped, as java does");
       continue;
     }
-    if (ends_with(file, "/")) {
-      warnings->push_back("the Class-Path of " + in_quotes(jar.path) + " names the directory " + in_quotes(url) +
-                          "; only jars are packaged, so it is skipped");
-      continue;
-    }
     fs::path p = starts_with(file, "/") ? fs::path(file) : dir / file;
     struct stat st {};
-    if (::stat(p.c_str(), &st) != 0) {
+    const bool exists = ::stat(p.c_str(), &st) == 0;
+    if (ends_with(file, "/") || (exists && S_ISDIR(st.st_mode))) {
+      warnings->push_back("the Class-Path of " + in_quotes(jar.path) + " names the directory " + in_quotes(url) +
+                          "; only jars are packaged, so it is skipped");
+      *names_directory = true;
+      continue;
+    }
+    if (!exists) {
       // The JDK skips a Class-Path jar it cannot find.
       warnings->push_back("the Class-Path of " + in_quotes(jar.path) + " names " + in_quotes(url) + ", but " +
                           in_quotes(p.string()) + " does not exist; skipped, as java does");
@@ -368,7 +370,7 @@ void add_jar(Walk& w, const std::string& start) {
                            " jars; hullpack packages no more: join the jars");
     Jar jar = read_jar(p.path, w.keep_headers);
     if (!w.seen.insert({jar.dev, jar.ino}).second) continue;
-    std::vector<std::string> next = class_path_jars(jar, &w.result.warnings);
+    std::vector<std::string> next = class_path_jars(jar, &w.result.warnings, &w.result.names_directory);
     w.result.jars.push_back(std::move(jar));
     for (auto it = next.rbegin(); it != next.rend(); ++it) stack.push_back({*it, p.depth + 1});
   }

@@ -105,6 +105,9 @@ std::string versioned_base(const std::string& name);
 struct JarPath {
   std::vector<Jar> jars;  // in class path order, each once
   std::vector<std::string> warnings;
+  // A manifest's Class-Path names a directory: the VM, asked to keep a
+  // start-up archive, refuses to run with one on its class path.
+  bool names_directory = false;
 };
 
 // Reads the jars of `args` (each a jar, or a directory whose *.jar files

@@ -16,6 +16,7 @@
 #include "class_file_fixture.h"
 #include "listing.h"
 #include "pack.h"
+#include "settings.h"
 #include "utf.h"
 #include "format/blocks.h"
 #include "format/records.h"
@@ -155,6 +156,23 @@ class JarsTest : public ::testing::Test {
     return out;
   }
 
+  // A setting of the package written, or "(none)".
+  std::string setting(const char* key) {
+    Bytes file = read_file(options.out);
+    const int32_t size = int32_t(file.size());
+    std::string value = "(none)";
+    for (int32_t pos = scan_blocks(file.data(), 0, size); pos > 0;
+         pos = scan_blocks(file.data(), pos + BLOCK_HEADER_SIZE + block_length(file.data() + pos), size)) {
+      if (block_type(file.data() + pos) != 'V') continue;
+      uint8_t* plain = unscramble_payload(file.data() + pos);
+      char16_t* v = settings_get(reinterpret_cast<char*>(plain), key, nullptr);
+      if (v != nullptr) value = utf16_to_utf8(v);
+      tracked_free(v, __LINE__);
+      tracked_free(plain, __LINE__);
+    }
+    return value;
+  }
+
   static std::string listing(const std::vector<Record>& rs) {
     std::string s;
     for (const Record& r : rs) s += std::string(1, r.type) + " " + r.name + "\n";
@@ -220,6 +238,42 @@ TEST_F(JarsTest, ApplicationOfJarsWithClassPath) {
   pack(options);
   records(&main_class);
   EXPECT_EQ(main_class, "dep.M");
+}
+
+// A Class-Path that names a directory ("./" and "." among them): jars that
+// travel whole put their manifests before the VM, which, asked for a
+// start-up archive with a directory on its class path, ends the run. Such
+// a package gets none, unless its settings say otherwise; jars defined
+// from their blocks show the VM no manifest.
+TEST_F(JarsTest, AClassPathDirectoryTurnsTheStartUpArchiveOff) {
+  make_jar(dir, dir / "app/lib/dep.jar", {{"dep/D.class", class_file("dep/D")}}, "Created-By: test\n");
+  fs::create_directories(dir / "app/conf");
+  const struct {
+    const char* class_path;
+    bool whole;
+    const char* set;      // a setting of the user's, or ""
+    const char* archive;  // startup.archive as written
+  } cases[] = {
+      {"./", true, "", "off"},           {".", true, "", "off"},
+      {"conf", true, "", "off"},         {"missing/", true, "", "off"},
+      {"lib/dep.jar", true, "", "(none)"}, {"./", true, "startup.archive=dynamic", "dynamic"},
+      {"./", false, "", "(none)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.class_path) + (c.whole ? " whole " : " eager ") + c.set);
+    make_jar(dir, dir / "app/app.jar", {{"app/Main.class", class_file("app/Main")}},
+             "Main-Class: app.Main\nClass-Path: " + std::string(c.class_path) + "\n");
+    PackOptions o = options;
+    o.jars = {(dir / "app/app.jar").string()};
+    o.eager_jars = !c.whole;
+    if (*c.set) o.settings.push_back(parse_setting(c.set, "t"));
+    fs::remove(o.out);
+    PackResult result = pack(o);
+    EXPECT_EQ(setting("startup.archive"), c.archive);
+    bool said = false;
+    for (const std::string& w : result.warnings) said = said || w.find("start-up archives are off") != std::string::npos;
+    EXPECT_EQ(said, std::string(c.archive) == "off");
+  }
 }
 
 // java -cp's rule: the first class of a name wins, --classes before every

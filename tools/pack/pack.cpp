@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "format/build_constants.h"
+#include "format/settings_keys.h"
 #include "block_plan.h"
 #include "block_writer.h"
 #include "class_path_jar.h"
@@ -157,6 +158,22 @@ CarriedJars carried_java_side(PackOptions& o) {
   return carry_jars({}, "", true);
 }
 
+// The VM keeps no start-up archive with a directory on its class path, a
+// manifest's Class-Path included: asked to, it ends the run instead. A
+// package whose jars, carried whole, name one gets none, unless its
+// settings say otherwise.
+void no_archive_with_directories(const PackOptions& o, const JarPath& jars, std::vector<Setting>* settings,
+                                 std::vector<std::string>* warnings) {
+  // Jars defined from their blocks put no manifest before the VM.
+  if (!jars.names_directory || !lazy_jars(o)) return;
+  for (const Setting& s : *settings) {
+    if (s.key == settings_keys::startup_archive) return;
+  }
+  settings->push_back(Setting{settings_keys::startup_archive, "off"});
+  warnings->push_back("start-up archives are off for this package (startup.archive=off): a manifest's Class-Path "
+                      "names a directory, and with one on its class path the VM makes no archive and ends the run");
+}
+
 }  // namespace
 
 PackResult pack(const PackOptions& options) {
@@ -182,6 +199,7 @@ PackResult pack(const PackOptions& options) {
   PackResult result{0, 0, stub.warnings};
   add_warnings(result.warnings, settings_warnings(o.settings));
   add_warnings(result.warnings, jars.warnings);
+  no_archive_with_directories(o, jars, &o.settings, &result.warnings);
   add_warnings(result.warnings, runtime_warnings);
   // The runtime the classes need, before the settings are written.
   if (with_classes) apply_classes_need(classes_need(o.classes_dir, jars.jars), &o.settings, &result.warnings);
