@@ -193,3 +193,7 @@ head -c $((200 * 1024 * 1024)) /dev/urandom >"$work/big/app/blob.bin"
 jar --create --file "$work/big.jar" --manifest "$work/small.mf" -0 -C "$work/small" . -C "$work/big" app
 "$pack" --linux --out "$work/big-app" --name Big --jar "$work/big.jar" >/dev/null
 row "200 MiB jar" -- ./big-app -- java -cp big.jar small.Main
+if echo "200 MiB jar" | grep -Eq -- "$rows" && [ -x /usr/bin/time ]; then
+  peak() { (cd "$work" && /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1); }
+  echo "200 MiB jar, peak resident set: packaged $(peak ./big-app) KiB, java $(peak java -cp big.jar small.Main) KiB"
+fi
