@@ -141,17 +141,29 @@ Handle open_file(const char16_t* path16, FileUse use) {
   return fd < 0 ? HULL_INVALID_HANDLE : reinterpret_cast<Handle>(intptr_t(fd));
 }
 
-// The command line is split as the launcher splits its own on Windows, so
-// one text serves both systems. The child gets our environment and our
-// standard streams; a stream this process has already closed is given to
-// it as /dev/null, so its first file cannot land on descriptor 1 or 2.
-Handle start_process(const char16_t* command_line16) {
+// The command line split as the launcher splits its own on Windows, so one
+// text serves both systems: `argv`, of TOKEN_SLOTS + 1, NULL-ended, its
+// words new texts; returns their count.
+int32_t command_words(const char16_t* command_line16, char** argv) {
   char16_t* tokens16[TOKEN_SLOTS];
   int32_t n = tokenize(command_line16, tokens16);
-  if (n < 1) return nullptr;
-  char* argv[TOKEN_SLOTS + 1];
+  if (n < 0) n = 0;
   for (int32_t i = 0; i < n; ++i) argv[i] = utf8_text(tokens16[i]);
   argv[n] = nullptr;
+  return n;
+}
+
+void free_words(char** argv, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) tracked_free(argv[i], __LINE__);
+}
+
+// The child gets our environment and our standard streams; a stream this
+// process has already closed is given to it as /dev/null, so its first
+// file cannot land on descriptor 1 or 2.
+Handle start_process(const char16_t* command_line16) {
+  char* argv[TOKEN_SLOTS + 1];
+  int32_t n = command_words(command_line16, argv);
+  if (n < 1) return nullptr;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   for (int fd = 0; fd <= 2; ++fd) {
@@ -161,7 +173,7 @@ Handle start_process(const char16_t* command_line16) {
   pid_t pid = 0;
   int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  for (int32_t i = 0; i < n; ++i) tracked_free(argv[i], __LINE__);
+  free_words(argv, n);
   if (r != 0) {
     errno = r;
     return nullptr;
@@ -170,12 +182,9 @@ Handle start_process(const char16_t* command_line16) {
 }
 
 bool start_detached(const char16_t* command_line16, const char16_t* output16) {
-  char16_t* tokens16[TOKEN_SLOTS];
-  int32_t n = tokenize(command_line16, tokens16);
-  if (n < 1) return false;
   char* argv[TOKEN_SLOTS + 1];
-  for (int32_t i = 0; i < n; ++i) argv[i] = utf8_text(tokens16[i]);
-  argv[n] = nullptr;
+  int32_t n = command_words(command_line16, argv);
+  if (n < 1) return false;
   char* output8 = utf8_text(output16);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -190,7 +199,7 @@ bool start_detached(const char16_t* command_line16, const char16_t* output16) {
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   tracked_free(output8, __LINE__);
-  for (int32_t i = 0; i < n; ++i) tracked_free(argv[i], __LINE__);
+  free_words(argv, n);
   if (r != 0) errno = r;
   return r == 0;
 }

@@ -16,16 +16,12 @@
 
 #include "base/memory.h"
 #include "base/text.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string read_text(const std::string& path) { return hull_test::read_file_text(path); }
 
 void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 

@@ -16,16 +16,12 @@
 #include "base/memory.h"
 #include "base/text.h"
 #include "format/file_blocks_for_tests.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string read_text(const std::string& path) { return hull_test::read_file_text(path); }
 
 class PosixExtract : public hull_test::TempDirTest {
  protected:

@@ -23,8 +23,7 @@ std::vector<uint8_t>& payload() {
 
 // In place, over and over: each pass unscrambles the previous pass's output,
 // which costs the same.
-void BM_Unscramble(benchmark::State& state) {
-  std::vector<uint8_t>& bytes = payload();
+void unscramble_passes(benchmark::State& state, std::vector<uint8_t>& bytes) {
   for (auto _ : state) {
     uint32_t k = PAYLOAD_SEED;
     unscramble_bytes(bytes.data(), int32_t(bytes.size()), &k);
@@ -33,6 +32,8 @@ void BM_Unscramble(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
+
+void BM_Unscramble(benchmark::State& state) { unscramble_passes(state, payload()); }
 BENCHMARK(BM_Unscramble)->Unit(benchmark::kMillisecond);
 
 // What the launcher does with a block: a copy of the payload unscrambled,
@@ -104,13 +105,7 @@ BENCHMARK(BM_XorInPlacePayload)->Unit(benchmark::kMillisecond);
 // The unscrambler's own speed, on a buffer that stays in the core's cache.
 void BM_UnscrambleInCache(benchmark::State& state) {
   std::vector<uint8_t> bytes(payload().begin(), payload().begin() + state.range(0));
-  for (auto _ : state) {
-    uint32_t k = PAYLOAD_SEED;
-    unscramble_bytes(bytes.data(), int32_t(bytes.size()), &k);
-    benchmark::DoNotOptimize(k);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+  unscramble_passes(state, bytes);
 }
 BENCHMARK(BM_UnscrambleInCache)->Arg(256 << 10);
 

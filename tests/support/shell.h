@@ -13,6 +13,9 @@ std::string shell_quote(const std::string& s);
 // when the command was ended by one.
 int exit_status(int status, int signalled = -1);
 
+// A file's bytes, or "" when it cannot be read.
+std::string read_file_text(const std::string& path);
+
 struct HullpackRun {
   int code;  // the exit code; a killed run: 128 + the signal
   std::string out;

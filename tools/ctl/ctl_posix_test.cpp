@@ -16,6 +16,7 @@
 
 #include "control/channel_posix.h"
 #include "ctl_test.h"
+#include "support/shell.h"
 
 namespace fs = std::filesystem;
 
@@ -59,12 +60,7 @@ int hold_as_served(const std::u16string& run) {
   return fd;
 }
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string read_all(const fs::path& p) { return hull_test::read_file_text(p.string()); }
 
 }  // namespace
 
