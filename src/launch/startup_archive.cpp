@@ -253,7 +253,17 @@ void plan_entry(ArchiveScheme s, const char16_t* name16, char16_t** why16) {
 // The copy that assembles the cache: this program with the runtime and the
 // heap this run had, so its entry's name comes out the same; its output
 // goes into the entry beside the configuration.
+// A text that stays one word between the copy's double quotes: no quote
+// of its own, and no backslash at its end to escape the closing one.
+bool quotable(const char16_t* text16) {
+  int32_t n = text16 ? length_16(text16) : 0;
+  return find_16(text16 ? text16 : u"", u"\"") < 0 && (n == 0 || text16[n - 1] != u'\\');
+}
+
 void start_assembly(const char16_t* name16) {
+  // Otherwise the copy's words would not be the run's: no copy then.
+  if (!quotable(module_path_text) || !quotable(planned_jvm_path) || (heap_switch_flag && !quotable(heap_size_text)))
+    return;
   char16_t* trace_word = copy_text(u"");
   if (trace_flag) {
     tracked_free(trace_word, __LINE__);
