@@ -11,9 +11,9 @@
 
 namespace {
 
-// Four threads read as fast as memory delivers here (about 25 GB/s); eight
-// were slower than four.
-constexpr int32_t MOST_THREADS = 4;
+// With the shares taken in turn, eight threads check 200 MiB here in 4.3 ms
+// against 7.0 on four (a plain read on four: 7.1); more buy little.
+constexpr int32_t MOST_THREADS = 8;
 // A thread costs tens of microseconds to start; below some megabytes a
 // share is read faster than that.
 constexpr int32_t DEFAULT_SHARE_BYTES = 8 << 20;

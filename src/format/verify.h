@@ -12,7 +12,7 @@
 int32_t collect_chain(const uint8_t* base, int32_t size, const uint8_t** table, int32_t capacity,
                       int32_t* found);
 
-// At most `most` threads (0: the processors; never more than 4), each for
+// At most `most` threads (0: the processors; never more than 8), each for
 // at least `share_bytes` payload bytes (0: the launcher's default). Tests
 // and benchmarks choose here; the launcher keeps the defaults.
 void limit_verify_threads(int32_t most, int32_t share_bytes);
