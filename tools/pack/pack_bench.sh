@@ -19,24 +19,13 @@ stub=${2:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/pack_bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
+. "$here/bench_tree.sh"
 if [ -z "$stub" ]; then
   stub=$work/hull.exe
-  { printf 'MZ'; head -c 3998 /dev/zero; printf '~HULL~CONSTANTS~'; head -c 272 /dev/zero; head -c 3001 /dev/zero; } >"$stub"
+  stand_in_stub "$stub"
 fi
-
-mkdir -p "$work/files/small" "$work/classes/pkg"
-head -c 200M /dev/urandom >"$work/files/big.bin"
-head -c 28M /dev/urandom | (cd "$work/files/small" && split -b 16k -a 4 - part)
-# Each class a class header and random bytes: hullpack reads the header.
-. "$here/../../scripts/class_header.sh"
-head -c 28M /dev/urandom | (cd "$work/classes/pkg" && split -b 16k -a 4 - C)
-for f in "$work"/classes/pkg/C*; do
-  header=class_header
-  # The main class needs its main method, which hullpack checks.
-  [ "${f##*/}" = Caaaa ] && header=main_class_header
-  { $header "pkg/${f##*/}"; cat "$f"; } >"$f.class" && rm "$f"
-done
-printf 'heap.mb=512\njava.min=1.8\n' >"$work/app.cfg"
+bench_tree "$work"
+bench_settings "$work/app.cfg"
 input=$(du -sb "$work/files" "$work/classes" | awk '{ s += $1 } END { print s }')
 
 measure() {

@@ -22,22 +22,11 @@ command -v strace >/dev/null || { echo "pack_copy_bench: needs strace" >&2; exit
 work=$(mktemp -d "${TMPDIR:-/tmp}/pack_copy_bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
-# A stand-in stub: the build constants marker and nothing else to run.
+. "$here/bench_tree.sh"
 stub=$work/hull.exe
-{ printf 'MZ'; head -c 3998 /dev/zero; printf '~HULL~CONSTANTS~'; head -c 272 /dev/zero; head -c 3001 /dev/zero; } >"$stub"
-mkdir -p "$work/in/files/small" "$work/in/classes/pkg"
-head -c 200M /dev/urandom >"$work/in/files/big.bin"
-head -c 28M /dev/urandom | (cd "$work/in/files/small" && split -b 16k -a 4 - part)
-# Each class a class header and random bytes: hullpack reads the header.
-. "$here/../../scripts/class_header.sh"
-head -c 28M /dev/urandom | (cd "$work/in/classes/pkg" && split -b 16k -a 4 - C)
-for f in "$work"/in/classes/pkg/C*; do
-  header=class_header
-  # The main class needs its main method, which hullpack checks.
-  [ "${f##*/}" = Caaaa ] && header=main_class_header
-  { $header "pkg/${f##*/}"; cat "$f"; } >"$f.class" && rm "$f"
-done
-printf 'heap.mb=512\njava.min=1.8\n' >"$work/app.cfg"
+stand_in_stub "$stub"
+bench_tree "$work/in"
+bench_settings "$work/app.cfg"
 files=$(find "$work/in" -type f | wc -l)
 bytes=$(du -sb "$work/in" | cut -f1)
 
