@@ -65,16 +65,21 @@ char16_t* write_into_run(const char16_t* resource_dir16, const char16_t* entry16
 
 }  // namespace
 
+char16_t* carried_entry_name(const char* settings8, const char* stored_key8, const char16_t* exe_name16,
+                             char16_t** error16) {
+  char16_t* entry = stored_setting(settings8, stored_key8, nullptr);
+  if (entry != nullptr && is_entry_name(entry)) return entry;
+  tracked_free(entry, __LINE__);
+  *error16 = format_stored(format_texts::damaged_record.bytes, exe_name16);
+  return nullptr;
+}
+
 char16_t* provide_jars(const uint8_t* const* block_table, int32_t found, const char* settings8,
                        const char16_t* resource_dir16, const char16_t* exe_name16, char16_t** error16) {
   int32_t n = count_carried(block_table, found);
   if (n == 0) return nullptr;
-  char16_t* entry = stored_setting(settings8, format_texts::key_jars_entry.bytes, nullptr);
-  if (entry == nullptr || !is_entry_name(entry)) {
-    tracked_free(entry, __LINE__);
-    *error16 = format_stored(format_texts::damaged_record.bytes, exe_name16);
-    return nullptr;
-  }
+  char16_t* entry = carried_entry_name(settings8, format_texts::key_jars_entry.bytes, exe_name16, error16);
+  if (entry == nullptr) return nullptr;
   CacheFile* files = carried_files(block_table, found, n, exe_name16, error16);
   char16_t* dir = nullptr;
   if (files != nullptr) {

@@ -12,6 +12,7 @@
 #include "environment/run_dir.h"
 #include "format/target_path.h"
 #include "jvm/jvm_texts.h"
+#include "launch/carried_jars.h"
 #include "launch/launch_texts.h"
 #include "format/blocks.h"
 #include "format/format_texts.h"
@@ -92,12 +93,8 @@ char16_t* provide_runtime(const uint8_t* const* block_table, int32_t found, cons
                           const char16_t* resource_dir16, const char16_t* exe_name16, char16_t** error16) {
   int32_t n = count_runtime(block_table, found);
   if (n == 0) return nullptr;
-  char16_t* entry = stored_setting(settings8, format_texts::key_runtime_entry.bytes, nullptr);
-  if (entry == nullptr || !is_entry_name(entry)) {
-    tracked_free(entry, __LINE__);
-    *error16 = format_stored(format_texts::damaged_record.bytes, exe_name16);
-    return nullptr;
-  }
+  char16_t* entry = carried_entry_name(settings8, format_texts::key_runtime_entry.bytes, exe_name16, error16);
+  if (entry == nullptr) return nullptr;
   CacheFile* files = runtime_files(block_table, found, n, exe_name16, error16);
   char16_t* home = nullptr;
   if (files != nullptr) {
