@@ -20,6 +20,13 @@ command -v g++ >/dev/null || need+=(g++)
 # The Linux equivalence table runs Rhino and Groovy as Debian ships them.
 [ -f /usr/share/java/js.jar ] || need+=(rhino)
 [ -d /usr/share/groovy/lib ] || need+=(groovy)
+# Applications as they ship, with their installation directories: Jython,
+# Ant, jEdit, Maven, and JavaFX for the application that has no main.
+[ -f /usr/share/java/jython.jar ] || need+=(jython)
+[ -d /usr/share/ant/lib ] || need+=(ant)
+[ -f /usr/share/jedit/jedit.jar ] || need+=(jedit)
+[ -d /usr/share/maven/lib ] || need+=(maven)
+[ -f /usr/share/openjfx/lib/javafx.base.jar ] || need+=(openjfx libopenjfx-java)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 command -v flock >/dev/null || need+=(util-linux)
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)
@@ -41,8 +48,11 @@ if [ ${#need[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
   "${sudo_cmd[@]}" dpkg --add-architecture i386
   "${sudo_cmd[@]}" apt-get update -q
+  # Everything at once: a fresh machine needs all of it, and one list
+  # keeps what CI installs the same as what a developer gets.
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends \
     g++ cmake ninja-build g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 googletest libgtest-dev \
-    libbenchmark-dev libzip-dev pkg-config file util-linux xvfb xauth openjdk-17-jdk-headless \
-    openjdk-17-jre x11-utils osslsigncode openssl clang libclang-rt-14-dev strace libssl-dev rhino groovy
+    libbenchmark-dev libzip-dev pkg-config file util-linux ca-certificates xvfb xauth openjdk-17-jdk-headless \
+    openjdk-17-jre x11-utils osslsigncode openssl clang libclang-rt-14-dev strace libssl-dev rhino groovy \
+    jython ant jedit maven openjfx libopenjfx-java
 fi
