@@ -49,6 +49,7 @@
 #include "jvm/vm_state.h"
 #include "launch/carried_jars.h"
 #include "launch/carried_runtime.h"
+#include "launch/carried_tree.h"
 #include "launch/command_line.h"
 #include "launch/launch_texts.h"
 #include "launch/shutdown.h"
@@ -80,6 +81,8 @@ static char16_t* class_path_option;
 static char16_t* library_path_option;
 static char16_t* jvm_path;
 static char16_t* jar_dir;
+// The carried application directory: none without A blocks.
+static char16_t* app_dir;
 // The carried runtime image's home: none without R blocks or with the switch.
 static char16_t* runtime_home;
 // The extracted installer: none until a J block was written.
@@ -140,7 +143,7 @@ static void make_run_dir() {
 // The environment, each step under its own condition.
 static void shape_environment() {
   PreparedEnvironment prepared;
-  prepare_environment(settings, resource_dir, exe_dir, module_path_text, jar_dir, &error, &prepared);
+  prepare_environment(settings, resource_dir, exe_dir, module_path_text, {jar_dir, app_dir}, &error, &prepared);
   class_path_option = prepared.class_path_option;
   library_path_option = prepared.library_path_option;
   if (prepared.abort_quiet) abort_quiet_flag = 1;
@@ -183,6 +186,7 @@ static void check_locale() {
 // the packaged classes while the image is mapped.
 static void start_vm(int32_t argc, char16_t** argv) {
   char16_t* extra = stored_setting(settings, format_texts::key_extra_options.bytes, nullptr);
+  if (extra && app_dir) extra = expand_stored(extra, environment_texts::token_app_dir.bytes, app_dir);
   char16_t* main_class = stored_setting(settings, format_texts::key_main_class.bytes, nullptr);
   if (main_class) set_java_command(main_class, argc, argv);
   tracked_free(main_class, __LINE__);
@@ -222,12 +226,13 @@ void launch(int32_t argc, char16_t** argv) {
   if (!error && !jvm_path_switch)
     runtime_home = provide_runtime(block_table, found, settings, resource_dir, exe_name, &error);
   if (!error) jar_dir = provide_jars(block_table, found, settings, resource_dir, exe_name, &error);
+  if (!error) app_dir = provide_app(block_table, found, settings, resource_dir, exe_name, &error);
   shape_environment();
   if (!error) prepare_payload_files();
   if (!error && runtime_home) jvm_path = carried_runtime_library(runtime_home, &error);
   else if (!error) jvm_path = find_runtime(settings, exe_dir, exe_name, jvm_path_switch, &installer_path, &error);
   if (jvm_path) check_locale();
-  if (jvm_path && !error) plan_startup_archive(settings, jvm_path, class_path_option, jar_dir, resource_dir);
+  if (jvm_path && !error) plan_startup_archive(settings, jvm_path, class_path_option, jar_dir ? jar_dir : app_dir, resource_dir);
   if (jvm_path && !error) start_vm(argc, argv);
   release_image();
   // The assembling copy's VM ends the process; one that returns runs nothing.

@@ -43,6 +43,7 @@ STORED_TEXT(trace_cache_fallback, "jars in the run's directory: %s");
 // the run's own directory.
 STORED_TEXT(trace_runtime_carried, "runtime source: carried, %s");
 STORED_TEXT(trace_runtime_fallback, "runtime in the run's directory: %s");
+STORED_TEXT(trace_app_fallback, "application directory in the run's directory: %s");
 // Start-up archives: the setting, the runtime's release file, the file's
 // name in its entry, the options each scheme gives the VM, and what the
 // user's own jvm.options may say about sharing (then theirs alone counts).

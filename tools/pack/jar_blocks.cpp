@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
+#include "app_dir.h"
 #include "boot_jar.h"
 #include "failure.h"
 #include "inputs.h"
@@ -78,7 +79,8 @@ std::string own_name(NameSet& names, const std::string& name, const std::string&
 
 }  // namespace
 
-CarriedJars carry_jars(const std::vector<Jar>& jars, const std::string& classes_jar, bool with_java_side) {
+CarriedJars carry_jars(const std::vector<Jar>& jars, const std::string& classes_jar, bool with_java_side,
+                       const AppDir* app) {
   CarriedJars c;
   NameSet names;
   add_extract_name(names, ENTRY_RECORD_NAME, "the entry's record");
@@ -87,6 +89,13 @@ CarriedJars carry_jars(const std::vector<Jar>& jars, const std::string& classes_
   if (!classes_jar.empty())
     c.files.push_back(CarriedFile{own_name(names, "classes.jar", "--classes"), "", classes_jar, 0});
   for (const Jar& jar : jars) {
+    const std::string in_app = app != nullptr ? path_in_app_dir(*app, jar.path) : "";
+    if (!in_app.empty()) {
+      CarriedFile f{in_app, jar.path, "", 0};
+      f.in_app_dir = true;
+      c.files.push_back(std::move(f));
+      continue;
+    }
     const std::string name = std::filesystem::path(jar.path).filename().string();
     c.files.push_back(CarriedFile{own_name(names, name, jar.path), jar.path, "", 0, FileId{jar.dev, jar.ino}});
   }
@@ -95,8 +104,11 @@ CarriedJars carry_jars(const std::vector<Jar>& jars, const std::string& classes_
 
   Digest md(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   if (!md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1) fail(1, "internal: no SHA-256 from libcrypto");
-  add_le64(md.get(), c.files.size());
-  for (CarriedFile& f : c.files) hash_file(md.get(), f);
+  add_le64(md.get(), static_cast<uint64_t>(std::count_if(c.files.begin(), c.files.end(),
+                                                        [](const CarriedFile& f) { return !f.in_app_dir; })));
+  for (CarriedFile& f : c.files) {
+    if (!f.in_app_dir) hash_file(md.get(), f);
+  }
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
   EVP_DigestFinal_ex(md.get(), digest, &n);
@@ -154,7 +166,13 @@ std::string carried_class_path(const CarriedJars& c, const std::string& dir_sepa
   std::string path;
   for (const CarriedFile& f : c.files) {
     if (!path.empty()) path += separator;
-    path += JAR_DIR_TOKEN + dir_separator + f.name;
+    if (!f.in_app_dir) {
+      path += JAR_DIR_TOKEN + dir_separator + f.name;
+      continue;
+    }
+    std::string name = f.name;
+    std::replace(name.begin(), name.end(), '/', dir_separator[0]);
+    path += APP_DIR_TOKEN + dir_separator + name;
   }
   return path;
 }

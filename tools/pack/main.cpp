@@ -321,6 +321,7 @@ hullpack::PackOptions pack_options(const CommandLine& c) {
   }
   o.data = list_of(c, "--data");
   o.runtime_dir = value_of(c, "--runtime");
+  o.app_dir = value_of(c, "--app-dir");
   o.jlink = given(c, "--jlink");
   o.add_modules = list_of(c, "--add-modules");
   o.jars = list_of(c, "--jar");
@@ -342,6 +343,7 @@ int run(int argc, char** argv) {
     r.warnings.push_back(o.out + " is a Windows executable (the stub " + o.stub +
                          "), though its name has no .exe; for a Linux package give --linux instead");
   for (const std::string& w : r.warnings) std::cerr << "hullpack: warning: " << hullpack::printable(w) << "\n";
+  for (const std::string& n : r.notes) std::cout << "hullpack: " << hullpack::printable(n) << "\n";
   std::cout << "hullpack: wrote " << hullpack::printable(o.out) << ": " << r.block_count << " blocks, " << r.file_size << " bytes\n";
   return 0;
 }

@@ -35,6 +35,11 @@ const Option OPTIONS[] = {
      "with classes needs (default: the first jar's Main-Class)"},
     {"--runtime-side", "JAR", OptionKind::VALUE, false, nullptr,
      "a Java runtime side of your own (hull.boot.Loader,\nResources, Main) in place of the built-in hull-boot.jar"},
+    {"--app-dir", "DIR", OptionKind::VALUE, false, nullptr,
+     "the application's installation directory, carried whole\n(jars, data, native libraries) and written once into\n"
+     "the user's cache, where %APPDIR% names it; a --jar\ninside DIR runs from its place there, so the\n"
+     "application finds its home beside its jar; a link\ninside DIR stays a link (Linux), one leading out is\n"
+     "carried as what it names; nothing may be written there"},
     {"--files", "DIR", OptionKind::VALUE, false, nullptr,
      "files to extract at start, named by relative path;\nsymbolic links are followed only inside DIR"},
     {"--file", "NAME=PATH", OptionKind::REPEATED, false, nullptr, "one more file to extract, under NAME (repeatable)"},
