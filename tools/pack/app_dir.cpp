@@ -75,7 +75,9 @@ void add_link(Walk& w, const fs::path& path, const std::string& name) {
     check_name(name, path.string());
     // Relative to the link's own directory, so the tree can move.
     const fs::path from = fs::path(name).parent_path();
-    std::string relative = fs::path(target).lexically_relative(from).generic_string();
+    std::string relative;
+    if (target != ".") relative = fs::path(target).lexically_relative(from).generic_string();
+    else for (auto it = from.begin(); it != from.end(); ++it) relative += relative.empty() ? ".." : "/..";
     w.app.files.push_back(RuntimeFile{name, "", 0, false, relative.empty() ? "." : relative});
     return;
   }
