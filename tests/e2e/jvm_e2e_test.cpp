@@ -247,6 +247,46 @@ TEST(Jvm, AJarPackagesJarsComeFromTheCacheAndADamagedOneIsRefused) {
   std::system(("rm -rf " + shell_quote(unix_path(entry))).c_str());
 }
 
+// An application directory lands once in the user's cache below
+// LOCALAPPDATA, whole: the class path names its jar there, %APPDIR% in the
+// options names the tree, and the next run uses it as it is.
+TEST(Jvm, AnApplicationDirectoryIsWrittenOnceAndItsJarRunsFromThere) {
+  Package p;
+  p.dir = make_work_dir("app dir");
+  p.exe = p.dir + "/App.exe";
+  p.log = p.dir + "/standin.log";
+  std::system(("mkdir -p " + shell_quote(p.dir + "/jar/demo") + " " + shell_quote(p.dir + "/tree/lib") + " " +
+               shell_quote(p.dir + "/tree/conf")).c_str());
+  write_text(p.dir + "/jar/demo/Main.class", hullpack_test::class_file("demo/Main"));
+  write_text(p.dir + "/tree/conf/app.properties", "k=v\n");
+  ASSERT_EQ(0, std::system((shell_quote(HULL_JAR_TOOL) + " cf " + shell_quote(p.dir + "/tree/lib/app.jar") + " -C " +
+                            shell_quote(p.dir + "/jar") + " demo/Main.class").c_str()));
+  std::string err;
+  ASSERT_EQ(0, run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(p.exe) + " --name 'Dir App'" +
+                                " --app-dir " + shell_quote(p.dir + "/tree") + " --jar " +
+                                shell_quote(p.dir + "/tree/lib/app.jar") + " --main-class demo.Main" +
+                                " --set 'jvm.options=-Dapp.home=%APPDIR%'",
+                            &err))
+      << err;
+  RunResult first = run_exe(p.exe, {"--hull-trace"}, standin_env(p, ""));
+  ASSERT_EQ(first.exit_code, 0) << first.out;
+  const std::string class_path = traced(first.out, "vm class path=");
+  const std::string entry = class_path.substr(0, class_path.find("\\lib\\app.jar;"));
+  // Wine's LOCALAPPDATA: C:\users\<user>\AppData\Local.
+  ASSERT_NE(entry.find("\\AppData\\Local\\hull\\sha256-"), std::string::npos) << first.out;
+  EXPECT_EQ(read_file(unix_path(entry) + "/lib/app.jar"), read_file(p.dir + "/tree/lib/app.jar"));
+  EXPECT_EQ(read_file(unix_path(entry) + "/conf/app.properties"), read_file(p.dir + "/tree/conf/app.properties"));
+  std::vector<std::string> options = log_lines(p, "option ");
+  bool named = false;
+  for (const std::string& o : options) named = named || o.substr(o.find(" text=") + 6) == "-Dapp.home=" + entry;
+  EXPECT_TRUE(named) << entry;
+  RunResult again = run_exe(p.exe, {"--hull-trace"}, standin_env(p, ""));
+  EXPECT_EQ(again.exit_code, 0) << again.out;
+  EXPECT_EQ(count(again.out, "cache: wrote "), 0u) << again.out;
+  EXPECT_EQ(traced(again.out, "vm class path="), class_path);
+  std::system(("rm -rf " + shell_quote(unix_path(entry))).c_str());
+}
+
 // The switch path and the private runtime come before the registry, which
 // here holds only a runtime outside the package's range.
 TEST(Jvm, TheRuntimeComesFromTheSwitchThePrivateRuntimeOrTheRegistry) {
