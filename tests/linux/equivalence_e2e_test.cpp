@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,96 @@ TEST_F(Equivalence, ApplicationsOfJarsPrintAndEndAsUnderJava) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("eq3b.Two: second 2.0 from two.jar\n"), std::string::npos) << out;
+}
+
+// Jars that java runs though not every class entry sits at its class's
+// path: Jython's precompiled Lib/*$py.class, a loader of the jar's own
+// reading BOOT-INF/classes/ or WEB-INF/classes/ (an executable war), and
+// Groovy's lib directory, whose jars name several main classes, so that
+// one must be given. Each is packaged in one hullpack command and run
+// against its own java command on each JDK there is, 17 and 25: standard
+// output and error byte for byte and the exit code, on the first run with
+// that runtime (which writes the cache, and on 25 records the start-up
+// archive) and on the next.
+TEST_F(Equivalence, JarsOfTheirOwnLayoutRunAsUnderJava) {
+  const std::string jython = "/usr/share/java/jython.jar";
+  ASSERT_TRUE(exists(jython)) << "Jython (Debian's jython) is not installed; scripts/setup.sh installs it";
+  std::string groovy_path;
+  for (const std::string& name : listing_of("/usr/share/groovy/lib")) {
+    const std::string jar = "/usr/share/groovy/lib/" + name;
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".jar") != 0 || !readable(jar)) continue;
+    groovy_path += (groovy_path.empty() ? "" : ":") + jar;
+  }
+  ASSERT_FALSE(groovy_path.empty()) << "Groovy (Debian's groovy) is not installed; scripts/setup.sh installs it";
+  // The directory holds Groovy's, Ant's and Ivy's launchers: none is taken by order.
+  const std::string refused = work + "/groovy-guessed";
+  EXPECT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(refused) +
+               " --name Groovy --jar /usr/share/groovy/lib >pack.txt 2>&1"),
+            10);
+  const std::string said = read_text(work + "/pack.txt");
+  for (const char* part : {"groovy.ui.GroovyMain of ", "org.apache.tools.ant.launch.Launcher of ", "--main-class"})
+    EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
+  EXPECT_FALSE(exists(refused));
+
+  write_text(work + "/ok.py", "import json, re\nprint json.dumps({'a': [1, 2]}), re.sub('b', 'c', 'abc')\n"
+                              "from java.util import ArrayList\nl = ArrayList(); l.add(5); print l\n"
+                              "import sys; sys.exit(5)\n");
+  write_text(work + "/raises.py", "import sys\nprint 'args', sys.argv[1:]\ndef f(x):\n"
+                                  "    raise ValueError('bad %s' % x)\nf(3)\n");
+  // Jython keeps no package cache in either (its default, said in both).
+  const std::string no_cache = "-Dpython.cachedir.skip=true";
+  const std::string nested = NESTED_JARS_DIR;
+  const std::string said_nested = "loaded by nest.Start$NestedLoader\ngreeting: hello from the nested classes\n"
+                                  "on the class path: false\n";
+  const struct {
+    const char* what;
+    std::string pack;  // hullpack's options
+    std::string java;  // java's, before the arguments
+    const char* args;
+    int exit_code;
+    std::string out_has;
+  } cases[] = {
+      {"Jython, -c", "--jar " + quote(jython) + " --java-options " + no_cache, no_cache + " -jar " + quote(jython),
+       "-c 'print 6*7'", 0, "42\n"},
+      {"Jython, a script", "--jar " + quote(jython) + " --java-options " + no_cache, no_cache + " -jar " + quote(jython),
+       "ok.py one", 5, "{\"a\": [1, 2]} acc\n[5]\n"},
+      {"Jython, a raised error", "--jar " + quote(jython) + " --java-options " + no_cache,
+       no_cache + " -jar " + quote(jython), "raises.py y", 1, "args ['y']\n"},
+      {"BOOT-INF/classes", "--jar " + quote(nested + "/boot.jar"), "-jar " + quote(nested + "/boot.jar"), "a 'b c'", 0,
+       said_nested + "argument: a\nargument: b c\n"},
+      {"WEB-INF/classes, an exit code", "--jar " + quote(nested + "/app.war"), "-jar " + quote(nested + "/app.war"), "fail",
+       4, said_nested + "argument: fail\n"},
+      {"Groovy's lib directory", "--jar /usr/share/groovy/lib --main-class groovy.ui.GroovyMain",
+       "-cp " + quote(groovy_path) + " groovy.ui.GroovyMain", "-e 'println([3, 1, 2].sort()); System.exit(6)'", 6,
+       "[1, 2, 3]\n"},
+  };
+  std::vector<std::string> homes{JAVA_HOME_PATH};
+  const std::string jdk25 = "/usr/lib/jvm/temurin-25-jdk-amd64";
+  if (exists(jdk25 + "/bin/java")) homes.push_back(jdk25);
+  else std::printf("no %s: the rows run on %s alone\n", jdk25.c_str(), JAVA_HOME_PATH);
+  int serial = 0;
+  for (const auto& c : cases) {
+    std::string app = work + "/own" + std::to_string(++serial);
+    ASSERT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(app) +
+                 " --name Equivalence --exe-name app " + c.pack + " >pack.txt 2>&1"),
+              0)
+        << c.what << read_text(work + "/pack.txt");
+    for (const std::string& home : homes) {
+      const std::string what = std::string(c.what) + " on " + home;
+      int java = sh(quote(home + "/bin/java") + " " + c.java + " " + c.args + " </dev/null >java.out 2>java.err");
+      const std::string runtime = "JAVA_HOME=" + quote(home) + " ";
+      int first = sh(runtime + quote(app) + " " + c.args + " </dev/null >first.out 2>first.err");
+      int warm = sh(runtime + quote(app) + " " + c.args + " </dev/null >warm.out 2>warm.err");
+      const std::string out = read_text(work + "/java.out"), err = read_text(work + "/java.err");
+      EXPECT_EQ(java, c.exit_code) << what << err;
+      EXPECT_NE(out.find(c.out_has), std::string::npos) << what << "\n" << out;
+      for (const char* run : {"first", "warm"}) {
+        EXPECT_EQ(std::string(run) == "first" ? first : warm, java) << what << " " << run;
+        EXPECT_EQ(read_text(work + "/" + run + ".out"), out) << what << " " << run;
+        EXPECT_EQ(read_text(work + "/" + run + ".err"), err) << what << " " << run;
+      }
+    }
+  }
 }
 
 // A class of a --classes package has a code source, and it names the

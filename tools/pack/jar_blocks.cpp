@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <filesystem>
 #include <memory>
 
@@ -122,26 +121,31 @@ CarriedJars carry_jars(const std::vector<Jar>& jars, const std::string& classes_
   return c;
 }
 
+// java -cp loads a class by the entry at its own path, and only when asked
+// for it: an entry that holds another class (Jython's Lib/*$py.class,
+// BOOT-INF/classes/... read by an application's own loader) is never
+// loaded by that path, so it travels as it is. What the launcher asks for
+// first is the main class: its first entry on the class path must be there,
+// read, and hold that class.
 void check_carried_classes(const std::vector<Jar>& jars, const std::string& main_class) {
-  std::set<std::string> seen;
+  const std::string entry = main_class + ".class";
   for (const Jar& jar : jars) {
     for (const JarEntry& e : jar.entries) {
-      if (!jar_class_entry(e.name) || !seen.insert(e.name).second) continue;
+      if (e.name != entry) continue;
       const std::string shown = jar.path + (jar.zip ? "!/" : "/") + e.name;
-      if (!e.header_error.empty()) fail(EXIT_CLASSES, e.header_error);
-      const std::u16string named = utf8_to_utf16(e.name.substr(0, e.name.size() - 6), EXIT_CLASSES);
+      if (!e.header_error.empty()) fail(EXIT_CLASSES, "the main class: " + e.header_error);
+      const std::u16string named = utf8_to_utf16(main_class, EXIT_CLASSES);
       if (e.header.name != named)
-        fail(EXIT_CLASSES, "the class file " + in_quotes(shown) + " holds the class \"" + printable(e.header.name) +
-                               "\", not \"" + printable(named) + "\" as its path says; the JVM would not load it; put " +
-                               "it at the path of its class");
+        fail(EXIT_CLASSES, "the class file " + in_quotes(shown) + " of the main class holds the class \"" +
+                               printable(e.header.name) + "\", not \"" + printable(named) + "\" as its path says; " +
+                               "the JVM would not load it; put it at the path of its class");
+      return;
     }
   }
-  if (seen.count(main_class + ".class") == 0) {
-    std::string dotted = main_class;
-    std::replace(dotted.begin(), dotted.end(), '/', '.');
-    fail(EXIT_CLASSES, "the main class " + in_quotes(dotted) + " is not among the classes of the jars; check --main-class "
-                       "or the first jar's Main-Class");
-  }
+  std::string dotted = main_class;
+  std::replace(dotted.begin(), dotted.end(), '/', '.');
+  fail(EXIT_CLASSES, "the main class " + in_quotes(dotted) + " is not among the classes of the jars; check --main-class "
+                     "or the jar's Main-Class");
 }
 
 void refuse_entry_setting(const std::vector<Setting>& settings) {

@@ -55,11 +55,13 @@ struct AppDir;
 CarriedJars carry_jars(const std::vector<Jar>& jars, const std::string& classes_jar, bool with_java_side,
                        const AppDir* app = nullptr);
 
-// The checks the classes of carried jars get before the VM meets them: the
-// main class is among them, and each class of a name first on the class
-// path has a header that reads and holds the class its name says. Their
-// supertypes are the VM's to find when it loads them, as under java -cp.
-// Throws Failure(EXIT_CLASSES).
+// The check the classes of carried jars get before the VM meets them, as
+// java -cp meets them: the main class's first entry on the class path is
+// there, its header reads and it holds that class. Other entries are read
+// by the VM only when a class of their path is asked for, or by the
+// application's own loader (an entry at another class's path, as Jython's
+// Lib/ or a nested BOOT-INF/classes/ has), and travel as they are; their
+// supertypes are the VM's to find too. Throws Failure(EXIT_CLASSES).
 void check_carried_classes(const std::vector<Jar>& jars, const std::string& main_class);
 
 // The entry's name is hullpack's to write: a jars.entry among the user's

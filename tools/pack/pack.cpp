@@ -224,7 +224,7 @@ PackResult pack(const PackOptions& options) {
   if (!o.app_dir.empty()) app = carried_app_dir(o, stub, result);
   JarPath jars;
   if (!o.jars.empty()) jars = read_jar_path(o.jars, !lazy_jars(o));
-  if (!jars.jars.empty()) o.main_class = default_main_class(o, jars.jars[0].manifest.main_class);
+  if (!jars.jars.empty()) o.main_class = default_main_class(o, jars.jars);
   CarriedJars carried;
   if (lazy_jars(o)) carried = carried_jars(o, target, jars, app);
   else if (carries_java_side(o)) carried = carried_java_side(o);
