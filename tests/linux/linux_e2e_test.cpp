@@ -84,7 +84,7 @@ std::string Native::work, Native::cache, Native::app;
 int Native::pack_status = -1;
 
 // Every end of the entry. Linux keeps 8 bits of an exit code: 666 ends as
-// 154. A numbered report is one line on standard error, never on standard
+// 154. A numbered report is lines on standard error, never on standard
 // output, which is the application's. Each run leaves nothing behind: its
 // ResourceDir and the base directory are gone once the cleanup copy has run.
 TEST_F(Native, EveryEndOfTheEntry) {
