@@ -135,10 +135,6 @@ char16_t* switch_home_message(const char16_t* home16) {
   return message;
 }
 
-}  // namespace
-
-namespace {
-
 char16_t* no_runtime_at_all(const RuntimeSearch* search, const char16_t* exe_name16, const char16_t* range16) {
   char16_t* places = places_text(search);
   char16_t* message = format_stored(discovery_texts::no_runtime_at_all.bytes, exe_name16, range16, places);
