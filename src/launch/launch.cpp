@@ -163,7 +163,9 @@ char16_t* find_runtime(const char* settings8, const char16_t* exe_dir16, const c
   RuntimeSearch search;
   char16_t* path = find_jvm(settings8, exe_dir16, jvm_path_switch16, &search);
   if (path != nullptr) return path;
-  bool ran = run_installer(*installer16, true);
+  // A switch directory without a library is the user's mistake, not a
+  // missing runtime: no installer for it.
+  bool ran = search.switch_home == nullptr && run_installer(*installer16, true);
   if (ran) path = search_again(&search);
   if (path != nullptr) return path;
   // The report then offers the download page, not the same installer.

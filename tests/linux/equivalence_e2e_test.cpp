@@ -74,7 +74,7 @@ bool readable(const std::string& path) { return access(path.c_str(), R_OK) == 0;
 // How standard error is compared.
 enum class Err {
   same,         // byte for byte
-  then_report,  // java's, then the numbered report as one line
+  then_report,  // java's, then the numbered report: its message as one line
   substance,    // java's first line, without "Error: ", is in the report
 };
 
@@ -113,6 +113,11 @@ TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
     std::string java_err = read_text(work + "/java.err"), hull_err = read_text(work + "/hull.err");
     EXPECT_NE(java_err.find(c.java_err_has), std::string::npos) << what << java_err;
     const std::string report = "Equivalence (app): " + std::to_string(c.hull_exit) + " ";
+    // The report's message is one line, the explanation's sentences one each.
+    const std::string explained = "\nEquivalence stopped with an error of its own.\nIts documentation or support can help.\n";
+    auto ends_explained = [&](const std::string& text) {
+      return text.size() >= explained.size() && text.compare(text.size() - explained.size(), explained.size(), explained) == 0;
+    };
     if (c.err == Err::same) {
       EXPECT_EQ(hull_err, java_err) << what;
     } else if (c.err == Err::then_report) {
@@ -120,14 +125,16 @@ TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
       EXPECT_EQ(hull_err.substr(0, java_err.size()), java_err) << what;
       std::string rest = hull_err.substr(std::min(java_err.size(), hull_err.size()));
       EXPECT_EQ(rest.rfind(report, 0), 0u) << what << rest;
-      EXPECT_EQ(count_of(rest, "\n"), 1u) << what << rest;
+      EXPECT_EQ(count_of(rest, "\n"), 3u) << what << rest;
+      EXPECT_TRUE(ends_explained(rest)) << what << rest;
     } else {
       std::string line = java_err.substr(0, java_err.find('\n'));
       ASSERT_EQ(line.rfind("Error: ", 0), 0u) << what << java_err;
       line = line.substr(7, line.find_last_not_of(' ') - 6);
       EXPECT_EQ(hull_err.rfind(report, 0), 0u) << what << hull_err;
       EXPECT_NE(hull_err.find(line), std::string::npos) << what << "\n" << line << "\n" << hull_err;
-      EXPECT_EQ(count_of(hull_err, "\n"), 1u) << what << hull_err;
+      EXPECT_EQ(count_of(hull_err, "\n"), 3u) << what << hull_err;
+      EXPECT_TRUE(ends_explained(hull_err)) << what << hull_err;
     }
   }
 }
