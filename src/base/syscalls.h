@@ -60,7 +60,9 @@ enum FileUse {
 };
 // HULL_INVALID_HANDLE when the file cannot be opened so.
 Handle open_file(const char16_t* path16, FileUse use);
-Handle start_process(const char16_t* command_line16);
+// `own_session` (Linux): the process leads a session of its own, out of
+// reach of a signal to our process group.
+Handle start_process(const char16_t* command_line16, bool own_session = false);
 // A process that lives on alone: no standard stream of ours (its input
 // empty, its output and errors into the new file `output`, on Windows
 // nowhere), in a session of its own, so neither a reader of our output nor

@@ -160,7 +160,7 @@ void free_words(char** argv, int32_t n) {
 // The child gets our environment and our standard streams; a stream this
 // process has already closed is given to it as /dev/null, so its first
 // file cannot land on descriptor 1 or 2.
-Handle start_process(const char16_t* command_line16) {
+Handle start_process(const char16_t* command_line16, bool own_session) {
   char* argv[TOKEN_SLOTS + 1];
   int32_t n = command_words(command_line16, argv);
   if (n < 1) return nullptr;
@@ -170,8 +170,12 @@ Handle start_process(const char16_t* command_line16) {
     if (fcntl(fd, F_GETFD) < 0)
       posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
   }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (own_session) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+  int r = posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   free_words(argv, n);
   if (r != 0) {

@@ -145,7 +145,7 @@ Handle open_file(const char16_t* path16, FileUse use) {
 // lands where ours does. Only the process handle goes back to the caller;
 // the thread handle is closed here, since nobody uses it and keeping it
 // would leak one handle per start.
-Handle start_process(const char16_t* command_line16) {
+Handle start_process(const char16_t* command_line16, bool) {
   STARTUPINFOW si;
   ZeroMemory(&si, sizeof(si));
   si.cb = sizeof(si);

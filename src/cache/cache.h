@@ -61,6 +61,9 @@ char16_t* cache_begin_file(char16_t** why16);
 bool cache_publish_file(const char16_t* temp16, const char16_t* name16, const char16_t* file16);
 // `temp` removed unpublished (the VM wrote nothing), its hold let go first.
 void cache_drop_file(const char16_t* temp16);
+// The entry `name` of such a file moved aside and removed: the VM refused
+// its file, or a run that used it aborted.
+void cache_drop_file_entry(const char16_t* name16);
 // True for the name of such an entry: "archive-" and 32 lowercase hex digits.
 bool is_file_entry_name(const char16_t* name16);
 
@@ -104,6 +107,9 @@ void let_go(Handle hold);
 char16_t* file_stamp(const char16_t* path16);
 // Hours since the file was last changed; -1 when it cannot be told.
 int32_t file_age_hours(const char16_t* path16);
+// True when this process maps the file at `path` (Linux: a line of
+// /proc/self/maps names it). Windows cannot tell: true.
+bool file_mapped_here(const char16_t* path16);
 // Sets the file's change time to now: the entry was used.
 void mark_used(const char16_t* path16);
 // True when no run holds the entry of `record` (a prune may take it).

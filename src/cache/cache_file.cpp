@@ -127,6 +127,16 @@ bool cache_publish_file(const char16_t* temp16, const char16_t* name16, const ch
   return published;
 }
 
+void cache_drop_file_entry(const char16_t* name16) {
+  char16_t* why = nullptr;
+  char16_t* root = usable_root(&why);
+  tracked_free(why, __LINE__);
+  char16_t* entry = root ? join_path(root, name16) : nullptr;
+  if (entry != nullptr) move_aside(root, entry);
+  tracked_free(entry, __LINE__);
+  tracked_free(root, __LINE__);
+}
+
 void cache_drop_file(const char16_t* temp16) {
   let_go_of(temp16);
   remove_entry_dir(temp16);

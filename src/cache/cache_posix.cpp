@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -129,6 +131,25 @@ int32_t file_age_hours(const char16_t* path16) {
   if (!lstat_of(path16, &s)) return -1;
   time_t now = time(nullptr);
   return now < s.st_mtime ? 0 : int32_t((now - s.st_mtime) / 3600);
+}
+
+// The kernel names a mapped file by its real path, at the end of its line.
+bool file_mapped_here(const char16_t* path16) {
+  char* path8 = utf8_text(path16);
+  char* real = realpath(path8, nullptr);
+  tracked_free(path8, __LINE__);
+  FILE* maps = real ? fopen("/proc/self/maps", "re") : nullptr;
+  bool mapped = false;
+  size_t n = real ? strlen(real) : 0;
+  char line[4096];
+  while (maps != nullptr && !mapped && fgets(line, sizeof(line), maps) != nullptr) {
+    size_t length = strlen(line);
+    if (length > 0 && line[length - 1] == '\n') line[--length] = 0;
+    mapped = length > n && line[length - n - 1] == ' ' && strcmp(line + length - n, real) == 0;
+  }
+  if (maps != nullptr) fclose(maps);
+  free(real);
+  return mapped;
 }
 
 void mark_used(const char16_t* path16) {

@@ -128,6 +128,10 @@ char16_t* file_stamp(const char16_t* path16) {
                      unsigned(info.ftLastWriteTime.dwHighDateTime), unsigned(info.ftLastWriteTime.dwLowDateTime));
 }
 
+// The VM reads its archive into memory on Windows rather than mapping it,
+// so no view of the file tells whether it took the archive.
+bool file_mapped_here(const char16_t*) { return true; }
+
 int32_t file_age_hours(const char16_t* path16) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!info_of(path16, &info)) return -1;

@@ -236,6 +236,7 @@ void launch(int32_t argc, char16_t** argv) {
   if (jvm_path) check_locale();
   if (jvm_path && !error) plan_startup_archive(settings, jvm_path, class_path_option, jar_dir ? jar_dir : app_dir, resource_dir);
   if (jvm_path && !error) start_vm(argc, argv);
+  if (jvm_path && !error) confirm_startup_archive();
   release_image();
   // The assembling copy's VM ends the process; one that returns runs nothing.
   if (!error && !assemble_flag) call_application(argc, argv);

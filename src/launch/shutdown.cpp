@@ -29,10 +29,11 @@ void trace_stored(const char* stored8, int32_t a = 0, int32_t b = 0) {
 }
 
 // Neither waited for nor closed, and a failed start is not reported: this
-// process is about to end, and the copy has to outlive it.
+// process is about to end, and the copy has to outlive it, in a session of
+// its own, so a terminal's Ctrl-C to our group does not end it too.
 void start_cleanup_copy() {
   char16_t* line = cleanup_command_line(module_path_text, resource_dir, run_name, resource_dir_identity);
-  start_process(line);
+  start_process(line, true);
   tracked_free(line, __LINE__);
 }
 
@@ -89,6 +90,8 @@ void HULL_STDCALL exit_hook(int32_t status) {
 void HULL_STDCALL abort_hook() {
   printf("\r\n");
   trace_stored(shutdown_texts::trace_abort_hook.bytes);
+  // An archive never turns a run into an abort twice, nor leaves what it half wrote.
+  abandon_startup_archive();
   if (!quiet_flag && !abort_quiet_flag) {
     show_message(nullptr, unscramble_text16(shutdown_texts::abort_message.bytes), BOX_ERROR);
   }

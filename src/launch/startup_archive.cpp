@@ -10,6 +10,7 @@
 #include "cache/cache.h"
 #include "discovery/image.h"
 #include "discovery/version.h"
+#include "environment/extract.h"
 #include "environment/run_dir.h"
 #include "jvm/vm_create.h"
 #include "jvm/vm_options.h"
@@ -32,9 +33,14 @@ constexpr uint32_t MAGIC_RECORDED = 0xcafea07cu;
 // A recorded configuration younger than this is being assembled by the
 // copy its run started; an older one is taken for an assembly that failed.
 constexpr int32_t ASSEMBLY_HOURS = 1;
+// A class list with no archive made from it yet is being assembled, or its
+// assembly failed (no room, say): runs go without until it is this old, so
+// a failing assembly is tried once a day, not at every run.
+constexpr int32_t LIST_RETRY_HOURS = 24;
 
-// What the VM of this run writes at its end.
-enum Writing { WRITES_ARCHIVE, WRITES_RECORD };
+// What the VM of this run writes: an archive (at its end, or the copy's
+// dump), a recorded configuration, or the list of the classes it loads.
+enum Writing { WRITES_ARCHIVE, WRITES_RECORD, WRITES_LIST };
 
 // The directory the VM writes into until the run publishes it, the entry
 // it becomes, and which file it holds.
@@ -48,6 +54,11 @@ char16_t* planned_jvm_path;
 // line is the VM's own, never the application's (the hook drops it).
 char* recorded_path8;
 bool newline_owed;
+// The archive this run maps, its entry, and whether the VM checks it on
+// this first use (then the run sees whether the VM took it).
+char16_t* used_path;
+char16_t* used_name;
+bool checking;
 
 bool stored_equals(const char16_t* text16, const char* stored8) {
   char16_t* word = format_stored(stored8);
@@ -61,6 +72,7 @@ const char* leaf_of(ArchiveScheme s) {
 }
 
 const char* written_leaf() {
+  if (writing_what == WRITES_LIST) return launch_texts::archive_leaf_list.bytes;
   return writing_what == WRITES_RECORD ? launch_texts::archive_leaf_recorded.bytes : leaf_of(writing_scheme);
 }
 
@@ -160,6 +172,7 @@ char16_t* reason_against(const char* settings8, const char16_t* jvm_path16, cons
   }
   if (!archivable_class_path(class_path16, resource_dir16)) return why_text(launch_texts::why_class_path.bytes);
   if (options_share(settings8)) return why_text(launch_texts::why_options.bytes);
+  // The static archive holds the JDK's classes too and needs none of the runtime's.
   if (s == ARCHIVE_DYNAMIC && !runtime_archives_present(jvm_path16)) return why_text(launch_texts::why_no_base.bytes);
   return nullptr;
 }
@@ -180,6 +193,119 @@ void set_options(ArchiveScheme s, const char* format8, const char16_t* path16, c
   }
   set_launcher_options(shown, n);
   for (char16_t* option : given) tracked_free(option, __LINE__);
+}
+
+// The quiet option first, then up to three of the static archive's, each
+// taken over (NULL ones left out).
+void set_static_options(char16_t* a16, char16_t* b16 = nullptr, char16_t* c16 = nullptr) {
+  char16_t* given[LAUNCHER_VM_OPTIONS] = {format_stored(launch_texts::option_quiet_dynamic.bytes), a16, b16, c16};
+  const char16_t* shown[LAUNCHER_VM_OPTIONS];
+  int32_t n = 0;
+  for (char16_t* option : given) {
+    if (option != nullptr) shown[n++] = option;
+  }
+  set_launcher_options(shown, n);
+  for (char16_t* option : given) tracked_free(option, __LINE__);
+}
+
+// The file `leaf` beside `path` in its entry.
+char16_t* beside(const char16_t* path16, const char* leaf8) {
+  const char16_t separator[] = {PATH_SEPARATOR, 0};
+  int32_t at = find_last_16(path16, separator);
+  char16_t* dir = format_text("%*.*s", at, at, path16);
+  char16_t* leaf = format_stored(leaf8);
+  char16_t* path = join_path(dir, leaf);
+  tracked_free(leaf, __LINE__);
+  tracked_free(dir, __LINE__);
+  return path;
+}
+
+// Whether the VM took this archive before, as it is now: the entry's
+// `verified` holds the archive's size and modification time of then, so an
+// archive changed in place since is checked again.
+bool verified_before(const char16_t* archive16) {
+  char16_t* mark = beside(archive16, launch_texts::archive_leaf_verified.bytes);
+  char16_t* stamp = file_stamp(archive16);
+  int32_t n = 0;
+  char* text = read_small_file(mark, 256, &n);
+  char16_t* was = text ? widen(text) : nullptr;
+  bool same = stamp != nullptr && was != nullptr && equals_16(stamp, was);
+  tracked_free(was, __LINE__);
+  tracked_free(text, __LINE__);
+  tracked_free(stamp, __LINE__);
+  tracked_free(mark, __LINE__);
+  return same;
+}
+
+void mark_verified(const char16_t* archive16) {
+  char16_t* mark = beside(archive16, launch_texts::archive_leaf_verified.bytes);
+  char16_t* stamp = file_stamp(archive16);
+  char* text = stamp ? vm_option_text(stamp) : nullptr;
+  remove_own_file(mark);
+  if (text != nullptr) write_whole_file(mark, reinterpret_cast<const uint8_t*>(text), length_8(text), false);
+  tracked_free(text, __LINE__);
+  tracked_free(stamp, __LINE__);
+  tracked_free(mark, __LINE__);
+}
+
+// A static archive to map: on its first use (or after it changed) the VM
+// checks its content as it maps it, and refuses a damaged one, which it
+// would otherwise map and crash on.
+void use_static(const char16_t* found16, const char16_t* name16) {
+  checking = !verified_before(found16);
+  set_static_options(format_stored(launch_texts::option_use_dynamic.bytes, found16),
+                     checking ? format_stored(launch_texts::option_verify.bytes) : nullptr);
+  used_path = copy_text(found16);
+  used_name = copy_text(name16);
+  TRACE_STORED(checking ? launch_texts::trace_archive_checking.bytes : launch_texts::trace_archive_used.bytes, found16);
+}
+
+// A run of the static scheme with no archive to map: the VM lists the
+// classes it loads, which costs the run nothing it would notice, and a
+// detached copy dumps the archive from the list after it. A list younger
+// than a day in the entry is being assembled, or failed to be: none then.
+void list_or_wait(const char16_t* name16, char16_t** why16) {
+  char16_t* leaf = format_stored(launch_texts::archive_leaf_list.bytes);
+  char16_t* listed = cache_find_file(name16, leaf);
+  int32_t age = listed ? file_age_hours(listed) : -1;
+  tracked_free(listed, __LINE__);
+  if (age >= 0 && age < LIST_RETRY_HOURS) {
+    *why16 = why_text(launch_texts::why_listed.bytes);
+  } else if ((writing_dir = cache_begin_file(why16)) != nullptr) {
+    char16_t* path = join_path(writing_dir, leaf);
+    set_static_options(format_stored(launch_texts::option_write_list.bytes, path));
+    writing_what = WRITES_LIST;
+    TRACE_STORED(launch_texts::trace_archive_listing.bytes, path);
+    tracked_free(path, __LINE__);
+  }
+  tracked_free(leaf, __LINE__);
+}
+
+// The detached copy of the static scheme: the VM dumps the archive from the
+// entry's class list, with the class path of the run, runs no application
+// code and ends the process; the process's end publishes the archive in
+// place of the list. A dump that fails (no room) aborts, the abort hook
+// drops what it wrote, and the list stays as the record of the failure.
+void dump_static(const char16_t* name16, char16_t** why16) {
+  char16_t* leaf = format_stored(launch_texts::archive_leaf_list.bytes);
+  char16_t* listed = cache_find_file(name16, leaf);
+  if (listed == nullptr) {
+    *why16 = why_text(launch_texts::why_nothing_listed.bytes);
+  } else if ((writing_dir = cache_begin_file(why16)) != nullptr) {
+    char16_t* jsa = format_stored(launch_texts::archive_leaf_dynamic.bytes);
+    char16_t* path = join_path(writing_dir, jsa);
+    set_static_options(format_stored(launch_texts::option_dump_mode.bytes),
+                       format_stored(launch_texts::option_list.bytes, listed),
+                       format_stored(launch_texts::option_use_dynamic.bytes, path));
+    writing_what = WRITES_ARCHIVE;
+    TRACE_STORED(launch_texts::trace_archive_assembling.bytes, listed);
+    TRACE_STORED(launch_texts::trace_archive_writing.bytes, path);
+    publish_at_process_end();
+    tracked_free(path, __LINE__);
+    tracked_free(jsa, __LINE__);
+  }
+  tracked_free(listed, __LINE__);
+  tracked_free(leaf, __LINE__);
 }
 
 // A run of the ahead-of-time scheme with no cache to map: the VM records
@@ -230,15 +356,19 @@ void assemble(const char16_t* name16, char16_t** why16) {
 // What the run does about the entry `name` of scheme `s`: map it, have the
 // VM write it (or record it), or, for the copy, assemble it.
 void plan_entry(ArchiveScheme s, const char16_t* name16, char16_t** why16) {
-  if (assemble_flag) return assemble(name16, why16);
+  if (assemble_flag) return s == ARCHIVE_AOT ? assemble(name16, why16) : dump_static(name16, why16);
   char16_t* leaf = format_stored(leaf_of(s));
   char16_t* found = cache_find_file(name16, leaf);
-  if (found != nullptr && looks_like_archive(found)) {
+  if (found != nullptr && looks_like_archive(found) && s == ARCHIVE_STATIC) {
+    use_static(found, name16);
+  } else if (found != nullptr && looks_like_archive(found)) {
     set_options(s, s == ARCHIVE_AOT ? launch_texts::option_use_aot.bytes : launch_texts::option_use_dynamic.bytes,
                 found);
     TRACE_STORED(launch_texts::trace_archive_used.bytes, found);
   } else if (s == ARCHIVE_AOT) {
     record_or_wait(name16, why16);
+  } else if (s == ARCHIVE_STATIC) {
+    list_or_wait(name16, why16);
   } else if ((writing_dir = cache_begin_file(why16)) != nullptr) {
     char16_t* path = join_path(writing_dir, leaf);
     set_options(s, launch_texts::option_write_dynamic.bytes, path);
@@ -291,10 +421,12 @@ void start_assembly(const char16_t* name16) {
 
 ArchiveScheme archive_scheme(int32_t feature, const char16_t* setting16) {
   if (stored_equals(setting16, launch_texts::archive_off.bytes) || feature < FIRST_DYNAMIC) return ARCHIVE_NONE;
-  // The ahead-of-time cache starts faster than the dynamic archive and,
-  // recorded and assembled in two steps, prints nothing of its own.
-  if (stored_equals(setting16, launch_texts::archive_dynamic.bytes) || feature < FIRST_AOT) return ARCHIVE_DYNAMIC;
-  return ARCHIVE_AOT;
+  // The other two write in the user's run: the dynamic archive at its end,
+  // the ahead-of-time cache's recording all through it (3 and 12 times a
+  // small application's run). The static archive's run only lists classes.
+  if (stored_equals(setting16, launch_texts::archive_dynamic.bytes)) return ARCHIVE_DYNAMIC;
+  if (stored_equals(setting16, launch_texts::archive_aot.bytes) && feature >= FIRST_AOT) return ARCHIVE_AOT;
+  return ARCHIVE_STATIC;
 }
 
 int32_t runtime_feature(const char16_t* jvm_path16) {
@@ -347,8 +479,8 @@ void plan_startup_archive(const char* settings8, const char16_t* jvm_path16, con
   char16_t* setting = stored_setting(settings8, launch_texts::key_archive.bytes, nullptr);
   ArchiveScheme s = no_archive_flag ? ARCHIVE_NONE : archive_scheme(runtime_feature(jvm_path16), setting);
   tracked_free(setting, __LINE__);
-  // The copy is started for the ahead-of-time cache alone.
-  if (assemble_flag && s != ARCHIVE_AOT) s = ARCHIVE_NONE;
+  // The copy is started for the two schemes that assemble after the run.
+  if (assemble_flag && s != ARCHIVE_AOT && s != ARCHIVE_STATIC) s = ARCHIVE_NONE;
   char16_t* why = reason_against(settings8, jvm_path16, class_path16, resource_dir16, s);
   char16_t* name = nullptr;
   if (why == nullptr) {
@@ -373,16 +505,43 @@ void publish_startup_archive() {
   char16_t* leaf = format_stored(written_leaf());
   char16_t* path = join_path(writing_dir, leaf);
   // A VM that ended before it wrote (a launch failure) leaves nothing to publish.
-  bool whole = looks_like_archive(path, writing_what == WRITES_RECORD);
+  bool whole = writing_what == WRITES_LIST ? plain_file_size(path) > 0
+                                           : looks_like_archive(path, writing_what == WRITES_RECORD);
   bool published = whole && cache_publish_file(writing_dir, writing_name, leaf);
   if (!whole) cache_drop_file(writing_dir);
-  if (published && writing_what == WRITES_RECORD) start_assembly(writing_name);
+  if (published && writing_what != WRITES_ARCHIVE) start_assembly(writing_name);
   tracked_free(path, __LINE__);
   tracked_free(leaf, __LINE__);
   tracked_free(writing_dir, __LINE__);
   writing_dir = nullptr;
   tracked_free(recorded_path8, __LINE__);
   recorded_path8 = nullptr;
+}
+
+void confirm_startup_archive() {
+  if (!checking) return;
+  checking = false;
+  if (file_mapped_here(used_path)) {
+    mark_verified(used_path);
+    TRACE_STORED(launch_texts::trace_archive_checked.bytes, used_path);
+    return;
+  }
+  // Damaged, or another package's: made anew by a later run.
+  TRACE_STORED(launch_texts::trace_archive_refused.bytes, used_path);
+  cache_drop_file_entry(used_name);
+  tracked_free(used_name, __LINE__);
+  used_name = nullptr;
+}
+
+void abandon_startup_archive() {
+  if (writing_dir != nullptr) cache_drop_file(writing_dir);
+  tracked_free(writing_dir, __LINE__);
+  writing_dir = nullptr;
+  if (used_name == nullptr) return;
+  TRACE_STORED(launch_texts::trace_archive_dropped.bytes, used_path);
+  cache_drop_file_entry(used_name);
+  tracked_free(used_name, __LINE__);
+  used_name = nullptr;
 }
 
 bool vm_archive_report(const char* text8, int32_t n) {

@@ -11,12 +11,14 @@
 // How the VM keeps its archive: none, a dynamic class-data archive
 // (feature 17 on), or the ahead-of-time cache (feature 25 on), recorded by
 // a first run and assembled after it by a detached copy of the launcher.
-enum ArchiveScheme { ARCHIVE_NONE, ARCHIVE_DYNAMIC, ARCHIVE_AOT };
+// The static archive (the default, 17 on): the first run only lists the
+// classes it loads, and a detached copy dumps the archive from that list.
+enum ArchiveScheme { ARCHIVE_NONE, ARCHIVE_DYNAMIC, ARCHIVE_AOT, ARCHIVE_STATIC };
 
 // The scheme for a runtime of `feature` (0 when unknown) under the setting
-// startup.archive (NULL: not given): "off" none, "dynamic" the class-data
-// archive even where the ahead-of-time cache is known; otherwise the
-// ahead-of-time cache on 25 and later.
+// startup.archive (NULL: not given): "off" none, "dynamic" the dynamic
+// class-data archive, "aot" the ahead-of-time cache on 25 and later;
+// otherwise the static archive.
 ArchiveScheme archive_scheme(int32_t feature, const char16_t* setting16);
 
 // The feature of the runtime whose library is `jvm_path` (17 for 17.0.2),
@@ -45,6 +47,15 @@ void plan_startup_archive(const char* settings8, const char16_t* jvm_path16, con
 // assemble the ahead-of-time cache from it, which the user's run does not
 // wait for. Nothing when the VM was not asked to write.
 void publish_startup_archive();
+
+// Once the VM is made: an archive the VM checked on this first use is
+// marked as taken when the VM maps it, and its entry dropped when the VM
+// refused it (damaged, or not this package's), so a later run makes anew.
+void confirm_startup_archive();
+
+// From the abort hook: what the VM was writing is dropped unpublished, and
+// an archive this run mapped is dropped with its entry.
+void abandon_startup_archive();
 
 // True for a text the VM gives the vfprintf hook that is its report on the
 // configuration it records (it names the file): the hook drops it, as a run
