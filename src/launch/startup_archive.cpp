@@ -281,6 +281,35 @@ void list_or_wait(const char16_t* name16, char16_t** why16) {
   tracked_free(leaf, __LINE__);
 }
 
+// The list without the classes a loader of the launcher's own defined from
+// the executable (the lines that name a `source:`): the VM would read that
+// source as a jar, which it is not, and 25 then ends the dump. Written
+// into the copy's own directory; NULL when it cannot be.
+char16_t* archivable_list(const char16_t* listed16, const char16_t* dir16) {
+  int64_t size = plain_file_size(listed16);
+  int32_t n = 0;
+  char* text = size > 0 && size < INT32_MAX ? read_small_file(listed16, int32_t(size), &n) : nullptr;
+  char* kept = text ? static_cast<char*>(tracked_alloc(n + 1)) : nullptr;
+  int32_t k = 0;
+  for (int32_t from = 0, end; text != nullptr && from < n; from = end + 1) {
+    for (end = from; end < n && text[end] != '\n';) ++end;
+    text[end < n ? end : n] = 0;
+    if (find_8(text + from, " source: ") >= 0) continue;
+    copy_bytes(kept + k, text + from, end - from);
+    k += end - from;
+    kept[k++] = '\n';
+  }
+  char16_t* leaf = format_stored(launch_texts::archive_leaf_list.bytes);
+  char16_t* path = join_path(dir16, leaf);
+  bool written = kept != nullptr && write_whole_file(path, reinterpret_cast<const uint8_t*>(kept), k, false);
+  tracked_free(leaf, __LINE__);
+  tracked_free(kept, __LINE__);
+  tracked_free(text, __LINE__);
+  if (written) return path;
+  tracked_free(path, __LINE__);
+  return nullptr;
+}
+
 // The detached copy of the static scheme: the VM dumps the archive from the
 // entry's class list, with the class path of the run, runs no application
 // code and ends the process; the process's end publishes the archive in
@@ -289,13 +318,15 @@ void list_or_wait(const char16_t* name16, char16_t** why16) {
 void dump_static(const char16_t* name16, char16_t** why16) {
   char16_t* leaf = format_stored(launch_texts::archive_leaf_list.bytes);
   char16_t* listed = cache_find_file(name16, leaf);
+  char16_t* kept = nullptr;
   if (listed == nullptr) {
     *why16 = why_text(launch_texts::why_nothing_listed.bytes);
-  } else if ((writing_dir = cache_begin_file(why16)) != nullptr) {
+  } else if ((writing_dir = cache_begin_file(why16)) != nullptr &&
+             (kept = archivable_list(listed, writing_dir)) != nullptr) {
     char16_t* jsa = format_stored(launch_texts::archive_leaf_dynamic.bytes);
     char16_t* path = join_path(writing_dir, jsa);
     set_static_options(format_stored(launch_texts::option_dump_mode.bytes),
-                       format_stored(launch_texts::option_list.bytes, listed),
+                       format_stored(launch_texts::option_list.bytes, kept),
                        format_stored(launch_texts::option_use_dynamic.bytes, path));
     writing_what = WRITES_ARCHIVE;
     TRACE_STORED(launch_texts::trace_archive_assembling.bytes, listed);
@@ -303,7 +334,12 @@ void dump_static(const char16_t* name16, char16_t** why16) {
     publish_at_process_end();
     tracked_free(path, __LINE__);
     tracked_free(jsa, __LINE__);
+  } else if (writing_dir != nullptr) {
+    cache_drop_file(writing_dir);
+    tracked_free(writing_dir, __LINE__);
+    writing_dir = nullptr;
   }
+  tracked_free(kept, __LINE__);
   tracked_free(listed, __LINE__);
   tracked_free(leaf, __LINE__);
 }

@@ -20,10 +20,11 @@ TEST(StartupArchive, TheSchemeFollowsTheRuntimeAndTheSetting) {
     ArchiveScheme scheme;
   } cases[] = {
       {0, nullptr, ARCHIVE_NONE},          {16, nullptr, ARCHIVE_NONE},       {16, u"dynamic", ARCHIVE_NONE},
-      {17, nullptr, ARCHIVE_DYNAMIC},      {18, u"dynamic", ARCHIVE_DYNAMIC}, {19, nullptr, ARCHIVE_DYNAMIC},
-      {24, nullptr, ARCHIVE_DYNAMIC},      {25, nullptr, ARCHIVE_AOT},        {25, u"off", ARCHIVE_NONE},
-      {25, u"aot", ARCHIVE_AOT},           {24, u"aot", ARCHIVE_DYNAMIC},     {21, u"on", ARCHIVE_DYNAMIC},
-      {26, u"on", ARCHIVE_AOT},            {26, u"dynamic", ARCHIVE_DYNAMIC},
+      {17, nullptr, ARCHIVE_STATIC},       {18, u"dynamic", ARCHIVE_DYNAMIC}, {19, nullptr, ARCHIVE_STATIC},
+      {24, nullptr, ARCHIVE_STATIC},       {25, nullptr, ARCHIVE_STATIC},     {25, u"off", ARCHIVE_NONE},
+      {25, u"aot", ARCHIVE_AOT},           {24, u"aot", ARCHIVE_STATIC},      {21, u"on", ARCHIVE_STATIC},
+      {26, u"on", ARCHIVE_STATIC},         {26, u"dynamic", ARCHIVE_DYNAMIC}, {26, u"aot", ARCHIVE_AOT},
+      {16, u"aot", ARCHIVE_NONE},
   };
   for (const auto& c : cases)
     EXPECT_EQ(archive_scheme(c.feature, c.setting), c.scheme) << c.feature << " " << (c.setting ? utf8_text(c.setting) : "");

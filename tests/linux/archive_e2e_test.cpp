@@ -41,6 +41,8 @@ class Archive : public testing::TestWithParam<const char*> {
            " --set startup.archive=off >>pack.txt 2>&1 && " + quote(HULLPACK_PATH) + " --stub " +
            quote(HULL_NATIVE_PATH) + " --out dyn --name Dynamic --jar " + one +
            " --set startup.archive=dynamic >>pack.txt 2>&1 && " + quote(HULLPACK_PATH) + " --stub " +
+           quote(HULL_NATIVE_PATH) + " --out aot --name AheadOfTime --jar " + one +
+           " --set startup.archive=aot >>pack.txt 2>&1 && " + quote(HULLPACK_PATH) + " --stub " +
            quote(HULL_NATIVE_PATH) + " --out aligned --name Aligned --jar " + one +
            " --set jvm.options=-XX:ObjectAlignmentInBytes=16 >>pack.txt 2>&1") != 0)
       work.clear();
@@ -53,11 +55,16 @@ class Archive : public testing::TestWithParam<const char*> {
                "  if (a.length > 0 && a[0].equals(\"throw\")) throw new IllegalStateException(\"thrown\");\n"
                "  if (a.length > 0 && a[0].equals(\"old\")) System.out.println(Old.value()); } }\n");
     write_text(work + "/Old.java", "package modes; final class Old { static int value() { return 49; } }\n");
+    // A main that waits, for a signal to its group.
+    write_text(work + "/Sleep.java", "package modes; public final class Sleep { public static void main(String[] a)\n"
+               "  throws Exception { System.out.println(\"ready\"); Thread.sleep(60000); } }\n");
     if (!work.empty() &&
-        sh(quote(std::string(JAVA_HOME_PATH) + "/bin/javac") + " --release 8 -nowarn -d modes Main.java Old.java && "
+        sh(quote(std::string(JAVA_HOME_PATH) + "/bin/javac") + " --release 8 -nowarn -d modes Main.java Old.java Sleep.java && "
            "printf '\\061' | dd of=modes/modes/Old.class bs=1 seek=7 conv=notrunc 2>/dev/null && " +
            quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) +
-           " --out modes-app --name Modes --classes modes --main-class modes.Main >>pack.txt 2>&1") != 0)
+           " --out modes-app --name Modes --classes modes --main-class modes.Main >>pack.txt 2>&1 && " +
+           quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) +
+           " --out sleeper --name Sleeper --classes modes --main-class modes.Sleep >>pack.txt 2>&1") != 0)
       work.clear();
     for (const std::string& h : {std::string(JAVA_HOME_PATH), newest})
       if (!h.empty() && !work.empty())
@@ -116,11 +123,12 @@ class Archive : public testing::TestWithParam<const char*> {
     sh("ls -A cache/hull | grep '^[.]' >left.txt");
     return read_text(work + "/left.txt");
   }
-  // Until the detached copies are done: no configuration in the entry and
-  // no temporary directory left (two minutes at most).
+  // Until the detached copies are done: none of this directory's programs
+  // assembles, no configuration is in the entry and no temporary directory
+  // is left (two minutes at most).
   static void wait_for_assembly() {
-    sh("i=0; while { ls cache/hull/archive-*/archive.aotconf || ls -d cache/hull/.tmp-*; } >/dev/null 2>&1 && "
-       "[ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done");
+    sh("i=0; while { pgrep -f '^" + work + "/.* --hull-assemble-archive' || ls cache/hull/archive-*/archive.aotconf || "
+       "ls -d cache/hull/.tmp-*; } >/dev/null 2>&1 && [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done");
   }
   // The archive's entry, as "archive-<hex>", or empty.
   static std::string archive_entry() {
@@ -194,6 +202,125 @@ TEST_P(Archive, WhateverLiesInItsPlaceTheRunStartsAndANewOneIsMade) {
   }
 }
 
+// The static archive (the default): the first run lists its classes and the
+// copy dumps the archive, which the next run maps under the VM's own check
+// and the one after maps as it is. 64 random bytes at each of five places,
+// or another package's archive with a record to match (java's of the same
+// jar in another place, which the VM refuses for its class path): the run prints and
+// ends as java does, the VM refuses the file, the run drops it, and the
+// next runs make and map a new one.
+TEST_P(Archive, AStaticArchiveDamagedOrForeignIsRefusedOnceAndReplaced) {
+  // The jar's own classes archived from another class path: java's archive of it.
+  const std::string java = quote(home + "/bin/java"), one = quote(std::string(THREE_JARS_DIR) + "/one.jar");
+  const std::string foreign = "rm archive.jsa && " + java + " -XX:DumpLoadedClassList=../list.txt -cp " + one +
+                              " eq3.Main >/dev/null && " + java +
+                              " -Xshare:dump -XX:SharedClassListFile=../list.txt -XX:SharedArchiveFile=archive.jsa -cp " +
+                              one + " >/dev/null 2>&1 && printf '%s archive.jsa\\n' $(stat -c %s archive.jsa) >.hull-entry";
+  const auto at = [](const char* offset) {
+    return "s=$(stat -c %s archive.jsa); head -c 64 /dev/urandom | dd of=archive.jsa bs=1 seek=$((" +
+           std::string(offset) + ")) conv=notrunc 2>/dev/null && cp archive.jsa ../damaged.jsa";
+  };
+  const struct {
+    const char* what;
+    std::string damage;  // run in the entry's directory
+  } cases[] = {
+      {"none yet", ""},
+      {"its header", at("8")},
+      {"behind its header", at("600")},
+      {"its first page's end", at("4096 - 32")},
+      {"a quarter in", at("s / 4")},
+      {"half way", at("s / 2")},
+      {"another package's, its record to match", foreign + " && cp archive.jsa ../damaged.jsa"},
+  };
+  const std::string used = "!start-up archive: " + work + "/cache/hull/";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string entry = archive_entry();
+    if (!c.damage.empty()) {
+      ASSERT_FALSE(entry.empty());
+      ASSERT_EQ(sh("cd cache/hull/" + entry + " && " + c.damage), 0);
+      std::string refused = traced_run(c.what);
+      EXPECT_NE(refused.find("!start-up archive: the VM refused "), std::string::npos) << refused;
+      EXPECT_EQ(archive_entry(), "") << "the refused archive is dropped";
+    }
+    std::string first = traced_run(c.what);
+    EXPECT_NE(first.find("!start-up archive: the VM lists its classes in "), std::string::npos) << first;
+    EXPECT_NE(first.find("!start-up archive: assembly started"), std::string::npos) << first;
+    wait_for_assembly();
+    entry = archive_entry();
+    ASSERT_FALSE(entry.empty()) << first;
+    if (!c.damage.empty()) EXPECT_NE(sh("cmp -s damaged.jsa cache/hull/" + entry + "/archive.jsa"), 0);
+    std::string checked = traced_run(c.what);
+    EXPECT_NE(checked.find(used + entry + "/archive.jsa, checked by the VM on this first use"), std::string::npos)
+        << checked;
+    EXPECT_NE(checked.find("!start-up archive: the VM took "), std::string::npos) << checked;
+    std::string next = traced_run(c.what);
+    EXPECT_NE(next.find(used + entry + "/archive.jsa ["), std::string::npos) << next;
+    EXPECT_EQ(next.find("+VerifySharedSpaces"), std::string::npos) << next;
+    EXPECT_EQ(root_leftovers(), "") << "no temporary directory stays";
+    EXPECT_EQ(sh("ls hs_err* cache/hull/*/hs_err* >/dev/null 2>&1"), 2) << "no crash report is left";
+  }
+}
+
+// A cache on a file system without room (a tmpfs in a mount namespace of
+// its own): with room for nothing, or for the class list but not for the
+// archive, every run prints and ends as the application does, twice, and
+// no temporary directory stays; with the list in place and no archive, the
+// next run goes without and lists nothing.
+TEST_P(Archive, ADiskWithoutRoomKeepsTheApplicationsCodeAndOutput) {
+  if (sh("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace may be made here (unshare -m)";
+  for (const char* size : {"40k", "200k"}) {
+    SCOPED_TRACE(size);
+    std::string script = "mount -t tmpfs -o size=" + std::string(size) + ",mode=0700 tmpfs cache || exit 90; "
+                         "for i in 1 2; do ./modes-app" + jvm() + " --hull-trace exit >full$i.out 2>full$i.err; "
+                         "echo $? >full$i.code; i=0; while pgrep -f '^" + work + "/.* --hull-assemble-archive' "
+                         ">/dev/null && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; done; "
+                         "ls -A cache/hull | grep '^[.]' >full.left; ls -A cache/hull/archive-* >full.entry 2>&1; true";
+    ASSERT_EQ(sh("unshare -m sh -c " + quote(script)), 0) << "the tmpfs could not be mounted";
+    for (const char* i : {"1", "2"}) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(read_text(work + "/full" + i + ".code"), "7\n") << read_text(work + "/full" + i + ".err");
+      std::string out = read_text(work + "/full" + std::string(i) + ".out"), plain;
+      for (size_t from = 0, end; from < out.size(); from = end + 1) {
+        end = out.find('\n', from);
+        if (end == std::string::npos) end = out.size();
+        if (out[from] != '!') plain += out.substr(from, end + 1 - from);
+      }
+      EXPECT_EQ(plain, "exit\n") << out;
+      EXPECT_EQ(read_text(work + "/full" + std::string(i) + ".err"), "");
+    }
+    EXPECT_EQ(read_text(work + "/full.left"), "") << "no temporary directory stays";
+    if (std::string(size) == "200k") {
+      EXPECT_NE(read_text(work + "/full.entry").find("classes.lst"), std::string::npos) << read_text(work + "/full.entry");
+      EXPECT_NE(read_text(work + "/full2.out").find("!start-up archive: none (its archive is being assembled, or its "
+                                                     "assembly failed within the day)"),
+                std::string::npos)
+          << read_text(work + "/full2.out");
+    }
+  }
+}
+
+// Ctrl-C in a terminal signals the whole process group (the run in a group
+// of its own, SIGINT not ignored, as a terminal's job), and a harness goes
+// on signalling the group until it is empty; the VM takes each signal as
+// a request to end, the cleanup copy, in a session of its own, is out of
+// reach of them and removes the run's directory.
+TEST_P(Archive, ACtrlCToTheGroupStillRemovesTheRunDirectory) {
+  // The copy is quick: three rounds, so a copy in reach is likely met.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(sh("perl -e '$SIG{INT} = \"DEFAULT\"; setpgrp(0, 0); exec @ARGV' ./sleeper" + jvm() +
+                 " >sleep.out 2>&1 & p=$!; i=0; "
+                 "until grep -q ready sleep.out || [ $i -ge 300 ]; do sleep 0.1; i=$((i+1)); done; "
+                 "kill -INT -$p; while kill -TERM -$p 2>/dev/null; do sleep 0.002; done; wait $p; true"),
+              0);
+    EXPECT_NE(read_text(work + "/sleep.out").find("ready"), std::string::npos) << read_text(work + "/sleep.out");
+    sh("i=0; while [ -n \"$(ls -A cache/.hull-runs 2>/dev/null)\" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done; "
+       "ls -A cache/.hull-runs >runs.left 2>/dev/null");
+    EXPECT_EQ(read_text(work + "/runs.left"), "") << "the run directory stays";
+  }
+}
+
 // The ahead-of-time cache the same way, and its configuration: whatever
 // lies in the entry, the run prints and ends as java does (the recording
 // VM's own line is not printed), and either records anew, after which the
@@ -233,7 +360,7 @@ TEST_P(Archive, WhateverLiesInTheAheadOfTimeCachesPlaceTheRunStartsAsJavaDoes) {
       ASSERT_FALSE(entry.empty());
       ASSERT_EQ(sh("cd cache/hull/" + entry + " && " + c.damage), 0);
     }
-    std::string first = traced_run(c.what);
+    std::string first = traced_run(c.what, "./aot");
     EXPECT_NE(first.find(c.records ? "!start-up archive: the VM records "
                                     : "!start-up archive: none (its ahead-of-time cache is being assembled)"),
               std::string::npos)
@@ -243,7 +370,7 @@ TEST_P(Archive, WhateverLiesInTheAheadOfTimeCachesPlaceTheRunStartsAsJavaDoes) {
     wait_for_assembly();
     entry = archive_entry();
     ASSERT_FALSE(entry.empty()) << first;
-    std::string next = traced_run(c.what);
+    std::string next = traced_run(c.what, "./aot");
     EXPECT_NE(next.find("!start-up archive: " + work + "/cache/hull/" + entry + "/archive.aot"), std::string::npos)
         << next;
     EXPECT_EQ(root_leftovers(), "") << "no temporary directory stays";
@@ -254,7 +381,7 @@ TEST_P(Archive, WhateverLiesInTheAheadOfTimeCachesPlaceTheRunStartsAsJavaDoes) {
 // its output is not kept waiting, and the entry still holds the configuration.
 TEST_P(Archive, TheFirstRunDoesNotWaitForTheAssembly) {
   if (!aot_row()) GTEST_SKIP() << "the ahead-of-time cache wants a runtime of feature 25 or later";
-  EXPECT_EQ(sh("./app" + jvm() + " 2>&1 | cat >piped.out"), 0);
+  EXPECT_EQ(sh("./aot" + jvm() + " 2>&1 | cat >piped.out"), 0);
   EXPECT_EQ(read_text(work + "/piped.out"), expected("java.out"));
   EXPECT_EQ(sh("ls cache/hull/archive-*/archive.aotconf >/dev/null 2>&1"), 0);
   wait_for_assembly();
@@ -265,17 +392,22 @@ TEST_P(Archive, TheFirstRunDoesNotWaitForTheAssembly) {
 // line could not carry as one word: the run records and ends as java does,
 // and no copy starts.
 TEST_P(Archive, NoCopyStartsForAPathItsCommandLineCannotCarry) {
-  if (!aot_row()) GTEST_SKIP() << "the ahead-of-time cache wants a runtime of feature 25 or later";
-  ASSERT_EQ(sh("rm -rf 'q\"d' && mkdir 'q\"d' && cp app 'q\"d/app'"), 0);
-  std::string out = traced_run("a quote in its path", "'q\"d/app'");
-  EXPECT_NE(out.find("!start-up archive: the VM records "), std::string::npos) << out;
+  ASSERT_EQ(sh("rm -rf 'q\"d' && mkdir 'q\"d' && cp aot 'q\"d/aot' && cp app 'q\"d/app'"), 0);
+  std::string out;
+  if (aot_row()) {
+    out = traced_run("a quote in its path", "'q\"d/aot'");
+    EXPECT_NE(out.find("!start-up archive: the VM records "), std::string::npos) << out;
+    EXPECT_EQ(out.find("!start-up archive: assembly started"), std::string::npos) << out;
+  }
+  out = traced_run("a quote in its path", "'q\"d/app'");
+  EXPECT_NE(out.find("!start-up archive: the VM lists its classes in "), std::string::npos) << out;
   EXPECT_EQ(out.find("!start-up archive: assembly started"), std::string::npos) << out;
 }
 
 // Two first runs at once both run as java does and leave one archive, which
 // the next run maps.
 TEST_P(Archive, TwoFirstRunsAtOnceLeaveOneSoundArchive) {
-  for (const char* program : {"./dyn", "./app"}) {
+  for (const char* program : {"./dyn", "./app", "./aot"}) {
     SCOPED_TRACE(program);
     sh("rm -rf cache/hull");
     const std::string run = std::string(program) + jvm();
@@ -330,8 +462,8 @@ TEST_P(Archive, HoweverMainEndsTheArchiveChangesNothing) {
 }
 
 // Off by the switch, by the setting, by options the VM cannot write one
-// under (17 would end the run before main), on a runtime before 17 and on
-// one without its own class-data archive (the last two the default JDK's
+// under (17 would end the run before main), on a runtime before 17 and, for
+// the dynamic archive, on one without its own class-data archive (the last two the default JDK's
 // library in a home whose release says 16, and in one with no classes.jsa
 // beside it): no option reaches the VM, no archive is made, the run ends
 // as it should and the trace says why.
@@ -353,7 +485,7 @@ TEST_P(Archive, TheSwitchTheSettingTheOptionsAndTheRuntimeLeaveItOut) {
       {"jvm.options", "./aligned" + jvm(), false, "none (jvm.options says how to share, or rules"},
       {"feature 16", "./app --hull-jvm=" + quote(work + "/old/lib/server/libjvm.so"), true,
        "none (the runtime makes none"},
-      {"no classes.jsa", "./app --hull-jvm=" + quote(work + "/bare/lib/server/libjvm.so"), true,
+      {"no classes.jsa, the dynamic archive", "./dyn --hull-jvm=" + quote(work + "/bare/lib/server/libjvm.so"), true,
        "none (the runtime has no class-data"},
   };
   for (const auto& c : cases) {
