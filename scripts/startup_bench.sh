@@ -17,11 +17,14 @@
 #                                            of row names; build/host must be built)
 #
 # On JDK 25 the rows of start-up archives compare the second run on, with
-# the ahead-of-time cache (the default there), the dynamic archive and
-# neither, against java -cp, and what recording or writing it costs a first
-# run against a run without. The cache is assembled after a first run by a
-# detached copy of the launcher: before each packaged run the bench waits,
-# untimed, until no assembly is under way.
+# the static archive (the default), the ahead-of-time cache
+# (startup.archive=aot), the dynamic archive and none, against java -cp,
+# and what listing, recording or writing it costs a first run against a
+# run without. The "first run, empty cache" rows (17 and 25) remove the
+# whole cache before each packaged run and compare it with java itself.
+# The static archive and the ahead-of-time cache are assembled after a
+# first run by a detached copy of the launcher: before each timed run the
+# bench waits, untimed, until no assembly is under way.
 # Installs rhino, groovy and libguava-java with apt-get when missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,12 +49,13 @@ now_us() { echo $(( $(date +%s%N) / 1000 )); }
 # left: the detached assemblies are done (a minute at most).
 settle() {
   local i=0
-  while { ls "$XDG_CACHE_HOME"/hull/archive-*/archive.aotconf || ls -d "$XDG_CACHE_HOME"/hull/.tmp-*; } >/dev/null 2>&1 &&
-    [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
+  while { pgrep -f "^$work/.* --hull-assemble-archive" || ls "$XDG_CACHE_HOME"/hull/archive-*/archive.aotconf ||
+    ls -d "$XDG_CACHE_HOME"/hull/.tmp-*; } >/dev/null 2>&1 && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
 }
 median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : int((a[NR / 2] + a[NR / 2 + 1]) / 2) }'; }
 # row NAME -- PACKAGED COMMAND -- JAVA COMMAND: both run once to warm the
-# file cache (and the package's own caches), then in turns.
+# file cache (and the package's own caches), then in turns. With $prep
+# set, it is run (untimed, in the work directory) before each packaged run.
 row() {
   local name=$1 a=() b=() i t
   echo "$name" | grep -Eq -- "$rows" || return 0
@@ -66,6 +70,7 @@ row() {
   cmp -s "$work/a.out" "$work/b.out" || same="   (their outputs differ)"
   for ((i = 0; i < runs; i++)); do
     settle
+    [ -z "${prep:-}" ] || (cd "$work" && eval "$prep")
     t=$(now_us); (cd "$work" && "${a[@]}" >/dev/null 2>&1) || true; echo $(( $(now_us) - t )) >>"$work/a.times"
     settle
     t=$(now_us); (cd "$work" && "${b[@]}" >/dev/null 2>&1) || true; echo $(( $(now_us) - t )) >>"$work/b.times"
@@ -169,22 +174,53 @@ if [ -d /usr/share/maven/lib ]; then
     -Dmaven.multiModuleProjectDirectory=. org.codehaus.plexus.classworlds.launcher.Launcher -v
 fi
 
+# The first run with an empty cache (the jars written, the classes listed,
+# the archive assembled after it) against java itself, on 17 and 25.
+for home in /usr/lib/jvm/java-17-openjdk-amd64 /usr/lib/jvm/temurin-25-jdk-amd64; do
+  [ -x "$home/bin/java" ] || continue
+  v=$("$home/bin/java" -XshowSettings:properties -version 2>&1 | sed -n 's/^ *java.version = \([0-9]*\).*/\1/p')
+  jvm=--hull-jvm=$home/lib/server/libjvm.so
+  export prep='rm -rf "$XDG_CACHE_HOME/hull"'
+  row "small app, JDK $v, first run, empty cache" -- ./small-app "$jvm" -- "$home/bin/java" -cp small.jar small.Main
+  row "small app, JDK $v, first run, no archive" -- ./small-app "$jvm" --hull-no-archive -- \
+    "$home/bin/java" -cp small.jar small.Main
+  row "Rhino, JDK $v, first run, empty cache" -- ./rhino "$jvm" sort.js -- \
+    "$home/bin/java" -jar /usr/share/java/js.jar sort.js
+  row "guava app, JDK $v, first run, empty cache" -- ./guava-app "$jvm" -- "$home/bin/java" -cp g.jar g.Main
+  row "Groovy, a script, JDK $v, first run, empty cache" -- ./groovy "$jvm" lines.groovy lines.txt -- \
+    "$home/bin/java" -cp "$groovy_cp" groovy.ui.GroovyMain lines.groovy lines.txt
+  unset prep
+  # Warm, on the same runtime.
+  row "Rhino, JDK $v, warm" -- ./rhino "$jvm" sort.js -- "$home/bin/java" -jar /usr/share/java/js.jar sort.js
+  row "Groovy, a script, JDK $v, warm" -- ./groovy "$jvm" lines.groovy lines.txt -- \
+    "$home/bin/java" -cp "$groovy_cp" groovy.ui.GroovyMain lines.groovy lines.txt
+done
+
 # Start-up archives, JDK 25: every packaged run after the first maps the
-# ahead-of-time cache (the default) or the dynamic archive
-# (startup.archive=dynamic) that its first run left; the rows without,
-# and what a first run costs (its archive removed before each packaged run,
-# against a run with --hull-no-archive), beside them.
+# static archive (the default), the ahead-of-time cache
+# (startup.archive=aot) or the dynamic archive (startup.archive=dynamic)
+# that its first run left; the rows without, and what a first run costs
+# (its archive removed before each packaged run, against a run with
+# --hull-no-archive), beside them.
 j25=/usr/lib/jvm/temurin-25-jdk-amd64
 if [ -x "$j25/bin/java" ]; then
   jvm=--hull-jvm=$j25/lib/server/libjvm.so
+  for s in aot; do
+    "$pack" --linux --out "$work/groovy-$s" --name Groovy --main-class groovy.ui.GroovyMain --set startup.archive=$s \
+      "${args[@]}" >/dev/null 2>&1
+    "$pack" --linux --out "$work/rhino-$s" --name Rhino --jar /usr/share/java/js.jar --set startup.archive=$s >/dev/null
+    "$pack" --linux --out "$work/guava-app-$s" --name Guava --jar "$work/g.jar" --set startup.archive=$s >/dev/null
+    "$pack" --linux --out "$work/small-app-$s" --name Small --jar "$work/small.jar" --set startup.archive=$s >/dev/null
+  done
   "$pack" --linux --out "$work/groovy-dyn" --name Groovy --main-class groovy.ui.GroovyMain --set startup.archive=dynamic \
     "${args[@]}" >/dev/null 2>&1
   "$pack" --linux --out "$work/rhino-dyn" --name Rhino --jar /usr/share/java/js.jar --set startup.archive=dynamic >/dev/null
   "$pack" --linux --out "$work/guava-app-dyn" --name Guava --jar "$work/g.jar" --set startup.archive=dynamic >/dev/null
   "$pack" --linux --out "$work/small-app-dyn" --name Small --jar "$work/small.jar" --set startup.archive=dynamic >/dev/null
-  for kind in "ahead-of-time cache" dynamic "no archive"; do
+  for kind in "static archive" "ahead-of-time cache" dynamic "no archive"; do
     s="" no=""
     [ "$kind" = dynamic ] && s=-dyn
+    [ "$kind" = "ahead-of-time cache" ] && s=-aot
     [ "$kind" = "no archive" ] && no=--hull-no-archive
     row "small app, JDK 25, $kind" -- "./small-app$s" $jvm $no -- "$j25/bin/java" -cp small.jar small.Main
     row "Rhino, JDK 25, $kind" -- "./rhino$s" $jvm $no sort.js -- "$j25/bin/java" -jar /usr/share/java/js.jar sort.js
@@ -192,8 +228,9 @@ if [ -x "$j25/bin/java" ]; then
     row "Groovy, a script, JDK 25, $kind" -- "./groovy$s" $jvm $no lines.groovy lines.txt -- \
       "$j25/bin/java" -cp "$groovy_cp" groovy.ui.GroovyMain lines.groovy lines.txt
   done
-  for s in "" -dyn; do
-    kind="recording the ahead-of-time cache"
+  for s in "" -aot -dyn; do
+    kind="listing its classes"
+    [ "$s" = -aot ] && kind="recording the ahead-of-time cache"
     [ "$s" = -dyn ] && kind="writing the dynamic archive"
     row "Rhino, JDK 25, first run $kind" -- \
       sh -c 'rm -rf "$XDG_CACHE_HOME"/hull/archive-*; exec "$0" "$@"' "./rhino$s" $jvm sort.js -- \
