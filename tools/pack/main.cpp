@@ -159,7 +159,7 @@ constexpr const char* HELP =
     "                     directory becomes current\n"
     "    abort.quiet      any value: no message box when\n"
     "                     the VM aborts\n"
-    "    startup.archive  off, dynamic or on (default):\n"
+    "    startup.archive  off, aot, dynamic or on (default):\n"
     "                     the start-up archive\n"
     "    app.tag          shown in the trace\n"
     "  hullpack writes jars.entry and runtime.entry itself. %RESDIR% is the run's\n"

@@ -279,7 +279,12 @@ std::string linking_jdk() {
   if (home.empty() || !fs::exists(fs::path(home) / "bin/jlink", ec))
     fail(EXIT_RUNTIME, "--jlink needs a JDK with jlink: set JAVA_HOME to one, or put its java on PATH" +
                            (home.empty() ? std::string() : " (" + home + " has no bin/jlink)"));
-  if (!fs::exists(fs::path(home) / "jmods/java.base.jmod", ec))
+  // From 24 on a JDK built for it links from its own run-time image
+  // (Temurin 25 has no jmods); jlink says so itself when it cannot.
+  const std::string feature = fs::exists(fs::path(home) / "release", ec)
+                                  ? release_value(read_whole(home + "/release", "the JDK's release file"), "JAVA_VERSION")
+                                  : std::string();
+  if (!fs::exists(fs::path(home) / "jmods/java.base.jmod", ec) && std::atoi(feature.c_str()) < 24)
     fail(EXIT_RUNTIME, "the JDK " + in_quotes(home) + " has no jmods/java.base.jmod, which jlink links from; install "
                        "its jmods (on Debian: openjdk-N-jmods)");
   return home;
@@ -312,9 +317,13 @@ void jlink_image(const std::vector<std::string>& inputs, const std::vector<std::
   for (const std::string& m : add_modules) modules += "," + m;
   // jlink 21 names the levels; 17 takes a number.
   const std::string compress = major >= 21 ? "--compress=zip-6" : "--compress=2";
-  run_tool({jdk + "/bin/jlink", "--add-modules", modules, "--strip-debug", "--no-man-pages", "--no-header-files",
-            compress, "--output", into},
-           "jlink");
+  std::vector<std::string> jlink = {jdk + "/bin/jlink", "--add-modules", modules, "--strip-debug", "--no-man-pages",
+                                    "--no-header-files", compress, "--output", into};
+  // The image's own class-data archive (jlink 17 on): a runtime without
+  // one starts its JDK classes without sharing. Its lines go to standard
+  // output, which run_tool keeps from the user.
+  if (major >= 17) jlink.insert(jlink.end() - 2, "--generate-cds-archive");
+  run_tool(jlink, "jlink");
 }
 
 }  // namespace hullpack
