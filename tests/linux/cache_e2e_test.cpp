@@ -90,6 +90,9 @@ TEST_F(Cache, TwoFirstRunsAtOnceBothStart) {
       << read_text(work + "/a.err") << read_text(work + "/b.err");
   EXPECT_EQ(read_text(work + "/a.out"), read_text(work + "/java.out"));
   EXPECT_EQ(read_text(work + "/b.out"), read_text(work + "/java.out"));
+  // The start-up archives' detached copies write beside the entries until they end.
+  sh("i=0; while pgrep -f '^" + work + "/.* --hull-assemble-archive' >/dev/null && [ $i -lt 600 ]; do sleep 0.1; "
+     "i=$((i+1)); done");
   std::string names = root_names();
   EXPECT_EQ(count_of(names, "sha256-"), 1u) << names;
   EXPECT_EQ(names.find(".tmp-"), std::string::npos) << names;

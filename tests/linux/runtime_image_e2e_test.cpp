@@ -141,6 +141,9 @@ TEST_F(CarriedRuntime, TwoFirstStartsAtOnceBothRun) {
       << read_text(work + "/a.err") << read_text(work + "/b.err");
   EXPECT_EQ(read_text(work + "/a.out"), read_text(work + "/java.out"));
   EXPECT_EQ(read_text(work + "/b.out"), read_text(work + "/java.out"));
+  // The start-up archives' detached copies write beside the entries until they end.
+  sh("i=0; while pgrep -f '^" + work + "/.* --hull-assemble-archive' >/dev/null && [ $i -lt 600 ]; do sleep 0.1; "
+     "i=$((i+1)); done");
   sh("ls -A home/.cache/hull >names.txt");
   const std::string names = read_text(work + "/names.txt");
   EXPECT_EQ(count_of(names, "sha256-"), 2u) << names;  // the jars' and the runtime's
