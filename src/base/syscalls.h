@@ -66,6 +66,7 @@ Handle start_process(const char16_t* command_line16, bool own_session = false);
 // A process that lives on alone: no standard stream of ours (its input
 // empty, its output and errors into the new file `output`, on Windows
 // nowhere), in a session of its own, so neither a reader of our output nor
-// a signal to our group waits for it or reaches it. Never waited for.
+// a signal to our group waits for it or reaches it; on Linux at a lower
+// priority, so runs the user starts meanwhile come first. Never waited for.
 bool start_detached(const char16_t* command_line16, const char16_t* output16);
 char16_t* system_error_text();

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,6 +186,10 @@ Handle start_process(const char16_t* command_line16, bool own_session) {
   return reinterpret_cast<Handle>(intptr_t(pid));
 }
 
+namespace {
+constexpr int DETACHED_NICENESS = 10;
+}  // namespace
+
 bool start_detached(const char16_t* command_line16, const char16_t* output16) {
   char* argv[TOKEN_SLOTS + 1];
   int32_t n = command_words(command_line16, argv);
@@ -200,6 +205,8 @@ bool start_detached(const char16_t* command_line16, const char16_t* output16) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
   int r = posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ);
+  // Work in the background: a run the user starts meanwhile comes first.
+  if (r == 0) setpriority(PRIO_PROCESS, id_t(pid), DETACHED_NICENESS);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   tracked_free(output8, __LINE__);
