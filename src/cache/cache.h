@@ -108,7 +108,7 @@ char16_t* file_stamp(const char16_t* path16);
 // Hours since the file was last changed; -1 when it cannot be told.
 int32_t file_age_hours(const char16_t* path16);
 // True when this process maps the file at `path` (Linux: a line of
-// /proc/self/maps names it). Windows cannot tell: true.
+// /proc/self/maps names it). Windows cannot tell this way: true.
 bool file_mapped_here(const char16_t* path16);
 // Sets the file's change time to now: the entry was used.
 void mark_used(const char16_t* path16);

@@ -128,7 +128,7 @@ char16_t* file_stamp(const char16_t* path16) {
                      unsigned(info.ftLastWriteTime.dwHighDateTime), unsigned(info.ftLastWriteTime.dwLowDateTime));
 }
 
-// The VM reads its archive into memory on Windows rather than mapping it,
+// The VM may read its archive into memory on Windows rather than map it,
 // so no view of the file tells whether it took the archive.
 bool file_mapped_here(const char16_t*) { return true; }
 
