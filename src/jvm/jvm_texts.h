@@ -21,6 +21,11 @@ STORED_TEXT(heap_share_format, "-XX:MaxRAMPercentage=%s");
 // In the extra options, beside the executable and resource directory tokens.
 STORED_TEXT(token_runtime_home, "%JAVAHOME%");
 
+// java.instrument's entry for the agent of a main jar, as java calls it.
+STORED_TEXT(instrumentation_class, "sun/instrument/InstrumentationImpl");
+STORED_TEXT(load_agent_method, "loadAgent");
+STORED_TEXT(load_agent_signature, "(Ljava/lang/String;)V");
+
 // The library's creation export, the same on every system.
 STORED_TEXT(create_export, "JNI_CreateJavaVM");
 
@@ -45,7 +50,13 @@ STORED_TEXT(version_property, "java.version");
 STORED_TEXT(entry_missing, "33 The Java runtime %s cannot find the application's start class or its entry method.");
 STORED_TEXT(creation_failed, "40 The Java VM could not be created (error %d) with %s.");
 STORED_TEXT(uncaught_exception, "50 The application ended with an uncaught Java exception (Java runtime %s).");
+STORED_TEXT(agent_failed,
+            "54 The application's Java agent (the Launcher-Agent-Class of its jar) could not be started: error "
+            "loading java agent in %s.");
 STORED_TEXT(no_loader, "97 The package is badly assembled: its Java class loader cannot be found.");
+STORED_TEXT(too_many_manifest_options,
+            "98 The package is badly assembled: its settings give %d JVM options from the jar's manifest, and at "
+            "most 65 are accepted.");
 STORED_TEXT(too_many_options,
             "98 The package is badly assembled: its settings give %d JVM options, and at most 94 are "
             "accepted.");
@@ -61,6 +72,9 @@ STORED_TEXT(trace_extra_option, "vm option[%d]=%S");
 STORED_TEXT(trace_launcher_option, "launcher option=%S");
 STORED_TEXT(trace_java_command, "vm command=%S");
 STORED_TEXT(trace_vm_created, "java vm created");
+STORED_TEXT(trace_manifest_option, "manifest option=%S");
+STORED_TEXT(trace_agent, "starting the agent of %s");
+STORED_TEXT(trace_no_instrument, "no java.instrument: no agent");
 STORED_TEXT(trace_resource, "resource %s len=%d");
 STORED_TEXT(trace_entry_call, "calling the entry");
 STORED_TEXT(trace_entry_returned, "the entry returned");

@@ -4,6 +4,7 @@
 // temporary file renamed over the output when complete.
 #include "pack.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -18,6 +19,7 @@
 #include "class_versions.h"
 #include "jar_blocks.h"
 #include "jars.h"
+#include "manifest_settings.h"
 #include "names.h"
 #include "output_file.h"
 #include "package_limits.h"
@@ -174,6 +176,20 @@ void no_archive_with_directories(const PackOptions& o, const JarPath& jars, std:
                       "names a directory, and with one on its class path the VM makes no archive and ends the run");
 }
 
+// The first jar's manifest as java -jar reads it for the VM. Its agent
+// starts from the jar in the user's cache, the first after the --classes
+// jar; jars defined from their blocks are in no cache.
+void apply_main_manifest(PackOptions& o, const Stub& stub, const Manifest& manifest, const std::string& path,
+                         const CarriedJars& carried, const std::string& main_class, std::vector<std::string>* warnings) {
+  std::string dotted = main_class;
+  std::replace(dotted.begin(), dotted.end(), '/', '.');
+  const size_t first = o.classes_dir.empty() ? 0 : 1;
+  std::string agent_jar;
+  if (lazy_jars(o) && carried.files.size() > first)
+    agent_jar = std::string(JAR_DIR_TOKEN) + (stub.windows ? "\\" : "/") + carried.files[first].name;
+  add_manifest_settings(manifest, path, dotted, agent_jar, &o.settings, warnings);
+}
+
 }  // namespace
 
 PackResult pack(const PackOptions& options) {
@@ -190,15 +206,23 @@ PackResult pack(const PackOptions& options) {
   if (!o.runtime_dir.empty() || o.jlink || !o.add_modules.empty()) runtime = carried_runtime(o, stub, linked, &runtime_warnings);
   JarPath jars;
   if (!o.jars.empty()) jars = read_jar_path(o.jars, !lazy_jars(o));
+  refuse_manifest_settings(o.settings);
+  // The jar java -jar would run, kept before carried_jars puts the
+  // --classes jar in front of it.
+  const Manifest first_manifest = jars.jars.empty() ? Manifest{} : jars.jars[0].manifest;
+  const std::string first_path = jars.jars.empty() ? "" : jars.jars[0].path;
+  std::vector<std::string> manifest_warnings;
   if (!jars.jars.empty()) o.main_class = default_main_class(o, jars.jars[0].manifest.main_class);
   CarriedJars carried;
   if (lazy_jars(o)) carried = carried_jars(o, target, jars);
   else if (carries_java_side(o)) carried = carried_java_side(o);
   const std::string main_class = class_settings(o, stub, carried);
+  if (!first_path.empty()) apply_main_manifest(o, stub, first_manifest, first_path, carried, main_class, &manifest_warnings);
   const bool with_classes = !o.classes_dir.empty() || !o.jars.empty();
   PackResult result{0, 0, stub.warnings};
   add_warnings(result.warnings, settings_warnings(o.settings));
   add_warnings(result.warnings, jars.warnings);
+  add_warnings(result.warnings, manifest_warnings);
   no_archive_with_directories(o, jars, &o.settings, &result.warnings);
   add_warnings(result.warnings, runtime_warnings);
   // The runtime the classes need, before the settings are written.
