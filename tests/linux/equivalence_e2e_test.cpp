@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,84 @@ TEST_F(Equivalence, ApplicationsOfJarsPrintAndEndAsUnderJava) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("eq3b.Two: second 2.0 from two.jar\n"), std::string::npos) << out;
+}
+
+// What java -jar reads from the main jar's manifest for the VM, one jar per
+// attribute, each against java -jar on 17 and on 25 (whose rows are left
+// out where it is not installed): standard output and error byte for byte
+// and the exit code, on the first run and the next. A failing agent is
+// java's error path, the one place the two differ by design: java.instrument
+// prints the same trace, short of the frames of java's own launcher, and
+// the report, with java's words, takes the place of java's last line.
+TEST_F(Equivalence, TheMainJarsManifestActsAsUnderJavaJar) {
+  const std::string jdk17 = JAVA_HOME_PATH, jdk25 = "/usr/lib/jvm/temurin-25-jdk-amd64";
+  const bool have25 = exists(jdk25 + "/bin/java");
+  const struct {
+    const char* jar;
+    bool on25;
+    const char* out;  // what shows the attribute's effect
+    int java_exit, hull_exit;
+  } cases[] = {
+      {"opens", false, "java.lang opened: true\njava.util opened: 0\n", 0, 0},
+      {"opens", true, "java.lang opened: true\njava.util opened: 0\n", 0, 0},
+      {"exports", false, "jdk.internal.misc exported: true\n", 0, 0},
+      {"exports", true, "jdk.internal.misc exported: true\n", 0, 0},
+      // 17 ignores the attribute and gets no option; on 25 the restricted
+      // call warns without it.
+      {"native", false, "no such library\n", 0, 0},
+      {"native", true, "no such library\n", 0, 0},
+      {"agent", false, "agentmain [] redefine true\nmain, the agent saw it load: true\n", 0, 0},
+      {"agent", true, "agentmain [] redefine true\nmain, the agent saw it load: true\n", 0, 0},
+      {"badagent", false, "", 1, 54},
+      {"badagent", true, "", 1, 54},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.jar) + (c.on25 ? " on 25" : " on 17");
+    if (c.on25 && !have25) {
+      std::cout << "[ SKIPPED  ] " << what << ": no Temurin 25 at " << jdk25 << "\n";
+      continue;
+    }
+    const std::string jdk = c.on25 ? jdk25 : jdk17, jar = std::string(MANIFEST_JARS_DIR) + "/" + c.jar + ".jar";
+    const std::string app = work + "/manifest" + std::to_string(++serial);
+    ASSERT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(app) +
+                 " --name Equivalence --exe-name app --jar " + quote(jar) + " >pack.txt 2>&1"),
+              0)
+        << what << read_text(work + "/pack.txt");
+    const std::string runtime = "JAVA_HOME=" + quote(jdk) + " PATH=" + quote(jdk + "/bin") + ":\"$PATH\" ";
+    // java names the jar as it was given, the report by its file name.
+    ASSERT_EQ(sh("cp " + quote(jar) + " ."), 0);
+    int java = sh(quote(jdk + "/bin/java") + " -jar " + c.jar + ".jar </dev/null >java.out 2>java.err");
+    int cold = sh(runtime + quote(app) + " </dev/null >cold.out 2>cold.err");
+    int hull = sh(runtime + quote(app) + " </dev/null >hull.out 2>hull.err");
+    const std::string out = read_text(work + "/java.out"), err = read_text(work + "/java.err");
+    EXPECT_EQ(java, c.java_exit) << what << err;
+    EXPECT_EQ(out, c.out) << what << err;
+    EXPECT_EQ(cold, c.hull_exit) << what << read_text(work + "/cold.err");
+    EXPECT_EQ(hull, c.hull_exit) << what << read_text(work + "/hull.err");
+    for (const char* run : {"cold", "hull"}) {
+      const std::string hull_out = read_text(work + "/" + run + ".out"), hull_err = read_text(work + "/" + run + ".err");
+      EXPECT_EQ(hull_out, out) << what << " " << run;
+      if (c.java_exit == 0) {
+        EXPECT_EQ(hull_err, err) << what << " " << run;
+        continue;
+      }
+      // Each line java.instrument printed is java's; java's last line is in
+      // the report, which is the last line.
+      const std::string java_last = err.substr(err.rfind('\n', err.size() - 2) + 1);
+      EXPECT_EQ(java_last, std::string("error loading java agent in ") + c.jar + ".jar\n") << what << err;
+      const size_t report_at = hull_err.rfind('\n', hull_err.size() - 2) + 1;
+      const std::string report = hull_err.substr(report_at);
+      EXPECT_EQ(report.rfind("Equivalence (app): " + std::to_string(c.hull_exit) + " ", 0), 0u) << what << hull_err;
+      EXPECT_NE(report.find(java_last.substr(0, java_last.size() - 1)), std::string::npos) << what << report;
+      EXPECT_NE(hull_err.find("Caused by: java.lang.IllegalStateException: the agent refuses\n"), std::string::npos)
+          << what << hull_err;
+      for (size_t at = 0, end; (end = hull_err.find('\n', at)) < report_at; at = end + 1) {
+        const std::string line = hull_err.substr(at, end - at + 1);
+        if (line.find(" more\n") == std::string::npos) EXPECT_NE(err.find(line), std::string::npos) << what << line;
+      }
+    }
+  }
 }
 
 // A class of a --classes package has a code source, and it names the
