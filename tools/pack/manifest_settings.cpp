@@ -47,7 +47,7 @@ std::vector<std::string> module_access_options(const std::string& value, bool op
                           ", which is no module/package; skipped, as java does");
       continue;
     }
-    options.push_back(std::string(open ? "--add-opens=" : "--add-exports=") + element + "=ALL-UNNAMED");
+    options.push_back(std::string(open ? "--add-opens=" : "--add-exports=") + parts[0] + "/" + parts[1] + "=ALL-UNNAMED");
   }
   return options;
 }

@@ -176,6 +176,9 @@ void no_archive_with_directories(const PackOptions& o, const JarPath& jars, std:
                       "names a directory, and with one on its class path the VM makes no archive and ends the run");
 }
 
+// As the class path's separators are told: a PE image's first bytes.
+bool windows_stub_head(const Stub& stub) { return stub.head.size() >= 2 && stub.head[0] == 'M' && stub.head[1] == 'Z'; }
+
 // The first jar's manifest as java -jar reads it for the VM. Its agent
 // starts from the jar in the user's cache, the first after the --classes
 // jar; jars defined from their blocks are in no cache.
@@ -186,7 +189,7 @@ void apply_main_manifest(PackOptions& o, const Stub& stub, const Manifest& manif
   const size_t first = o.classes_dir.empty() ? 0 : 1;
   std::string agent_jar;
   if (lazy_jars(o) && carried.files.size() > first)
-    agent_jar = std::string(JAR_DIR_TOKEN) + (stub.windows ? "\\" : "/") + carried.files[first].name;
+    agent_jar = std::string(JAR_DIR_TOKEN) + (windows_stub_head(stub) ? "\\" : "/") + carried.files[first].name;
   add_manifest_settings(manifest, path, dotted, agent_jar, &o.settings, warnings);
 }
 
