@@ -84,6 +84,7 @@ struct Script {
   int create_result = 0;
   std::vector<std::string> entry;       // steps of the entry call
   std::vector<std::string> main;        // steps of main, when the entry names a main class
+  std::vector<std::string> agent;       // steps of java.instrument's loadAgent, the main jar's agent
   std::vector<std::string> define_fail; // classes whose DefineClass fails
   std::vector<std::string> too_new;     // classes DefineClass refuses as for a newer Java
   std::vector<std::string> missing;     // classes FindClass does not find
@@ -133,6 +134,7 @@ void read_script(HMODULE self) {
     if (key == "create") script.create_result = atoi(value.c_str());
     else if (key == "entry") script.entry = split(value, '|');
     else if (key == "main") script.main = split(value, '|');
+    else if (key == "agent") script.agent = split(value, '|');
     else if (key == "define_fail") script.define_fail = split(value, ',');
     else if (key == "too_new") script.too_new = split(value, ',');
     else if (key == "missing") script.missing = split(value, ',');
@@ -446,6 +448,12 @@ void call_static_void(jclass c, jmethodID id, va_list ap) {
   require_no_pending("CallStaticVoidMethod");
   Method* m = method_of(id);
   log_line("CallStaticVoidMethod %s %s %s", describe(c).c_str(), m->name.c_str(), m->signature.c_str());
+  // Beside main, the launcher calls only java.instrument's loadAgent(String).
+  if (m->name == "loadAgent") {
+    log_line("agent jar %s", describe(va_arg(ap, jobject)).c_str());
+    play("agent", script.agent);
+    return;
+  }
   log_elements("main argument", m->signature.rfind("()", 0) == 0 ? nullptr : va_arg(ap, jobject));
   play("main", script.main);
 }
