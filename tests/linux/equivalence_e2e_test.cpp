@@ -227,8 +227,8 @@ TEST_F(Equivalence, TheMainJarsManifestActsAsUnderJavaJar) {
       // call warns without it.
       {"native", false, "no such library\n", 0, 0},
       {"native", true, "no such library\n", 0, 0},
-      {"agent", false, "agentmain [] redefine true\nmain, the agent saw it load: true\n", 0, 0},
-      {"agent", true, "agentmain [] redefine true\nmain, the agent saw it load: true\n", 0, 0},
+      {"agent", false, "agentmain [] redefine true\nmain, the agent saw it load: true\nclass path entries: 1\n", 0, 0},
+      {"agent", true, "agentmain [] redefine true\nmain, the agent saw it load: true\nclass path entries: 1\n", 0, 0},
       {"badagent", false, "", 1, 54},
       {"badagent", true, "", 1, 54},
   };
