@@ -203,9 +203,10 @@ void write_settings(const Target& t, const Listing& l, bool carries_java_side, W
                                 latin1_to_utf16(settings_keys::manifest_options),
                                 latin1_to_utf16(settings_keys::manifest_native_access),
                                 latin1_to_utf16(settings_keys::manifest_agent)};
-  settings.erase(std::remove_if(settings.begin(), settings.end(),
-                                [&](const ListedSetting& s) { return std::find(std::begin(own), std::end(own), s.key) != std::end(own); }),
-                 settings.end());
+  const auto hullpacks = [&](const ListedSetting& s) {
+    return std::find(std::begin(own), std::end(own), s.key) != std::end(own);
+  };
+  settings.erase(std::remove_if(settings.begin(), settings.end(), hullpacks), settings.end());
   for (const ListedSetting& s : settings) text += setting_line(s);
   write_out(t, "settings.txt", reinterpret_cast<const uint8_t*>(text.data()), text.size());
   w.lines.push_back("settings.txt: " + plural(static_cast<int32_t>(settings.size()), "setting", "settings"));

@@ -208,8 +208,8 @@ PackResult pack(const PackOptions& options) {
   RuntimeImage runtime;
   if (!o.runtime_dir.empty() || o.jlink || !o.add_modules.empty()) runtime = carried_runtime(o, stub, linked, &runtime_warnings);
   JarPath jars;
-  if (!o.jars.empty()) jars = read_jar_path(o.jars, !lazy_jars(o));
   refuse_manifest_settings(o.settings);
+  if (!o.jars.empty()) jars = read_jar_path(o.jars, !lazy_jars(o));
   // The jar java -jar would run, kept before carried_jars puts the
   // --classes jar in front of it.
   const Manifest first_manifest = jars.jars.empty() ? Manifest{} : jars.jars[0].manifest;
@@ -220,7 +220,8 @@ PackResult pack(const PackOptions& options) {
   if (lazy_jars(o)) carried = carried_jars(o, target, jars);
   else if (carries_java_side(o)) carried = carried_java_side(o);
   const std::string main_class = class_settings(o, stub, carried);
-  if (!first_path.empty()) apply_main_manifest(o, stub, first_manifest, first_path, carried, main_class, &manifest_warnings);
+  if (!first_path.empty())
+    apply_main_manifest(o, stub, first_manifest, first_path, carried, main_class, &manifest_warnings);
   const bool with_classes = !o.classes_dir.empty() || !o.jars.empty();
   PackResult result{0, 0, stub.warnings};
   add_warnings(result.warnings, settings_warnings(o.settings));
