@@ -24,14 +24,13 @@ inline constexpr char jars_entry[] = "jars.entry";
 // The cache entry of the runtime image a package carries (BLOCK_RUNTIME).
 inline constexpr char runtime_entry[] = "runtime.entry";
 // What the main jar's manifest asks of the VM, as java -jar reads it,
-// written by hullpack: Add-Opens and Add-Exports as VM options (Java 9 and
-// later), Enable-Native-Access's value (Java 22 and later), and the jar
-// whose Launcher-Agent-Class starts before main.
-inline constexpr char manifest_options[] = "jvm.manifest.options";
+// written by hullpack: the "module/package" pairs of Add-Exports and
+// Add-Opens, Enable-Native-Access's value, and the jar whose
+// Launcher-Agent-Class starts before main.
+inline constexpr char manifest_exports[] = "jvm.manifest.exports";
+inline constexpr char manifest_opens[] = "jvm.manifest.opens";
 inline constexpr char manifest_native_access[] = "jvm.manifest.native.access";
 inline constexpr char manifest_agent[] = "jvm.manifest.agent";
-// The options jvm.manifest.options may hold, beside jvm.options' own.
-inline constexpr int manifest_options_max = 64;
 
 // What the launcher takes for a key that is absent or empty.
 inline constexpr char heap_mb_default[] = "256";

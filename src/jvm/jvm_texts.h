@@ -26,6 +26,30 @@ STORED_TEXT(instrumentation_class, "sun/instrument/InstrumentationImpl");
 STORED_TEXT(load_agent_method, "loadAgent");
 STORED_TEXT(load_agent_signature, "(Ljava/lang/String;)V");
 
+// What java -jar calls for Add-Exports, Add-Opens and Enable-Native-Access:
+// the boot layer's module of a name, its packages, and the JDK's own
+// entries that open them to every unnamed module.
+STORED_TEXT(layer_class, "java/lang/ModuleLayer");
+STORED_TEXT(layer_boot, "boot");
+STORED_TEXT(layer_boot_signature, "()Ljava/lang/ModuleLayer;");
+STORED_TEXT(layer_find, "findModule");
+STORED_TEXT(layer_find_signature, "(Ljava/lang/String;)Ljava/util/Optional;");
+STORED_TEXT(optional_class, "java/util/Optional");
+STORED_TEXT(optional_or_else, "orElse");
+STORED_TEXT(optional_or_else_signature, "(Ljava/lang/Object;)Ljava/lang/Object;");
+STORED_TEXT(module_class, "java/lang/Module");
+STORED_TEXT(module_packages, "getPackages");
+STORED_TEXT(module_packages_signature, "()Ljava/util/Set;");
+STORED_TEXT(set_class, "java/util/Set");
+STORED_TEXT(set_contains, "contains");
+STORED_TEXT(set_contains_signature, "(Ljava/lang/Object;)Z");
+STORED_TEXT(modules_class, "jdk/internal/module/Modules");
+STORED_TEXT(modules_add_exports, "addExportsToAllUnnamed");
+STORED_TEXT(modules_add_opens, "addOpensToAllUnnamed");
+STORED_TEXT(modules_add_signature, "(Ljava/lang/Module;Ljava/lang/String;)V");
+STORED_TEXT(modules_native_access, "addEnableNativeAccessToAllUnnamed");
+STORED_TEXT(modules_native_access_signature, "()V");
+
 // The library's creation export, the same on every system.
 STORED_TEXT(create_export, "JNI_CreateJavaVM");
 
@@ -54,9 +78,6 @@ STORED_TEXT(agent_failed,
             "54 The application's Java agent (the Launcher-Agent-Class of its jar) could not be started: error "
             "loading java agent in %s.");
 STORED_TEXT(no_loader, "97 The package is badly assembled: its Java class loader cannot be found.");
-STORED_TEXT(too_many_manifest_options,
-            "98 The package is badly assembled: its settings give %d JVM options from the jar's manifest, and at "
-            "most 65 are accepted.");
 STORED_TEXT(too_many_options,
             "98 The package is badly assembled: its settings give %d JVM options, and at most 94 are "
             "accepted.");
@@ -72,7 +93,8 @@ STORED_TEXT(trace_extra_option, "vm option[%d]=%S");
 STORED_TEXT(trace_launcher_option, "launcher option=%S");
 STORED_TEXT(trace_java_command, "vm command=%S");
 STORED_TEXT(trace_vm_created, "java vm created");
-STORED_TEXT(trace_manifest_option, "manifest option=%S");
+STORED_TEXT(trace_module_access, "manifest: %s %s/%s");
+STORED_TEXT(trace_native_access, "manifest: native access for the class path");
 STORED_TEXT(trace_agent, "starting the agent of %s");
 STORED_TEXT(trace_no_instrument, "no java.instrument: no agent");
 STORED_TEXT(trace_resource, "resource %s len=%d");

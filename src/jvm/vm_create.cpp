@@ -23,7 +23,6 @@ namespace {
 JavaVMOption options[VM_OPTION_SLOTS];
 char* java_command;
 char* launcher_options[LAUNCHER_VM_OPTIONS];
-char16_t* manifest_options;
 
 char* formatted_option(const char* stored_format8, const char16_t* value16) {
   char16_t* text = format_stored(stored_format8, value16);
@@ -127,11 +126,6 @@ void set_launcher_options(const char16_t* const* given16, int32_t count) {
   }
 }
 
-void set_manifest_options(const char16_t* options16) {
-  tracked_free(manifest_options, __LINE__);
-  manifest_options = options16 ? copy_text(options16) : nullptr;
-}
-
 void set_java_command(const char16_t* main_class16, int32_t argc, char16_t** argv) {
   char16_t* text = format_stored(jvm_texts::java_command_format.bytes, main_class16);
   for (int32_t i = 0; i < argc; ++i) {
@@ -159,15 +153,6 @@ char16_t* create_vm(const char16_t* jvm_path16, const char16_t* class_path16, co
   for (int32_t i = 0; i < LAUNCHER_VM_OPTIONS && launcher_options[i] != nullptr; ++i) {
     TRACE_STORED(jvm_texts::trace_launcher_option.bytes, launcher_options[i]);
     options[n++] = {launcher_options[i], nullptr};
-  }
-  if (manifest_options != nullptr) {
-    char16_t* tokens[TOKEN_SLOTS];
-    int32_t k = tokenize(manifest_options, tokens);
-    if (k > MANIFEST_VM_OPTIONS) return format_stored(jvm_texts::too_many_manifest_options.bytes, k);
-    for (int32_t i = 0; i < k; ++i) {
-      options[n++] = {vm_option_text(tokens[i]), nullptr};
-      TRACE_STORED(jvm_texts::trace_manifest_option.bytes, options[n - 1].optionString);
-    }
   }
   if (extra_options16 != nullptr) {
     char16_t* error = nullptr;

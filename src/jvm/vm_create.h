@@ -7,12 +7,9 @@
 
 #include "base/platform.h"
 
-// What the main jar's manifest gives: its Add-Opens and Add-Exports (at
-// most settings_keys::manifest_options_max) and Enable-Native-Access.
-constexpr int32_t MANIFEST_VM_OPTIONS = 65;
 // Six fixed options (five without a library path), then room for the
-// launcher's, the manifest's and the extra ones, then the command.
-constexpr int32_t VM_OPTION_SLOTS = 105 + MANIFEST_VM_OPTIONS;
+// extra ones, then the command.
+constexpr int32_t VM_OPTION_SLOTS = 105;
 constexpr int32_t FIXED_VM_OPTIONS = 6;
 constexpr int32_t MAX_EXTRA_VM_OPTIONS = 94;
 
@@ -48,8 +45,3 @@ char16_t* create_vm(const char16_t* jvm_path16, const char16_t* class_path16, co
 // LAUNCHER_VM_OPTIONS (the start-up archive's). Copied; the first NULL ends them.
 constexpr int32_t LAUNCHER_VM_OPTIONS = 4;
 void set_launcher_options(const char16_t* const* given16, int32_t count);
-
-// Options the main jar's manifest gives the VM, blank-separated: after the
-// launcher's, before jvm.options; NULL for none. Kept until create_vm,
-// which refuses more than MANIFEST_VM_OPTIONS (98, badly assembled).
-void set_manifest_options(const char16_t* options16);

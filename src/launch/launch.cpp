@@ -20,7 +20,7 @@
 //   17a the start-up archive planned
 //   18  the VM created and the packaged classes defined
 //   19  the image released (always)
-//   20  the main jar's agent, then the entry call
+//   20  the main jar's manifest applied, then the entry call
 //   20a the start-up archive published (always)
 //   21  the error reported
 //   22  the exit procedure (always)
@@ -187,9 +187,6 @@ static void start_vm(int32_t argc, char16_t** argv) {
   char16_t* main_class = stored_setting(settings, format_texts::key_main_class.bytes, nullptr);
   if (main_class) set_java_command(main_class, argc, argv);
   tracked_free(main_class, __LINE__);
-  char16_t* manifest = manifest_vm_options(settings, runtime_feature(jvm_path));
-  set_manifest_options(manifest);
-  tracked_free(manifest, __LINE__);
   error = create_vm(jvm_path, class_path_option, library_path_option, extra, exe_dir, resource_dir,
                     {&exit_hook, &abort_hook, &vfprintf_hook});
   if (!error) error = define_payload(block_table, found, jvm_path, module_path_text);
@@ -197,8 +194,8 @@ static void start_vm(int32_t argc, char16_t** argv) {
 
 // The entry call, with the control channel serving beside it.
 static void call_application(int32_t argc, char16_t** argv) {
-  // The main jar's agent runs before the main class is even loaded, as under java.
-  error = start_manifest_agent(settings, jar_dir);
+  // What the main jar's manifest asks, before its main class even loads, as under java.
+  error = apply_main_manifest(settings, jar_dir);
   EntryCall call;
   if (!error) error = prepare_entry(argc, argv, jvm_path, settings, z_list, module_path_text, resource_dir, &call);
   if (!error) {

@@ -20,9 +20,6 @@ STORED_TEXT(switch_no_archive, "--hull-no-archive");
 // ahead-of-time cache from what its VM recorded.
 STORED_TEXT(switch_assemble, "--hull-assemble-archive");
 
-// The VM option of the main jar's Enable-Native-Access ("%s" its value).
-STORED_TEXT(native_access_format, "--enable-native-access=%s");
-
 // Messages, formatted with format_text ("%s" UTF-16, "%S" 8-bit).
 STORED_TEXT(module_path_failure, "81 The launcher cannot find the path of its own file: %s");
 // "%s": a path of the run the user's locale cannot write (the file is fine).

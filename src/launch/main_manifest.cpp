@@ -2,37 +2,47 @@
 
 #include "base/memory.h"
 #include "base/stored.h"
-#include "base/text.h"
+#include "discovery/version.h"
 #include "environment/environment.h"
 #include "environment/environment_texts.h"
 #include "format/format_texts.h"
 #include "format/records.h"
 #include "jvm/launcher_agent.h"
-#include "launch/launch_texts.h"
+#include "jvm/module_access.h"
+#include "jvm/payload_classes.h"
+#include "jvm/vm_state.h"
 
-char16_t* manifest_vm_options(const char* settings8, int32_t feature) {
-  // A runtime of unknown version gets the module options: one before 9
-  // ignores options it does not know, and every later one reads them.
-  bool modules = feature == 0 || feature >= FIRST_MODULE_ACCESS;
-  char16_t* access = modules ? stored_setting(settings8, format_texts::key_manifest_options.bytes, nullptr) : nullptr;
-  char16_t* native = feature >= FIRST_NATIVE_ACCESS
-                         ? stored_setting(settings8, format_texts::key_manifest_native_access.bytes, nullptr)
-                         : nullptr;
-  if (native == nullptr) return access;
-  char16_t* option = format_stored(launch_texts::native_access_format.bytes, native);
-  tracked_free(native, __LINE__);
-  if (access == nullptr) return option;
-  char16_t* both = format_text("%s %s", access, option);
-  tracked_free(access, __LINE__);
-  tracked_free(option, __LINE__);
-  return both;
+namespace {
+
+// Four groups of four digits: the feature is the first.
+constexpr int64_t FEATURE_UNIT = 1000000000000;
+
+void module_access(const char* settings8, const char* stored_key8, bool open) {
+  char16_t* pairs = stored_setting(settings8, stored_key8, nullptr);
+  if (pairs != nullptr) add_module_access(pairs, open);
+  tracked_free(pairs, __LINE__);
 }
 
-char16_t* start_manifest_agent(const char* settings8, const char16_t* jar_dir16) {
+}  // namespace
+
+bool honours_native_access(const char16_t* java_version16) {
+  return java_version(java_version16, 0) / FEATURE_UNIT >= FIRST_NATIVE_ACCESS;
+}
+
+char16_t* apply_main_manifest(const char* settings8, const char16_t* jar_dir16) {
   char16_t* jar = stored_setting(settings8, format_texts::key_manifest_agent.bytes, nullptr);
-  if (jar == nullptr) return nullptr;
-  if (jar_dir16 != nullptr) jar = expand_stored(jar, environment_texts::token_jar_dir.bytes, jar_dir16);
-  char16_t* error = start_launcher_agent(jar);
+  if (jar != nullptr && jar_dir16 != nullptr) jar = expand_stored(jar, environment_texts::token_jar_dir.bytes, jar_dir16);
+  char16_t* error = jar != nullptr ? start_launcher_agent(jar) : nullptr;
   tracked_free(jar, __LINE__);
-  return error;
+  if (error != nullptr) return error;
+  module_access(settings8, format_texts::key_manifest_exports.bytes, false);
+  module_access(settings8, format_texts::key_manifest_opens.bytes, true);
+  char16_t* native = stored_setting(settings8, format_texts::key_manifest_native_access.bytes, nullptr);
+  if (native != nullptr && main_env != nullptr) {
+    char16_t* version = running_java_version(main_env);
+    if (honours_native_access(version)) enable_native_access();
+    tracked_free(version, __LINE__);
+  }
+  tracked_free(native, __LINE__);
+  return nullptr;
 }

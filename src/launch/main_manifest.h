@@ -1,22 +1,19 @@
-// What the main jar's manifest asks of the VM, as java -jar reads it for
-// the runtime that runs it; hullpack writes it into the settings.
+// What the main jar's manifest asks of the running VM, as java -jar does
+// it before the main class loads; hullpack writes it into the settings.
 #pragma once
 
 #include <cstdint>
 
-// The first runtime feature that knows each attribute: java reads
-// Add-Opens, Add-Exports and Launcher-Agent-Class from 9 on, and
-// Enable-Native-Access from 22 on.
-constexpr int32_t FIRST_MODULE_ACCESS = 9;
+// java reads Enable-Native-Access from Java 22 on; before that a runtime
+// ignores the attribute (and has no entry for it).
 constexpr int32_t FIRST_NATIVE_ACCESS = 22;
 
-// The VM options for a runtime of `feature` (0 when unknown): the
-// jvm.manifest.options unless the runtime is before Java 9 (whose VM
-// knows no modules), and --enable-native-access with the value of
-// jvm.manifest.native.access on Java 22 and later; NULL for none.
-char16_t* manifest_vm_options(const char* settings8, int32_t feature);
+// True when the running VM's java.version names Java 22 or later.
+bool honours_native_access(const char16_t* java_version16);
 
-// Starts the agent of jvm.manifest.agent, its %JARDIR% replaced by
-// `jar_dir` (NULL: none), in the running VM; NULL when there is none or it
-// ran, else the numbered message.
-char16_t* start_manifest_agent(const char* settings8, const char16_t* jar_dir16);
+// In java's order: the agent of jvm.manifest.agent (its %JARDIR% replaced
+// by `jar_dir`, NULL: none), then jvm.manifest.exports and
+// jvm.manifest.opens, then jvm.manifest.native.access on a runtime that
+// honours it. NULL, or the numbered message of an agent that failed, which
+// ends the run before the rest, as under java.
+char16_t* apply_main_manifest(const char* settings8, const char16_t* jar_dir16);

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -323,12 +322,12 @@ TEST(Jvm, HullctlAsksARunningLauncher) {
   EXPECT_NE(std::string(launcher.begin(), launcher.end()).find("exit code=0"), std::string::npos);
 }
 
-// The main jar's manifest reaches the VM as java -jar gives it: its module
-// options after the launcher's own and before jvm.options, its
-// Enable-Native-Access only on a runtime that says it is 22 or later (the
-// registered stand-in says nothing: it gets none), and its agent through
-// java.instrument's loadAgent with the jar in the cache, before the entry.
-// An agent that throws ends the run with 54.
+// The main jar's manifest reaches the running VM as java -jar applies it,
+// in java's order: the agent through java.instrument's loadAgent with the
+// jar in the cache, then the JDK's own calls for each package of
+// Add-Exports and Add-Opens, then native access on a VM that says it is 22
+// or later (the stand-in says 1.8 unless told), all before the entry and
+// none as a VM option. An agent that throws ends the run with 54 first.
 TEST(Jvm, TheMainJarsManifestReachesTheVm) {
   Package p;
   p.dir = make_work_dir("manifest");
@@ -342,58 +341,44 @@ TEST(Jvm, TheMainJarsManifestReachesTheVm) {
   ASSERT_EQ(0, std::system((shell_quote(HULL_JAR_TOOL) + " cfm " + shell_quote(p.dir + "/app.jar") + " " +
                             shell_quote(p.dir + "/manifest.txt") + " -C " + shell_quote(p.dir + "/jar") +
                             " demo/Main.class").c_str()));
-  const auto pack = [&](const std::string& more) {
-    std::string err;
-    std::remove(p.exe.c_str());
-    EXPECT_EQ(0, run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(p.exe) +
-                                  " --name 'Jar App' --jar " + shell_quote(p.dir + "/app.jar") +
-                                  " --set jvm.options=-Dafter=1 " + more,
-                              &err))
-        << err;
-  };
-  const auto texts = [&]() {
+  std::string err;
+  ASSERT_EQ(0, run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(p.exe) +
+                                " --name 'Jar App' --jar " + shell_quote(p.dir + "/app.jar"),
+                            &err))
+      << err;
+  const auto steps = [&]() {
     std::vector<std::string> out;
-    for (const std::string& line : log_lines(p, "option ")) out.push_back(line.substr(line.find(" text=") + 6));
+    for (const char* prefix : {"agent jar ", "module access ", "native access ", "argument 0 "}) {
+      for (const std::string& line : log_lines(p, prefix)) out.push_back(line);
+    }
     return out;
   };
-  const auto has = [](const std::vector<std::string>& v, const std::string& s) {
-    return std::find(v.begin(), v.end(), s) != v.end();
-  };
-  pack("");
   RunResult r = run_exe(p.exe, {"--hull-trace"}, standin_env(p, ""));
   ASSERT_EQ(r.exit_code, 0) << r.out;
-  std::vector<std::string> options = texts();
-  const auto after = std::find(options.begin(), options.end(), "-Dafter=1");
-  ASSERT_GE(after - options.begin(), 3) << r.out;
-  EXPECT_EQ(std::vector<std::string>(after - 3, after),
-            (std::vector<std::string>{"--add-exports=java.base/sun.nio.ch=ALL-UNNAMED",
-                                      "--add-opens=java.base/java.lang=ALL-UNNAMED",
-                                      "--add-opens=java.base/java.io=ALL-UNNAMED"}));
-  EXPECT_FALSE(has(options, "--enable-native-access=ALL-UNNAMED"));
   const std::string class_path = traced(r.out, "vm class path=");
   const std::string entry = class_path.substr(0, class_path.find("\\app.jar"));
-  EXPECT_EQ(log_lines(p, "agent jar "), (std::vector<std::string>{"agent jar string:" + entry + "\\app.jar"}));
+  const std::vector<std::string> in_order = {"agent jar string:" + entry + "\\app.jar",
+                                             "module access addExportsToAllUnnamed java.base/sun.nio.ch",
+                                             "module access addOpensToAllUnnamed java.base/java.lang",
+                                             "module access addOpensToAllUnnamed java.base/java.io",
+                                             "argument 0 string:D"};
+  EXPECT_EQ(steps(), in_order);
   Bytes log = read_file(p.log);
   const std::string text(log.begin(), log.end());
-  EXPECT_LT(text.find("agent jar "), text.find("argument 0 ")) << "the agent starts before the entry";
+  EXPECT_LT(text.find("agent jar "), text.find("module access ")) << "the agent starts first, as under java";
+  EXPECT_LT(text.find("module access "), text.find("argument 0 ")) << "before the entry";
+  for (const std::string& line : log_lines(p, "option "))
+    EXPECT_EQ(line.find("--add-"), std::string::npos) << "no VM option: " << line;
 
-  // A runtime whose release file says 25 gets the native access too.
-  std::string standin = std::string(HULL_WIN32_DIR) + "/standin-runtime/bin/client/jvm.dll";
-  std::system(("mkdir -p " + shell_quote(p.dir + "/jre/bin/client") + " && cp " + shell_quote(standin) + " " +
-               shell_quote(p.dir + "/jre/bin/client/jvm.dll")).c_str());
-  write_text(p.dir + "/jre/release", "JAVA_VERSION=\"25.0.1\"\n");
-  pack("--set 'jre.path=jre\\bin\\client\\jvm.dll'");
   std::remove(p.log.c_str());
-  r = run_exe(p.exe, {"--hull-quiet"}, standin_env(p, ""));
+  r = run_exe(p.exe, {"--hull-quiet"}, standin_env(p, "version=25.0.1"));
   ASSERT_EQ(r.exit_code, 0) << r.out;
-  options = texts();
-  EXPECT_TRUE(has(options, "--enable-native-access=ALL-UNNAMED"));
-  EXPECT_TRUE(has(options, "--add-opens=java.base/java.lang=ALL-UNNAMED"));
+  EXPECT_EQ(log_lines(p, "native access "), (std::vector<std::string>{"native access for all unnamed modules"}));
 
   std::remove(p.log.c_str());
   r = run_exe(p.exe, {}, standin_env(p, "agent=throw:java/lang/IllegalStateException"));
   EXPECT_EQ(r.exit_code, 54) << r.out;
   EXPECT_NE(r.out.find("54 "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("error loading java agent in app.jar"), std::string::npos) << r.out;
-  EXPECT_TRUE(log_lines(p, "argument 0 ").empty()) << "the entry ran after the agent failed";
+  EXPECT_EQ(steps(), (std::vector<std::string>{in_order[0]})) << "nothing runs after the agent failed";
 }

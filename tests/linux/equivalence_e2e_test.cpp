@@ -221,6 +221,9 @@ TEST_F(Equivalence, TheMainJarsManifestActsAsUnderJavaJar) {
   } cases[] = {
       {"opens", false, "java.lang opened: true\njava.util opened: 0\n", 0, 0},
       {"opens", true, "java.lang opened: true\njava.util opened: 0\n", 0, 0},
+      // A module or package the runtime lacks is passed over without a word.
+      {"absent", false, "java.lang opened: true\njava.util opened: 0\n", 0, 0},
+      {"absent", true, "java.lang opened: true\njava.util opened: 0\n", 0, 0},
       {"exports", false, "jdk.internal.misc exported: true\n", 0, 0},
       {"exports", true, "jdk.internal.misc exported: true\n", 0, 0},
       // 17 ignores the attribute and gets no option; on 25 the restricted

@@ -85,6 +85,7 @@ struct Script {
   std::vector<std::string> entry;       // steps of the entry call
   std::vector<std::string> main;        // steps of main, when the entry names a main class
   std::vector<std::string> agent;       // steps of java.instrument's loadAgent, the main jar's agent
+  std::string version = "1.8.0_standin";  // the java.version it reports
   std::vector<std::string> define_fail; // classes whose DefineClass fails
   std::vector<std::string> too_new;     // classes DefineClass refuses as for a newer Java
   std::vector<std::string> missing;     // classes FindClass does not find
@@ -135,6 +136,7 @@ void read_script(HMODULE self) {
     else if (key == "entry") script.entry = split(value, '|');
     else if (key == "main") script.main = split(value, '|');
     else if (key == "agent") script.agent = split(value, '|');
+    else if (key == "version") script.version = value;
     else if (key == "define_fail") script.define_fail = split(value, ',');
     else if (key == "too_new") script.too_new = split(value, ',');
     else if (key == "missing") script.missing = split(value, ',');
@@ -395,9 +397,11 @@ jobject call_static_object(jclass c, jmethodID id, va_list ap) {
   if (m->name == "getProperty") {
     // A system property: the stand-in's version, whatever is asked.
     jobject s = make(Kind::string, "java/lang/String");
-    object(s)->units = u"1.8.0_standin";
+    for (char c : script.version) object(s)->units += static_cast<unsigned char>(c);
     return s;
   }
+  // The boot layer, for the main jar's Add-Exports and Add-Opens.
+  if (m->signature == "()Ljava/lang/ModuleLayer;") return make(Kind::object, "java/lang/ModuleLayer");
   return play_entry(va_arg(ap, jobject));
 }
 
@@ -430,9 +434,41 @@ jobject call_object(jobject o, jmethodID id, va_list ap) {
              b ? static_cast<unsigned>(b->size()) : 0u, b ? hex(b->data(), b->size()).c_str() : "");
     return nullptr;
   }
+  // The boot layer holds every module: its Optional, the module and its
+  // packages each carry the module's name.
+  if (m->name == "findModule" || m->name == "orElse" || m->name == "getPackages") {
+    const char* made = m->name == "findModule" ? "java/util/Optional" : m->name == "orElse" ? "java/lang/Module" : "java/util/Set";
+    jobject r = make(Kind::object, made);
+    if (m->name == "findModule") {
+      jobject name = va_arg(ap, jobject);
+      object(r)->units = name ? object(name)->units : u"";
+      log_line("findModule %s", describe(name).c_str());
+    } else {
+      object(r)->units = object(o)->units;
+    }
+    return r;
+  }
   log_line("CallObjectMethod %s %s %s", describe(o).c_str(), m->name.c_str(), m->signature.c_str());
   return nullptr;
 }
+
+// Set.contains of a module's packages: every module holds every package.
+jboolean call_boolean(jobject o, jmethodID id, va_list ap) {
+  require_no_pending("CallBooleanMethod");
+  Method* m = method_of(id);
+  jobject item = va_arg(ap, jobject);
+  log_line("CallBooleanMethod %s %s module %s %s", describe(o).c_str(), m->name.c_str(),
+           o ? utf8_of(object(o)->units).c_str() : "", describe(item).c_str());
+  return JNI_TRUE;
+}
+jboolean JNICALL CallBooleanMethod(JNIEnv*, jobject o, jmethodID m, ...) {
+  va_list ap;
+  va_start(ap, m);
+  jboolean r = call_boolean(o, m, ap);
+  va_end(ap);
+  return r;
+}
+jboolean JNICALL CallBooleanMethodV(JNIEnv*, jobject o, jmethodID m, va_list ap) { return call_boolean(o, m, ap); }
 
 jobject JNICALL CallObjectMethod(JNIEnv*, jobject o, jmethodID m, ...) {
   va_list ap;
@@ -449,6 +485,19 @@ void call_static_void(jclass c, jmethodID id, va_list ap) {
   Method* m = method_of(id);
   log_line("CallStaticVoidMethod %s %s %s", describe(c).c_str(), m->name.c_str(), m->signature.c_str());
   // Beside main, the launcher calls only java.instrument's loadAgent(String).
+  // The JDK's own entries for the main jar's Add-Exports, Add-Opens and
+  // Enable-Native-Access.
+  if (m->name == "addExportsToAllUnnamed" || m->name == "addOpensToAllUnnamed") {
+    jobject module = va_arg(ap, jobject);
+    jobject package = va_arg(ap, jobject);
+    log_line("module access %s %s/%s", m->name.c_str(), module ? utf8_of(object(module)->units).c_str() : "(null)",
+             package ? utf8_of(object(package)->units).c_str() : "(null)");
+    return;
+  }
+  if (m->name == "addEnableNativeAccessToAllUnnamed") {
+    log_line("native access for all unnamed modules");
+    return;
+  }
   if (m->name == "loadAgent") {
     log_line("agent jar %s", describe(va_arg(ap, jobject)).c_str());
     play("agent", script.agent);
@@ -693,6 +742,8 @@ void build_tables() {
   e.CallObjectMethod = CallObjectMethod;
   e.CallObjectMethodV = CallObjectMethodV;
   e.CallVoidMethod = CallVoidMethod;
+  e.CallBooleanMethod = CallBooleanMethod;
+  e.CallBooleanMethodV = CallBooleanMethodV;
   e.CallStaticVoidMethod = CallStaticVoidMethod;
   e.CallStaticVoidMethodV = CallStaticVoidMethodV;
   e.GetStaticMethodID = GetStaticMethodID;

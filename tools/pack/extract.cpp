@@ -200,7 +200,8 @@ void write_settings(const Target& t, const Listing& l, bool carries_java_side, W
   // The runtime image's entry is a hash hullpack takes again of the image,
   // and what the main jar's manifest gives the VM it reads again from the jar.
   const std::u16string own[] = {latin1_to_utf16(settings_keys::runtime_entry),
-                                latin1_to_utf16(settings_keys::manifest_options),
+                                latin1_to_utf16(settings_keys::manifest_exports),
+                                latin1_to_utf16(settings_keys::manifest_opens),
                                 latin1_to_utf16(settings_keys::manifest_native_access),
                                 latin1_to_utf16(settings_keys::manifest_agent)};
   const auto hullpacks = [&](const ListedSetting& s) {

@@ -227,29 +227,27 @@ TEST(ManifestTest, AttributesForTheVm) {
 
 // An Add-Opens or Add-Exports value split as java splits it, each element
 // that java would pass over left out with a warning.
-TEST(ManifestTest, ModuleAccessOptionsAsJavaSplitsTheValue) {
+TEST(ManifestTest, ModulePairsAsJavaSplitsTheValue) {
   const struct {
     const char* value;
-    bool open;
-    std::vector<std::string> options;
+    std::vector<std::string> pairs;
     size_t warnings;
   } cases[] = {
-      {"java.base/java.lang", true, {"--add-opens=java.base/java.lang=ALL-UNNAMED"}, 0},
-      {"  java.base/java.lang   java.desktop/sun.awt ", false,
-       {"--add-exports=java.base/java.lang=ALL-UNNAMED", "--add-exports=java.desktop/sun.awt=ALL-UNNAMED"}, 0},
+      {"java.base/java.lang", {"java.base/java.lang"}, 0},
+      {"  java.base/java.lang   java.desktop/sun.awt ", {"java.base/java.lang", "java.desktop/sun.awt"}, 0},
       // java's split drops the empty names at the end.
-      {"java.base/java.lang/", true, {"--add-opens=java.base/java.lang=ALL-UNNAMED"}, 0},
-      {"java.base", true, {}, 1},
-      {"java.base/a/b /java.lang java.base/", true, {}, 3},
-      // Nothing that would change the option itself.
-      {"java.base/java.lang=x a,b/c", true, {}, 2},
-      {"", true, {}, 0},
+      {"java.base/java.lang/", {"java.base/java.lang"}, 0},
+      {"java.base", {}, 1},
+      {"java.base/a/b /java.lang java.base/", {}, 3},
+      // Nothing that would change the pair's meaning.
+      {"java.base/java.lang=x a,b/c", {}, 2},
+      {"", {}, 0},
   };
   for (const auto& c : cases) {
     std::vector<std::string> warnings;
-    EXPECT_EQ(module_access_options(c.value, c.open, "app.jar", &warnings), c.options) << c.value;
+    EXPECT_EQ(module_pairs(c.value, "Add-Opens", "app.jar", &warnings), c.pairs) << c.value;
     EXPECT_EQ(warnings.size(), c.warnings) << c.value;
-    for (const std::string& w : warnings) EXPECT_NE(w.find("\"app.jar\""), std::string::npos) << w;
+    for (const std::string& w : warnings) EXPECT_NE(w.find("Add-Opens of \"app.jar\""), std::string::npos) << w;
   }
 }
 
@@ -762,7 +760,7 @@ TEST_F(JarsTest, TheMainJarsManifestBecomesSettingsOfItsOwn) {
   const std::string all =
       "Main-Class: app.Main\nAdd-Opens: java.base/java.lang\nAdd-Exports: java.base/jdk.internal.misc\n"
       "Enable-Native-Access: ALL-UNNAMED\nLauncher-Agent-Class: app.Agent\n";
-  const std::string opens = "--add-exports=java.base/jdk.internal.misc=ALL-UNNAMED --add-opens=java.base/java.lang=ALL-UNNAMED";
+
   const struct {
     const char* what;
     std::string manifest;
@@ -770,20 +768,24 @@ TEST_F(JarsTest, TheMainJarsManifestBecomesSettingsOfItsOwn) {
     const char* main_class;  // --main-class, or none
     bool classes;            // a --classes directory too
     int code;
-    std::string options, native, agent;
+    std::string exports, opens, native, agent;
   } cases[] = {
-      {"every attribute", all, false, "", false, EXIT_OK, opens, "ALL-UNNAMED", "%JARDIR%\\app.jar"},
-      {"the same main class given", all, false, "app.Main", false, EXIT_OK, opens, "ALL-UNNAMED", "%JARDIR%\\app.jar"},
+      {"every attribute", all, false, "", false, EXIT_OK, "java.base/jdk.internal.misc", "java.base/java.lang", "ALL-UNNAMED",
+       "%JARDIR%\\app.jar"},
+      {"the same main class given", all, false, "app.Main", false, EXIT_OK, "java.base/jdk.internal.misc",
+       "java.base/java.lang", "ALL-UNNAMED", "%JARDIR%\\app.jar"},
       // The agent's jar comes after the --classes directory's in the entry.
-      {"with --classes", all, false, "", true, EXIT_OK, opens, "ALL-UNNAMED", "%JARDIR%\\app.jar"},
-      {"another main class, as java -cp", all, false, "app.Other", false, EXIT_OK, "(none)", "(none)", "(none)"},
-      {"no attribute", "Main-Class: app.Main\n", false, "", false, EXIT_OK, "(none)", "(none)", "(none)"},
-      {"eager, no agent", "Main-Class: app.Main\nAdd-Opens: java.base/java.lang\n", true, "", false, EXIT_OK,
-       "--add-opens=java.base/java.lang=ALL-UNNAMED", "(none)", "(none)"},
+      {"with --classes", all, false, "", true, EXIT_OK, "java.base/jdk.internal.misc", "java.base/java.lang", "ALL-UNNAMED",
+       "%JARDIR%\\app.jar"},
+      {"another main class, as java -cp", all, false, "app.Other", false, EXIT_OK, "(none)", "(none)", "(none)",
+       "(none)"},
+      {"no attribute", "Main-Class: app.Main\n", false, "", false, EXIT_OK, "(none)", "(none)", "(none)", "(none)"},
+      {"eager, no agent", "Main-Class: app.Main\nAdd-Opens: java.base/java.lang  java.base/java.io\n", true, "", false,
+       EXIT_OK, "(none)", "java.base/java.lang java.base/java.io", "(none)", "(none)"},
       // java starts an agent from its jar, which an eager package lacks.
-      {"eager with an agent", all, true, "", false, EXIT_USAGE, "", "", ""},
+      {"eager with an agent", all, true, "", false, EXIT_USAGE, "", "", "", ""},
       {"a native access java refuses", "Main-Class: app.Main\nEnable-Native-Access: app\n", false, "", false,
-       EXIT_INPUT, "", "", ""},
+       EXIT_INPUT, "", "", "", ""},
   };
   for (const auto& c : cases) {
     fs::remove(options.out);
@@ -805,12 +807,13 @@ TEST_F(JarsTest, TheMainJarsManifestBecomesSettingsOfItsOwn) {
       EXPECT_NE(why.find("app.jar"), std::string::npos) << c.what << ": " << why;
       continue;
     }
-    EXPECT_EQ(setting("jvm.manifest.options"), c.options) << c.what;
+    EXPECT_EQ(setting("jvm.manifest.exports"), c.exports) << c.what;
+    EXPECT_EQ(setting("jvm.manifest.opens"), c.opens) << c.what;
     EXPECT_EQ(setting("jvm.manifest.native.access"), c.native) << c.what;
     EXPECT_EQ(setting("jvm.manifest.agent"), c.agent) << c.what;
   }
   // The keys are hullpack's: a user's line of one is refused.
-  options.settings = {Setting{"jvm.manifest.options", "--add-opens=java.base/java.io=ALL-UNNAMED"}};
+  options.settings = {Setting{"jvm.manifest.opens", "java.base/java.io"}};
   std::string why;
   EXPECT_EQ(failure_code([&] { pack(options); }, &why), EXIT_SETTINGS) << why;
 }

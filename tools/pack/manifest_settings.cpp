@@ -27,15 +27,14 @@ bool plain_name(const std::string& name) {
   return true;
 }
 
-const char* const MANIFEST_KEYS[] = {settings_keys::manifest_options, settings_keys::manifest_native_access,
-                                     settings_keys::manifest_agent};
+const char* const MANIFEST_KEYS[] = {settings_keys::manifest_exports, settings_keys::manifest_opens,
+                                     settings_keys::manifest_native_access, settings_keys::manifest_agent};
 
 }  // namespace
 
-std::vector<std::string> module_access_options(const std::string& value, bool open, const std::string& jar,
-                                               std::vector<std::string>* warnings) {
-  const std::string attribute = open ? "Add-Opens" : "Add-Exports";
-  std::vector<std::string> options;
+std::vector<std::string> module_pairs(const std::string& value, const std::string& attribute, const std::string& jar,
+                                      std::vector<std::string>* warnings) {
+  std::vector<std::string> pairs;
   // java splits at each blank; the empty elements between two are nothing.
   for (const std::string& element : split_at(value, ' ')) {
     if (element.empty()) continue;
@@ -47,10 +46,21 @@ std::vector<std::string> module_access_options(const std::string& value, bool op
                           ", which is no module/package; skipped, as java does");
       continue;
     }
-    options.push_back(std::string(open ? "--add-opens=" : "--add-exports=") + parts[0] + "/" + parts[1] + "=ALL-UNNAMED");
+    pairs.push_back(parts[0] + "/" + parts[1]);
   }
-  return options;
+  return pairs;
 }
+
+namespace {
+
+// The pairs joined by one blank, a setting when there are any.
+void add_pairs(const std::vector<std::string>& pairs, const char* key, std::vector<Setting>* settings) {
+  std::string joined;
+  for (const std::string& p : pairs) joined += (joined.empty() ? "" : " ") + p;
+  if (!joined.empty()) settings->push_back(Setting{key, joined, "the manifest"});
+}
+
+}  // namespace
 
 void add_manifest_settings(const Manifest& first, const std::string& jar_path, const std::string& main_class,
                            const std::string& agent_jar, std::vector<Setting>* settings,
@@ -58,16 +68,8 @@ void add_manifest_settings(const Manifest& first, const std::string& jar_path, c
   // java -cp reads no manifest for the VM: only the jar whose Main-Class
   // starts is read as java -jar reads it.
   if (first.main_class.empty() || first.main_class != main_class) return;
-  std::vector<std::string> options = module_access_options(first.add_exports, false, jar_path, warnings);
-  for (std::string& o : module_access_options(first.add_opens, true, jar_path, warnings)) options.push_back(std::move(o));
-  if (options.size() > size_t(settings_keys::manifest_options_max))
-    fail(EXIT_SETTINGS, "the Add-Opens and Add-Exports of " + in_quotes(jar_path) + " name " +
-                            std::to_string(options.size()) + " packages, and the launcher takes at most " +
-                            std::to_string(settings_keys::manifest_options_max) +
-                            "; open a whole module's packages with jvm.options instead");
-  std::string joined;
-  for (const std::string& o : options) joined += (joined.empty() ? "" : " ") + o;
-  if (!joined.empty()) settings->push_back(Setting{settings_keys::manifest_options, joined, "the manifest"});
+  add_pairs(module_pairs(first.add_exports, "Add-Exports", jar_path, warnings), settings_keys::manifest_exports, settings);
+  add_pairs(module_pairs(first.add_opens, "Add-Opens", jar_path, warnings), settings_keys::manifest_opens, settings);
   if (first.has_native_access) {
     if (first.native_access != "ALL-UNNAMED")
       fail(EXIT_INPUT, "the manifest of " + in_quotes(jar_path) + " gives Enable-Native-Access: " +
