@@ -70,7 +70,8 @@ void add_pair(JNIEnv* env, const Access& a, const char16_t* module16, const char
   jstring module_name = new_jstring(env, module16);
   jstring package_name = new_jstring(env, package16);
   jobject found = env->CallObjectMethod(a.layer, a.find, module_name);
-  jobject module = found && !env->ExceptionCheck() ? env->CallObjectMethod(found, a.or_else, nullptr) : nullptr;
+  jobject none = nullptr;
+  jobject module = found && !env->ExceptionCheck() ? env->CallObjectMethod(found, a.or_else, none) : nullptr;
   jobject packages = module && !env->ExceptionCheck() ? env->CallObjectMethod(module, a.packages) : nullptr;
   bool holds = packages && !env->ExceptionCheck() && env->CallBooleanMethod(packages, a.contains, package_name);
   if (holds && !env->ExceptionCheck()) {
@@ -78,8 +79,11 @@ void add_pair(JNIEnv* env, const Access& a, const char16_t* module16, const char
     env->CallStaticVoidMethod(a.modules, a.add, module, package_name);
   }
   env->ExceptionClear();
-  env->DeleteLocalRef(module_name);
-  env->DeleteLocalRef(package_name);
+  // A main thread with no Java frame keeps its local references: a long
+  // list of pairs would pile them up.
+  jobject made[] = {module_name, package_name, found, module, packages};
+  for (jobject o : made)
+    if (o != nullptr) env->DeleteLocalRef(o);
 }
 
 }  // namespace
