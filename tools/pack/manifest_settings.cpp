@@ -79,8 +79,8 @@ void add_manifest_settings(const Manifest& first, const std::string& jar_path, c
   }
   if (first.launcher_agent.empty()) return;
   if (agent_jar.empty())
-    fail(EXIT_USAGE, "the manifest of " + in_quotes(jar_path) + " names the agent " + first.launcher_agent +
-                         " (Launcher-Agent-Class), which java starts from the jar itself; with --eager-jars the "
+    fail(EXIT_USAGE, "the manifest of " + in_quotes(jar_path) + " names the agent " +
+                         in_quotes(first.launcher_agent) + " (Launcher-Agent-Class), which java starts from the jar itself; with --eager-jars the "
                          "package carries no jar: leave --eager-jars out");
   settings->push_back(Setting{settings_keys::manifest_agent, agent_jar, "the manifest"});
 }
