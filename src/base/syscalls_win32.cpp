@@ -251,3 +251,31 @@ char16_t* short_path(const char16_t* path16) {
   DWORD n = GetShortPathNameW(w(path16), buffer, SYSCALL_BUFFER_UNITS);
   return length_fits(n) ? copy_text(u16(buffer)) : nullptr;
 }
+
+namespace {
+
+struct ThreadBody {
+  void (*body)(void*);
+  void* argument;
+};
+
+DWORD WINAPI run_body(void* start) {
+  ThreadBody* b = static_cast<ThreadBody*>(start);
+  b->body(b->argument);
+  return 0;
+}
+
+}  // namespace
+
+// As java.exe starts the thread it creates the VM on: the size reserved,
+// or, where the system refuses that, given as the first commit.
+bool run_on_new_thread(void (*body)(void* argument), void* argument, int64_t stack_bytes) {
+  ThreadBody start = {body, argument};
+  SIZE_T size = stack_bytes > 0 && uint64_t(stack_bytes) <= SIZE_MAX ? SIZE_T(stack_bytes) : 0;
+  HANDLE thread = CreateThread(nullptr, size, run_body, &start, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread == nullptr) thread = CreateThread(nullptr, size, run_body, &start, 0, nullptr);
+  if (thread == nullptr) return false;
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  return true;
+}
