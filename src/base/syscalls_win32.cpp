@@ -4,6 +4,7 @@
 // result, so the rest of the launcher only ever sees UTF-16.
 #include <windows.h>
 
+#include "base/entries.h"
 #include "base/memory.h"
 #include "base/syscalls.h"
 #include "base/text.h"
@@ -259,7 +260,7 @@ struct ThreadBody {
   void* argument;
 };
 
-DWORD WINAPI run_body(void* start) {
+uint32_t HULL_STDCALL run_body(void* start) {
   ThreadBody* b = static_cast<ThreadBody*>(start);
   b->body(b->argument);
   return 0;
@@ -268,14 +269,16 @@ DWORD WINAPI run_body(void* start) {
 }  // namespace
 
 // As java.exe starts the thread it creates the VM on: the size reserved,
-// or, where the system refuses that, given as the first commit.
+// or, where the system refuses that, given as the first commit. Through
+// the bound entry, as every thread the stub starts.
 bool run_on_new_thread(void (*body)(void* argument), void* argument, int64_t stack_bytes) {
   ThreadBody start = {body, argument};
-  SIZE_T size = stack_bytes > 0 && uint64_t(stack_bytes) <= SIZE_MAX ? SIZE_T(stack_bytes) : 0;
-  HANDLE thread = CreateThread(nullptr, size, run_body, &start, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (thread == nullptr) thread = CreateThread(nullptr, size, run_body, &start, 0, nullptr);
+  uintptr_t size = stack_bytes > 0 && uint64_t(stack_bytes) <= UINTPTR_MAX ? uintptr_t(stack_bytes) : 0;
+  uint32_t id = 0;
+  Handle thread = system_entries.create_thread(nullptr, size, run_body, &start, STACK_SIZE_PARAM_IS_A_RESERVATION, &id);
+  if (thread == nullptr) thread = system_entries.create_thread(nullptr, size, run_body, &start, 0, &id);
   if (thread == nullptr) return false;
-  WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
+  WaitForSingleObject(static_cast<HANDLE>(thread), INFINITE);
+  CloseHandle(static_cast<HANDLE>(thread));
   return true;
 }
