@@ -770,7 +770,6 @@ extern "C" jint JNICALL standin_default_args(void* args) {
 
 extern "C" jint JNICALL standin_create_vm(JavaVM** pvm, void** penv, void* args) {
   open_log();
-  log_line("thread stack reserve=%llu", thread_stack_reserve());
   JavaVMInitArgs* a = static_cast<JavaVMInitArgs*>(args);
   char dir[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, dir);
@@ -792,6 +791,7 @@ extern "C" jint JNICALL standin_create_vm(JavaVM** pvm, void** penv, void* args)
            pointer_value(vfprintf_hook));
   if (script.create_result != 0) {
     log_line("JNI_CreateJavaVM returns %d", script.create_result);
+    log_line("thread stack reserve=%llu", thread_stack_reserve());
     return script.create_result;
   }
   if (vm_exists) return JNI_EEXIST;
@@ -801,6 +801,7 @@ extern "C" jint JNICALL standin_create_vm(JavaVM** pvm, void** penv, void* args)
   *pvm = &vm_value;
   *penv = &env_value;
   log_line("JNI_CreateJavaVM returns 0");
+  log_line("thread stack reserve=%llu", thread_stack_reserve());
   return JNI_OK;
 }
 
