@@ -155,12 +155,21 @@ void set_launcher_options(const char16_t* const* given16, int32_t count) {
 }
 
 void set_java_command(const char16_t* main_class16, int32_t argc, char16_t** argv) {
-  char16_t* text = format_stored(jvm_texts::java_command_format.bytes, main_class16);
+  char16_t* head = format_stored(jvm_texts::java_command_format.bytes, main_class16);
+  // Measured first and copied once: every argument may come, thousands of them.
+  int64_t units = length_16(head);
+  for (int32_t i = 0; i < argc; ++i) units += 1 + length_16(argv[i]);
+  char16_t* text = static_cast<char16_t*>(tracked_alloc(units < INT32_MAX / 2 ? int32_t(2 * units + 2) : -1));
+  int32_t at = length_16(head);
+  copy_bytes(text, head, 2 * at);
+  tracked_free(head, __LINE__);
   for (int32_t i = 0; i < argc; ++i) {
-    char16_t* longer = format_text("%s %s", text, argv[i]);
-    tracked_free(text, __LINE__);
-    text = longer;
+    text[at++] = u' ';
+    int32_t n = length_16(argv[i]);
+    copy_bytes(text + at, argv[i], 2 * n);
+    at += n;
   }
+  text[at] = 0;
   bool lossy = false;
   tracked_free(java_command, __LINE__);
   java_command = code_page_text(text, &lossy);
