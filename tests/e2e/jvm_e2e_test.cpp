@@ -127,6 +127,60 @@ TEST(Jvm, EachEndOfTheApplicationHasItsCodeAndReport) {
   }
 }
 
+// The thread that creates the VM and calls main has the stack the options
+// ask for, reserved: -Xss, or -XX:ThreadStackSize in KiB, the last one
+// winning; without one what the library's 1.1 defaults answer, and where
+// that is 0 (HotSpot on Windows) the executable's own default.
+TEST(Jvm, TheVmsThreadHasTheStackTheOptionsAskFor) {
+  const int64_t MiB = int64_t(1) << 20;
+  const struct {
+    const char* options;
+    const char* script;
+    int64_t reserve;  // 0: the executable's default
+    bool asks_defaults;
+  } cases[] = {
+      {"", "", 0, true},
+      {"", "default_stack=3145728", 3 * MiB, true},
+      {"-Xss4m", "default_stack=3145728", 4 * MiB, false},
+      {"-Xss4m -Xmx64m -XX:ThreadStackSize=6144", "", 6 * MiB, false},
+      {"-XX:ThreadStackSize=6144 -Xss5M", "", 5 * MiB, false},
+      {"-Xss0", "default_stack=3145728", 3 * MiB, true},
+      {"-Xss64m", "", 64 * MiB, false},
+  };
+  std::string default_reserve;
+  for (const auto& c : cases) {
+    Package p = package_app("stack", std::string("--set 'jvm.options=") + c.options + "'");
+    RunResult r = run_exe(p.exe, {}, standin_env(p, c.script));
+    EXPECT_EQ(r.exit_code, 0) << c.options << "\n" << r.out;
+    std::vector<std::string> reserve = log_lines(p, "thread stack reserve=");
+    ASSERT_EQ(reserve.size(), 1u) << c.options;
+    if (c.reserve == 0) {
+      default_reserve = reserve[0];
+    } else {
+      EXPECT_EQ(reserve[0], "thread stack reserve=" + std::to_string(c.reserve)) << c.options << " " << c.script;
+    }
+    EXPECT_EQ(log_lines(p, "JNI_GetDefaultJavaVMInitArgs version=0x10001").size(), c.asks_defaults ? 1u : 0u)
+        << c.options;
+  }
+  // The executable's default is no size asked above.
+  EXPECT_NE(default_reserve, "thread stack reserve=" + std::to_string(3 * MiB));
+  EXPECT_NE(default_reserve, "");
+}
+
+// Every argument of the command line reaches main, where 98 did.
+TEST(Jvm, EveryArgumentReachesMain) {
+  Package p = package_app("many");
+  std::vector<std::string> args;
+  for (int i = 0; i < 300; ++i) args.push_back("a" + std::to_string(i));
+  args.push_back("two words");
+  RunResult r = run_exe(p.exe, args, standin_env(p, "entry=main:demo/Main"));
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::vector<std::string> seen = log_lines(p, "main argument ");
+  ASSERT_EQ(seen.size(), 301u);
+  EXPECT_EQ(seen[299], "main argument 299 string:a299");
+  EXPECT_EQ(seen[300], "main argument 300 string:two words");
+}
+
 // The VM's print hook reaches standard output; an exception main leaves is
 // printed by the thread's handler on standard error, as under java, when
 // the main thread detaches.

@@ -73,14 +73,33 @@ bool readable(const std::string& path) { return access(path.c_str(), R_OK) == 0;
 
 // How standard error is compared.
 enum class Err {
-  same,         // byte for byte
-  then_report,  // java's, then the numbered report: its message as one line
-  substance,    // java's first line, without "Error: ", is in the report
+  same,       // byte for byte
+  vm_lines,   // java's, without the lines its launcher adds ("Error: ...")
+  substance,  // java's first line, without "Error: ", is in the report
 };
 
+// java's standard error without the lines of its launcher's own.
+std::string without_launcher_lines(const std::string& err) {
+  std::string kept;
+  for (size_t at = 0, end; at < err.size(); at = end + 1) {
+    end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    if (err.compare(at, 7, "Error: ") != 0) kept += err.substr(at, end + 1 - at);
+  }
+  return kept;
+}
+
+// Arguments that are no UTF-8: a lone byte, a sequence cut short at the
+// end, an overlong form, a surrogate's, one beyond U+10FFFF.
+const char* const NOT_UTF8 =
+    "\"$(printf '\\377')\" \"$(printf 'a\\303')\" \"$(printf '\\300\\257')\" \"$(printf '\\340\\200\\257')\" "
+    "\"$(printf '\\355\\240\\200')\" \"$(printf '\\364\\220\\200\\200')\" \"$(printf '\\360\\237\\230')\" "
+    "\"$(printf '\\341\\200\\300x')\" \"$(printf 'caf\\303\\251')\"";
+
 // Standard output byte for byte and the exit codes, for each application.
-// `java` gives 1 for an uncaught exception and a main it cannot start; the
-// launcher gives its report's number.
+// An uncaught exception and a VM that will not start end as under java,
+// with status 1; a main the launcher cannot start gives its report's number
+// where `java` gives 1.
 TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
   const struct {
     const char* main_class;
@@ -94,8 +113,16 @@ TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
       {"eq.Facts", "one 'two words' \xC3\xA9t\xC3\xA9", "", Err::same, "", 0, 0},
       // What the VM itself prints for standard error (a warning) goes there.
       {"eq.Facts", "", "-XX:+UseBiasedLocking", Err::same, "UseBiasedLocking", 0, 0},
-      {"eq.Thrower", "", "", Err::then_report, "Caused by: java.lang.IllegalArgumentException: the cause", 1, 50},
-      {"eq.BadInit", "", "", Err::then_report, "java.lang.ExceptionInInitializerError", 1, 50},
+      {"eq.Thrower", "", "", Err::same, "Caused by: java.lang.IllegalArgumentException: the cause", 1, 1},
+      {"eq.BadInit", "", "", Err::same, "java.lang.ExceptionInInitializerError", 1, 1},
+      // The VM's own lines when it will not start, aborted (on standard
+      // output, as HotSpot prints them there) or refused.
+      {"eq.Facts", "", "-Xmx1k", Err::same, "", 1, 1},
+      {"eq.Facts", "", "-XX:MaxHeapSize=abc", Err::vm_lines, "Invalid maximum heap size", 1, 1},
+      {"eq.Facts", "", "-Xss1k", Err::vm_lines, "", 1, 1},
+      // Every argument, and the units java makes of bytes that are no UTF-8.
+      {"eq.Units", "$(seq 200)", "", Err::same, "", 0, 0},
+      {"eq.Units", NOT_UTF8, "", Err::same, "", 0, 0},
       {"eq.NoMain", "", "", Err::substance, "", 1, 53},
       {"eq.NotStatic", "", "", Err::substance, "", 1, 53},
       {"eq.NotVoid", "", "", Err::substance, "", 1, 53},
@@ -120,13 +147,9 @@ TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
     };
     if (c.err == Err::same) {
       EXPECT_EQ(hull_err, java_err) << what;
-    } else if (c.err == Err::then_report) {
-      EXPECT_NE(java_err.find("Exception in thread \"main\" "), std::string::npos) << what << java_err;
-      EXPECT_EQ(hull_err.substr(0, java_err.size()), java_err) << what;
-      std::string rest = hull_err.substr(std::min(java_err.size(), hull_err.size()));
-      EXPECT_EQ(rest.rfind(report, 0), 0u) << what << rest;
-      EXPECT_EQ(count_of(rest, "\n"), 3u) << what << rest;
-      EXPECT_TRUE(ends_explained(rest)) << what << rest;
+    } else if (c.err == Err::vm_lines) {
+      EXPECT_NE(java_err.find("Error: "), std::string::npos) << what << java_err;
+      EXPECT_EQ(hull_err, without_launcher_lines(java_err)) << what;
     } else {
       std::string line = java_err.substr(0, java_err.find('\n'));
       ASSERT_EQ(line.rfind("Error: ", 0), 0u) << what << java_err;
@@ -136,6 +159,27 @@ TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
       EXPECT_EQ(count_of(hull_err, "\n"), 3u) << what << hull_err;
       EXPECT_TRUE(ends_explained(hull_err)) << what << hull_err;
     }
+  }
+}
+
+// The depth a main can recurse to, with -Xint so each call takes the same
+// stack: the thread that runs main has the stack -Xss asks for, as under
+// java, and without -Xss the VM's default, as java asks the VM for it.
+TEST_F(Equivalence, MainsStackFollowsXss) {
+  for (const char* size : {"", "-Xss256k", "-Xss4m", "-Xss512m"}) {
+    const std::string options = std::string("-Xint ") + size;
+    std::string app = package(std::string("depth") + size, "eq.Depth", options);
+    int java = sh(quote(JAVA_PATH) + " " + options + " -cp " + quote(EQUIVALENCE_CLASSES) +
+                  " eq.Depth >java.out 2>java.err");
+    int hull = sh(quote(app) + " >hull.out 2>hull.err");
+    ASSERT_EQ(java, 0) << size << read_text(work + "/java.err");
+    ASSERT_EQ(hull, 0) << size << read_text(work + "/hull.err");
+    const std::string java_out = read_text(work + "/java.out"), hull_out = read_text(work + "/hull.out");
+    ASSERT_EQ(java_out.rfind("depth: ", 0), 0u) << java_out;
+    ASSERT_EQ(hull_out.rfind("depth: ", 0), 0u) << hull_out;
+    const double java_depth = std::stod(java_out.substr(7)), hull_depth = std::stod(hull_out.substr(7));
+    EXPECT_LT(hull_depth, java_depth * 1.3) << size << ": java " << java_out << "package " << hull_out;
+    EXPECT_GT(hull_depth * 1.3, java_depth) << size << ": java " << java_out << "package " << hull_out;
   }
 }
 
