@@ -197,7 +197,9 @@ TEST_F(Native, RuntimeProblemsOfferTheDownloadPage) {
     EXPECT_EQ(r.err.find(opened) != std::string::npos, row.says_opened) << r.err;
     EXPECT_EQ(r.err.find("accepts.\n" + address) != std::string::npos, !row.says_opened) << r.err;
     EXPECT_EQ(exists(work + "/opened"), row.opener_code >= 0);
-    if (row.opener_code >= 0) EXPECT_EQ(read_text(work + "/opened"), page);
+    if (row.opener_code >= 0) {
+      EXPECT_EQ(read_text(work + "/opened"), page);
+    }
   }
 }
 
