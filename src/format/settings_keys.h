@@ -23,6 +23,9 @@ inline constexpr char startup_archive[] = "startup.archive";
 inline constexpr char jars_entry[] = "jars.entry";
 // The cache entry of the runtime image a package carries (BLOCK_RUNTIME).
 inline constexpr char runtime_entry[] = "runtime.entry";
+// The cache entry of the application's directory a package carries
+// (BLOCK_APP), whose place the token %APPDIR% names.
+inline constexpr char app_entry[] = "app.entry";
 // What the main jar's manifest asks of the VM, as java -jar reads it,
 // written by hullpack: the "module/package" pairs of Add-Exports and
 // Add-Opens, Enable-Native-Access's value, and the jar whose

@@ -29,9 +29,10 @@ bool honours_native_access(const char16_t* java_version16) {
   return java_version(java_version16, 0) / FEATURE_UNIT >= FIRST_NATIVE_ACCESS;
 }
 
-char16_t* apply_main_manifest(const char* settings8, const char16_t* jar_dir16) {
+char16_t* apply_main_manifest(const char* settings8, const char16_t* jar_dir16, const char16_t* app_dir16) {
   char16_t* jar = stored_setting(settings8, format_texts::key_manifest_agent.bytes, nullptr);
   if (jar != nullptr && jar_dir16 != nullptr) jar = expand_stored(jar, environment_texts::token_jar_dir.bytes, jar_dir16);
+  if (jar != nullptr && app_dir16 != nullptr) jar = expand_stored(jar, environment_texts::token_app_dir.bytes, app_dir16);
   char16_t* error = jar != nullptr ? start_launcher_agent(jar) : nullptr;
   tracked_free(jar, __LINE__);
   if (error != nullptr) return error;
