@@ -891,6 +891,19 @@ TEST_F(JarsTest, TheMainJarsManifestBecomesSettingsOfItsOwn) {
     EXPECT_EQ(setting("jvm.manifest.native.access"), c.native) << c.what;
     EXPECT_EQ(setting("jvm.manifest.agent"), c.agent) << c.what;
   }
+  // The jar whose Main-Class starts is java -jar's, wherever it stands.
+  fs::remove(options.out);
+  make_jar(dir, dir / "lib.jar", {{"lib/L.class", class_file("lib/L")}}, "Add-Opens: java.base/java.net\n");
+  make_jar(dir, dir / "app.jar", {{"app/Main.class", class_file("app/Main")}, {"app/Agent.class", class_file("app/Agent")}},
+           all);
+  options.jars = {(dir / "lib.jar").string(), (dir / "app.jar").string()};
+  options.eager_jars = false;
+  options.main_class.clear();
+  options.classes_dir.clear();
+  pack(options);
+  EXPECT_EQ(setting("jvm.manifest.opens"), "java.base/java.lang");
+  EXPECT_EQ(setting("jvm.manifest.agent"), "%JARDIR%\\app.jar");
+
   // The keys are hullpack's: a user's line of one is refused.
   options.settings = {Setting{"jvm.manifest.opens", "java.base/java.io"}};
   std::string why;
