@@ -74,20 +74,64 @@ char16_t* end_as_java_does(JNIEnv* env, const char16_t* jvm_path16) {
   return uncaught ? format_stored(jvm_texts::uncaught_exception.bytes, jvm_path16) : nullptr;
 }
 
-// main(String[]) of the class the entry named, called as java calls it, so
-// the application's main is the thread's bottom frame. A class whose
-// initializer throws leaves that exception pending, as under java.
-char16_t* call_main(JNIEnv* env, jclass main_class, int32_t argc, char16_t** argv, const char16_t* jvm_path16) {
+// The form of main the entry chose (its mainType), as java's launcher asks
+// its helper: 0, a static main(String[]), for a Java side without one.
+constexpr int32_t MAIN_WITHOUT_ARGUMENTS = 1;
+constexpr int32_t MAIN_OF_INSTANCE = 2;
+
+int32_t main_type(JNIEnv* env, jclass bootstrap) {
+  char* name = unscramble_text(java_names::main_type_method.bytes);
+  char* signature = unscramble_text(java_names::main_type_signature.bytes);
+  jmethodID m = env->GetStaticMethodID(bootstrap, name, signature);
+  tracked_free(name, __LINE__);
+  tracked_free(signature, __LINE__);
+  if (m == nullptr) {
+    env->ExceptionClear();
+    return 0;
+  }
+  int32_t type = env->CallStaticIntMethod(bootstrap, m);
+  return env->ExceptionCheck() ? 0 : type;
+}
+
+// The instance an instance main runs on, made with the class's
+// constructor without arguments, as java makes it; NULL with its
+// exception pending.
+jobject main_instance(JNIEnv* env, jclass main_class) {
+  char* name = unscramble_text(java_names::constructor_method.bytes);
+  char* signature = unscramble_text(java_names::no_arguments_signature.bytes);
+  jmethodID constructor = env->GetMethodID(main_class, name, signature);
+  tracked_free(name, __LINE__);
+  tracked_free(signature, __LINE__);
+  return constructor != nullptr ? env->NewObject(main_class, constructor) : nullptr;
+}
+
+// The main of the class the entry named, in the form it chose, called as
+// java calls it, so the application's main is the thread's bottom frame. A
+// class whose initializer (or constructor) throws leaves that exception
+// pending, as under java.
+char16_t* call_main(JNIEnv* env, const EntryCall& call, jclass main_class, const char16_t* jvm_path16) {
+  const int32_t type = main_type(env, call.bootstrap);
+  const bool with_arguments = (type & MAIN_WITHOUT_ARGUMENTS) == 0;
+  jobject instance = nullptr;
+  if ((type & MAIN_OF_INSTANCE) != 0) {
+    instance = main_instance(env, main_class);
+    if (instance == nullptr) return end_as_java_does(env, jvm_path16);
+  }
   char* name = unscramble_text(java_names::main_method.bytes);
-  char* signature = unscramble_text(java_names::main_signature.bytes);
-  jmethodID m = env->GetStaticMethodID(main_class, name, signature);
+  char* signature = unscramble_text(with_arguments ? java_names::main_signature.bytes
+                                                   : java_names::no_arguments_signature.bytes);
+  jmethodID m = instance != nullptr ? env->GetMethodID(main_class, name, signature)
+                                    : env->GetStaticMethodID(main_class, name, signature);
   tracked_free(name, __LINE__);
   tracked_free(signature, __LINE__);
   if (m == nullptr && !env->ExceptionCheck()) return format_stored(jvm_texts::entry_missing.bytes, jvm_path16);
   if (m != nullptr) {
-    jobjectArray args = main_arguments(env, argc, argv);
+    jobjectArray args = main_arguments(env, call.argc, call.argv);
     TRACE_STORED(jvm_texts::trace_main_call.bytes);
-    env->CallStaticVoidMethod(main_class, m, args);
+    if (instance != nullptr && with_arguments) env->CallVoidMethod(instance, m, args);
+    if (instance != nullptr && !with_arguments) env->CallVoidMethod(instance, m);
+    if (instance == nullptr && with_arguments) env->CallStaticVoidMethod(main_class, m, args);
+    if (instance == nullptr && !with_arguments) env->CallStaticVoidMethod(main_class, m);
     TRACE_STORED(jvm_texts::trace_main_returned.bytes);
   }
   return end_as_java_does(env, jvm_path16);
@@ -125,7 +169,7 @@ char16_t* call_entry(const EntryCall& call, const char16_t* jvm_path16) {
   // The exception is looked at first: with one pending, the JNI forbids
   // looking at the result, and the exception wins over it anyway.
   if (env->ExceptionCheck() || r == nullptr) return end_as_java_does(env, jvm_path16);
-  if (is_class(env, r)) return call_main(env, static_cast<jclass>(r), call.argc, call.argv, jvm_path16);
+  if (is_class(env, r)) return call_main(env, call, static_cast<jclass>(r), jvm_path16);
   // A returned text is reported, and the VM is left as it is.
   char16_t* text = text_of_jstring(env, static_cast<jstring>(r));
   return text ? text : end_as_java_does(env, jvm_path16);

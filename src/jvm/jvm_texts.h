@@ -18,6 +18,15 @@ STORED_TEXT(hook_vfprintf, "vfprintf");
 STORED_TEXT(heap_format, "-Xmx%sm");
 STORED_TEXT(java_command_format, "-Dsun.java.command=%s");
 STORED_TEXT(heap_share_format, "-XX:MaxRAMPercentage=%s");
+// java's module options whose value may follow as the next word, which the
+// VM takes only joined to the option by '=', each between blanks; -p is
+// --module-path's short form.
+STORED_TEXT(spaced_module_options,
+            " --module-path -p --upgrade-module-path --add-modules --enable-native-access --limit-modules "
+            "--add-exports --add-opens --add-reads --patch-module ");
+STORED_TEXT(short_module_path, "-p");
+STORED_TEXT(long_module_path, "--module-path");
+STORED_TEXT(joined_option_format, "%s=%s");
 // In the extra options, beside the executable and resource directory tokens.
 STORED_TEXT(token_runtime_home, "%JAVAHOME%");
 

@@ -131,6 +131,62 @@ TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
   }
 }
 
+// The mains java starts on the runtime that runs them: from 25 on the
+// instance and no-argument forms in java's order of choice, before 25 only
+// public static main(String[]), refused in java's words. Each class on
+// JDK 25 and on JDK 17, the package made to run on that JDK: standard output
+// and error and the exit code against that JDK's java (an instance main
+// prints the main thread's bottom frame: its own, as under java).
+TEST_F(Equivalence, MainsStartAsUnderTheJavaOfTheirRuntime) {
+  const std::string jdk25 = "/usr/lib/jvm/temurin-25-jdk-amd64", jdk17 = "/usr/lib/jvm/java-17-openjdk-amd64";
+  if (!exists(jdk25 + "/bin/java") || !exists(jdk17 + "/bin/java"))
+    GTEST_SKIP() << "JDK 25 (" << jdk25 << ") and JDK 17 (" << jdk17 << ") are both needed";
+  // How each ends: 0 as under java, 53 java's refusal (java gives 1), 50 an
+  // uncaught exception (java gives 1).
+  const struct {
+    const char* main_class;
+    int on25, on17;
+  } cases[] = {
+      {"eq.StaticNoArgs", 0, 53},     {"eq.InstanceNoArgs", 0, 53},   {"eq.NotStatic", 0, 53},
+      {"eq.Inherited", 0, 53},        {"eq.ArgumentsFirst", 0, 53},   {"eq.PrivateConstructor", 53, 53},
+      {"eq.ThrowingConstructor", 50, 53}, {"eq.NoMain", 53, 53},      {"eq.NotVoid", 53, 53},
+      {"eq.Facts", 0, 0},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    // What hullpack refuses goes in unchecked, as in the table above.
+    const bool refused_by_hullpack = c.on25 == 53 && c.on17 == 53 && std::string(c.main_class) != "eq.PrivateConstructor";
+    std::string app = package("mains" + std::to_string(++serial), c.main_class, "", refused_by_hullpack);
+    for (const std::string& jdk : {jdk25, jdk17}) {
+      const int expected = jdk == jdk25 ? c.on25 : c.on17;
+      const std::string what = std::string(c.main_class) + " on " + jdk;
+      int java = sh(quote(jdk + "/bin/java") + " -cp " + quote(EQUIVALENCE_CLASSES) + " " + c.main_class +
+                    " one two >java.out 2>java.err");
+      int hull = sh(quote(app) + " --hull-jvm=" + quote(jdk + "/lib/server/libjvm.so") +
+                    " one two >hull.out 2>hull.err");
+      const std::string java_err = read_text(work + "/java.err"), hull_err = read_text(work + "/hull.err");
+      EXPECT_EQ(java, expected == 0 ? 0 : 1) << what << java_err;
+      EXPECT_EQ(hull, expected) << what << hull_err;
+      EXPECT_EQ(read_text(work + "/hull.out"), read_text(work + "/java.out")) << what;
+      const std::string report = "Equivalence (app): " + std::to_string(expected) + " ";
+      if (expected == 0) {
+        EXPECT_EQ(hull_err, java_err) << what;
+      } else if (expected == 50) {
+        EXPECT_EQ(hull_err.substr(0, java_err.size()), java_err) << what;
+        EXPECT_EQ(hull_err.find(report, java_err.size()), java_err.size()) << what << hull_err;
+      } else {
+        // java's first line, without "Error: ", in the one-line report.
+        std::string line = java_err.substr(0, java_err.find('\n'));
+        ASSERT_EQ(line.rfind("Error: ", 0), 0u) << what << java_err;
+        line = line.substr(7, line.find_last_not_of(' ') - 6);
+        EXPECT_EQ(hull_err.rfind(report, 0), 0u) << what << hull_err;
+        EXPECT_NE(hull_err.find(line), std::string::npos) << what << "\n" << line << "\n" << hull_err;
+        EXPECT_EQ(count_of(hull_err, "\n"), 1u) << what << hull_err;
+      }
+    }
+  }
+}
+
 // Applications of jars packaged with --jar, each jar carried whole, against
 // java -jar or java -cp on the same JDK: standard output and error byte for
 // byte, and the exit codes, on the first run (which writes the cache) and
@@ -238,6 +294,37 @@ TEST_F(Equivalence, ASwingWindowHasJavasWindowClass) {
   std::string java_class = read_text(work + "/wm-java.txt");
   EXPECT_NE(java_class.find("\"eq-Window\""), std::string::npos) << java_class << read_text(work + "/java.out");
   EXPECT_EQ(read_text(work + "/wm-hull.txt"), java_class) << read_text(work + "/hull.out");
+}
+
+// A JavaFX application without main, with JavaFX given in jvm.options as
+// its documentation tells users to give it to java: it starts, prints and
+// ends as under java, on an Xvfb display.
+TEST_F(Equivalence, AJavaFxApplicationWithoutMainStartsAsUnderJava) {
+  const std::string fx = "/usr/share/openjfx/lib";
+  if (!exists(fx + "/javafx.controls.jar")) GTEST_SKIP() << "no JavaFX at " << fx << " (Debian's openjfx)";
+  if (sh("sh -c " + quote("command -v xvfb-run") + " >tools.txt 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (sh("timeout 60 xvfb-run -a true >xvfb.txt 2>&1") != 0)
+    GTEST_SKIP() << "no Xvfb display could be started: " << read_text(work + "/xvfb.txt");
+  const std::string modules = "--module-path " + fx + " --add-modules javafx.controls";
+  ASSERT_EQ(sh(quote(std::string(JAVA_HOME_PATH) + "/bin/javac") + " " + modules + " -d fx-classes " +
+               quote(FX_SOURCES "/fx/Hello.java") + " >javac.txt 2>&1"),
+            0)
+      << read_text(work + "/javac.txt");
+  const std::string app = work + "/fx-app";
+  ASSERT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(app) +
+               " --name Equivalence --exe-name app --classes fx-classes --main-class fx.Hello --set " +
+               quote("jvm.options=" + modules) + " >pack.txt 2>&1"),
+            0)
+      << read_text(work + "/pack.txt");
+  int java = sh("timeout 120 xvfb-run -a " + quote(JAVA_PATH) + " " + modules + " -cp fx-classes fx.Hello one 'two words'"
+                " >java.out 2>java.err");
+  int hull = sh("timeout 120 xvfb-run -a " + quote(app) + " one 'two words' >hull.out 2>hull.err");
+  const std::string out = read_text(work + "/java.out");
+  EXPECT_EQ(java, 0) << read_text(work + "/java.err");
+  EXPECT_EQ(out, "init on JavaFX-Launcher\nstart on JavaFX Application Thread with [one, two words]\nstop\n");
+  EXPECT_EQ(hull, java) << read_text(work + "/hull.err");
+  EXPECT_EQ(read_text(work + "/hull.out"), out);
+  EXPECT_EQ(read_text(work + "/hull.err"), read_text(work + "/java.err"));
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ struct Script {
   std::vector<std::string> too_new;     // classes DefineClass refuses as for a newer Java
   std::vector<std::string> missing;     // classes FindClass does not find
   bool no_loader = false;               // the loader provider's method returns null
+  int main_type = 0;                    // what the entry's mainType() answers
 };
 Script script;
 
@@ -137,6 +138,7 @@ void read_script(HMODULE self) {
     else if (key == "too_new") script.too_new = split(value, ',');
     else if (key == "missing") script.missing = split(value, ',');
     else if (key == "no_loader") script.no_loader = true;
+    else if (key == "main_type") script.main_type = atoi(value.c_str());
     else if (!key.empty()) fail("unknown script key '%s'", key.c_str());
   }
 }
@@ -469,10 +471,33 @@ jboolean JNICALL IsInstanceOf(JNIEnv*, jobject o, jclass c) {
   return object(o)->name == name ? JNI_TRUE : JNI_FALSE;
 }
 
-void JNICALL CallVoidMethod(JNIEnv*, jobject o, jmethodID id, ...) {
+// An instance's main plays the script's main steps, as a static one does.
+void call_void(jobject o, jmethodID id, va_list ap) {
   require_no_pending("CallVoidMethod");
-  log_line("CallVoidMethod %s %s %s", describe(o).c_str(), method_of(id)->name.c_str(), method_of(id)->signature.c_str());
+  Method* m = method_of(id);
+  log_line("CallVoidMethod %s %s %s", describe(o).c_str(), m->name.c_str(), m->signature.c_str());
+  if (m->name != "main") return;
+  log_elements("main argument", m->signature.rfind("()", 0) == 0 ? nullptr : va_arg(ap, jobject));
+  play("main", script.main);
 }
+
+void JNICALL CallVoidMethod(JNIEnv*, jobject o, jmethodID m, ...) {
+  va_list ap;
+  va_start(ap, m);
+  call_void(o, m, ap);
+  va_end(ap);
+}
+void JNICALL CallVoidMethodV(JNIEnv*, jobject o, jmethodID m, va_list ap) { call_void(o, m, ap); }
+
+// The entry's mainType(): the script's form of main.
+jint call_static_int(jclass c, jmethodID id) {
+  require_no_pending("CallStaticIntMethod");
+  log_line("CallStaticIntMethod %s %s %s", describe(c).c_str(), method_of(id)->name.c_str(),
+           method_of(id)->signature.c_str());
+  return script.main_type;
+}
+jint JNICALL CallStaticIntMethod(JNIEnv*, jclass c, jmethodID m, ...) { return call_static_int(c, m); }
+jint JNICALL CallStaticIntMethodV(JNIEnv*, jclass c, jmethodID m, va_list) { return call_static_int(c, m); }
 
 jobject new_object(jclass c, jmethodID id) {
   require_no_pending("NewObject");
@@ -685,7 +710,10 @@ void build_tables() {
   e.CallObjectMethod = CallObjectMethod;
   e.CallObjectMethodV = CallObjectMethodV;
   e.CallVoidMethod = CallVoidMethod;
+  e.CallVoidMethodV = CallVoidMethodV;
   e.CallStaticVoidMethod = CallStaticVoidMethod;
+  e.CallStaticIntMethod = CallStaticIntMethod;
+  e.CallStaticIntMethodV = CallStaticIntMethodV;
   e.CallStaticVoidMethodV = CallStaticVoidMethodV;
   e.GetStaticMethodID = GetStaticMethodID;
   e.CallStaticObjectMethod = CallStaticObjectMethod;

@@ -217,7 +217,8 @@ PackResult pack(const PackOptions& options) {
   const int64_t size = check_package_size(static_cast<int64_t>(stub.image.size()), plan.blocks, stub.small);
   // After the size checks, as it reads the main class and its superclasses
   // whole. A Java side of the user's own starts the main class its own way.
-  if (with_classes && o.runtime_side.empty()) check_main_method(o.classes_dir, jars.jars, main_class);
+  if (with_classes && o.runtime_side.empty())
+    check_main_method(o.classes_dir, jars.jars, main_class, o.settings, &result.warnings);
 
   write_package(o, target, stub, names, plan, size, progress);
   result.block_count = static_cast<int32_t>(plan.blocks.size());
