@@ -23,6 +23,11 @@ inline constexpr char startup_archive[] = "startup.archive";
 inline constexpr char jars_entry[] = "jars.entry";
 // The cache entry of the runtime image a package carries (BLOCK_RUNTIME).
 inline constexpr char runtime_entry[] = "runtime.entry";
+// The splash screen: the image, a file the package writes into the run
+// directory under this name, and the jar it came from (a class path
+// element, %JARDIR% and all), which names it as java names a jar's splash.
+inline constexpr char splash_image[] = "splash.image";
+inline constexpr char splash_jar[] = "splash.jar";
 
 // What the launcher takes for a key that is absent or empty.
 inline constexpr char heap_mb_default[] = "256";

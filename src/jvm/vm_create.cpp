@@ -142,7 +142,11 @@ void* export_of(Handle library, const char* stored_name8) {
   return entry;
 }
 
+void (*before_creation)();
+
 }  // namespace
+
+void set_before_creation(void (*hook)()) { before_creation = hook; }
 
 void set_launcher_options(const char16_t* const* given16, int32_t count) {
   bool ended = false;
@@ -201,6 +205,7 @@ char16_t* create_vm(const char16_t* jvm_path16, const char16_t* class_path16, co
   thread_dump_entry = reinterpret_cast<ThreadDumpEntry>(export_of(library, platform_texts::dump_export.bytes));
   auto create = reinterpret_cast<decltype(&JNI_CreateJavaVM)>(export_of(library, jvm_texts::create_export.bytes));
   if (create == nullptr) return format_stored(jvm_texts::missing_export.bytes, jvm_path16);
+  if (before_creation != nullptr) before_creation();
   JavaVM* vm = nullptr;
   JNIEnv* env = nullptr;
   jint r = create(&vm, reinterpret_cast<void**>(&env), &args);

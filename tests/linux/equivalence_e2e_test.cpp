@@ -327,4 +327,61 @@ TEST_F(Equivalence, AJavaFxApplicationWithoutMainStartsAsUnderJava) {
   EXPECT_EQ(read_text(work + "/hull.err"), read_text(work + "/java.err"));
 }
 
+// The splash screen as java shows it: a jar's SplashScreen-Image under
+// java -jar, an image of -splash: under java -cp, none without either. The
+// application finds it (java.awt.SplashScreen), its size, an image URL that
+// reads (the entry in the jar the package runs from, in the user's cache,
+// where java names the jar it was given; the file the package wrote, where
+// java names the one given), and the first window closes it. On an Xvfb
+// display, with the JDK's X11 toolkit.
+TEST_F(Equivalence, ASplashScreenShowsAsUnderJava) {
+  if (sh("sh -c " + quote("command -v xvfb-run") + " >tools.txt 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!exists(std::string(JAVA_HOME_PATH) + "/lib/libawt_xawt.so") ||
+      !exists(std::string(JAVA_HOME_PATH) + "/lib/libsplashscreen.so"))
+    GTEST_SKIP() << "the JDK at " << JAVA_HOME_PATH << " has no X11 toolkit or splash library (a headless runtime)";
+  if (sh("timeout 60 xvfb-run -a true >xvfb.txt 2>&1") != 0)
+    GTEST_SKIP() << "no Xvfb display could be started: " << read_text(work + "/xvfb.txt");
+  const std::string jar = std::string(SPLASH_DIR) + "/splash.jar", classes = std::string(SPLASH_DIR) + "/classes";
+  const struct {
+    const char* what;
+    std::string pack, java;
+    std::string java_url, hull_url_ends;  // empty: no splash
+  } cases[] = {
+      {"a jar's SplashScreen-Image", "--jar " + quote(jar), "-jar " + quote(jar),
+       "jar:file:" + jar + "!/images/splash.png", "/splash.jar!/images/splash.png"},
+      {"--splash", "--classes " + quote(classes) + " --main-class sp.Main --splash " + quote(SPLASH_IMAGE),
+       "-splash:" + quote(SPLASH_IMAGE) + " -cp " + quote(classes) + " sp.Main", std::string("file:") + SPLASH_IMAGE,
+       "/splash.png"},
+      {"none", "--classes " + quote(classes) + " --main-class sp.Main", "-cp " + quote(classes) + " sp.Main", "", ""},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    const std::string app = work + "/splash" + std::to_string(++serial);
+    ASSERT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(app) +
+                 " --name Equivalence --exe-name app " + c.pack + " >pack.txt 2>&1"),
+              0)
+        << c.what << read_text(work + "/pack.txt");
+    int java = sh("timeout 120 xvfb-run -a " + quote(JAVA_PATH) + " " + c.java + " >java.out 2>java.err");
+    int hull = sh("timeout 120 xvfb-run -a " + quote(app) + " >hull.out 2>hull.err");
+    EXPECT_EQ(java, 0) << c.what << read_text(work + "/java.err");
+    EXPECT_EQ(hull, 0) << c.what << read_text(work + "/hull.err");
+    const std::string java_out = read_text(work + "/java.out"), hull_out = read_text(work + "/hull.out");
+    EXPECT_EQ(read_text(work + "/hull.err"), read_text(work + "/java.err")) << c.what;
+    if (c.java_url.empty()) {
+      EXPECT_EQ(java_out, "splash: false\nafter the window: false\n") << c.what;
+      EXPECT_EQ(hull_out, java_out) << c.what;
+      continue;
+    }
+    const std::string rest = "size: 64x32\nreads: true\nafter the window: false\n";
+    EXPECT_EQ(java_out, "splash: true\nurl: " + c.java_url + "\n" + rest) << c.what;
+    // The same lines, the URL naming where the package has the image.
+    const size_t url_at = hull_out.find("url: "), url_end = hull_out.find('\n', url_at);
+    ASSERT_NE(url_end, std::string::npos) << c.what << hull_out;
+    const std::string url = hull_out.substr(url_at + 5, url_end - url_at - 5);
+    EXPECT_EQ(hull_out.substr(0, url_at) + hull_out.substr(url_end + 1), "splash: true\n" + rest) << c.what;
+    EXPECT_EQ(url.rfind(c.java_url.substr(0, c.java_url.find(':', 4) + 1), 0), 0u) << c.what << url;
+    EXPECT_EQ(url.substr(url.size() - std::min(url.size(), c.hull_url_ends.size())), c.hull_url_ends) << c.what << url;
+  }
+}
+
 }  // namespace

@@ -388,6 +388,7 @@ Manifest parse_manifest(const std::string& text) {
     if (key == "main-class") m.main_class = value;
     else if (key == "class-path") m.class_path = split_spaces(value);
     else if (key == "multi-release") m.multi_release = lower(value) == "true";
+    else if (key == "splashscreen-image") m.splash_image = value;
   }
   return m;
 }

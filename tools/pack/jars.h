@@ -22,6 +22,7 @@ struct Manifest {
   std::string main_class;               // Main-Class, as written (dotted)
   std::vector<std::string> class_path;  // Class-Path, split at spaces, still URLs
   bool multi_release = false;           // Multi-Release: true
+  std::string splash_image;             // SplashScreen-Image, as written
 };
 
 // The main section of a manifest: "Name: value" lines, continuation lines

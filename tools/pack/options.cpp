@@ -39,6 +39,9 @@ const Option OPTIONS[] = {
      "files to extract at start, named by relative path;\nsymbolic links are followed only inside DIR"},
     {"--file", "NAME=PATH", OptionKind::REPEATED, false, nullptr, "one more file to extract, under NAME (repeatable)"},
     {"--installer", "PATH", OptionKind::VALUE, false, nullptr, "a Java runtime installer, extracted under its file name"},
+    {"--splash", "IMAGE", OptionKind::VALUE, false, nullptr,
+     "a splash screen (GIF, PNG, JPEG or BMP) shown before the\nVM starts, as java -splash:IMAGE shows it, until the\n"
+     "first window opens (default: the first jar's\nSplashScreen-Image)"},
     {"--data", "PATH", OptionKind::REPEATED, false, nullptr, "raw data for the Java side, stored as is (repeatable)"},
     {"--runtime", "DIR", OptionKind::VALUE, false, "A Java runtime carried inside the package:",
      "a runtime image (a directory with release and the JVM\nlibrary of the stub's system and bitness:\n"

@@ -23,6 +23,7 @@
 #include "package_limits.h"
 #include "progress.h"
 #include "runtime_image.h"
+#include "splash.h"
 #include "stub_image.h"
 
 namespace fs = std::filesystem;
@@ -208,9 +209,11 @@ PackResult pack(const PackOptions& options) {
   if (carries_java_side(o)) o.settings.push_back(Setting{JARS_ENTRY_KEY, carried.entry});
   // Only a Linux launcher reads UTF-8; any other stub, as Windows' do, Latin-1.
   const bool elf = stub.head.size() >= 4 && std::memcmp(stub.head.data(), "\x7F" "ELF", 4) == 0;
+  const Splash splash = find_splash(o, jars.jars, carried, elf, &result.warnings);
+  add_splash_settings(splash, &o.settings);
   settings_for_stub(&o.settings, !elf);
 
-  Plan plan = plan_blocks(o, jars.jars, target, main_class, carried);
+  Plan plan = plan_blocks(o, jars.jars, target, main_class, carried, splash);
   add_runtime_blocks(plan, runtime);
   refuse_output_as_input(plan, o, stub, target);
   add_warnings(result.warnings, plan.warnings);
