@@ -332,8 +332,10 @@ TEST_F(Equivalence, AJavaFxApplicationWithoutMainStartsAsUnderJava) {
 // application finds it (java.awt.SplashScreen), its size, an image URL that
 // reads (the entry in the jar the package runs from, in the user's cache,
 // where java names the jar it was given; the file the package wrote, where
-// java names the one given), and the first window closes it. On an Xvfb
-// display, with the JDK's X11 toolkit.
+// java names the one given), and the first window closes it; before that
+// window, the screen shows the image's pixels (a 64x32 image of one
+// colour), as many as under java. On an Xvfb display, with the JDK's X11
+// toolkit.
 TEST_F(Equivalence, ASplashScreenShowsAsUnderJava) {
   if (sh("sh -c " + quote("command -v xvfb-run") + " >tools.txt 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   if (!exists(std::string(JAVA_HOME_PATH) + "/lib/libawt_xawt.so") ||
@@ -361,10 +363,21 @@ TEST_F(Equivalence, ASplashScreenShowsAsUnderJava) {
                  " --name Equivalence --exe-name app " + c.pack + " >pack.txt 2>&1"),
               0)
         << c.what << read_text(work + "/pack.txt");
-    int java = sh("timeout 120 xvfb-run -a " + quote(JAVA_PATH) + " " + c.java + " >java.out 2>java.err");
-    int hull = sh("timeout 120 xvfb-run -a " + quote(app) + " >hull.out 2>hull.err");
+    // The application waits for the file "go" before its window: the
+    // screen is taken once it has said what it sees of its splash.
+    const auto run = [&](const std::string& start, const std::string& who) {
+      const std::string script = "rm -f go; " + start + " go >" + who + ".out 2>" + who + ".err & pid=$!; " +
+                                 "for i in $(seq 300); do grep -q 'reads\\|splash: false' " + who +
+                                 ".out && break; sleep 0.1; done; sleep 0.5; " + quote(JAVA_PATH) + " -cp " +
+                                 quote(SPLASH_DIR "/shot") + " Shot >" + who + ".shot 2>&1; touch go; wait $pid";
+      return sh("timeout 120 xvfb-run -a -s '-screen 0 320x240x24' sh -c " + quote(script));
+    };
+    int java = run(quote(JAVA_PATH) + " " + c.java, "java");
+    int hull = run(quote(app), "hull");
     EXPECT_EQ(java, 0) << c.what << read_text(work + "/java.err");
     EXPECT_EQ(hull, 0) << c.what << read_text(work + "/hull.err");
+    EXPECT_EQ(read_text(work + "/java.shot"), c.java_url.empty() ? "0\n" : "2048\n") << c.what;
+    EXPECT_EQ(read_text(work + "/hull.shot"), read_text(work + "/java.shot")) << c.what;
     const std::string java_out = read_text(work + "/java.out"), hull_out = read_text(work + "/hull.out");
     EXPECT_EQ(read_text(work + "/hull.err"), read_text(work + "/java.err")) << c.what;
     if (c.java_url.empty()) {
