@@ -92,6 +92,8 @@ STORED_TEXT(splash_init, "SplashInit");
 STORED_TEXT(splash_load_file, "SplashLoadFile");
 STORED_TEXT(splash_set_names, "SplashSetFileJarName");
 STORED_TEXT(splash_set_scale, "SplashSetScaleFactor");
+STORED_TEXT(splash_scaled_length, "SplashGetScaledImgNameMaxPstfixLen");
+STORED_TEXT(splash_scaled_name, "SplashGetScaledImageName");
 STORED_TEXT(trace_splash, "splash %s from %s: %S");
 STORED_TEXT(splash_shown, "shown");
 STORED_TEXT(splash_no_library, "no library");

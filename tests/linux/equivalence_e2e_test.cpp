@@ -334,8 +334,12 @@ TEST_F(Equivalence, AJavaFxApplicationWithoutMainStartsAsUnderJava) {
 // where java names the jar it was given; the file the package wrote, where
 // java names the one given), and the first window closes it; before that
 // window, the screen shows the image's pixels (a 64x32 image of one
-// colour), as many as under java. On an Xvfb display, with the JDK's X11
-// toolkit.
+// colour), as many as under java. On a display scaled by 2 (GDK_SCALE) the
+// splash library looks for the variant images/splash@2x.png (128x64, of
+// another colour) as a file of the current directory, java then takes it
+// from the jar, and the package from its own copy: shown where that file
+// is, the plain image elsewhere, as under java. On an Xvfb display, with
+// the JDK's X11 toolkit.
 TEST_F(Equivalence, ASplashScreenShowsAsUnderJava) {
   if (sh("sh -c " + quote("command -v xvfb-run") + " >tools.txt 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   if (!exists(std::string(JAVA_HOME_PATH) + "/lib/libawt_xawt.so") ||
@@ -344,17 +348,29 @@ TEST_F(Equivalence, ASplashScreenShowsAsUnderJava) {
   if (sh("timeout 60 xvfb-run -a true >xvfb.txt 2>&1") != 0)
     GTEST_SKIP() << "no Xvfb display could be started: " << read_text(work + "/xvfb.txt");
   const std::string jar = std::string(SPLASH_DIR) + "/splash.jar", classes = std::string(SPLASH_DIR) + "/classes";
+  ASSERT_EQ(sh("mkdir -p scaled/images plain && cp " + quote(classes + "/images/splash@2x.png") + " scaled/images/"), 0);
+  const std::string scaled = "cd scaled && GDK_SCALE=2 ", plain = "cd plain && GDK_SCALE=2 ";
   const struct {
     const char* what;
     std::string pack, java;
     std::string java_url, hull_url_ends;  // empty: no splash
+    std::string before;                   // the directory and environment
+    const char* shot;                     // the image's pixels, the variant's
   } cases[] = {
       {"a jar's SplashScreen-Image", "--jar " + quote(jar), "-jar " + quote(jar),
-       "jar:file:" + jar + "!/images/splash.png", "/splash.jar!/images/splash.png"},
+       "jar:file:" + jar + "!/images/splash.png", "/splash.jar!/images/splash.png", "", "2048 0\n"},
+      {"a jar's, scaled by 2", "--jar " + quote(jar), "-jar " + quote(jar), "jar:file:" + jar + "!/images/splash.png",
+       "/splash.jar!/images/splash.png", scaled, "0 8192\n"},
+      {"a jar's, scaled by 2, no variant in the directory", "--jar " + quote(jar), "-jar " + quote(jar),
+       "jar:file:" + jar + "!/images/splash.png", "/splash.jar!/images/splash.png", plain, "2048 0\n"},
       {"--splash", "--classes " + quote(classes) + " --main-class sp.Main --splash " + quote(SPLASH_IMAGE),
        "-splash:" + quote(SPLASH_IMAGE) + " -cp " + quote(classes) + " sp.Main", std::string("file:") + SPLASH_IMAGE,
-       "/splash.png"},
-      {"none", "--classes " + quote(classes) + " --main-class sp.Main", "-cp " + quote(classes) + " sp.Main", "", ""},
+       "/splash.png", "", "2048 0\n"},
+      {"--splash, scaled by 2", "--classes " + quote(classes) + " --main-class sp.Main --splash " + quote(SPLASH_IMAGE),
+       "-splash:" + quote(SPLASH_IMAGE) + " -cp " + quote(classes) + " sp.Main", std::string("file:") + SPLASH_IMAGE,
+       "/splash.png", plain, "0 8192\n"},
+      {"none", "--classes " + quote(classes) + " --main-class sp.Main", "-cp " + quote(classes) + " sp.Main", "", "", "",
+       "0 0\n"},
   };
   int serial = 0;
   for (const auto& c : cases) {
@@ -366,17 +382,18 @@ TEST_F(Equivalence, ASplashScreenShowsAsUnderJava) {
     // The application waits for the file "go" before its window: the
     // screen is taken once it has said what it sees of its splash.
     const auto run = [&](const std::string& start, const std::string& who) {
-      const std::string script = "rm -f go; " + start + " go >" + who + ".out 2>" + who + ".err & pid=$!; " +
-                                 "for i in $(seq 300); do grep -q 'reads\\|splash: false' " + who +
-                                 ".out && break; sleep 0.1; done; sleep 0.5; " + quote(JAVA_PATH) + " -cp " +
-                                 quote(SPLASH_DIR "/shot") + " Shot >" + who + ".shot 2>&1; touch go; wait $pid";
+      const std::string out = quote(work + "/" + who);
+      const std::string script = "rm -f go; (" + c.before + start + " " + quote(work + "/go") + " >" + out + ".out 2>" +
+                                 out + ".err) & pid=$!; for i in $(seq 300); do grep -q 'reads\\|splash: false' " +
+                                 out + ".out && break; sleep 0.1; done; sleep 0.5; " + quote(JAVA_PATH) + " -cp " +
+                                 quote(SPLASH_DIR "/shot") + " Shot >" + out + ".shot 2>&1; touch go; wait $pid";
       return sh("timeout 120 xvfb-run -a -s '-screen 0 320x240x24' sh -c " + quote(script));
     };
     int java = run(quote(JAVA_PATH) + " " + c.java, "java");
     int hull = run(quote(app), "hull");
     EXPECT_EQ(java, 0) << c.what << read_text(work + "/java.err");
     EXPECT_EQ(hull, 0) << c.what << read_text(work + "/hull.err");
-    EXPECT_EQ(read_text(work + "/java.shot"), c.java_url.empty() ? "0\n" : "2048\n") << c.what;
+    EXPECT_EQ(read_text(work + "/java.shot"), c.shot) << c.what;
     EXPECT_EQ(read_text(work + "/hull.shot"), read_text(work + "/java.shot")) << c.what;
     const std::string java_out = read_text(work + "/java.out"), hull_out = read_text(work + "/hull.out");
     EXPECT_EQ(read_text(work + "/hull.err"), read_text(work + "/java.err")) << c.what;

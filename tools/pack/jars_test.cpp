@@ -3,6 +3,7 @@
 // where a jar tool would not write the entry; packages are read back with
 // the launcher's own readers.
 #include "jars.h"
+#include "splash.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -728,7 +729,9 @@ TEST_F(JarsTest, ASplashScreenTravelsAsAFileTheSettingsName) {
     return data;
   };
   const std::string image(300, 'i');
-  make_jar(dir, dir / "app/app.jar", {{"app/Main.class", class_file("app/Main")}, {"images/s.png", image}},
+  make_jar(dir, dir / "app/app.jar",
+           {{"app/Main.class", class_file("app/Main")}, {"images/s.png", image}, {"images/s@2x.png", "twice"},
+            {"images/s@2.png", "not a variant"}},
            "Main-Class: app.Main\nSplashScreen-Image: /images/s.png\n");
   options.jars = {(dir / "app/app.jar").string()};
   options.eager_jars = false;
@@ -736,6 +739,9 @@ TEST_F(JarsTest, ASplashScreenTravelsAsAFileTheSettingsName) {
   EXPECT_EQ(setting("splash.image"), "images/s.png");
   EXPECT_EQ(setting("splash.jar"), "%JARDIR%\\app.jar");
   EXPECT_EQ(file_record("images/s.png"), image);
+  // The variant for a display scaled by 2 travels beside it.
+  EXPECT_EQ(file_record("images/s@2x.png"), "twice");
+  EXPECT_EQ(file_record("images/s@2.png"), "(none)");
 
   // Jars defined from their records run from no jar: the image is its file.
   fs::remove(options.out);
@@ -747,9 +753,11 @@ TEST_F(JarsTest, ASplashScreenTravelsAsAFileTheSettingsName) {
 
   fs::remove(options.out);
   write_file(dir / "given.gif", "GIF89a");
+  write_file(dir / "given@150pct.gif", "GIF89a 1.5");
   options.splash = (dir / "given.gif").string();
   pack(options);
   EXPECT_EQ(setting("splash.image"), "given.gif");
+  EXPECT_EQ(file_record("given@150pct.gif"), "GIF89a 1.5");
   EXPECT_EQ(setting("splash.jar"), "(none)");
   EXPECT_EQ(file_record("given.gif"), "GIF89a");
   EXPECT_EQ(file_record("images/s.png"), "(none)");
@@ -768,3 +776,20 @@ TEST_F(JarsTest, ASplashScreenTravelsAsAFileTheSettingsName) {
   std::string what;
   EXPECT_EQ(failure_code([&] { pack(options); }, &what), EXIT_INPUT) << what;
 }
+
+// The names the splash library tries for a scaled display: the scale's
+// suffix before the last '.', or at the end without one.
+TEST(SplashTest, ScaledVariantsAreTheLibrarysNames) {
+  const struct {
+    const char* image;
+    const char* candidate;
+    bool variant;
+  } cases[] = {
+      {"s.png", "s@2x.png", true},         {"s.png", "s@150pct.png", true}, {"a/s.png", "a/s@3x.png", true},
+      {"s", "s@2x", true},                 {"s.png", "s@x.png", false},     {"s.png", "s@2.png", false},
+      {"s.png", "s@2x.gif", false},        {"s.png", "t@2x.png", false},    {"s.png", "s2x.png", false},
+      {"s.png", "s@2xpct.png", false},     {"s.png", "s.png", false},       {"v1.0/s", "v1@2x.0/s", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scaled_variant(c.image, c.candidate), c.variant) << c.image << " " << c.candidate;
+}
+

@@ -3,17 +3,20 @@ import java.awt.Robot;
 import java.awt.Toolkit;
 import java.awt.image.BufferedImage;
 
-// Counts the screen's pixels of the splash image's colour: what shows of a
-// splash screen, taken from the display while it is up.
+// Counts the screen's pixels of the splash image's colour, and of its
+// variant's for a display scaled by 2: what shows of a splash screen,
+// taken from the display while it is up.
 public final class Shot {
     public static void main(String[] args) throws Exception {
         BufferedImage screen = new Robot().createScreenCapture(new Rectangle(Toolkit.getDefaultToolkit().getScreenSize()));
-        int n = 0;
+        int image = 0, variant = 0;
         for (int y = 0; y < screen.getHeight(); y++) {
             for (int x = 0; x < screen.getWidth(); x++) {
-                if ((screen.getRGB(x, y) & 0xFFFFFF) == 0xC81E1E) n++;
+                int rgb = screen.getRGB(x, y) & 0xFFFFFF;
+                if (rgb == 0xC81E1E) image++;
+                if (rgb == 0x1E1EC8) variant++;
             }
         }
-        System.out.println(n);
+        System.out.println(image + " " + variant);
     }
 }
