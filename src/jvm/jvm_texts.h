@@ -38,6 +38,14 @@ STORED_TEXT(create_export, "JNI_CreateJavaVM");
 // error; class 9: a badly assembled package.
 // 30, a library outside a runtime's directory, is the system's: platform_texts.
 STORED_TEXT(missing_export, "31 The Java runtime library %s could not be loaded, or it is not a Java VM.");
+// A class whose superclass or interface is missing (the VM's error above):
+// no newer runtime helps; JavaFX's classes come from modules the options
+// name. "%s": the class.
+STORED_TEXT(class_without_supertype,
+            "52 The application's class %s cannot be defined: a class it extends or implements is missing "
+            "(above). A JavaFX application needs JavaFX's modules, given in jvm.options "
+            "(--module-path DIR --add-modules javafx.controls).");
+STORED_TEXT(missing_class_error, "java/lang/NoClassDefFoundError");
 STORED_TEXT(class_refused,
             "32 The Java runtime %s cannot load the application's class %s; the application may need a "
             "newer Java runtime.");

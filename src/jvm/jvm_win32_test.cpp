@@ -373,6 +373,20 @@ TEST_F(Vm, ARefusedClassIsDescribedAndNamed) {
   EXPECT_EQ(calls[2], "ExceptionDescribe other:java/lang/ClassFormatError");
 }
 
+// A class whose supertype is missing (JavaFX's, without its modules) is
+// said to be so, described above the message: no newer runtime would help.
+TEST_F(Vm, AClassWithoutItsSupertypeIsNoRuntimeProblem) {
+  script("no_super=demo/Fx");
+  std::vector<std::vector<uint8_t>> blocks = {file_block('B', u"demo/Fx.class", {1})};
+  std::u16string lib = runtime(u"rt");
+  ASSERT_EQ(text(create(lib)), u"(null)");
+  EXPECT_EQ(text(define_payload(table_of(blocks).data(), 1, lib.c_str(), EXE)),
+            u"52 The application's class demo.Fx cannot be defined: a class it extends or implements is missing "
+            u"(above). A JavaFX application needs JavaFX's modules, given in jvm.options "
+            u"(--module-path DIR --add-modules javafx.controls).");
+  EXPECT_EQ(logged({"ExceptionDescribe"}), std::vector<std::string>{"ExceptionDescribe other:java/lang/NoClassDefFoundError"});
+}
+
 TEST_F(Vm, WithoutARegistryResourcesAreNotRegistered) {
   script("missing=hull/boot/Resources");
   std::vector<std::vector<uint8_t>> blocks = {file_block('b', u"a.txt", {1}), file_block('b', u"A.class", {2})};

@@ -325,6 +325,27 @@ TEST_F(Equivalence, AJavaFxApplicationWithoutMainStartsAsUnderJava) {
   EXPECT_EQ(hull, java) << read_text(work + "/hull.err");
   EXPECT_EQ(read_text(work + "/hull.out"), out);
   EXPECT_EQ(read_text(work + "/hull.err"), read_text(work + "/java.err"));
+
+  // Without JavaFX's modules: java cannot load the class, and the package
+  // says what is missing rather than asking for a newer Java (52, not 32).
+  const std::string bare = work + "/fx-bare";
+  ASSERT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(bare) +
+               " --name Equivalence --exe-name app --classes fx-classes --main-class fx.Hello >pack.txt 2>&1"),
+            0)
+      << read_text(work + "/pack.txt");
+  java = sh(quote(JAVA_PATH) + " -cp fx-classes fx.Hello >java.out 2>java.err");
+  hull = sh(quote(bare) + " >hull.out 2>hull.err");
+  const std::string missing = "java.lang.NoClassDefFoundError: javafx/application/Application";
+  EXPECT_EQ(java, 1);
+  EXPECT_NE(read_text(work + "/java.err").find(missing), std::string::npos) << read_text(work + "/java.err");
+  EXPECT_EQ(hull, 52) << read_text(work + "/hull.err");
+  const std::string err = read_text(work + "/hull.err");
+  EXPECT_NE(err.find(missing), std::string::npos) << err;
+  EXPECT_NE(err.find("Equivalence (app): 52 The application's class fx.Hello cannot be defined: a class it extends or "
+                     "implements is missing (above). A JavaFX application needs JavaFX's modules"),
+            std::string::npos) << err;
+  EXPECT_EQ(err.find("download"), std::string::npos) << err;
+  EXPECT_EQ(read_text(work + "/hull.out"), "");
 }
 
 // The splash screen as java shows it: a jar's SplashScreen-Image under

@@ -86,6 +86,7 @@ struct Script {
   std::vector<std::string> main;        // steps of main, when the entry names a main class
   std::vector<std::string> define_fail; // classes whose DefineClass fails
   std::vector<std::string> too_new;     // classes DefineClass refuses as for a newer Java
+  std::vector<std::string> no_super;    // classes DefineClass refuses for a missing supertype
   std::vector<std::string> missing;     // classes FindClass does not find
   bool no_loader = false;               // the loader provider's method returns null
   int main_type = 0;                    // what the entry's mainType() answers
@@ -136,6 +137,7 @@ void read_script(HMODULE self) {
     else if (key == "main") script.main = split(value, '|');
     else if (key == "define_fail") script.define_fail = split(value, ',');
     else if (key == "too_new") script.too_new = split(value, ',');
+    else if (key == "no_super") script.no_super = split(value, ',');
     else if (key == "missing") script.missing = split(value, ',');
     else if (key == "no_loader") script.no_loader = true;
     else if (key == "main_type") script.main_type = atoi(value.c_str());
@@ -288,6 +290,11 @@ jclass define_class(const char* how, const char* name, jobject loader, const jby
   for (const std::string& f : script.too_new)
     if (name && f == name) {
       pending = make(Kind::throwable, "java/lang/UnsupportedClassVersionError");
+      return nullptr;
+    }
+  for (const std::string& f : script.no_super)
+    if (name && f == name) {
+      pending = make(Kind::throwable, "java/lang/NoClassDefFoundError");
       return nullptr;
     }
   return static_cast<jclass>(make(Kind::class_, name ? name : ""));
