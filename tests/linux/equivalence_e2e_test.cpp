@@ -139,8 +139,11 @@ TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
 // prints the main thread's bottom frame: its own, as under java).
 TEST_F(Equivalence, MainsStartAsUnderTheJavaOfTheirRuntime) {
   const std::string jdk25 = "/usr/lib/jvm/temurin-25-jdk-amd64", jdk17 = "/usr/lib/jvm/java-17-openjdk-amd64";
-  if (!exists(jdk25 + "/bin/java") || !exists(jdk17 + "/bin/java"))
-    GTEST_SKIP() << "JDK 25 (" << jdk25 << ") and JDK 17 (" << jdk17 << ") are both needed";
+  std::vector<std::string> jdks;
+  for (const std::string& jdk : {jdk25, jdk17}) {
+    if (exists(jdk + "/bin/java")) jdks.push_back(jdk);
+  }
+  if (jdks.empty()) GTEST_SKIP() << "neither JDK 25 (" << jdk25 << ") nor JDK 17 (" << jdk17 << ") is installed";
   // How each ends: 0 as under java, 53 java's refusal (java gives 1), 50 an
   // uncaught exception (java gives 1).
   const struct {
@@ -157,7 +160,7 @@ TEST_F(Equivalence, MainsStartAsUnderTheJavaOfTheirRuntime) {
     // What hullpack refuses goes in unchecked, as in the table above.
     const bool refused_by_hullpack = c.on25 == 53 && c.on17 == 53 && std::string(c.main_class) != "eq.PrivateConstructor";
     std::string app = package("mains" + std::to_string(++serial), c.main_class, "", refused_by_hullpack);
-    for (const std::string& jdk : {jdk25, jdk17}) {
+    for (const std::string& jdk : jdks) {
       const int expected = jdk == jdk25 ? c.on25 : c.on17;
       const std::string what = std::string(c.main_class) + " on " + jdk;
       int java = sh(quote(jdk + "/bin/java") + " -cp " + quote(EQUIVALENCE_CLASSES) + " " + c.main_class +
@@ -185,6 +188,7 @@ TEST_F(Equivalence, MainsStartAsUnderTheJavaOfTheirRuntime) {
       }
     }
   }
+  if (jdks.size() < 2) GTEST_SKIP() << "only " << jdks[0] << " is installed: the other JDK's rows did not run";
 }
 
 // Applications of jars packaged with --jar, each jar carried whole, against
