@@ -2,6 +2,9 @@
 
 #include <jni.h>
 
+#include "format/format_texts.h"
+#include "format/records.h"
+
 #include "base/entries.h"
 #include "base/memory.h"
 #include "base/stored.h"
@@ -78,6 +81,9 @@ char16_t* end_as_java_does(JNIEnv* env, const char16_t* jvm_path16) {
 // its helper: 0, a static main(String[]), for a Java side without one.
 constexpr int32_t MAIN_WITHOUT_ARGUMENTS = 1;
 constexpr int32_t MAIN_OF_INSTANCE = 2;
+constexpr int32_t MAIN_THROUGH_JAVAFX = 4;
+// java's launch mode of a class named on the class path.
+constexpr jint LAUNCH_MODE_CLASS = 1;
 
 int32_t main_type(JNIEnv* env, jclass bootstrap) {
   char* name = unscramble_text(java_names::main_type_method.bytes);
@@ -105,15 +111,37 @@ jobject main_instance(JNIEnv* env, jclass main_class) {
   return constructor != nullptr ? env->NewObject(main_class, constructor) : nullptr;
 }
 
+// java's JavaFX helper, told the application's class as java tells it:
+// its main, which the caller then calls, hands the class to JavaFX's
+// launcher. NULL with the exception pending.
+jclass javafx_helper(JNIEnv* env, const char16_t* main_class16) {
+  char* name = unscramble_text(java_names::fx_helper_class.bytes);
+  jclass helper = env->FindClass(name);
+  tracked_free(name, __LINE__);
+  if (helper == nullptr) return nullptr;
+  name = unscramble_text(java_names::fx_parameters_method.bytes);
+  char* signature = unscramble_text(java_names::fx_parameters_signature.bytes);
+  jmethodID set = env->GetStaticMethodID(helper, name, signature);
+  tracked_free(name, __LINE__);
+  tracked_free(signature, __LINE__);
+  if (set == nullptr) return nullptr;
+  env->CallStaticVoidMethod(helper, set, new_jstring(env, main_class16 ? main_class16 : u""), LAUNCH_MODE_CLASS);
+  return env->ExceptionCheck() ? nullptr : helper;
+}
+
 // The main of the class the entry named, in the form it chose, called as
 // java calls it, so the application's main is the thread's bottom frame. A
 // class whose initializer (or constructor) throws leaves that exception
 // pending, as under java.
 char16_t* call_main(JNIEnv* env, const EntryCall& call, jclass main_class, const char16_t* jvm_path16) {
   const int32_t type = main_type(env, call.bootstrap);
+  if ((type & MAIN_THROUGH_JAVAFX) != 0) {
+    main_class = javafx_helper(env, call.main_class16);
+    if (main_class == nullptr) return end_as_java_does(env, jvm_path16);
+  }
   const bool with_arguments = (type & MAIN_WITHOUT_ARGUMENTS) == 0;
   jobject instance = nullptr;
-  if ((type & MAIN_OF_INSTANCE) != 0) {
+  if ((type & MAIN_OF_INSTANCE) != 0 && (type & MAIN_THROUGH_JAVAFX) == 0) {
     instance = main_instance(env, main_class);
     if (instance == nullptr) return end_as_java_does(env, jvm_path16);
   }
@@ -155,7 +183,7 @@ char16_t* prepare_entry(int32_t argc, char16_t** argv, const char16_t* jvm_path1
   if (element == nullptr) return format_stored(jvm_texts::entry_missing.bytes, jvm_path16);
 
   *call = {c, m, argument_array(env, element, argc, argv, settings8, z_list16, module_path16, resource_dir16), argc,
-           argv};
+           argv, stored_setting(settings8 ? settings8 : "", format_texts::key_main_class.bytes, nullptr)};
   // Last, so that the caller's own threads come right after it.
   start_thread(returns_at_once);
   return nullptr;

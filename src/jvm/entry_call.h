@@ -16,6 +16,7 @@ struct EntryCall {
   jobjectArray arguments;
   int32_t argc;
   char16_t** argv;
+  char16_t* main_class16;  // the settings' main class, dotted; NULL: none
 };
 
 // Finds the entry method and makes its argument array: the flags,

@@ -16,7 +16,13 @@
 //                        when the Java side has run the application itself;
 //                        static int mainType()
 //                        how main is called: bit 1 without arguments, bit 2
-//                        on an instance made by its constructor ()V
+//                        on an instance made by its constructor ()V, bit 4
+//                        through java's own JavaFX helper (below)
+//   sun.launcher.LauncherHelper$FXHelper
+//                        static void setFXLaunchParameters(String, int),
+//                        then static void main(String...): how java starts
+//                        a JavaFX application, told its class (mode 1, a
+//                        class of the class path)
 //   the main class       static void main(String[] args), as java calls it,
 //                        or the form mainType() names
 #pragma once
@@ -52,5 +58,8 @@ STORED_TEXT(main_type_method, "mainType");
 STORED_TEXT(main_type_signature, "()I");
 STORED_TEXT(no_arguments_signature, "()V");
 STORED_TEXT(constructor_method, "<init>");
+STORED_TEXT(fx_helper_class, "sun/launcher/LauncherHelper$FXHelper");
+STORED_TEXT(fx_parameters_method, "setFXLaunchParameters");
+STORED_TEXT(fx_parameters_signature, "(Ljava/lang/String;I)V");
 
 }  // namespace java_names

@@ -451,7 +451,8 @@ TEST_F(Vm, EachEndOfTheEntryGivesItsResult) {
 
 // The entry's mainType() names the form of main, and main is called in it
 // as java calls it: static or on an instance made by the constructor
-// without arguments, with the user's arguments or none.
+// without arguments, with the user's arguments or none; or java's JavaFX
+// helper's, once told the main class.
 TEST_F(Vm, TheEntrysMainTypeNamesHowMainIsCalled) {
   const std::string ask = "CallStaticIntMethod class:hull/boot/Main mainType ()I";
   const struct {
@@ -463,6 +464,11 @@ TEST_F(Vm, TheEntrysMainTypeNamesHowMainIsCalled) {
       {2, {ask, "NewObject class:demo/Main <init> ()V", "CallVoidMethod object:demo/Main main ([Ljava/lang/String;)V",
            "main argument 0 string:one"}},
       {3, {ask, "NewObject class:demo/Main <init> ()V", "CallVoidMethod object:demo/Main main ()V"}},
+      // A JavaFX application: java's helper is told its class, then its main runs.
+      {4, {ask, "CallStaticVoidMethod class:sun/launcher/LauncherHelper$FXHelper setFXLaunchParameters "
+                "(Ljava/lang/String;I)V", "with string:demo.Main 1",
+           "CallStaticVoidMethod class:sun/launcher/LauncherHelper$FXHelper main ([Ljava/lang/String;)V",
+           "main argument 0 string:one"}},
   };
   int serial = 0;
   for (const auto& c : cases) {
@@ -474,10 +480,11 @@ TEST_F(Vm, TheEntrysMainTypeNamesHowMainIsCalled) {
     ASSERT_EQ(text(define_payload(nullptr, 0, lib.c_str(), EXE)), u"(null)");
     char16_t one[] = u"one";
     char16_t* argv[] = {one};
-    EXPECT_EQ(text(run_entry(1, argv, lib.c_str(), "k=v\n", u"", u"C:\\app\\App.exe", u"C:\\res")), u"(null)")
+    EXPECT_EQ(text(run_entry(1, argv, lib.c_str(), "\nmain.class=demo.Main\n", u"", u"C:\\app\\App.exe", u"C:\\res")),
+              u"(null)")
         << c.type;
     EXPECT_EQ(logged({"CallStaticIntMethod", "NewObject class:demo", "CallVoidMethod", "CallStaticVoidMethod",
-                      "main argument"}),
+                      "main argument", "with "}),
               c.calls)
         << c.type;
     EXPECT_EQ(logged({"main step"}).size(), 1u) << c.type;

@@ -300,10 +300,13 @@ TEST_F(Equivalence, ASwingWindowHasJavasWindowClass) {
   EXPECT_EQ(read_text(work + "/wm-hull.txt"), java_class) << read_text(work + "/hull.out");
 }
 
-// A JavaFX application without main, with JavaFX given in jvm.options as
-// its documentation tells users to give it to java: it starts, prints and
-// ends as under java, on an Xvfb display.
-TEST_F(Equivalence, AJavaFxApplicationWithoutMainStartsAsUnderJava) {
+// A JavaFX application without main, and one with a main, with JavaFX
+// given in jvm.options as its documentation tells users to give it to
+// java: each starts, prints and ends as under java, on an Xvfb display. As
+// java does, the package hands both to java's own JavaFX helper, so the
+// one with main finds the toolkit running and the helper at the bottom of
+// its stack.
+TEST_F(Equivalence, JavaFxApplicationsStartAsUnderJava) {
   const std::string fx = "/usr/share/openjfx/lib";
   if (!exists(fx + "/javafx.controls.jar")) GTEST_SKIP() << "no JavaFX at " << fx << " (Debian's openjfx)";
   if (sh("sh -c " + quote("command -v xvfb-run") + " >tools.txt 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
@@ -311,7 +314,7 @@ TEST_F(Equivalence, AJavaFxApplicationWithoutMainStartsAsUnderJava) {
     GTEST_SKIP() << "no Xvfb display could be started: " << read_text(work + "/xvfb.txt");
   const std::string modules = "--module-path " + fx + " --add-modules javafx.controls";
   ASSERT_EQ(sh(quote(std::string(JAVA_HOME_PATH) + "/bin/javac") + " " + modules + " -d fx-classes " +
-               quote(FX_SOURCES "/fx/Hello.java") + " >javac.txt 2>&1"),
+               quote(FX_SOURCES "/fx/Hello.java") + " " + quote(FX_SOURCES "/fx/WithMain.java") + " >javac.txt 2>&1"),
             0)
       << read_text(work + "/javac.txt");
   const std::string app = work + "/fx-app";
@@ -328,6 +331,22 @@ TEST_F(Equivalence, AJavaFxApplicationWithoutMainStartsAsUnderJava) {
   EXPECT_EQ(out, "init on JavaFX-Launcher\nstart on JavaFX Application Thread with [one, two words]\nstop\n");
   EXPECT_EQ(hull, java) << read_text(work + "/hull.err");
   EXPECT_EQ(read_text(work + "/hull.out"), out);
+  EXPECT_EQ(read_text(work + "/hull.err"), read_text(work + "/java.err"));
+
+  const std::string with_main = work + "/fx-main";
+  ASSERT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(with_main) +
+               " --name Equivalence --exe-name app --classes fx-classes --main-class fx.WithMain --set " +
+               quote("jvm.options=" + modules) + " >pack.txt 2>&1"),
+            0)
+      << read_text(work + "/pack.txt");
+  java = sh("timeout 120 xvfb-run -a " + quote(JAVA_PATH) + " " + modules + " -cp fx-classes fx.WithMain one"
+            " >java.out 2>java.err");
+  hull = sh("timeout 120 xvfb-run -a " + quote(with_main) + " one >hull.out 2>hull.err");
+  EXPECT_EQ(java, 0) << read_text(work + "/java.err");
+  EXPECT_EQ(read_text(work + "/java.out"), "main, bottom frame sun.launcher.LauncherHelper$FXHelper.main\n"
+                                           "the toolkit runs before launch\nstart with [one]\n");
+  EXPECT_EQ(hull, java) << read_text(work + "/hull.err");
+  EXPECT_EQ(read_text(work + "/hull.out"), read_text(work + "/java.out"));
   EXPECT_EQ(read_text(work + "/hull.err"), read_text(work + "/java.err"));
 
   // Without JavaFX's modules: java cannot load the class, and the package

@@ -455,6 +455,13 @@ void call_static_void(jclass c, jmethodID id, va_list ap) {
   require_no_pending("CallStaticVoidMethod");
   Method* m = method_of(id);
   log_line("CallStaticVoidMethod %s %s %s", describe(c).c_str(), m->name.c_str(), m->signature.c_str());
+  if (m->name != "main") {
+    if (m->signature == "(Ljava/lang/String;I)V") {
+      jobject name = va_arg(ap, jobject);
+      log_line("with %s %d", describe(name).c_str(), va_arg(ap, int));
+    }
+    return;
+  }
   log_elements("main argument", m->signature.rfind("()", 0) == 0 ? nullptr : va_arg(ap, jobject));
   play("main", script.main);
 }

@@ -22,6 +22,11 @@ public final class Main {
     // main without arguments, bit 2 an instance's main.
     static final int WITHOUT_ARGUMENTS = 1;
     static final int INSTANCE = 2;
+    // Not a form of main: the launcher hands the class to java's own JavaFX
+    // helper and calls the helper's main, as java does for any JavaFX
+    // application, with a main of its own or none.
+    static final int THROUGH_JAVAFX = 4;
+    private static final String FX_HELPER = "sun.launcher.LauncherHelper$FXHelper";
     // The first Java whose java starts instance and no-argument mains.
     static final int INSTANCE_MAINS_FROM = 25;
 
@@ -57,6 +62,11 @@ public final class Main {
         String refusal;
         try {
             main = Class.forName(name, false, loader);
+            if (extendsFxApplication(main) && javaFxHelper()) {
+                mainType = THROUGH_JAVAFX;
+                Thread.currentThread().setContextClassLoader(loader);
+                return main;
+            }
             Object chosen = choose(main, feature(System.getProperty("java.specification.version")));
             refusal = chosen instanceof String ? (String) chosen : null;
             if (chosen instanceof Integer) mainType = (Integer) chosen;
@@ -116,6 +126,19 @@ public final class Main {
         }
         if (refusal != null && extendsFxApplication(main)) return null;
         return refusal != null ? refusal : Integer.valueOf(type);
+    }
+
+    // Whether this runtime has java's JavaFX helper in the shape java calls
+    // it; without it a JavaFX application without main goes through
+    // Application.launch (FxLaunch).
+    static boolean javaFxHelper() {
+        try {
+            Class<?> helper = Class.forName(FX_HELPER, false, null);
+            helper.getDeclaredMethod("setFXLaunchParameters", String.class, int.class);
+            return Modifier.isStatic(helper.getMethod("main", String[].class).getModifiers());
+        } catch (ReflectiveOperationException | LinkageError | SecurityException e) {
+            return false;
+        }
     }
 
     static boolean extendsFxApplication(Class<?> main) {
