@@ -2,15 +2,14 @@
 
 #include <jni.h>
 
-#include "format/format_texts.h"
-#include "format/records.h"
-
 #include "base/entries.h"
 #include "base/memory.h"
 #include "base/stored.h"
 #include "base/switches.h"
 #include "base/text.h"
 #include "base/trace.h"
+#include "format/format_texts.h"
+#include "format/records.h"
 #include "jvm/java_names.h"
 #include "jvm/jni_text.h"
 #include "jvm/jvm_texts.h"
@@ -78,7 +77,8 @@ char16_t* end_as_java_does(JNIEnv* env, const char16_t* jvm_path16) {
 }
 
 // The form of main the entry chose (its mainType), as java's launcher asks
-// its helper: 0, a static main(String[]), for a Java side without one.
+// its helper: 0, a static main(String[]), for a Java side without one; 4,
+// a JavaFX application, goes through java's own JavaFX helper.
 constexpr int32_t MAIN_WITHOUT_ARGUMENTS = 1;
 constexpr int32_t MAIN_OF_INSTANCE = 2;
 constexpr int32_t MAIN_THROUGH_JAVAFX = 4;

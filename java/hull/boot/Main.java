@@ -92,7 +92,8 @@ public final class Main {
      * How the launcher calls main in the class {@link #boot} named: 0
      * {@code static main(String[])}, or the sum of {@link #WITHOUT_ARGUMENTS}
      * and {@link #INSTANCE}, where an instance is made with the class's
-     * constructor without arguments.
+     * constructor without arguments; or {@link #THROUGH_JAVAFX}: the class
+     * goes to java's JavaFX helper, whose main the launcher calls.
      */
     public static int mainType() {
         return mainType;
