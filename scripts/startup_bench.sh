@@ -9,7 +9,8 @@
 # the user's cache; the "first run" rows empty the cache before each
 # packaged run and compare it with the next one, which is what writing the
 # entry costs; "Rhino, carried runtime" packages Rhino with --jlink and
-# compares its starts with java -jar on the system's JDK.
+# compares its starts with java -jar on the system's JDK; Ant and Maven
+# run from their installation directories (--app-dir).
 #
 #   scripts/startup_bench.sh [RUNS [ROWS]]   (default 15, every row; ROWS is
 #                                            an extended regular expression
@@ -149,6 +150,29 @@ printf 'println new File(args[0]).readLines()\n' >"$work/lines.groovy"
 row "Groovy, a script" -- ./groovy lines.groovy lines.txt -- java -cp "$groovy_cp" groovy.ui.GroovyMain lines.groovy lines.txt
 row "Groovy, first run" -- sh -c 'rm -rf "$XDG_CACHE_HOME/hull"; exec ./groovy lines.groovy lines.txt' -- \
   ./groovy lines.groovy lines.txt
+
+# Applications from their installation directories (--app-dir), against
+# their own java commands.
+if [ -d /usr/share/ant/lib ]; then
+  "$pack" --linux --out "$work/ant" --name Ant --app-dir /usr/share/ant --jar /usr/share/ant/lib/ant-launcher.jar \
+    --main-class org.apache.tools.ant.launch.Launcher >/dev/null
+  row "Ant -version, its directory" -- ./ant -version -- \
+    java -cp /usr/share/ant/lib/ant-launcher.jar org.apache.tools.ant.launch.Launcher -version
+fi
+if [ -d /usr/share/maven/lib ]; then
+  "$pack" --linux --out "$work/mvn" --name Maven --app-dir /usr/share/maven \
+    --jar /usr/share/maven/boot/plexus-classworlds-2.x.jar --main-class org.codehaus.plexus.classworlds.launcher.Launcher \
+    --set 'jvm.options=-Dclassworlds.conf=%APPDIR%/bin/m2.conf -Dmaven.home=%APPDIR% -Dmaven.multiModuleProjectDirectory=.' \
+    >/dev/null
+  row "Maven -v, its directory" -- ./mvn -v -- java -cp /usr/share/maven/boot/plexus-classworlds-2.x.jar \
+    -Dclassworlds.conf=/usr/share/maven/bin/m2.conf -Dmaven.home=/usr/share/maven \
+    -Dmaven.multiModuleProjectDirectory=. org.codehaus.plexus.classworlds.launcher.Launcher -v
+fi
+
+if [ -f /usr/share/java/jython.jar ]; then
+  "$pack" --linux --out "$work/jython" --name Jython --jar /usr/share/java/jython.jar >/dev/null
+  row "Jython -c" -- ./jython -c 'print 6*7' -- java -jar /usr/share/java/jython.jar -c 'print 6*7'
+fi
 
 # Start-up archives, JDK 25: every packaged run after the first maps the
 # ahead-of-time cache (the default) or the dynamic archive

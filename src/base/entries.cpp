@@ -69,8 +69,15 @@ int32_t message_line(const char16_t* caption16, const char16_t* text16) {
   bool lossy = false;
   char* caption8 = code_page_text(caption16, &lossy);
   char* text8 = code_page_text(text16, &lossy);
-  for (char* c = text8; *c; ++c)
-    if (*c == '\r' || *c == '\n') *c = ' ';
+  // Every run of line breaks becomes one: a line each, no blank lines.
+  char* to = text8;
+  for (const char* c = text8; *c; ++c) {
+    bool line_break = *c == '\r' || *c == '\n';
+    if (!line_break) *to++ = *c;
+    else if (to != text8 && to[-1] != '\n') *to++ = '\n';
+  }
+  while (to != text8 && to[-1] == '\n') --to;
+  *to = 0;
   fprintf(stderr, "%s: %s\n", caption8, text8);
   fflush(stderr);
   tracked_free(caption8, __LINE__);

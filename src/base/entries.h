@@ -51,10 +51,11 @@ void keep_build_names(const volatile char16_t* display16, const volatile char16_
 const char16_t* display_name();
 const char16_t* built_in_exe_name();
 int32_t show_message(Handle owner, const char16_t* text16, uint32_t style);
-// A box as one line on standard error: the caption, then the text with its
-// line breaks as blanks. Returns 1, as a box pressed OK.
+// A box as lines on standard error: the caption, then the text, each run
+// of its line breaks one line break (no blank lines). Returns 1, as a box
+// pressed OK.
 int32_t message_line(const char16_t* caption16, const char16_t* text16);
 // Set by the entry point of a console program (the console stubs, the
-// Linux launcher): its boxes are lines on standard error instead (the caption, then the text with its line breaks as
-// blanks), since a box would hold a script until someone pressed OK.
+// Linux launcher): its boxes are lines on standard error instead
+// (message_line), since a box would hold a script until someone pressed OK.
 extern bool console_stub;

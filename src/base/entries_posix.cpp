@@ -86,7 +86,7 @@ void sleep_entry(uint32_t milliseconds) {
 
 uint32_t tick() { return uint32_t(monotonic_ns() / 1000000); }
 
-// No window system is assumed: the box is one line on standard error.
+// No window system is assumed: the box is lines on standard error.
 int32_t message_box(Handle, const char16_t* text16, const char16_t* caption16, uint32_t) {
   return message_line(caption16, text16);
 }

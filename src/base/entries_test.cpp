@@ -135,6 +135,29 @@ TEST_F(EntriesTest, FullNameFieldsEndAtTheirLastUnit) {
   EXPECT_EQ(display + u" (" + exe + u")", box_caption);
 }
 
+// A console program's box: its caption, then its text a line per line,
+// every run of line breaks one, none at either end; no box.
+TEST_F(EntriesTest, AConsoleBoxIsLinesOnStandardError) {
+  const struct {
+    const char16_t* text;
+    const char* expected;
+  } rows[] = {
+      {u"one line", "Display (name.exe): one line\n"},
+      {u"10 message:\r\n- a\r\n- b\r\n\r\nFirst sentence.\r\nSecond.",
+       "Display (name.exe): 10 message:\n- a\n- b\nFirst sentence.\nSecond.\n"},
+      {u"\r\nlone\nLF and\rCR\r\n\r\n", "Display (name.exe): lone\nLF and\nCR\n"},
+  };
+  console_stub = true;
+  for (const auto& row : rows) {
+    box_text.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(show_message(nullptr, row.text, 16), 1);
+    EXPECT_EQ(row.expected, testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(box_text.empty());
+  }
+  console_stub = false;
+}
+
 TEST_F(EntriesTest, ShowMessageWithoutMessageBoxShowsNothing) {
   system_entries.message_box = nullptr;
   EXPECT_EQ(show_message(nullptr, u"text", 16), 0);

@@ -41,7 +41,7 @@ bool entry_complete(const char16_t* dir16, const CacheFile* files, int32_t count
   tracked_free(record, __LINE__);
   for (int32_t i = 0; complete && i < count; ++i) {
     char16_t* path = join_path(dir16, files[i].name);
-    complete = plain_file_size(path) == files[i].size;
+    complete = files[i].link ? link_reads(path, files[i].bytes, files[i].size) : plain_file_size(path) == files[i].size;
     tracked_free(path, __LINE__);
   }
   return complete;
@@ -81,10 +81,15 @@ void make_parents(const char16_t* dir16, const char16_t* name16) {
 
 // Writes one file, exclusively; the message when it fails.
 char16_t* write_one(const char16_t* dir16, const char16_t* name16, const uint8_t* bytes, int32_t n, bool program) {
-  make_parents(dir16, name16);
-  char16_t* path = join_path(dir16, name16);
+  return write_one_of(dir16, CacheFile{name16, bytes, n, program});
+}
+
+char16_t* write_one_of(const char16_t* dir16, const CacheFile& f) {
+  make_parents(dir16, f.name);
+  char16_t* path = join_path(dir16, f.name);
   char16_t* failure = nullptr;
-  if (!write_whole_file(path, bytes, n, program)) {
+  bool written = f.link ? make_link(path, f.bytes, f.size) : write_whole_file(path, f.bytes, f.size, f.program);
+  if (!written) {
     char16_t* system = system_error_text();
     failure = format_stored(cache_texts::not_written.bytes, path, system);
     tracked_free(system, __LINE__);
@@ -97,8 +102,13 @@ namespace {
 
 // The files, then the record, into `dir`; false with `*why`.
 bool write_files(const char16_t* dir16, const CacheFile* files, int32_t count, const char* record8, char16_t** why16) {
-  for (int32_t i = 0; i < count && *why16 == nullptr; ++i)
-    *why16 = write_one(dir16, files[i].name, files[i].bytes, files[i].size, files[i].program);
+  // The links last: a file of a directory a link had taken would be
+  // written through it.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int32_t i = 0; i < count && *why16 == nullptr; ++i) {
+      if (files[i].link == (pass == 1)) *why16 = write_one_of(dir16, files[i]);
+    }
+  }
   if (*why16 == nullptr) {
     char16_t* leaf = unscramble_text16(cache_texts::record_name.bytes);
     *why16 = write_one(dir16, leaf, reinterpret_cast<const uint8_t*>(record8), length_8(record8), false);
@@ -194,7 +204,8 @@ char* entry_record(const CacheFile* files, int32_t count) {
   char* format = unscramble_text(cache_texts::record_line.bytes);
   char16_t* text = copy_text(u"");
   for (int32_t i = 0; i < count; ++i) {
-    char16_t* line = format_text(format, files[i].size, files[i].program ? u"x" : u"", files[i].name);
+    const char16_t* kind = files[i].link ? u"l" : files[i].program ? u"x" : u"";
+    char16_t* line = format_text(format, files[i].size, kind, files[i].name);
     char16_t* longer = format_text("%s%s", text, line);
     tracked_free(line, __LINE__);
     tracked_free(text, __LINE__);

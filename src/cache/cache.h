@@ -12,12 +12,15 @@
 // A file of an entry: its name (one component, or a relative path whose
 // directories are made as it is written, as a runtime image's are), the
 // bytes it holds, and whether it is a program (made executable, and so
-// named in the record).
+// named in the record). A link's bytes are its target, a relative path
+// that stays inside the entry; links are written after every file, so no
+// file is ever written through one.
 struct CacheFile {
   const char16_t* name;
   const uint8_t* bytes;
   int32_t size;
   bool program;
+  bool link = false;
 };
 
 // Entries unused for this long go, one at a time, with later starts.
@@ -66,7 +69,7 @@ bool is_file_entry_name(const char16_t* name16);
 bool is_entry_name(const char16_t* name16);
 
 // The record an entry of `files` ends with: one "SIZE NAME" line per file,
-// "SIZEx NAME" for a program.
+// "SIZEx NAME" for a program, "SIZEl NAME" for a link.
 char* entry_record(const CacheFile* files, int32_t count);
 
 // Looks at up to CACHE_PRUNE_LOOKS names in the root and removes the first
@@ -83,6 +86,11 @@ char16_t* cache_root();
 bool rename_dir(const char16_t* from16, const char16_t* to16);
 // The size of a plain file (no link, no directory), or -1.
 int64_t plain_file_size(const char16_t* path16);
+// A symbolic link at `path` to the `n` bytes of `target`; false when it
+// cannot be made (Windows: never asked, the packager carries files there).
+bool make_link(const char16_t* path16, const uint8_t* target, int32_t n);
+// True when `path` is a symbolic link to exactly `target`.
+bool link_reads(const char16_t* path16, const uint8_t* target, int32_t n);
 // The file's bytes, at most `most`, NUL-ended; NULL when it cannot be read.
 char* read_small_file(const char16_t* path16, int32_t most, int32_t* n);
 // Holds the entry whose record is `record` for the rest of the run; false

@@ -60,6 +60,27 @@ int64_t plain_file_size(const char16_t* path16) {
   return lstat_of(path16, &s) && S_ISREG(s.st_mode) ? int64_t(s.st_size) : -1;
 }
 
+bool make_link(const char16_t* path16, const uint8_t* target, int32_t n) {
+  char* target8 = static_cast<char*>(tracked_alloc(n + 1));
+  for (int32_t i = 0; i < n; ++i) target8[i] = char(target[i]);
+  char* path8 = utf8_text(path16);
+  bool made = symlink(target8, path8) == 0;
+  tracked_free(path8, __LINE__);
+  tracked_free(target8, __LINE__);
+  return made;
+}
+
+bool link_reads(const char16_t* path16, const uint8_t* target, int32_t n) {
+  char* path8 = utf8_text(path16);
+  char* got = static_cast<char*>(tracked_alloc(n + 2));
+  ssize_t k = readlink(path8, got, size_t(n) + 1);
+  bool same = k == n;
+  for (int32_t i = 0; same && i < n; ++i) same = uint8_t(got[i]) == target[i];
+  tracked_free(got, __LINE__);
+  tracked_free(path8, __LINE__);
+  return same;
+}
+
 char* read_small_file(const char16_t* path16, int32_t most, int32_t* n) {
   char* path8 = utf8_text(path16);
   int fd = open(path8, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -251,6 +251,46 @@ TEST_F(PosixCache, AnEntryOfDirectoriesAndProgramsIsWrittenCheckedAndPruned) {
   tracked_free(root16, __LINE__);
 }
 
+// An entry's link is written after its files, as a link, named in the
+// record, and checked by its target: a link to elsewhere, or a file in its
+// place, makes the entry written anew. A link listed before the directory
+// a later file needs is still written last, so no file goes through it.
+TEST_F(PosixCache, AnEntrysLinksAreWrittenLastAndCheckedByTheirTarget) {
+  static const uint8_t text[] = "hello", target[] = "conf", other[] = "x";
+  const CacheFile files[] = {{u"current", target, 4, false, true},
+                             {u"conf/greeting.txt", text, 5, false},
+                             {u"old", other, 1, false, true}};
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> damage;
+  } cases[] = {
+      {"written", [](const std::string&) {}},
+      {"a link to elsewhere", [](const std::string& e) {
+         unlink((e + "/current").c_str());
+         symlink("elsewhere", (e + "/current").c_str());
+       }},
+      {"a file for the link", [](const std::string& e) {
+         unlink((e + "/old").c_str());
+         write_text(e + "/old", "x");
+       }},
+  };
+  for (const auto& c : cases) {
+    c.damage(entry);
+    char16_t* why16 = nullptr;
+    char16_t* dir = cache_provide(ENTRY, files, 3, &why16);
+    ASSERT_NE(dir, nullptr) << c.what << (why16 ? utf8_text(why16) : "");
+    tracked_free(dir, __LINE__);
+    EXPECT_EQ(read_text(entry + "/.hull-entry"), "4l current\n5 conf/greeting.txt\n1l old\n") << c.what;
+    char got[16] = {};
+    EXPECT_EQ(readlink((entry + "/current").c_str(), got, sizeof got - 1), 4) << c.what;
+    EXPECT_STREQ(got, "conf") << c.what;
+    EXPECT_EQ(read_text(entry + "/current/greeting.txt"), "hello") << c.what;
+    struct stat s;
+    ASSERT_EQ(lstat((entry + "/old").c_str(), &s), 0) << c.what;
+    EXPECT_TRUE(S_ISLNK(s.st_mode)) << c.what;
+  }
+}
+
 TEST_F(PosixCache, EntryNamesHaveTheHashsShape) {
   EXPECT_TRUE(is_entry_name(ENTRY));
   for (const char16_t* bad : {u"sha256-0123456789abcdef0123456789abcde", u"sha256-0123456789abcdef0123456789abcdef0",

@@ -84,6 +84,15 @@ int64_t plain_file_size(const char16_t* path16) {
   return int64_t((uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
 }
 
+// A package for Windows carries its links as the files they name: making
+// a link there takes a right most users lack.
+bool make_link(const char16_t*, const uint8_t*, int32_t) {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return false;
+}
+
+bool link_reads(const char16_t*, const uint8_t*, int32_t) { return false; }
+
 char* read_small_file(const char16_t* path16, int32_t most, int32_t* n) {
   HANDLE h = open_plain(path16, GENERIC_READ, FILE_SHARE_READ);
   if (h == INVALID_HANDLE_VALUE) return nullptr;

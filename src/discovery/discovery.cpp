@@ -11,10 +11,23 @@
 #include "format/format_texts.h"
 #include "format/records.h"
 
-char16_t* private_runtime(const char16_t* exe_dir16, const char* settings8) {
+namespace {
+
+// The private runtime's library as the settings name it, whether or not it
+// exists; NULL when they name none.
+char16_t* private_runtime_path(const char16_t* exe_dir16, const char* settings8) {
   char16_t* relative = stored_setting(settings8, format_texts::key_private_runtime.bytes, nullptr);
   if (relative == nullptr) return nullptr;
   char16_t* path = format_text("%s%s%s", exe_dir16, PATH_SEPARATOR_TEXT, relative);
+  tracked_free(relative, __LINE__);
+  return path;
+}
+
+}  // namespace
+
+char16_t* private_runtime(const char16_t* exe_dir16, const char* settings8) {
+  char16_t* path = private_runtime_path(exe_dir16, settings8);
+  if (path == nullptr) return nullptr;
   // A directory named like the library is none.
   bool exists = path_exists(path) && !is_directory(path);
   if (trace_flag) {
@@ -51,10 +64,19 @@ char16_t* find_jvm(const char* settings8, const char16_t* exe_dir16, char16_t* j
   search->max_version = java_version(search->max_text, 9999);
   search->other.other_library = nullptr;
   search->seen.count = 0;
-  // Not tested: a path that is no JVM library fails at VM creation.
-  if (jvm_path_switch16 != nullptr) return jvm_path_switch16;
+  search->private_missing = nullptr;
+  search->switch_home = nullptr;
+  // Not tested: a path that is no JVM library fails at VM creation. A
+  // directory is a runtime's home, its library found as below any home.
+  if (jvm_path_switch16 != nullptr) {
+    if (!is_directory(jvm_path_switch16)) return jvm_path_switch16;
+    char16_t* library = library_below_home(jvm_path_switch16);
+    if (library == nullptr) search->switch_home = jvm_path_switch16;
+    return library;
+  }
   char16_t* path = private_runtime(exe_dir16, settings8);
   if (path != nullptr) return path;
+  search->private_missing = private_runtime_path(exe_dir16, settings8);
   return search_again(search);
 }
 
@@ -88,18 +110,51 @@ char16_t* seen_text(const RuntimeSeen* seen) {
   return text;
 }
 
+// Where the search looked: the private runtime the settings name, then
+// every source, cut to what a box still shows.
+constexpr int32_t MAX_PLACES_UNITS = 1500;
+
+char16_t* places_text(const RuntimeSearch* search) {
+  char16_t* sources = searched_places();
+  char16_t* own = search->private_missing != nullptr
+                      ? format_stored(discovery_texts::searched_private.bytes, search->private_missing)
+                      : copy_text(u"");
+  char16_t* text = format_text("%s%s", own, sources);
+  tracked_free(own, __LINE__);
+  tracked_free(sources, __LINE__);
+  if (length_16(text) <= MAX_PLACES_UNITS) return text;
+  char16_t* cut = format_text("%*.*s...", MAX_PLACES_UNITS, MAX_PLACES_UNITS, text);
+  tracked_free(text, __LINE__);
+  return cut;
+}
+
+char16_t* switch_home_message(const char16_t* home16) {
+  char16_t* tried = libraries_tried_below(home16);
+  char16_t* message = format_stored(discovery_texts::switch_home_empty.bytes, home16, tried);
+  tracked_free(tried, __LINE__);
+  return message;
+}
+
+char16_t* no_runtime_at_all(const RuntimeSearch* search, const char16_t* exe_name16, const char16_t* range16) {
+  char16_t* places = places_text(search);
+  char16_t* message = format_stored(discovery_texts::no_runtime_at_all.bytes, exe_name16, range16, places);
+  tracked_free(places, __LINE__);
+  return message;
+}
+
 }  // namespace
 
 // A runtime of the other bitness is what the user has: the message names
 // it, and the remedy still runs. Otherwise the message names the range
 // and every runtime passed over, and why.
 char16_t* no_runtime_message(const RuntimeSearch* search, const char16_t* exe_name16, bool installer_ran) {
+  if (search->switch_home != nullptr) return switch_home_message(search->switch_home);
   if (search->other.other_library != nullptr) return other_bitness_message(&search->other, exe_name16);
   char16_t* range = range_text(search);
   char16_t* seen = seen_text(&search->seen);
   char16_t* message;
   if (installer_ran) message = format_stored(discovery_texts::runtime_still_missing.bytes, range, seen);
-  else if (search->seen.count == 0) message = format_stored(discovery_texts::no_runtime_at_all.bytes, exe_name16, range);
+  else if (search->seen.count == 0) message = no_runtime_at_all(search, exe_name16, range);
   else message = format_stored(discovery_texts::no_runtime.bytes, exe_name16, range, seen);
   tracked_free(range, __LINE__);
   tracked_free(seen, __LINE__);

@@ -10,9 +10,16 @@
 char16_t* private_runtime(const char16_t* exe_dir16, const char* settings8);
 
 // The JVM library below a runtime image's home, in the system's layout
-// (lib/server/libjvm.so; bin\server\jvm.dll, then bin\client\jvm.dll);
-// NULL when none exists.
+// (lib/server/libjvm.so, then a JDK 8's jre/lib/amd64/server/libjvm.so;
+// bin\server\jvm.dll, bin\client\jvm.dll, then a JDK 8's jre\bin\...);
+// NULL when none exists. The home may end in separators.
 char16_t* library_below_home(const char16_t* home16);
+// The paths library_below_home tries below the home, in its order, as a
+// message names them ("A, B or C").
+char16_t* libraries_tried_below(const char16_t* home16);
+// Where the sources look, for the message of a search that found nothing
+// at all: a line ("\r\n- ...") per source, and per root or registry key.
+char16_t* searched_places();
 
 // The sources of runtimes a system offers, tried in the order of their
 // numbers (0 first): on Windows the registry's layouts, then JAVA_HOME and
@@ -121,14 +128,22 @@ struct RuntimeSearch {
   char16_t* max_text;
   RuntimeChoice other;
   RuntimeSeen seen;
+  // The private runtime's library when the settings name one that is not
+  // there; a switch directory with no library below it, whose search ends
+  // there (no installer, no other source).
+  char16_t* private_missing;
+  char16_t* switch_home;
 };
-// The JVM library path: the switch path, the private runtime, then the
-// sources; NULL when none is found, with `*search` saying what was.
+// The JVM library path: the switch path (a library, or a runtime's home
+// with one below it), the private runtime, then the sources; NULL when
+// none is found, with `*search` saying what was.
 char16_t* find_jvm(const char* settings8, const char16_t* exe_dir16, char16_t* jvm_path_switch16,
                    RuntimeSearch* search);
 // The sources once more over the same range, as after an installer ran.
 char16_t* search_again(RuntimeSearch* search);
-// The numbered message of a search that found none: the one naming a
-// runtime of the other bitness when there is one, else the no-runtime
-// message, or after an installer ran the still-missing one.
+// The numbered message of a search that found none: for a switch
+// directory the paths it holds none of; the one naming a runtime of the
+// other bitness when there is one; else the no-runtime message (with where
+// the search looked when it saw no runtime at all), or after an installer
+// ran the still-missing one.
 char16_t* no_runtime_message(const RuntimeSearch* search, const char16_t* exe_name16, bool installer_ran);

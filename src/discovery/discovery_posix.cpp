@@ -237,30 +237,143 @@ void each_runtime_under(const char* root8, RuntimeVisitor visit, void* context) 
   tracked_free(root16, __LINE__);
 }
 
-// One root of a ':'-separated list: "~/" is the home directory, and a root
-// that is not absolute is passed over, as the current directory may have
-// changed by then.
-void each_runtime_in_root(const char* root8, size_t n, RuntimeVisitor visit, void* context) {
-  char root[PATH_MAX];
+// One root of a ':'-separated list into `out`: "~/" is the home directory,
+// and a root that is not absolute is passed over (false), as the current
+// directory may have changed by then.
+bool expand_root(const char* root8, size_t n, char* out) {
   bool home = n >= 2 && root8[0] == '~' && root8[1] == '/';
   const char* prefix = home ? start_home8 : "";
-  if (prefix == nullptr || (home && prefix[0] != '/')) return;
+  if (prefix == nullptr || (home && prefix[0] != '/')) return false;
   size_t k = strlen(prefix);
   size_t skip = home ? 1 : 0;
-  if (k + n - skip + 1 > PATH_MAX) return;
-  memcpy(root, prefix, k);
-  memcpy(root + k, root8 + skip, n - skip);
-  root[k + n - skip] = 0;
-  if (root[0] == '/') each_runtime_under(root, visit, context);
+  if (k + n - skip + 1 > PATH_MAX) return false;
+  memcpy(out, prefix, k);
+  memcpy(out + k, root8 + skip, n - skip);
+  out[k + n - skip] = 0;
+  return out[0] == '/';
+}
+
+// Calls `visit` with every root, expanded, in the list's order.
+typedef void (*RootVisitor)(void* context, const char* root8);
+
+void each_root(RootVisitor visit, void* context) {
+  char buffer[256];
+  const char* roots = test_roots8 != nullptr ? test_roots8 : start_roots8;
+  if (roots == nullptr) {
+    unscramble_into(buffer, int32_t(sizeof buffer), discovery_texts::runtime_roots.bytes);
+    roots = buffer;
+  }
+  char root[PATH_MAX];
+  for (const char* at = roots; *at != 0;) {
+    size_t n = strcspn(at, ":");
+    if (n > 0 && expand_root(at, n, root)) visit(context, root);
+    at += at[n] == 0 ? n : n + 1;
+  }
+}
+
+struct RuntimeVisit {
+  RuntimeVisitor visit;
+  void* context;
+};
+
+void runtimes_of_root(void* context, const char* root8) {
+  const RuntimeVisit* v = static_cast<const RuntimeVisit*>(context);
+  each_runtime_under(root8, v->visit, v->context);
+}
+
+// The roots as a message lists them, at most MAX_ROOTS_NAMED.
+constexpr int32_t MAX_ROOTS_NAMED = 8;
+struct RootList {
+  char* copies[MAX_ROOTS_NAMED];
+  int32_t count;
+};
+
+void list_root(void* context, const char* root8) {
+  RootList* list = static_cast<RootList*>(context);
+  if (list->count < MAX_ROOTS_NAMED) list->copies[list->count] = strdup(root8);
+  list->count += 1;
+}
+
+// "A, B or C", each a path from UTF-8, and " and N more" past `limit`.
+char16_t* joined_paths(char* const* paths8, int32_t count, int32_t limit) {
+  char16_t* text = copy_text(u"");
+  int32_t named = count < limit ? count : limit;
+  for (int32_t i = 0; i < named; ++i) {
+    const char* joint = i == 0 ? nullptr
+                        : i + 1 == named && count == named ? discovery_texts::list_last.bytes
+                                                            : discovery_texts::list_comma.bytes;
+    char16_t* joint16 = joint != nullptr ? unscramble_text16(joint) : copy_text(u"");
+    char16_t* path16 = utf16_text(paths8[i]);
+    char16_t* longer = format_text("%s%s%s", text, joint16, path16);
+    tracked_free(path16, __LINE__);
+    tracked_free(joint16, __LINE__);
+    tracked_free(text, __LINE__);
+    text = longer;
+  }
+  if (count > named) {
+    char16_t* more = format_stored(discovery_texts::roots_more.bytes, count - named);
+    char16_t* longer = format_text("%s%s", text, more);
+    tracked_free(more, __LINE__);
+    tracked_free(text, __LINE__);
+    text = longer;
+  }
+  return text;
+}
+
+char16_t* appended(char16_t* text16, char16_t* more16) {
+  char16_t* longer = format_text("%s%s", text16, more16);
+  tracked_free(text16, __LINE__);
+  tracked_free(more16, __LINE__);
+  return longer;
 }
 
 }  // namespace
 
 char16_t* library_below_home(const char16_t* home16) {
   char* home8 = utf8_text(home16);
+  int32_t n = length_8(home8);
+  while (n > 1 && home8[n - 1] == '/') home8[--n] = 0;
   char16_t* library = library_of(home8);
   tracked_free(home8, __LINE__);
   return library;
+}
+
+char16_t* libraries_tried_below(const char16_t* home16) {
+  char* home8 = utf8_text(home16);
+  int32_t n = length_8(home8);
+  while (n > 1 && home8[n - 1] == '/') home8[--n] = 0;
+  const char* const layouts[] = {discovery_texts::library_modern.bytes, discovery_texts::library_jdk8.bytes};
+  char paths[2][PATH_MAX];
+  char* named[2];
+  int32_t count = 0;
+  for (const char* layout : layouts) {
+    if (join_stored(paths[count], home8, layout)) named[count] = paths[count], ++count;
+  }
+  tracked_free(home8, __LINE__);
+  return joined_paths(named, count, count);
+}
+
+char16_t* searched_places() {
+  const char* home = java_home_set ? test_java_home8 : start_java_home8;
+  char16_t* text;
+  if (home == nullptr || home[0] == 0) {
+    text = unscramble_text16(discovery_texts::searched_java_home_unset.bytes);
+  } else {
+    char16_t* home16 = utf16_text(home);
+    text = format_stored(discovery_texts::searched_java_home.bytes, home16);
+    tracked_free(home16, __LINE__);
+  }
+  text = appended(text, unscramble_text16(discovery_texts::searched_path_java.bytes));
+  RootList roots = {};
+  each_root(list_root, &roots);
+  int32_t kept = roots.count < MAX_ROOTS_NAMED ? roots.count : MAX_ROOTS_NAMED;
+  if (roots.count > 0) {
+    char16_t* list = joined_paths(roots.copies, roots.count, MAX_ROOTS_NAMED);
+    text = appended(text, format_stored(discovery_texts::searched_roots.bytes, list));
+    tracked_free(list, __LINE__);
+  }
+  for (int32_t i = 0; i < kept; ++i) free(roots.copies[i]);
+  return text;
 }
 
 void set_runtime_roots(const char* roots8) { set_copy(&test_roots8, roots8); }
@@ -281,17 +394,8 @@ char16_t* current_runtime(char16_t** library16) {
 }
 
 void each_runtime(RuntimeVisitor visit, void* context) {
-  char buffer[256];
-  const char* roots = test_roots8 != nullptr ? test_roots8 : start_roots8;
-  if (roots == nullptr) {
-    unscramble_into(buffer, int32_t(sizeof buffer), discovery_texts::runtime_roots.bytes);
-    roots = buffer;
-  }
-  for (const char* at = roots; *at != 0;) {
-    size_t n = strcspn(at, ":");
-    if (n > 0) each_runtime_in_root(at, n, visit, context);
-    at += at[n] == 0 ? n : n + 1;
-  }
+  RuntimeVisit v = {visit, context};
+  each_root(runtimes_of_root, &v);
 }
 
 int32_t runtime_source_count() { return SOURCE_COUNT; }

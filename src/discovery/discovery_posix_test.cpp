@@ -200,6 +200,81 @@ TEST_F(LinuxDiscovery, ReleaseFileForms) {
   EXPECT_EQ(b, search(u"17", u"17"));
 }
 
+std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// Nothing seen at all: the message names every place looked in, the
+// settings' own runtime first when they name one, the roots expanded and
+// joined (a relative one is none), at most eight of them, and the whole
+// cut to what a box shows; and it says how to point at a runtime.
+TEST_F(LinuxDiscovery, NoRuntimeNamesWhereItLooked) {
+  const std::string other = (dir_ / "other").string();
+  const std::string intro =
+      "10 app needs Java 1.8 or later, and no Java runtime was found on this computer; it carries no installer for "
+      "one. It looked for one in these places:";
+  const std::string advice = "\r\nTo use a Java runtime that is installed elsewhere, set JAVA_HOME to its home directory.";
+  const std::string own = "\r\n- the program's own Java runtime, " + dir_.string() + "/jre/lib/server/libjvm.so";
+  const std::string sources = "\r\n- JAVA_HOME (not set)\r\n- the first java on the search path (PATH)";
+  std::string ten;
+  for (int i = 0; i < 10; ++i) ten += (i ? ":/r" : "/r") + std::to_string(i);
+  const struct {
+    const char* what;
+    std::string roots, settings, expected;
+  } rows[] = {
+      {"two roots and a relative one", root8_ + ":relative:" + other, "\n",
+       intro + sources + "\r\n- the runtime directories in " + root8_ + " or " + other + advice},
+      {"the settings' own runtime", root8_, "\njre.path=jre/lib/server/libjvm.so\n",
+       intro + own + sources + "\r\n- the runtime directories in " + root8_ + advice},
+      {"ten roots", ten, "\n",
+       intro + sources + "\r\n- the runtime directories in /r0, /r1, /r2, /r3, /r4, /r5, /r6, /r7 and 2 more" +
+           advice},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    set_runtime_roots(row.roots.c_str());
+    RuntimeSearch search;
+    std::u16string exe_dir = wide(dir_.string());
+    EXPECT_EQ("(null)", text(find_jvm(row.settings.c_str(), exe_dir.c_str(), nullptr, &search)));
+    EXPECT_EQ(row.expected, text(no_runtime_message(&search, u"app", false)));
+  }
+  // Roots long enough to fill a screen: the list is cut.
+  std::string long_roots;
+  for (int i = 0; i < 8; ++i) long_roots += (i ? ":/" : "/") + std::string(2000, char('a' + i));
+  set_runtime_roots(long_roots.c_str());
+  RuntimeSearch search;
+  ASSERT_EQ("(null)", text(find_jvm("\n", u"/x", nullptr, &search)));
+  std::string message = text(no_runtime_message(&search, u"app", false));
+  EXPECT_LT(message.size(), 2000u);
+  EXPECT_NE(std::string::npos, message.find("/aaaaaaaa")) << message.substr(0, 400);
+  EXPECT_NE(std::string::npos, message.find("...\r\nTo use a Java runtime")) << message.substr(message.size() - 200);
+}
+
+// A switch directory is a runtime's home, its library found as below any
+// home, a separator at its end or not; one with none is message 31 naming
+// the paths tried, and the roots are not asked, though they hold one.
+TEST_F(LinuxDiscovery, TheSwitchTakesARuntimesHome) {
+  versioned("java-17", "17.0.2");
+  fs::create_directories(root_ / "empty" / "lib" / "server" / "libjvm.so");
+  const std::string empty = (root_ / "empty").string();
+  const struct {
+    const char* what;
+    std::string home, library;
+  } rows[] = {
+      {"modern", (root_ / "java-21").string(), versioned("java-21", "21")},
+      {"a JDK 8, the home ending in a separator", (root_ / "java-8").string() + "//", versioned("java-8", "1.8.0_402", JDK8)},
+      {"none below it (a directory named like the library)", empty + "/", "(null)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    RuntimeSearch search;
+    std::u16string home = wide(row.home);
+    EXPECT_EQ(row.library, text(find_jvm("\n", u"/x", &home[0], &search)));
+    if (row.library != "(null)") continue;
+    EXPECT_EQ("31 The directory " + empty + "/ given by --hull-jvm= holds no Java runtime library: there is no " + empty +
+                  "/lib/server/libjvm.so or " + empty + "/jre/lib/amd64/server/libjvm.so.",
+              text(no_runtime_message(&search, u"app", false)));
+  }
+}
+
 // The machine's own JDKs under /usr/lib/jvm and the `java` this test was
 // started with.
 TEST(LinuxDiscoveryMachine, RealJdk) {

@@ -90,14 +90,40 @@ STORED_TEXT(range_open, "%s or later");
 STORED_TEXT(range_closed, "%s to %s");
 STORED_TEXT(trace_passed_over, "runtime passed over:%s");
 
+// Where the search looked, the lines of the no-runtime message when it saw
+// no runtime at all ("%s" UTF-16, "%S" 8-bit): the private runtime's
+// library, JAVA_HOME's value (or that it is not set), the search path's
+// launcher; Linux the runtime roots, joined; Windows each registry key
+// and its two views. A list of roots or libraries is joined by ", ", its
+// last by " or ".
+STORED_TEXT(searched_private, "\r\n- the program's own Java runtime, %s");
+STORED_TEXT(searched_java_home, "\r\n- JAVA_HOME (%s)");
+STORED_TEXT(searched_java_home_unset, "\r\n- JAVA_HOME (not set)");
+STORED_TEXT(searched_path_java, "\r\n- the first java on the search path (PATH)");
+STORED_TEXT(searched_roots, "\r\n- the runtime directories in %s");
+STORED_TEXT(searched_path_launchers, "\r\n- every java.exe on the search path (PATH)");
+STORED_TEXT(searched_registry, "\r\n- the registry at HKEY_LOCAL_MACHINE\\%S (%S and %S views)");
+STORED_TEXT(list_comma, ", ");
+STORED_TEXT(list_last, " or ");
+// "%d": how many roots more than those named.
+STORED_TEXT(roots_more, " and %d more");
+
+// Messages, class 3: a --hull-jvm= directory with no library below it;
+// "%s": the directory, then the paths tried.
+STORED_TEXT(switch_home_empty,
+            "31 The directory %s given by --hull-jvm= holds no Java runtime library: there is no %s.");
+
 // Messages, class 1: no runtime. "%s": the executable's name, the range,
 // then the runtimes passed over, one line each.
 STORED_TEXT(no_runtime,
             "10 %s needs Java %s, and it carries no installer for one. The Java runtimes found on this "
             "computer do not fit:%s");
+// "%s": the executable's name, the range, then where the search looked,
+// one line each.
 STORED_TEXT(no_runtime_at_all,
             "10 %s needs Java %s, and no Java runtime was found on this computer; it carries no "
-            "installer for one.");
+            "installer for one. It looked for one in these places:%s\r\nTo use a Java runtime that is "
+            "installed elsewhere, set JAVA_HOME to its home directory.");
 // "%s": the range, then the runtimes passed over.
 STORED_TEXT(runtime_still_missing,
             "11 The Java runtime installer has ended, but still no Java runtime of version %s is "

@@ -303,6 +303,45 @@ void each_source_runtime(int32_t source, RuntimeVisitor visit, void* context) {
   }
 }
 
+namespace {
+
+// A registry key of the search, in both views, as the message names it.
+char16_t* registry_place(const char* key8) {
+  char own[WORD_BYTES], other[WORD_BYTES];
+  unscramble_into(own, WORD_BYTES, OWN_BITNESS == 64 ? discovery_texts::word_64.bytes : discovery_texts::word_32.bytes);
+  unscramble_into(other, WORD_BYTES,
+                  OTHER_BITNESS == 64 ? discovery_texts::word_64.bytes : discovery_texts::word_32.bytes);
+  return format_stored(discovery_texts::searched_registry.bytes, key8, own, other);
+}
+
+char16_t* appended(char16_t* text16, char16_t* more16) {
+  char16_t* longer = format_text("%s%s", text16, more16);
+  tracked_free(text16, __LINE__);
+  tracked_free(more16, __LINE__);
+  return longer;
+}
+
+}  // namespace
+
+// Each key the sources read, the vendors' by the root of their layout,
+// then the environment's sources.
+char16_t* searched_places() {
+  char16_t* text = copy_text(u"");
+  char key[KEY_PATH_BYTES];
+  for (const char* stored_key : javasoft_keys) {
+    unscramble_into(key, KEY_PATH_BYTES, stored_key);
+    text = appended(text, registry_place(key));
+  }
+  for (const VendorLayout& layout : vendor_layouts) {
+    unscramble_into(key, KEY_PATH_BYTES, layout.steps);
+    int32_t cut = 0;
+    while (key[cut] != 0 && !(key[cut] == '\\' && enumerates(key[cut + 1]))) ++cut;
+    key[cut] = 0;
+    text = appended(text, registry_place(key));
+  }
+  return appended(text, environment_places());
+}
+
 char16_t* registry_search(int64_t min_version, int64_t max_version) {
   return runtime_search(min_version, max_version);
 }

@@ -29,6 +29,24 @@ using namespace hull_test;
 
 const char* RANGE_1_6 = "\njava.min=1.6\njava.max=1.6\n";
 
+// The no-runtime message when nothing was seen: every place the search
+// looked, the settings' own runtime (`own`, when they name one) first, and
+// `java_home` as JAVA_HOME's line says it.
+std::u16string none_at_all(const std::u16string& java_home = u"not set", const std::u16string& own = u"") {
+  std::u16string views = u16(std::string(" (") + OWN_WORD + " and " + OTHER_WORD + " views)");
+  std::u16string places = own.empty() ? u"" : u"\r\n- the program's own Java runtime, " + own;
+  for (const char16_t* key : {u"SOFTWARE\\JavaSoft\\Java Runtime Environment", u"SOFTWARE\\JavaSoft\\JDK",
+                              u"SOFTWARE\\JavaSoft\\JRE", u"SOFTWARE\\JavaSoft\\Java Development Kit",
+                              u"SOFTWARE\\Eclipse Adoptium", u"SOFTWARE\\AdoptOpenJDK", u"SOFTWARE\\Microsoft\\JDK",
+                              u"SOFTWARE\\Azul Systems\\Zulu"}) {
+    places += u"\r\n- the registry at HKEY_LOCAL_MACHINE\\" + std::u16string(key) + views;
+  }
+  return u"10 App.exe needs Java 1.8 or later, and no Java runtime was found on this computer; it carries no "
+         u"installer for one. It looked for one in these places:" +
+         places + u"\r\n- JAVA_HOME (" + java_home + u")\r\n- every java.exe on the search path (PATH)" +
+         u"\r\nTo use a Java runtime that is installed elsewhere, set JAVA_HOME to its home directory.";
+}
+
 // The current runtime wins while it lies in the range, even against a
 // higher registered one; outside the range the highest fitting subkey wins.
 TEST_F(Discovery, CurrentRuntimeInsideAndOutsideTheRange) {
@@ -117,6 +135,37 @@ TEST_F(Discovery, SwitchPathThenPrivateRuntimeThenRegistry) {
   EXPECT_EQ(nullptr, error);
 }
 
+// A switch directory is a runtime's home: its library is found as below
+// any home (server, client, a JDK 8's own runtime), separators at its end
+// or not; one with none is message 31 naming the paths tried, and the
+// sources are not asked, though one has a runtime.
+TEST_F(Discovery, TheSwitchTakesARuntimesHome) {
+  register_runtime(u"1.8.0_402", make_runtime(u"registered"));
+  const std::u16string empty = home_of(u"empty");
+  std::filesystem::create_directories(std::filesystem::path(w(empty)) / "bin" / "server" / "jvm.dll");
+  const struct {
+    const char* what;
+    std::u16string home, library;
+  } rows[] = {
+      {"server", home_of(u"server"), make_home(u"server", "17.0.2", SERVER)},
+      {"client, the home ending in a separator", home_of(u"client") + u"\\", make_home(u"client", "", CLIENT)},
+      {"a JDK 8", home_of(u"jdk8"), make_home(u"jdk8", "1.8.0_402", JDK8)},
+      {"none below it (a directory named like the library)", empty, u"(null)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    RuntimeSearch search;
+    std::u16string home = row.home;
+    char16_t* library = find_jvm("\n", dir_.c_str(), &home[0], &search);
+    EXPECT_EQ(row.library, text(library));
+    if (library != nullptr) continue;
+    EXPECT_EQ(u"31 The directory " + empty + u" given by --hull-jvm= holds no Java runtime library: there is no " +
+                  empty + u"\\bin\\server\\jvm.dll, " + empty + u"\\bin\\client\\jvm.dll, " + empty +
+                  u"\\jre\\bin\\server\\jvm.dll or " + empty + u"\\jre\\bin\\client\\jvm.dll.",
+              text(no_runtime_message(&search, u"App.exe", false)));
+  }
+}
+
 // No runtime that fits and no installer: the message names the range and
 // every runtime seen, where, and why it was passed over; "none" only when
 // there is none.
@@ -124,9 +173,14 @@ TEST_F(Discovery, NoRuntimeNoInstaller) {
   char16_t* error = nullptr;
   EXPECT_EQ(u"(null)", found("\n", &error));
   ASSERT_NE(nullptr, error);
-  EXPECT_EQ(u"10 App.exe needs Java 1.8 or later, and no Java runtime was found on this computer; it carries no "
-            u"installer for one.",
-            std::u16string(error));
+  EXPECT_EQ(none_at_all(), std::u16string(error));
+  // A JAVA_HOME with no runtime below it, and the settings' own runtime
+  // missing, are named among the places.
+  std::u16string nowhere = dir_ + u"\\nowhere";
+  start_environment(nowhere.c_str(), nullptr);
+  EXPECT_EQ(u"(null)", found("\njre.path=jre\\bin\\server\\jvm.dll\n", &error));
+  EXPECT_EQ(none_at_all(nowhere, dir_ + u"\\jre\\bin\\server\\jvm.dll"), text(error));
+  start_environment(nullptr, nullptr);
 
   std::u16string lib = make_runtime(u"old");
   register_runtime(u"1.5.0", lib);
@@ -359,8 +413,7 @@ TEST_F(Discovery, OtherBitness) {
                        " view): of the other bitness, which this program cannot load")},
       {"own image in the other view",
        [&] { set_value(OTHER, u"SOFTWARE\\Microsoft\\JDK\\11.0.22\\hotspot\\MSI", u"Path", home_of(u"own")); }, "\n",
-       u"10 App.exe needs Java 1.8 or later, and no Java runtime was found on this computer; it carries no installer "
-       u"for one."},
+       none_at_all()},
   };
   for (const Row& r : rows) {
     r.put();

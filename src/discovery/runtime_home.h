@@ -53,3 +53,5 @@ void offer_java_home(const Offer& o);
 void each_launcher_runtime(const Offer& o);
 // The first java.exe's runtime: its version, and its library or NULL.
 char16_t* first_launcher_runtime(char16_t** library16);
+// The lines of the no-runtime message for JAVA_HOME and the search path.
+char16_t* environment_places();

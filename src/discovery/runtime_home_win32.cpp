@@ -91,11 +91,16 @@ char16_t* plain_home(const char16_t* home16) {
   return home;
 }
 
+namespace {
+
+const char* const library_layouts[] = {discovery_texts::library_server.bytes, discovery_texts::library_client.bytes,
+                                       discovery_texts::library_jdk8_server.bytes,
+                                       discovery_texts::library_jdk8_client.bytes};
+
+}  // namespace
+
 char16_t* library_in_home(const char16_t* home16) {
-  const char* const layouts[] = {discovery_texts::library_server.bytes, discovery_texts::library_client.bytes,
-                                 discovery_texts::library_jdk8_server.bytes,
-                                 discovery_texts::library_jdk8_client.bytes};
-  for (const char* layout : layouts) {
+  for (const char* layout : library_layouts) {
     char16_t* library = with_leaf(home16, layout);
     if (path_exists(library) && !is_directory(library)) return library;
     tracked_free(library, __LINE__);
@@ -126,4 +131,29 @@ void offer_home(const Offer& o, const char16_t* home16, const Place& place) {
   tracked_free(home, __LINE__);
 }
 
-char16_t* library_below_home(const char16_t* home16) { return library_in_home(home16); }
+char16_t* library_below_home(const char16_t* home16) {
+  char16_t* home = plain_home(home16);
+  char16_t* library = library_in_home(home);
+  tracked_free(home, __LINE__);
+  return library;
+}
+
+// "A, B, C or D", in library_in_home's order.
+char16_t* libraries_tried_below(const char16_t* home16) {
+  char16_t* home = plain_home(home16);
+  char16_t* text = copy_text(u"");
+  const int32_t count = int32_t(sizeof library_layouts / sizeof library_layouts[0]);
+  for (int32_t i = 0; i < count; ++i) {
+    char16_t* joint = i == 0 ? copy_text(u"")
+                             : unscramble_text16(i + 1 == count ? discovery_texts::list_last.bytes
+                                                                : discovery_texts::list_comma.bytes);
+    char16_t* library = with_leaf(home, library_layouts[i]);
+    char16_t* longer = format_text("%s%s%s", text, joint, library);
+    tracked_free(library, __LINE__);
+    tracked_free(joint, __LINE__);
+    tracked_free(text, __LINE__);
+    text = longer;
+  }
+  tracked_free(home, __LINE__);
+  return text;
+}

@@ -109,3 +109,14 @@ char16_t* first_launcher_runtime(char16_t** library16) {
   *library16 = first.library;
   return first.version;
 }
+
+char16_t* environment_places() {
+  char16_t* home = start_java_home != nullptr && start_java_home[0] != 0
+                       ? format_stored(discovery_texts::searched_java_home.bytes, start_java_home)
+                       : unscramble_text16(discovery_texts::searched_java_home_unset.bytes);
+  char16_t* launchers = unscramble_text16(discovery_texts::searched_path_launchers.bytes);
+  char16_t* text = format_text("%s%s", home, launchers);
+  tracked_free(launchers, __LINE__);
+  tracked_free(home, __LINE__);
+  return text;
+}

@@ -76,11 +76,12 @@ char16_t* lead_search_path(const char16_t* resource_dir16, const char16_t* exe_d
 
 // The old search path feeds option text B; where the system looks for
 // libraries along it, the run's two directories go in front of it.
-void rebuild_search_path(const char* settings8, const char16_t* resource_dir16,
-                         const char16_t* exe_dir16, char16_t** error, PreparedEnvironment* out) {
+void rebuild_search_path(const char* settings8, const char16_t* resource_dir16, const char16_t* exe_dir16,
+                         const char16_t* app_dir16, char16_t** error, PreparedEnvironment* out) {
   char16_t* old = env_get_stored(environment_texts::variable_search_path.bytes);
   if (trace_flag) trace("PATH=%s", old ? old : u"");
   char16_t* b = option_text(settings8, format_texts::key_library_path.bytes, resource_dir16, exe_dir16);
+  if (app_dir16 != nullptr) b = expand_stored(b, environment_texts::token_app_dir.bytes, app_dir16);
   out->library_path_option = expand_stored(b, environment_texts::token_old_path.bytes, old);
   TRACE_STORED(environment_texts::trace_library_path_option.bytes, out->library_path_option);
   if (RUN_DIRS_LEAD_SEARCH_PATH) *error = lead_search_path(resource_dir16, exe_dir16, old);
@@ -102,7 +103,7 @@ char16_t* exe_path_entry(const char16_t* module_path16) {
 }  // namespace
 
 void prepare_environment(const char* settings8, const char16_t* resource_dir16, const char16_t* exe_dir16,
-                         const char16_t* module_path16, const char16_t* jar_dir16, char16_t** error,
+                         const char16_t* module_path16, CarriedDirs carried, char16_t** error,
                          PreparedEnvironment* out) {
   *out = PreparedEnvironment{};
   // The first variable is read before it is removed: its value lives on
@@ -112,7 +113,8 @@ void prepare_environment(const char* settings8, const char16_t* resource_dir16, 
     char16_t* self = exe_path_entry(module_path16);
     a = expand_stored(a, environment_texts::token_exe_path.bytes, self);
     tracked_free(self, __LINE__);
-    if (jar_dir16 != nullptr) a = expand_stored(a, environment_texts::token_jar_dir.bytes, jar_dir16);
+    if (carried.jar_dir != nullptr) a = expand_stored(a, environment_texts::token_jar_dir.bytes, carried.jar_dir);
+    if (carried.app_dir != nullptr) a = expand_stored(a, environment_texts::token_app_dir.bytes, carried.app_dir);
     // The old value last, so that no token inside it is replaced.
     char16_t* first = env_get_stored(removed_variables[0]);
     out->class_path_option = expand_stored(a, environment_texts::token_environment.bytes, first);
@@ -120,7 +122,7 @@ void prepare_environment(const char* settings8, const char16_t* resource_dir16, 
     tracked_free(first, __LINE__);
   }
   for (const char* name : removed_variables) env_set_stored(name, nullptr);
-  if (!*error) rebuild_search_path(settings8, resource_dir16, exe_dir16, error, out);
+  if (!*error) rebuild_search_path(settings8, resource_dir16, exe_dir16, carried.app_dir, error, out);
   if (settings8 && setting_present(settings8, format_texts::key_abort_quiet.bytes)) {
     out->abort_quiet = true;
     TRACE_STORED(environment_texts::trace_abort_quiet.bytes);

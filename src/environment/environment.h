@@ -36,7 +36,12 @@ struct PreparedEnvironment {
 // The environment steps of the launch, each under its own condition: the
 // steps marked "if no error" run only while `*error` is NULL; a search path
 // that cannot be set puts the path message there. `settings8` may be NULL.
-// `jar_dir` (NULL without carried jars) replaces %JARDIR% in the class path.
+// The places of what a package carries in the user's cache: NULL for what
+// it does not carry.
+struct CarriedDirs {
+  const char16_t* jar_dir;  // %JARDIR%, in the class path
+  const char16_t* app_dir;  // %APPDIR%, in the class path and the library path
+};
 void prepare_environment(const char* settings8, const char16_t* resource_dir16, const char16_t* exe_dir16,
-                         const char16_t* module_path16, const char16_t* jar_dir16, char16_t** error,
+                         const char16_t* module_path16, CarriedDirs carried, char16_t** error,
                          PreparedEnvironment* out);

@@ -66,12 +66,15 @@ TEST(PosixEnvironment, PathIsLeftAsItWasAndOptionBCarriesTheDirectories) {
       {"/usr/bin:/bin", "\nlibrary.path=%RESDIR%:%EXEDIR%:%PATH%\n", u"/run/r1-2:/opt/app:/usr/bin:/bin"},
       {"/usr/bin:/bin", "\nclass.path=x\n", u""},
       {nullptr, "\nlibrary.path=%EXEDIR%%PATH%\n", u"/opt/app"},
+      // The carried directory's token; one inside PATH's value stays as it is.
+      {"/x/%APPDIR%", "\nlibrary.path=%APPDIR%/lib:%PATH%\n", u"/cache/sha256-1/lib:/x/%APPDIR%"},
   };
   for (const auto& c : cases) {
     if (c.path) setenv("PATH", c.path, 1); else unsetenv("PATH");
     char16_t* error = nullptr;
     PreparedEnvironment out;
-    prepare_environment(c.settings, u"/run/r1-2", u"/opt/app", u"/opt/app/App", nullptr, &error, &out);
+    prepare_environment(c.settings, u"/run/r1-2", u"/opt/app", u"/opt/app/App", {nullptr, u"/cache/sha256-1"}, &error,
+                        &out);
     EXPECT_EQ(error, nullptr) << c.settings;
     EXPECT_EQ(own(out.library_path_option), c.library_path_option) << c.settings;
     const char* now = getenv("PATH");

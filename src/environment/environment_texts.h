@@ -49,6 +49,8 @@ STORED_TEXT(token_exe_path, "%EXEPATH%");
 STORED_TEXT(token_old_path, "%PATH%");
 // The directory of the jars a package carries whole: their cache entry.
 STORED_TEXT(token_jar_dir, "%JARDIR%");
+// The carried application directory's place in the user's cache.
+STORED_TEXT(token_app_dir, "%APPDIR%");
 
 // Messages ("%s" UTF-16). Class 2: the run's files could not be prepared;
 // class 9: the package is damaged or badly assembled.

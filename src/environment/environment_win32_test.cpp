@@ -66,7 +66,7 @@ class Environment : public testing::Test {
   PreparedEnvironment prepare(const char* settings, char16_t* error = nullptr) {
     PreparedEnvironment out;
     error_ = error;
-    prepare_environment(settings, resdir_.c_str(), exe_dir_.c_str(), module_path_.c_str(), nullptr, &error_, &out);
+    prepare_environment(settings, resdir_.c_str(), exe_dir_.c_str(), module_path_.c_str(), {}, &error_, &out);
     return out;
   }
 

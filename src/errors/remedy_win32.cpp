@@ -3,8 +3,11 @@
 
 #include "errors/remedy.h"
 
-void shell_open(const char* verb8, const char* address8) {
-  ShellExecuteA(nullptr, verb8, address8, nullptr, nullptr, SW_SHOWNORMAL);
+// Above 32: the association's program started; at or below, the shell's
+// error (no association, no such program).
+bool shell_open(const char* verb8, const char* address8) {
+  HINSTANCE result = ShellExecuteA(nullptr, verb8, address8, nullptr, nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<uintptr_t>(result) > 32;
 }
 
 void wait_and_close(Handle process) {

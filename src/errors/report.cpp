@@ -27,48 +27,64 @@ void print_stored(const char* stored8) {
   tracked_free(text8, __LINE__);
 }
 
-void open_download_page() {
+// True when the shell started a browser for the page.
+bool open_download_page() {
   char* verb8 = unscramble_text(errors_texts::shell_verb.bytes);
   char* address8 = unscramble_text(errors_texts::download_address.bytes);
-  shell_open(verb8, address8);
+  bool opened = shell_open(verb8, address8);
   tracked_free(verb8, __LINE__);
   tracked_free(address8, __LINE__);
+  return opened;
+}
+
+char16_t* availability_text(const char16_t* installer16, bool page_opened) {
+  if (installer16 != nullptr) return unscramble_text16(errors_texts::installer_present.bytes);
+  if (page_opened) return unscramble_text16(errors_texts::page_opened.bytes);
+  char* address8 = unscramble_text(errors_texts::download_address.bytes);
+  char16_t* text = format_stored(errors_texts::page_address.bytes, address8);
+  tracked_free(address8, __LINE__);
+  return text;
 }
 
 }  // namespace
 
-char16_t* explanation(int32_t n, const char16_t* installer16) {
+char16_t* explanation(int32_t n, const char16_t* installer16, bool page_opened, const char16_t* joint16) {
   // Made in every case, as the runtime explanations' last argument.
-  char16_t* availability = unscramble_text16(installer16 != nullptr ? errors_texts::installer_present.bytes
-                                                                     : errors_texts::installer_absent.bytes);
+  char16_t* availability = availability_text(installer16, page_opened);
   char16_t* text = nullptr;
   if (n == 10) {
-    text = format_stored(errors_texts::explain_10.bytes, display_name(), availability);
+    text = format_stored(errors_texts::explain_10.bytes, display_name(), joint16, availability);
   } else if (runtime_class(n)) {
-    text = format_stored(errors_texts::explain_runtime.bytes, display_name(), availability);
+    text = format_stored(errors_texts::explain_runtime.bytes, display_name(), joint16, availability);
   } else if (n / 10 == 2) {
-    text = format_stored(errors_texts::explain_class_2.bytes);
+    text = format_stored(errors_texts::explain_class_2.bytes, joint16);
   } else if (n / 10 == 4) {
-    text = format_stored(errors_texts::explain_class_4.bytes);
+    text = format_stored(errors_texts::explain_class_4.bytes, joint16);
   } else if (n / 10 == 5) {
-    text = format_stored(errors_texts::explain_class_5.bytes, display_name());
+    text = format_stored(errors_texts::explain_class_5.bytes, display_name(), joint16);
   } else if (n / 10 == 9) {
-    text = format_stored(errors_texts::explain_class_9.bytes, built_in_exe_name(), display_name());
+    text = format_stored(errors_texts::explain_class_9.bytes, built_in_exe_name(), joint16, display_name());
   }
   tracked_free(availability, __LINE__);
   return text;
 }
 
+// The browser is asked before the report is made, so that the report says
+// only what happened: the page opened, or its address to visit.
 void present_error(const char16_t* error16, const char16_t* installer16) {
+  if (quiet_flag) return;
   int32_t n = leading_number(error16);
-  char16_t* explained = explanation(n, installer16);
+  bool remedy = runtime_class(n);
+  bool page_opened = remedy && installer16 == nullptr && open_download_page();
+  // Standard error takes a sentence a line; a box and the printed report
+  // keep theirs in one paragraph.
+  char16_t* explained = explanation(n, installer16, page_opened, console_stub ? u"\r\n" : u" ");
   char16_t* tail = explained ? format_text("\r\n\r\n%s", explained) : copy_text(u"");
   char16_t* report = format_stored(errors_texts::report_format.bytes, error16, tail);
   tracked_free(explained, __LINE__);
   tracked_free(tail, __LINE__);
-  if (quiet_flag) return;
   // Standard output is the application's: a console program's report is
-  // its box alone, one line on standard error.
+  // its box alone, lines on standard error.
   if (!console_stub) {
     print_stored(errors_texts::separator_line.bytes);
     char* report8 = narrow(report);
@@ -77,12 +93,7 @@ void present_error(const char16_t* error16, const char16_t* installer16) {
     tracked_free(report8, __LINE__);
   }
   show_message(nullptr, report, BOX_ERROR);
-  if (!runtime_class(n)) return;
-  if (installer16 != nullptr) {
-    run_installer(installer16, false);
-  } else {
-    open_download_page();
-  }
+  if (remedy && installer16 != nullptr) run_installer(installer16, false);
 }
 
 bool run_installer(const char16_t* path, bool ask) {

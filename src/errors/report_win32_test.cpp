@@ -25,9 +25,17 @@ namespace {
 std::string plain(const char* stored) { return unscramble_text(stored); }
 
 // The stored format with its arguments, as the report should hold it.
-std::u16string formatted(const char* stored, const char16_t* a = nullptr, const char16_t* b = nullptr) {
-  return format_text(unscramble_text(stored), a, b);
+std::u16string formatted(const char* stored, const char16_t* a = nullptr, const char16_t* b = nullptr,
+                         const char16_t* c = nullptr) {
+  return format_text(unscramble_text(stored), a, b, c);
 }
+
+// The download page's address, and the availability text that gives it.
+std::string address() { return plain(errors_texts::download_address.bytes); }
+std::u16string address_text() {
+  return format_text(unscramble_text(errors_texts::page_address.bytes), address().c_str());
+}
+bool has(const std::u16string& text, const std::string& part) { return to_8(text).find(part) != std::string::npos; }
 
 struct Box {
   std::u16string text, caption;
@@ -79,45 +87,68 @@ class Report : public testing::Test {
   decltype(system_entries.message_box) saved_box_ = nullptr;
 };
 
+// Each explanation by the number's class, its sentences joined as asked;
+// a runtime one ends with what the remedy does: the installer, the page
+// opened, or the page's address when no browser was started.
 TEST_F(Report, ExplanationFollowsTheNumbersClass) {
   const char16_t* name = display_name();
-  for (bool with_installer : {false, true}) {
-    std::u16string setup = dir_ + u"\\setup.exe";
-    installer_path = with_installer ? const_cast<char16_t*>(setup.c_str()) : nullptr;
-    std::u16string t = unscramble_text16(with_installer ? errors_texts::installer_present.bytes
-                                                        : errors_texts::installer_absent.bytes);
-    std::u16string runtime = formatted(errors_texts::explain_runtime.bytes, name, t.c_str());
-    std::u16string none = u"(none)";
-    const struct {
-      int32_t n;
-      std::u16string expected;
-    } cases[] = {
-        {10, formatted(errors_texts::explain_10.bytes, name, t.c_str())},
-        {11, runtime},
-        {12, runtime},
-        {19, runtime},
-        {30, runtime},
-        {39, runtime},
-        {20, formatted(errors_texts::explain_class_2.bytes)},
-        {29, formatted(errors_texts::explain_class_2.bytes)},
-        {40, formatted(errors_texts::explain_class_4.bytes)},
-        {49, formatted(errors_texts::explain_class_4.bytes)},
-        {50, formatted(errors_texts::explain_class_5.bytes, name)},
-        {59, formatted(errors_texts::explain_class_5.bytes, name)},
-        {90, formatted(errors_texts::explain_class_9.bytes, built_in_exe_name(), name)},
-        {99, formatted(errors_texts::explain_class_9.bytes, built_in_exe_name(), name)},
-        {0, none},   {7, none},  {9, none},    {60, none},  {81, none},
-        {89, none},  {100, none}, {120, none}, {998, none}, {-12, none},
-        {-1, none},
-    };
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::to_string(c.n) + (with_installer ? " with installer" : ""));
-      char16_t* e = explanation(c.n, installer_path);
-      EXPECT_EQ(c.expected, e ? std::u16string(e) : none);
+  std::u16string setup = dir_ + u"\\setup.exe";
+  const struct {
+    const char* what;
+    const char16_t* installer;
+    bool page_opened;
+    std::u16string availability;
+  } remedies[] = {
+      {"with installer", setup.c_str(), false, unscramble_text16(errors_texts::installer_present.bytes)},
+      {"installer before the page", setup.c_str(), true, unscramble_text16(errors_texts::installer_present.bytes)},
+      {"page opened", nullptr, true, unscramble_text16(errors_texts::page_opened.bytes)},
+      {"no browser", nullptr, false, address_text()},
+  };
+  for (const auto& remedy : remedies) {
+    for (const char16_t* joint : {u" ", u"\r\n"}) {
+      const char16_t* t = remedy.availability.c_str();
+      std::u16string runtime = formatted(errors_texts::explain_runtime.bytes, name, joint, t);
+      std::u16string none = u"(none)";
+      const struct {
+        int32_t n;
+        std::u16string expected;
+      } cases[] = {
+          {10, formatted(errors_texts::explain_10.bytes, name, joint, t)},
+          {11, runtime},
+          {12, runtime},
+          {19, runtime},
+          {30, runtime},
+          {39, runtime},
+          {20, formatted(errors_texts::explain_class_2.bytes, joint)},
+          {29, formatted(errors_texts::explain_class_2.bytes, joint)},
+          {40, formatted(errors_texts::explain_class_4.bytes, joint)},
+          {49, formatted(errors_texts::explain_class_4.bytes, joint)},
+          {50, formatted(errors_texts::explain_class_5.bytes, name, joint)},
+          {59, formatted(errors_texts::explain_class_5.bytes, name, joint)},
+          {90, formatted(errors_texts::explain_class_9.bytes, built_in_exe_name(), joint, name)},
+          {99, formatted(errors_texts::explain_class_9.bytes, built_in_exe_name(), joint, name)},
+          {0, none},   {7, none},  {9, none},    {60, none},  {81, none},
+          {89, none},  {100, none}, {120, none}, {998, none}, {-12, none},
+          {-1, none},
+      };
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.n) + " " + remedy.what + (joint[0] == u' ' ? "" : ", lines"));
+        char16_t* e = explanation(c.n, remedy.installer, remedy.page_opened, joint);
+        EXPECT_EQ(c.expected, e ? std::u16string(e) : none);
+        // Two sentences, joined once: a line break only where asked.
+        std::u16string got = e ? std::u16string(e) : u"";
+        size_t breaks = 0;
+        for (size_t at = got.find(u"\r\n"); at != std::u16string::npos; at = got.find(u"\r\n", at + 1)) ++breaks;
+        EXPECT_EQ(e == nullptr || joint[0] == u' ' ? 0u : 1u, breaks) << to_8(got);
+      }
     }
   }
-  // The two availability texts differ, so a runtime explanation says which.
-  EXPECT_NE(plain(errors_texts::installer_present.bytes), plain(errors_texts::installer_absent.bytes));
+  // The browser is named only once it was started; else the address is
+  // there to visit.
+  EXPECT_TRUE(has(unscramble_text16(errors_texts::page_opened.bytes), "web browser"));
+  EXPECT_FALSE(has(address_text(), "web browser")) << to_8(address_text());
+  EXPECT_TRUE(has(address_text(), address())) << to_8(address_text());
+  EXPECT_FALSE(has(unscramble_text16(errors_texts::installer_present.bytes), "web browser"));
 }
 
 // Separator, report narrowed to 8 bits, CR LF CR LF; the same report in an
@@ -141,13 +172,30 @@ TEST_F(Report, PrintsTheSeparatorThenTheReportAndShowsItInAnErrorBox) {
     SCOPED_TRACE(to_8(c.error));
     boxes.clear();
     std::u16string report = c.error;
-    if (c.explained) report += u"\r\n\r\n" + std::u16string(explanation(leading_number(c.error), installer_path));
+    if (c.explained) report += u"\r\n\r\n" + std::u16string(explanation(leading_number(c.error), installer_path, false, u" "));
     EXPECT_EQ(separator + to_8(report) + "\r\n\r\n", report_printed(c.error));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(report, boxes[0].text);
     EXPECT_EQ(BOX_ERROR, boxes[0].style);
     EXPECT_EQ(std::u16string(display_name()) + u" (" + built_in_exe_name() + u")", boxes[0].caption);
   }
+}
+
+// A console program's report: lines on standard error, the message's own
+// and a sentence of the explanation each, with no blank line; standard
+// output stays the application's.
+TEST_F(Report, AConsoleReportIsLinesOnStandardError) {
+  console_stub = true;
+  testing::internal::CaptureStderr();
+  std::string out = report_printed(u"91 The file is damaged:\r\n- block 3\r\n- block 4");
+  std::string err = testing::internal::GetCapturedStderr();
+  console_stub = false;
+  EXPECT_EQ("", out);
+  EXPECT_TRUE(boxes.empty()) << "no box either";
+  std::u16string explained = formatted(errors_texts::explain_class_9.bytes, built_in_exe_name(), u"\n", display_name());
+  EXPECT_EQ(to_8(std::u16string(display_name()) + u" (" + built_in_exe_name() + u"): 91 The file is damaged:\n- block 3\n"
+                 u"- block 4\n" + explained + u"\n"),
+            err);
 }
 
 // The report's wide characters reach the box whole and standard output by
@@ -262,6 +310,31 @@ TEST_F(Remedy, RuntimeErrorWithoutInstallerOpensTheDownloadPage) {
   std::string log = wait_for_lines(browser + u".log", 3);
   Sleep(500);  // a fourth request, had there been one, lands by now
   EXPECT_EQ(expected, read_all(browser + u".log"));
+}
+
+// The explanation names the web browser only when the shell started one
+// for the page; a browser that cannot start leaves the address to visit.
+TEST_F(Remedy, TheBrowserIsNamedOnlyWhenItStarted) {
+  std::u16string browser = recorder_as(u"browser.exe");
+  const struct {
+    const char* what;
+    std::u16string registered;
+    bool opened;
+  } rows[] = {
+      {"a browser that starts", browser, true},
+      {"a browser that is not there", dir_ + u"\\missing\\browser.exe", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    register_browser(row.registered);
+    boxes.clear();
+    report_printed(u"10 none");
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::u16string& text = boxes[0].text;
+    EXPECT_EQ(row.opened, has(text, "web browser")) << to_8(text);
+    EXPECT_EQ(!row.opened, has(text, address())) << to_8(text);
+  }
+  EXPECT_EQ(address() + "\n", wait_for_lines(browser + u".log", 1));
 }
 
 // A real box, read and closed by the watcher: the installer notice is an

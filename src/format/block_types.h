@@ -11,12 +11,16 @@ enum BlockType : char {
   BLOCK_DATA = 'Z',       // bytes the launcher never reads, stored plain; the Java side gets its offset
   BLOCK_JAR = 'C',        // a record stored plain: a jar whole, written into the user's cache
   BLOCK_RUNTIME = 'R',    // a record stored plain: a file of a carried runtime image (below)
+  BLOCK_APP = 'A',        // a record stored plain: a file of the application's directory, as R
 };
 
 // A BLOCK_RUNTIME record's name is the file's path in the image
 // ("lib/server/libjvm.so"), its data a flags byte (RUNTIME_PROGRAM: the
 // file is a program) and then the file's bytes.
 constexpr unsigned char RUNTIME_PROGRAM = 1;
+// A BLOCK_APP record is read the same way; TREE_LINK marks a symbolic link
+// whose bytes are its target, a relative path that stays inside the tree.
+constexpr unsigned char TREE_LINK = 2;
 
 // The types whose payload is a record (name and data).
 inline bool is_record_block(char type) {

@@ -40,6 +40,7 @@ STORED_TEXT(key_splash_image, settings_keys::splash_image);
 STORED_TEXT(key_splash_jar, settings_keys::splash_jar);
 STORED_TEXT(key_jars_entry, settings_keys::jars_entry);
 STORED_TEXT(key_runtime_entry, settings_keys::runtime_entry);
+STORED_TEXT(key_app_entry, settings_keys::app_entry);
 
 // The variable in which Windows gives every process its processor count.
 STORED_TEXT(processor_variable, "NUMBER_OF_PROCESSORS");

@@ -23,6 +23,9 @@ inline constexpr char startup_archive[] = "startup.archive";
 inline constexpr char jars_entry[] = "jars.entry";
 // The cache entry of the runtime image a package carries (BLOCK_RUNTIME).
 inline constexpr char runtime_entry[] = "runtime.entry";
+// The cache entry of the application's directory a package carries
+// (BLOCK_APP), whose place the token %APPDIR% names.
+inline constexpr char app_entry[] = "app.entry";
 // The splash screen: the image, a file the package writes into the run
 // directory under this name, and the jar it came from (a class path
 // element, %JARDIR% and all), which names it as java names a jar's splash.

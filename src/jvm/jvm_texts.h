@@ -32,6 +32,12 @@ STORED_TEXT(token_runtime_home, "%JAVAHOME%");
 
 // The library's creation export, the same on every system.
 STORED_TEXT(create_export, "JNI_CreateJavaVM");
+// The export that answers the VM's default stack for a Java thread.
+STORED_TEXT(defaults_export, "JNI_GetDefaultJavaVMInitArgs");
+// The options that size the main thread's stack: bytes with a suffix k, m,
+// g or t, and the VM's flag, in KiB.
+STORED_TEXT(stack_option, "-Xss");
+STORED_TEXT(stack_flag, "-XX:ThreadStackSize=");
 
 // Messages ("%s" UTF-16, "%d" a number). Class 3: the runtime found cannot
 // be used; class 4: it could not start; class 5: the application's own
@@ -78,6 +84,7 @@ STORED_TEXT(trace_extra_option, "vm option[%d]=%S");
 STORED_TEXT(trace_launcher_option, "launcher option=%S");
 STORED_TEXT(trace_java_command, "vm command=%S");
 STORED_TEXT(trace_vm_created, "java vm created");
+STORED_TEXT(trace_main_stack, "main thread stack KiB=%d");
 STORED_TEXT(trace_resource, "resource %s len=%d");
 STORED_TEXT(trace_entry_call, "calling the entry");
 STORED_TEXT(trace_entry_returned, "the entry returned");

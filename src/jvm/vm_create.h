@@ -34,6 +34,9 @@ struct VmHooks {
 // java's own does; without it the VM gets none.
 void set_java_command(const char16_t* main_class16, int32_t argc, char16_t** argv);
 
+// The number of the report of a VM that could not be created.
+constexpr int32_t NOT_CREATED_NUMBER = 40;
+
 // Called by create_vm once the JVM library is loaded and before the VM is
 // created, where java shows its splash screen (whose library needs the JVM
 // library in the process); NULL for none.

@@ -18,12 +18,14 @@
 //   17  the runtime: the carried one's library, or the runtime search with
 //       the installer; then the locale's check of the paths
 //   17a the start-up archive planned
+//   17b the thread of the VM and the entry started, with the stack the
+//       options ask for (then 18 to 22 run there)
 //   18  the VM created (the splash screen shown once its library is
 //       loaded, as java shows it) and the packaged classes defined
 //   19  the image released (always)
 //   20  the entry call
 //   20a the start-up archive published (always)
-//   21  the error reported
+//   21  the error reported, save where the run ends as java's
 //   22  the exit procedure (always)
 #include "launch/launch.h"
 
@@ -46,10 +48,12 @@
 #include "errors/report.h"
 #include "jvm/entry_call.h"
 #include "jvm/payload_classes.h"
+#include "jvm/stack_size.h"
 #include "jvm/vm_create.h"
 #include "jvm/vm_state.h"
 #include "launch/carried_jars.h"
 #include "launch/carried_runtime.h"
+#include "launch/carried_tree.h"
 #include "launch/command_line.h"
 #include "launch/launch_texts.h"
 #include "launch/shutdown.h"
@@ -82,6 +86,8 @@ static char16_t* class_path_option;
 static char16_t* library_path_option;
 static char16_t* jvm_path;
 static char16_t* jar_dir;
+// The carried application directory: none without A blocks.
+static char16_t* app_dir;
 // The carried runtime image's home: none without R blocks or with the switch.
 static char16_t* runtime_home;
 // The extracted installer: none until a J block was written.
@@ -142,7 +148,7 @@ static void make_run_dir() {
 // The environment, each step under its own condition.
 static void shape_environment() {
   PreparedEnvironment prepared;
-  prepare_environment(settings, resource_dir, exe_dir, module_path_text, jar_dir, &error, &prepared);
+  prepare_environment(settings, resource_dir, exe_dir, module_path_text, {jar_dir, app_dir}, &error, &prepared);
   class_path_option = prepared.class_path_option;
   library_path_option = prepared.library_path_option;
   if (prepared.abort_quiet) abort_quiet_flag = 1;
@@ -162,7 +168,9 @@ char16_t* find_runtime(const char* settings8, const char16_t* exe_dir16, const c
   RuntimeSearch search;
   char16_t* path = find_jvm(settings8, exe_dir16, jvm_path_switch16, &search);
   if (path != nullptr) return path;
-  bool ran = run_installer(*installer16, true);
+  // A switch directory without a library is the user's mistake, not a
+  // missing runtime: no installer for it.
+  bool ran = search.switch_home == nullptr && run_installer(*installer16, true);
   if (ran) path = search_again(&search);
   if (path != nullptr) return path;
   // The report then offers the download page, not the same installer.
@@ -187,6 +195,7 @@ static void show_package_splash() { show_splash(settings, jvm_path, resource_dir
 // the packaged classes while the image is mapped.
 static void start_vm(int32_t argc, char16_t** argv) {
   char16_t* extra = stored_setting(settings, format_texts::key_extra_options.bytes, nullptr);
+  if (extra && app_dir) extra = expand_stored(extra, environment_texts::token_app_dir.bytes, app_dir);
   char16_t* main_class = stored_setting(settings, format_texts::key_main_class.bytes, nullptr);
   if (main_class) set_java_command(main_class, argc, argv);
   tracked_free(main_class, __LINE__);
@@ -214,6 +223,40 @@ static void release_image() {
   unmap_executable();
 }
 
+// Where a run ends as java's (ENDS_AS_JAVA): after an uncaught exception,
+// whose trace the thread's handler printed, and a VM that would not start
+// and said why, java's status and no report.
+static bool ended_as_java() {
+  int32_t number = leading_number(error);
+  return ENDS_AS_JAVA && (number == UNCAUGHT_NUMBER || (number == NOT_CREATED_NUMBER && vm_has_spoken));
+}
+
+// The user's arguments, for the stages on the VM's thread.
+static int32_t user_argc;
+static char16_t** user_argv;
+
+// Stages 18 to 22.
+[[noreturn]] static void finish_launch(void*) {
+  if (jvm_path && !error) start_vm(user_argc, user_argv);
+  release_image();
+  // The assembling copy's VM ends the process; one that returns runs nothing.
+  if (!error && !assemble_flag) call_application(user_argc, user_argv);
+  publish_startup_archive();
+  int32_t status = ended_as_java() ? JAVA_FAILURE_EXIT : leading_number(error);
+  if (error && !ended_as_java()) present_error(error, installer_path);
+  exit_procedure(status);
+}
+
+// The VM's main thread takes the stack it runs on as it finds it, so the
+// VM is created and main called on a thread of the size java would give
+// (-Xss, else the VM's default); where none starts, here.
+static void start_vm_thread() {
+  char16_t* extra = stored_setting(settings, format_texts::key_extra_options.bytes, nullptr);
+  int64_t stack = main_stack_bytes(jvm_path, extra);
+  tracked_free(extra, __LINE__);
+  if (!run_on_new_thread(finish_launch, nullptr, stack)) finish_launch(nullptr);
+}
+
 void launch(int32_t argc, char16_t** argv) {
   trace_start_facts(argc, argv);
   find_module_path();
@@ -228,17 +271,15 @@ void launch(int32_t argc, char16_t** argv) {
   if (!error && !jvm_path_switch)
     runtime_home = provide_runtime(block_table, found, settings, resource_dir, exe_name, &error);
   if (!error) jar_dir = provide_jars(block_table, found, settings, resource_dir, exe_name, &error);
+  if (!error) app_dir = provide_app(block_table, found, settings, resource_dir, exe_name, &error);
   shape_environment();
   if (!error) prepare_payload_files();
   if (!error && runtime_home) jvm_path = carried_runtime_library(runtime_home, &error);
   else if (!error) jvm_path = find_runtime(settings, exe_dir, exe_name, jvm_path_switch, &installer_path, &error);
   if (jvm_path) check_locale();
-  if (jvm_path && !error) plan_startup_archive(settings, jvm_path, class_path_option, jar_dir, resource_dir);
-  if (jvm_path && !error) start_vm(argc, argv);
-  release_image();
-  // The assembling copy's VM ends the process; one that returns runs nothing.
-  if (!error && !assemble_flag) call_application(argc, argv);
-  publish_startup_archive();
-  if (error) present_error(error, installer_path);
-  exit_procedure(leading_number(error));
+  if (jvm_path && !error) plan_startup_archive(settings, jvm_path, class_path_option, jar_dir ? jar_dir : app_dir, resource_dir);
+  user_argc = argc;
+  user_argv = argv;
+  if (jvm_path && !error) start_vm_thread();
+  finish_launch(nullptr);
 }

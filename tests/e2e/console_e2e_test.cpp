@@ -97,6 +97,20 @@ TEST(Console, AnUncaughtExceptionAndItsReportGoToStandardErrorOnce) {
   EXPECT_EQ(count_of(r.err, "50 The application"), 1u) << r.err;
 }
 
+// A report of several sentences: a line each on standard error, the
+// message's and the explanation's, with no blank line between.
+TEST(Console, AReportsSentencesAreLinesOnStandardError) {
+  std::string dir = make_work_dir("console lines");
+  std::string exe = console_package(dir);
+  RunResult r = run_exe(exe, {}, "HULL_STANDIN_SCRIPT=" + shell_quote("entry=text:20 No room."));
+  EXPECT_EQ(r.exit_code, 20);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("Console Tool (Tool.exe): 20 No room.\nThe program's own files could not be prepared on this "
+                       "computer.\nCheck that the disk has room and that you may write to your profile.\n"),
+            std::string::npos)
+      << r.err;
+}
+
 // A batch script reads the full code (beyond the 8 bits a Linux shell keeps)
 // from ERRORLEVEL, with the output redirected to a file.
 TEST(Console, ABatchScriptReadsTheFullExitCode) {

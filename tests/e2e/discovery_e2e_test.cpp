@@ -216,6 +216,42 @@ TEST_P(Discovery, OtherBitnessOnlyIsNamed) {
   EXPECT_NE(r.out.find("found through JAVA_HOME (" + home + ")"), std::string::npos) << r.out;
 }
 
+// Nothing found at all: the message names every registry key in both
+// views, JAVA_HOME as the stub started with it and the search path, and
+// how to point it at a runtime; the browser started, the explanation says
+// so. --hull-jvm= takes a runtime's home, and a directory with none is 31
+// naming the paths tried.
+TEST_P(Discovery, WhereItLookedAndTheSwitchToAHome) {
+  const std::string nowhere = windows_path(dir_) + "\\nowhere";
+  RunResult r = run(package("\n"), "JAVA_HOME=" + shell_quote(nowhere));
+  EXPECT_EQ(r.exit_code, 10) << r.out;
+  const std::string own_word = stub().bits == 64 ? "64-bit" : "32-bit";
+  const std::string views = " (" + own_word + " and " + other_word() + " views)\r\n";
+  std::string places = "It looked for one in these places:\r\n";
+  for (const char* key : {"JavaSoft\\Java Runtime Environment", "JavaSoft\\JDK", "JavaSoft\\JRE",
+                          "JavaSoft\\Java Development Kit", "Eclipse Adoptium", "AdoptOpenJDK", "Microsoft\\JDK",
+                          "Azul Systems\\Zulu"}) {
+    places += "- the registry at HKEY_LOCAL_MACHINE\\SOFTWARE\\" + std::string(key) + views;
+  }
+  places += "- JAVA_HOME (" + nowhere + ")\r\n- every java.exe on the search path (PATH)\r\nTo use a Java runtime "
+            "that is installed elsewhere, set JAVA_HOME to its home directory.";
+  EXPECT_NE(r.out.find("carries no installer for one. " + places), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Its download page has been opened in your web browser"), std::string::npos) << r.out;
+  EXPECT_EQ(browser_log(), "https://www.java.com/download/\n");
+
+  const std::string home = make_home("home", "17.0.9", stub().own_library);
+  r = run_exe(package("\n"), {"--hull-trace", "--hull-jvm=" + home});
+  expect_ran_on(r, library_of(home), "a home");
+  std::system(("mkdir -p " + shell_quote(dir_ + "/nowhere")).c_str());
+  r = run_exe(package("\n"), {"--hull-jvm=" + nowhere});
+  EXPECT_EQ(r.exit_code, 31) << r.out;
+  EXPECT_NE(r.out.find("31 The directory " + nowhere + " given by --hull-jvm= holds no Java runtime library: there "
+                       "is no " + nowhere + "\\bin\\server\\jvm.dll, " + nowhere + "\\bin\\client\\jvm.dll, " +
+                       nowhere + "\\jre\\bin\\server\\jvm.dll or " + nowhere + "\\jre\\bin\\client\\jvm.dll."),
+            std::string::npos)
+      << r.out;
+}
+
 std::string stub_name(const testing::TestParamInfo<Stub>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Stubs, Discovery, testing::ValuesIn(stubs()), stub_name);

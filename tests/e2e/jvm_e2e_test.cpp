@@ -127,6 +127,60 @@ TEST(Jvm, EachEndOfTheApplicationHasItsCodeAndReport) {
   }
 }
 
+// The thread that creates the VM and calls main has the stack the options
+// ask for, reserved: -Xss, or -XX:ThreadStackSize in KiB, the last one
+// winning; without one what the library's 1.1 defaults answer, and where
+// that is 0 (HotSpot on Windows) the executable's own default.
+TEST(Jvm, TheVmsThreadHasTheStackTheOptionsAskFor) {
+  const int64_t MiB = int64_t(1) << 20;
+  const struct {
+    const char* options;
+    const char* script;
+    int64_t reserve;  // 0: the executable's default
+    bool asks_defaults;
+  } cases[] = {
+      {"", "", 0, true},
+      {"", "default_stack=3145728", 3 * MiB, true},
+      {"-Xss4m", "default_stack=3145728", 4 * MiB, false},
+      {"-Xss4m -Xmx64m -XX:ThreadStackSize=6144", "", 6 * MiB, false},
+      {"-XX:ThreadStackSize=6144 -Xss5M", "", 5 * MiB, false},
+      {"-Xss0", "default_stack=3145728", 3 * MiB, true},
+      {"-Xss64m", "", 64 * MiB, false},
+  };
+  std::string default_reserve;
+  for (const auto& c : cases) {
+    Package p = package_app("stack", std::string("--set 'jvm.options=") + c.options + "'");
+    RunResult r = run_exe(p.exe, {}, standin_env(p, c.script));
+    EXPECT_EQ(r.exit_code, 0) << c.options << "\n" << r.out;
+    std::vector<std::string> reserve = log_lines(p, "thread stack reserve=");
+    ASSERT_EQ(reserve.size(), 1u) << c.options;
+    if (c.reserve == 0) {
+      default_reserve = reserve[0];
+    } else {
+      EXPECT_EQ(reserve[0], "thread stack reserve=" + std::to_string(c.reserve)) << c.options << " " << c.script;
+    }
+    EXPECT_EQ(log_lines(p, "JNI_GetDefaultJavaVMInitArgs version=0x10001").size(), c.asks_defaults ? 1u : 0u)
+        << c.options;
+  }
+  // The executable's default is no size asked above.
+  EXPECT_NE(default_reserve, "thread stack reserve=" + std::to_string(3 * MiB));
+  EXPECT_NE(default_reserve, "");
+}
+
+// Every argument of the command line reaches main, where 98 did.
+TEST(Jvm, EveryArgumentReachesMain) {
+  Package p = package_app("many");
+  std::vector<std::string> args;
+  for (int i = 0; i < 300; ++i) args.push_back("a" + std::to_string(i));
+  args.push_back("two words");
+  RunResult r = run_exe(p.exe, args, standin_env(p, "entry=main:demo/Main"));
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::vector<std::string> seen = log_lines(p, "main argument ");
+  ASSERT_EQ(seen.size(), 301u);
+  EXPECT_EQ(seen[299], "main argument 299 string:a299");
+  EXPECT_EQ(seen[300], "main argument 300 string:two words");
+}
+
 // The VM's print hook reaches standard output; an exception main leaves is
 // printed by the thread's handler on standard error, as under java, when
 // the main thread detaches.
@@ -266,6 +320,46 @@ TEST(Jvm, AJarPackagesJarsComeFromTheCacheAndADamagedOneIsRefused) {
   EXPECT_EQ(r.exit_code, 91) << r.out;
   EXPECT_NE(r.out.find("91 The application data inside the executable is damaged."), std::string::npos) << r.out;
   EXPECT_TRUE(log_lines(p, "JNI_CreateJavaVM").empty()) << "the VM was loaded";
+  std::system(("rm -rf " + shell_quote(unix_path(entry))).c_str());
+}
+
+// An application directory lands once in the user's cache below
+// LOCALAPPDATA, whole: the class path names its jar there, %APPDIR% in the
+// options names the tree, and the next run uses it as it is.
+TEST(Jvm, AnApplicationDirectoryIsWrittenOnceAndItsJarRunsFromThere) {
+  Package p;
+  p.dir = make_work_dir("app dir");
+  p.exe = p.dir + "/App.exe";
+  p.log = p.dir + "/standin.log";
+  std::system(("mkdir -p " + shell_quote(p.dir + "/jar/demo") + " " + shell_quote(p.dir + "/tree/lib") + " " +
+               shell_quote(p.dir + "/tree/conf")).c_str());
+  write_text(p.dir + "/jar/demo/Main.class", hullpack_test::class_file("demo/Main"));
+  write_text(p.dir + "/tree/conf/app.properties", "k=v\n");
+  ASSERT_EQ(0, std::system((shell_quote(HULL_JAR_TOOL) + " cf " + shell_quote(p.dir + "/tree/lib/app.jar") + " -C " +
+                            shell_quote(p.dir + "/jar") + " demo/Main.class").c_str()));
+  std::string err;
+  ASSERT_EQ(0, run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(p.exe) + " --name 'Dir App'" +
+                                " --app-dir " + shell_quote(p.dir + "/tree") + " --jar " +
+                                shell_quote(p.dir + "/tree/lib/app.jar") + " --main-class demo.Main" +
+                                " --set 'jvm.options=-Dapp.home=%APPDIR%'",
+                            &err))
+      << err;
+  RunResult first = run_exe(p.exe, {"--hull-trace"}, standin_env(p, ""));
+  ASSERT_EQ(first.exit_code, 0) << first.out;
+  const std::string class_path = traced(first.out, "vm class path=");
+  const std::string entry = class_path.substr(0, class_path.find("\\lib\\app.jar;"));
+  // Wine's LOCALAPPDATA: C:\users\<user>\AppData\Local.
+  ASSERT_NE(entry.find("\\AppData\\Local\\hull\\sha256-"), std::string::npos) << first.out;
+  EXPECT_EQ(read_file(unix_path(entry) + "/lib/app.jar"), read_file(p.dir + "/tree/lib/app.jar"));
+  EXPECT_EQ(read_file(unix_path(entry) + "/conf/app.properties"), read_file(p.dir + "/tree/conf/app.properties"));
+  std::vector<std::string> options = log_lines(p, "option ");
+  bool named = false;
+  for (const std::string& o : options) named = named || o.substr(o.find(" text=") + 6) == "-Dapp.home=" + entry;
+  EXPECT_TRUE(named) << entry;
+  RunResult again = run_exe(p.exe, {"--hull-trace"}, standin_env(p, ""));
+  EXPECT_EQ(again.exit_code, 0) << again.out;
+  EXPECT_EQ(count(again.out, "cache: wrote "), 0u) << again.out;
+  EXPECT_EQ(traced(again.out, "vm class path="), class_path);
   std::system(("rm -rf " + shell_quote(unix_path(entry))).c_str());
 }
 

@@ -70,6 +70,7 @@ TEST_F(RuntimeSearch, NoRuntimeAndNoInstallerOffersTheDownloadPage) {
                        "carries no installer for one."),
             std::string::npos)
       << r.out;
+  EXPECT_NE(r.out.find("Its download page has been opened in your web browser"), std::string::npos) << r.out;
   EXPECT_EQ(browser_log(), "https://www.java.com/download/\n");
 }
 

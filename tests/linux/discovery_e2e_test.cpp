@@ -144,12 +144,44 @@ TEST_F(Discovery, TheRuntimeChosenOrTheRuntimesNamed) {
     }
     for (const std::string& s : row.says) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
   }
-  // No runtime at all: "none" only then.
+  // No runtime at all: "none" only then, with where the search looked, a
+  // line each on standard error, and how to point it at a runtime.
   std::string app = pack("--classes " + quote(work_ + "/classes") + " --main-class demo.Hi");
-  Outcome r = run(app, "", "/empty", work_ + "/empty");
+  Outcome r = run(app, "", "/empty", work_ + "/empty:" + work_ + "/home");
   EXPECT_EQ(r.code, 10) << r.out;
-  EXPECT_NE(r.out.find("10 app needs Java 1.8 or later, and no Java runtime was found on this computer"),
+  EXPECT_NE(r.out.find("App (app): 10 app needs Java 1.8 or later, and no Java runtime was found on this computer; it "
+                       "carries no installer for one. It looked for one in these places:\n- JAVA_HOME (not set)\n"
+                       "- the first java on the search path (PATH)\n- the runtime directories in " + work_ +
+                       "/empty or " + work_ + "/home\nTo use a Java runtime that is installed elsewhere, set "
+                       "JAVA_HOME to its home directory.\n"),
             std::string::npos) << r.out;
+}
+
+// --hull-jvm= takes a runtime's home as well as its library: the library
+// below it is loaded; a directory with none is message 31 naming the paths
+// it tried, the search not asked, though JAVA_HOME has a runtime.
+TEST_F(Discovery, TheSwitchTakesARuntimesHome) {
+  std::string app = pack("--classes " + quote(work_ + "/classes") + " --main-class demo.Hi");
+  const std::string empty = work_ + "/empty";
+  const struct {
+    const char* what;
+    std::string home;
+    int code;
+    std::string says;
+  } rows[] = {
+      {"a JDK's home", JDK17, 0, "hi from 17"},
+      {"a home ending in a separator", JDK17 + "/", 0, "jvm=" + JDK17 + "/lib/server/libjvm.so"},
+      {"a directory with no runtime", empty, 31,
+       "31 The directory " + empty + " given by --hull-jvm= holds no Java runtime library: there is no " + empty +
+           "/lib/server/libjvm.so or " + empty + "/jre/lib/amd64/server/libjvm.so."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Outcome r = run(app, JDK17, "/empty", root(), "--hull-trace --hull-jvm=" + quote(row.home));
+    EXPECT_EQ(r.code, row.code) << r.out;
+    EXPECT_NE(r.out.find(row.says), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("runtime source "), std::string::npos) << r.out;
+  }
 }
 
 // Classes for Java 21 make a package that asks for 21: refused on 17 by

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -72,14 +73,33 @@ bool readable(const std::string& path) { return access(path.c_str(), R_OK) == 0;
 
 // How standard error is compared.
 enum class Err {
-  same,         // byte for byte
-  then_report,  // java's, then the numbered report as one line
-  substance,    // java's first line, without "Error: ", is in the report
+  same,       // byte for byte
+  vm_lines,   // java's, without the lines its launcher adds ("Error: ...")
+  substance,  // java's first line, without "Error: ", is in the report
 };
 
+// java's standard error without the lines of its launcher's own.
+std::string without_launcher_lines(const std::string& err) {
+  std::string kept;
+  for (size_t at = 0, end; at < err.size(); at = end + 1) {
+    end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    if (err.compare(at, 7, "Error: ") != 0) kept += err.substr(at, end + 1 - at);
+  }
+  return kept;
+}
+
+// Arguments that are no UTF-8: a lone byte, a sequence cut short at the
+// end, an overlong form, a surrogate's, one beyond U+10FFFF.
+const char* const NOT_UTF8 =
+    "\"$(printf '\\377')\" \"$(printf 'a\\303')\" \"$(printf '\\300\\257')\" \"$(printf '\\340\\200\\257')\" "
+    "\"$(printf '\\355\\240\\200')\" \"$(printf '\\364\\220\\200\\200')\" \"$(printf '\\360\\237\\230')\" "
+    "\"$(printf '\\341\\200\\300x')\" \"$(printf 'caf\\303\\251')\"";
+
 // Standard output byte for byte and the exit codes, for each application.
-// `java` gives 1 for an uncaught exception and a main it cannot start; the
-// launcher gives its report's number.
+// An uncaught exception and a VM that will not start end as under java,
+// with status 1; a main the launcher cannot start gives its report's number
+// where `java` gives 1.
 TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
   const struct {
     const char* main_class;
@@ -93,8 +113,16 @@ TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
       {"eq.Facts", "one 'two words' \xC3\xA9t\xC3\xA9", "", Err::same, "", 0, 0},
       // What the VM itself prints for standard error (a warning) goes there.
       {"eq.Facts", "", "-XX:+UseBiasedLocking", Err::same, "UseBiasedLocking", 0, 0},
-      {"eq.Thrower", "", "", Err::then_report, "Caused by: java.lang.IllegalArgumentException: the cause", 1, 50},
-      {"eq.BadInit", "", "", Err::then_report, "java.lang.ExceptionInInitializerError", 1, 50},
+      {"eq.Thrower", "", "", Err::same, "Caused by: java.lang.IllegalArgumentException: the cause", 1, 1},
+      {"eq.BadInit", "", "", Err::same, "java.lang.ExceptionInInitializerError", 1, 1},
+      // The VM's own lines when it will not start, aborted (on standard
+      // output, as HotSpot prints them there) or refused.
+      {"eq.Facts", "", "-Xmx1k", Err::same, "", 1, 1},
+      {"eq.Facts", "", "-XX:MaxHeapSize=abc", Err::vm_lines, "Invalid maximum heap size", 1, 1},
+      {"eq.Facts", "", "-Xss1k", Err::vm_lines, "", 1, 1},
+      // Every argument, and the units java makes of bytes that are no UTF-8.
+      {"eq.Units", "$(seq 200)", "", Err::same, "", 0, 0},
+      {"eq.Units", NOT_UTF8, "", Err::same, "", 0, 0},
       {"eq.NoMain", "", "", Err::substance, "", 1, 53},
       {"eq.NotStatic", "", "", Err::substance, "", 1, 53},
       {"eq.NotVoid", "", "", Err::substance, "", 1, 53},
@@ -112,21 +140,24 @@ TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
     std::string java_err = read_text(work + "/java.err"), hull_err = read_text(work + "/hull.err");
     EXPECT_NE(java_err.find(c.java_err_has), std::string::npos) << what << java_err;
     const std::string report = "Equivalence (app): " + std::to_string(c.hull_exit) + " ";
+    // The report's message is one line, the explanation's sentences one each.
+    const std::string explained = "\nEquivalence stopped with an error of its own.\nIts documentation or support can help.\n";
+    auto ends_explained = [&](const std::string& text) {
+      return text.size() >= explained.size() && text.compare(text.size() - explained.size(), explained.size(), explained) == 0;
+    };
     if (c.err == Err::same) {
       EXPECT_EQ(hull_err, java_err) << what;
-    } else if (c.err == Err::then_report) {
-      EXPECT_NE(java_err.find("Exception in thread \"main\" "), std::string::npos) << what << java_err;
-      EXPECT_EQ(hull_err.substr(0, java_err.size()), java_err) << what;
-      std::string rest = hull_err.substr(std::min(java_err.size(), hull_err.size()));
-      EXPECT_EQ(rest.rfind(report, 0), 0u) << what << rest;
-      EXPECT_EQ(count_of(rest, "\n"), 1u) << what << rest;
+    } else if (c.err == Err::vm_lines) {
+      EXPECT_NE(java_err.find("Error: "), std::string::npos) << what << java_err;
+      EXPECT_EQ(hull_err, without_launcher_lines(java_err)) << what;
     } else {
       std::string line = java_err.substr(0, java_err.find('\n'));
       ASSERT_EQ(line.rfind("Error: ", 0), 0u) << what << java_err;
       line = line.substr(7, line.find_last_not_of(' ') - 6);
       EXPECT_EQ(hull_err.rfind(report, 0), 0u) << what << hull_err;
       EXPECT_NE(hull_err.find(line), std::string::npos) << what << "\n" << line << "\n" << hull_err;
-      EXPECT_EQ(count_of(hull_err, "\n"), 1u) << what << hull_err;
+      EXPECT_EQ(count_of(hull_err, "\n"), 3u) << what << hull_err;
+      EXPECT_TRUE(ends_explained(hull_err)) << what << hull_err;
     }
   }
 }
@@ -144,15 +175,15 @@ TEST_F(Equivalence, MainsStartAsUnderTheJavaOfTheirRuntime) {
     if (exists(jdk + "/bin/java")) jdks.push_back(jdk);
   }
   if (jdks.empty()) GTEST_SKIP() << "neither JDK 25 (" << jdk25 << ") nor JDK 17 (" << jdk17 << ") is installed";
-  // How each ends: 0 as under java, 53 java's refusal (java gives 1), 50 an
-  // uncaught exception (java gives 1).
+  // How each ends: 0 as under java, 53 java's refusal (java gives 1), 1 an
+  // uncaught exception, as under java.
   const struct {
     const char* main_class;
     int on25, on17;
   } cases[] = {
       {"eq.StaticNoArgs", 0, 53},     {"eq.InstanceNoArgs", 0, 53},   {"eq.NotStatic", 0, 53},
       {"eq.Inherited", 0, 53},        {"eq.ArgumentsFirst", 0, 53},   {"eq.PrivateConstructor", 53, 53},
-      {"eq.ThrowingConstructor", 50, 53}, {"eq.NoMain", 53, 53},      {"eq.NotVoid", 53, 53},
+      {"eq.ThrowingConstructor", 1, 53}, {"eq.NoMain", 53, 53},      {"eq.NotVoid", 53, 53},
       {"eq.Facts", 0, 0},
   };
   int serial = 0;
@@ -172,23 +203,47 @@ TEST_F(Equivalence, MainsStartAsUnderTheJavaOfTheirRuntime) {
       EXPECT_EQ(hull, expected) << what << hull_err;
       EXPECT_EQ(read_text(work + "/hull.out"), read_text(work + "/java.out")) << what;
       const std::string report = "Equivalence (app): " + std::to_string(expected) + " ";
-      if (expected == 0) {
+      if (expected == 0 || expected == 1) {
         EXPECT_EQ(hull_err, java_err) << what;
-      } else if (expected == 50) {
-        EXPECT_EQ(hull_err.substr(0, java_err.size()), java_err) << what;
-        EXPECT_EQ(hull_err.find(report, java_err.size()), java_err.size()) << what << hull_err;
       } else {
-        // java's first line, without "Error: ", in the one-line report.
+        // java's first line, without "Error: ", in the report's line, then
+        // the explanation's lines.
         std::string line = java_err.substr(0, java_err.find('\n'));
         ASSERT_EQ(line.rfind("Error: ", 0), 0u) << what << java_err;
         line = line.substr(7, line.find_last_not_of(' ') - 6);
         EXPECT_EQ(hull_err.rfind(report, 0), 0u) << what << hull_err;
-        EXPECT_NE(hull_err.find(line), std::string::npos) << what << "\n" << line << "\n" << hull_err;
-        EXPECT_EQ(count_of(hull_err, "\n"), 1u) << what << hull_err;
+        EXPECT_NE(hull_err.substr(0, hull_err.find('\n')).find(line), std::string::npos)
+            << what << "\n" << line << "\n" << hull_err;
+        const std::string explained =
+            "\nEquivalence stopped with an error of its own.\nIts documentation or support can help.\n";
+        EXPECT_EQ(count_of(hull_err, "\n"), 3u) << what << hull_err;
+        EXPECT_EQ(hull_err.substr(hull_err.size() - std::min(hull_err.size(), explained.size())), explained)
+            << what << hull_err;
       }
     }
   }
   if (jdks.size() < 2) GTEST_SKIP() << "only " << jdks[0] << " is installed: the other JDK's rows did not run";
+}
+
+// The depth a main can recurse to, with -Xint so each call takes the same
+// stack: the thread that runs main has the stack -Xss asks for, as under
+// java, and without -Xss the VM's default, as java asks the VM for it.
+TEST_F(Equivalence, MainsStackFollowsXss) {
+  for (const char* size : {"", "-Xss256k", "-Xss4m", "-Xss512m"}) {
+    const std::string options = std::string("-Xint ") + size;
+    std::string app = package(std::string("depth") + size, "eq.Depth", options);
+    int java = sh(quote(JAVA_PATH) + " " + options + " -cp " + quote(EQUIVALENCE_CLASSES) +
+                  " eq.Depth >java.out 2>java.err");
+    int hull = sh(quote(app) + " >hull.out 2>hull.err");
+    ASSERT_EQ(java, 0) << size << read_text(work + "/java.err");
+    ASSERT_EQ(hull, 0) << size << read_text(work + "/hull.err");
+    const std::string java_out = read_text(work + "/java.out"), hull_out = read_text(work + "/hull.out");
+    ASSERT_EQ(java_out.rfind("depth: ", 0), 0u) << java_out;
+    ASSERT_EQ(hull_out.rfind("depth: ", 0), 0u) << hull_out;
+    const double java_depth = std::stod(java_out.substr(7)), hull_depth = std::stod(hull_out.substr(7));
+    EXPECT_LT(hull_depth, java_depth * 1.3) << size << ": java " << java_out << "package " << hull_out;
+    EXPECT_GT(hull_depth * 1.3, java_depth) << size << ": java " << java_out << "package " << hull_out;
+  }
 }
 
 // Applications of jars packaged with --jar, each jar carried whole, against
@@ -260,6 +315,96 @@ TEST_F(Equivalence, ApplicationsOfJarsPrintAndEndAsUnderJava) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("eq3b.Two: second 2.0 from two.jar\n"), std::string::npos) << out;
+}
+
+// Jars that java runs though not every class entry sits at its class's
+// path: Jython's precompiled Lib/*$py.class, a loader of the jar's own
+// reading BOOT-INF/classes/ or WEB-INF/classes/ (an executable war), and
+// Groovy's lib directory, whose jars name several main classes, so that
+// one must be given. Each is packaged in one hullpack command and run
+// against its own java command on each JDK there is, 17 and 25: standard
+// output and error byte for byte and the exit code, on the first run with
+// that runtime (which writes the cache, and on 25 records the start-up
+// archive) and on the next.
+TEST_F(Equivalence, JarsOfTheirOwnLayoutRunAsUnderJava) {
+  const std::string jython = "/usr/share/java/jython.jar";
+  ASSERT_TRUE(exists(jython)) << "Jython (Debian's jython) is not installed; scripts/setup.sh installs it";
+  std::string groovy_path;
+  for (const std::string& name : listing_of("/usr/share/groovy/lib")) {
+    const std::string jar = "/usr/share/groovy/lib/" + name;
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".jar") != 0 || !readable(jar)) continue;
+    groovy_path += (groovy_path.empty() ? "" : ":") + jar;
+  }
+  ASSERT_FALSE(groovy_path.empty()) << "Groovy (Debian's groovy) is not installed; scripts/setup.sh installs it";
+  // The directory holds Groovy's, Ant's and Ivy's launchers: none is taken by order.
+  const std::string refused = work + "/groovy-guessed";
+  EXPECT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(refused) +
+               " --name Groovy --jar /usr/share/groovy/lib >pack.txt 2>&1"),
+            10);
+  const std::string said = read_text(work + "/pack.txt");
+  for (const char* part : {"groovy.ui.GroovyMain of ", "org.apache.tools.ant.launch.Launcher of ", "--main-class"})
+    EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
+  EXPECT_FALSE(exists(refused));
+
+  write_text(work + "/ok.py", "import json, re\nprint json.dumps({'a': [1, 2]}), re.sub('b', 'c', 'abc')\n"
+                              "from java.util import ArrayList\nl = ArrayList(); l.add(5); print l\n"
+                              "import sys; sys.exit(5)\n");
+  write_text(work + "/raises.py", "import sys\nprint 'args', sys.argv[1:]\ndef f(x):\n"
+                                  "    raise ValueError('bad %s' % x)\nf(3)\n");
+  // Jython keeps no package cache in either (its default, said in both).
+  const std::string no_cache = "-Dpython.cachedir.skip=true";
+  const std::string nested = NESTED_JARS_DIR;
+  const std::string said_nested = "loaded by nest.Start$NestedLoader\ngreeting: hello from the nested classes\n"
+                                  "on the class path: false\n";
+  const struct {
+    const char* what;
+    std::string pack;  // hullpack's options
+    std::string java;  // java's, before the arguments
+    const char* args;
+    int exit_code;
+    std::string out_has;
+  } cases[] = {
+      {"Jython, -c", "--jar " + quote(jython) + " --java-options " + no_cache, no_cache + " -jar " + quote(jython),
+       "-c 'print 6*7'", 0, "42\n"},
+      {"Jython, a script", "--jar " + quote(jython) + " --java-options " + no_cache, no_cache + " -jar " + quote(jython),
+       "ok.py one", 5, "{\"a\": [1, 2]} acc\n[5]\n"},
+      {"Jython, a raised error", "--jar " + quote(jython) + " --java-options " + no_cache,
+       no_cache + " -jar " + quote(jython), "raises.py y", 1, "args ['y']\n"},
+      {"BOOT-INF/classes", "--jar " + quote(nested + "/boot.jar"), "-jar " + quote(nested + "/boot.jar"), "a 'b c'", 0,
+       said_nested + "argument: a\nargument: b c\n"},
+      {"WEB-INF/classes, an exit code", "--jar " + quote(nested + "/app.war"), "-jar " + quote(nested + "/app.war"), "fail",
+       4, said_nested + "argument: fail\n"},
+      {"Groovy's lib directory", "--jar /usr/share/groovy/lib --main-class groovy.ui.GroovyMain",
+       "-cp " + quote(groovy_path) + " groovy.ui.GroovyMain", "-e 'println([3, 1, 2].sort()); System.exit(6)'", 6,
+       "[1, 2, 3]\n"},
+  };
+  std::vector<std::string> homes{JAVA_HOME_PATH};
+  const std::string jdk25 = "/usr/lib/jvm/temurin-25-jdk-amd64";
+  if (exists(jdk25 + "/bin/java")) homes.push_back(jdk25);
+  else std::printf("no %s: the rows run on %s alone\n", jdk25.c_str(), JAVA_HOME_PATH);
+  int serial = 0;
+  for (const auto& c : cases) {
+    std::string app = work + "/own" + std::to_string(++serial);
+    ASSERT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(app) +
+                 " --name Equivalence --exe-name app " + c.pack + " >pack.txt 2>&1"),
+              0)
+        << c.what << read_text(work + "/pack.txt");
+    for (const std::string& home : homes) {
+      const std::string what = std::string(c.what) + " on " + home;
+      int java = sh(quote(home + "/bin/java") + " " + c.java + " " + c.args + " </dev/null >java.out 2>java.err");
+      const std::string runtime = "JAVA_HOME=" + quote(home) + " ";
+      int first = sh(runtime + quote(app) + " " + c.args + " </dev/null >first.out 2>first.err");
+      int warm = sh(runtime + quote(app) + " " + c.args + " </dev/null >warm.out 2>warm.err");
+      const std::string out = read_text(work + "/java.out"), err = read_text(work + "/java.err");
+      EXPECT_EQ(java, c.exit_code) << what << err;
+      EXPECT_NE(out.find(c.out_has), std::string::npos) << what << "\n" << out;
+      for (const char* run : {"first", "warm"}) {
+        EXPECT_EQ(std::string(run) == "first" ? first : warm, java) << what << " " << run;
+        EXPECT_EQ(read_text(work + "/" + run + ".out"), out) << what << " " << run;
+        EXPECT_EQ(read_text(work + "/" + run + ".err"), err) << what << " " << run;
+      }
+    }
+  }
 }
 
 // A class of a --classes package has a code source, and it names the

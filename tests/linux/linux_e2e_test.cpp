@@ -66,7 +66,9 @@ class Native : public testing::Test {
   // no display, unless `env` says otherwise.
   static RunResult run(const std::string& args, const std::string& env = "", const std::string& jvm = HULL_TEST_JVM) {
     RunResult r;
-    std::string command = "cd " + quote(work) + " && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CACHE_HOME=" +
+    // Without core dumps a crashed VM ends with status 1, as java's does
+    // then, rather than by its abort signal.
+    std::string command = "ulimit -c 0 && cd " + quote(work) + " && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CACHE_HOME=" +
                           quote(cache) + " " + env + " timeout 120 " + quote(app) + " --hull-jvm=" + quote(jvm) +
                           " " + args + " >out.txt 2>err.txt";
     int status = system(command.c_str());
@@ -83,9 +85,10 @@ class Native : public testing::Test {
 std::string Native::work, Native::cache, Native::app;
 int Native::pack_status = -1;
 
-// Every end of the entry. Linux keeps 8 bits of an exit code: 666 ends as
-// 154. A numbered report is one line on standard error, never on standard
-// output, which is the application's. Each run leaves nothing behind: its
+// Every end of the entry. An uncaught exception and a crash end as under
+// java: its lines and status 1, no report. A numbered report is lines on
+// standard error, never on standard output, which is the application's.
+// Each run leaves nothing behind: its
 // ResourceDir and the base directory are gone once the cleanup copy has run.
 TEST_F(Native, EveryEndOfTheEntry) {
   const struct {
@@ -96,18 +99,18 @@ TEST_F(Native, EveryEndOfTheEntry) {
     const char* report;  // NULL: none
   } cases[] = {
       {"text:7_seven", 7, "arg=text:7_seven", "", "7_seven"},
-      // The box's line breaks, CR and LF alike, become blanks: one line.
-      {"\"$(printf 'text:8_one\\r\\ntwo')\"", 8, "arg=text:8_one", "", "8_one  two\n"},
+      // The box's line breaks, CR and LF alike, become one line break each.
+      {"\"$(printf 'text:8_one\\r\\ntwo')\"", 8, "arg=text:8_one", "", "8_one\ntwo\n"},
       {"text:", 0, "resdir.exists=true", "", ""},
       {"null", 0, "resdir.exists=true", "", nullptr},
       // As the thread's own handler prints it, from the detached main thread.
-      {"throw", 50, "arg=throw",
+      {"throw", 1, "arg=throw",
        "Exception in thread \"main\" java.lang.IllegalStateException: thrown by the fixture\n\tat hull.boot.Main.boot(",
-       "50 The application ended with an uncaught Java exception"},
+       nullptr},
       {"exit:3", 3, "arg=exit:3", "", nullptr},
       // The package's own class, defined from memory, and its resource.
       {"packaged:demo.Hello", 4, "resources=1", "", "4 hello from a packaged class"},
-      {"crash", 666 & 0xFF, "A fatal error has been detected", "", "666 The Java VM has aborted."},
+      {"crash", 1, "A fatal error has been detected", "", nullptr},
   };
   for (const auto& c : cases) {
     RunResult r = run(std::string("--hull-trace ") + c.args);
@@ -160,28 +163,44 @@ TEST_F(Native, ArgumentsAndPathsArriveWhole) {
   EXPECT_NE(r.out.find("arg=null\narg=two words\narg=\"quoted\"\narg=\xC3\xA9t\xC3\xA9\n"), std::string::npos) << r.out;
 }
 
-// Runtime problems: a numbered report as a line on standard error, and the
-// download page, which without a display is
-// printed, and with one goes to the desktop's opener.
+// Runtime problems: a numbered report as lines on standard error, and the
+// download page: with a display it goes to the desktop's opener, and the
+// report says it opened only when the opener did not fail; without one, or
+// when the opener fails, the report gives its address.
 TEST_F(Native, RuntimeProblemsOfferTheDownloadPage) {
-  const char* page = "https://www.java.com/download/";
+  const std::string page = "https://www.java.com/download/";
+  const std::string opened = "Its download page has been opened in your web browser";
+  const std::string address = "Install one from its download page, " + page + ", then start this program again.\n";
   RunResult no_home = run("", "", work + "/libjvm.so");
   EXPECT_EQ(no_home.exit_code, 30) << no_home.out;
-  RunResult no_library = run("", "", work + "/jdk/lib/server/libjvm.so");
-  EXPECT_EQ(no_library.exit_code, 31) << no_library.out;
-  EXPECT_NE(no_library.err.find("Fixture (app): 31 "), std::string::npos) << no_library.err;
-  EXPECT_NE(no_library.err.find(std::string(page) + "\n"), std::string::npos) << no_library.err;
 
   std::string bin = work + "/bin";
   mkdir(bin.c_str(), 0700);
-  write_text(bin + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > " + quote(work + "/opened.tmp") + " && mv " +
-                                    quote(work + "/opened.tmp") + " " + quote(work + "/opened") + "\n");
-  chmod((bin + "/xdg-open").c_str(), 0700);
-  RunResult shown = run("", "DISPLAY=:77 PATH=" + quote(bin) + ":\"$PATH\"", work + "/jdk/lib/server/libjvm.so");
-  EXPECT_EQ(shown.exit_code, 31);
-  EXPECT_EQ(shown.err.find(page), std::string::npos) << shown.err;
-  for (int i = 0; i < 100 && !exists(work + "/opened"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(read_text(work + "/opened"), page);
+  const struct {
+    const char* what;
+    int opener_code;  // -1: no display
+    bool says_opened;
+  } rows[] = {{"no display", -1, false}, {"an opener that opens", 0, true}, {"an opener that finds no browser", 3, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    unlink((work + "/opened").c_str());
+    write_text(bin + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > " + quote(work + "/opened.tmp") + " && mv " +
+                                      quote(work + "/opened.tmp") + " " + quote(work + "/opened") + "\nexit " +
+                                      std::to_string(row.opener_code < 0 ? 0 : row.opener_code) + "\n");
+    chmod((bin + "/xdg-open").c_str(), 0700);
+    std::string env = "PATH=" + quote(bin) + ":\"$PATH\"" + (row.opener_code < 0 ? "" : " DISPLAY=:77");
+    RunResult r = run("", env, work + "/jdk/lib/server/libjvm.so");
+    EXPECT_EQ(r.exit_code, 31) << r.err;
+    EXPECT_NE(r.err.find("Fixture (app): 31 "), std::string::npos) << r.err;
+    // The report's sentences a line each: the explanation's last is the remedy.
+    EXPECT_NE(r.err.find("\nFixture needs a Java runtime that suits it"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(opened) != std::string::npos, row.says_opened) << r.err;
+    EXPECT_EQ(r.err.find("accepts.\n" + address) != std::string::npos, !row.says_opened) << r.err;
+    EXPECT_EQ(exists(work + "/opened"), row.opener_code >= 0);
+    if (row.opener_code >= 0) {
+      EXPECT_EQ(read_text(work + "/opened"), page);
+    }
+  }
 }
 
 // A parent that blocks signals passes its mask on. HotSpot turns a read

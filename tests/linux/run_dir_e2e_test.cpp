@@ -198,7 +198,7 @@ TEST_F(RunDirectory, NothingOutsideTheRunsOwnDirectoryChanges) {
     EXPECT_EQ(code, c.exit_code) << c.what << "\n" << out << read_text(work + "/row.err");
     std::string resdir = line_value(out, "resdir");
     if (c.base.empty()) {
-      // The report is one line on standard error.
+      // The report is on standard error.
       const std::string err = read_text(work + "/row.err");
       EXPECT_NE(err.find(std::to_string(c.exit_code) + " "), std::string::npos) << c.what << "\n" << out << err;
       EXPECT_EQ(resdir, "") << c.what;

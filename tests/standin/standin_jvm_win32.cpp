@@ -90,6 +90,7 @@ struct Script {
   std::vector<std::string> missing;     // classes FindClass does not find
   bool no_loader = false;               // the loader provider's method returns null
   int main_type = 0;                    // what the entry's mainType() answers
+  long default_stack = 0;               // the stack size the 1.1 defaults answer (HotSpot's 0 on Windows)
 };
 Script script;
 
@@ -133,6 +134,7 @@ void read_script(HMODULE self) {
     std::string key = item.substr(0, eq);
     std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
     if (key == "create") script.create_result = atoi(value.c_str());
+    else if (key == "default_stack") script.default_stack = atol(value.c_str());
     else if (key == "entry") script.entry = split(value, '|');
     else if (key == "main") script.main = split(value, '|');
     else if (key == "define_fail") script.define_fail = split(value, ',');
@@ -768,10 +770,48 @@ extern char load_dll_dir[MAX_PATH];
 
 unsigned long long pointer_value(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)); }
 
-extern "C" jint JNICALL standin_create_vm(JavaVM** pvm, void** penv, void* args) {
+void open_log() {
   DWORD n = GetEnvironmentVariableA("HULL_STANDIN_LOG", log_path, sizeof log_path);
   if (n == 0 || n >= sizeof log_path) log_path[0] = 0;
   read_script(self_module);
+}
+
+// The stack reserved for the calling thread: every region of the
+// allocation that holds this frame.
+unsigned long long thread_stack_reserve() {
+  MEMORY_BASIC_INFORMATION m;
+  int here = 0;
+  if (VirtualQuery(&here, &m, sizeof m) == 0) return 0;
+  void* base = m.AllocationBase;
+  unsigned long long total = 0;
+  for (const char* at = static_cast<const char*>(base);
+       VirtualQuery(at, &m, sizeof m) != 0 && m.AllocationBase == base; at += m.RegionSize)
+    total += m.RegionSize;
+  return total;
+}
+
+// The Invocation API's 1.1 arguments as far as HotSpot's answer goes: the
+// version it reads and writes, and the stack size it writes.
+struct InitArgs11 {
+  jint version;
+  void* properties;
+  jint check_source;
+  jint native_stack_size;
+  jint java_stack_size;
+};
+
+extern "C" jint JNICALL standin_default_args(void* args) {
+  open_log();
+  InitArgs11* a = static_cast<InitArgs11*>(args);
+  log_line("JNI_GetDefaultJavaVMInitArgs version=0x%lx", static_cast<long>(a->version));
+  if (a->version != 0x00010001) return JNI_EVERSION;
+  a->version = JNI_VERSION_1_2;
+  a->java_stack_size = static_cast<jint>(script.default_stack);
+  return JNI_OK;
+}
+
+extern "C" jint JNICALL standin_create_vm(JavaVM** pvm, void** penv, void* args) {
+  open_log();
   JavaVMInitArgs* a = static_cast<JavaVMInitArgs*>(args);
   char dir[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, dir);
@@ -793,6 +833,7 @@ extern "C" jint JNICALL standin_create_vm(JavaVM** pvm, void** penv, void* args)
            pointer_value(vfprintf_hook));
   if (script.create_result != 0) {
     log_line("JNI_CreateJavaVM returns %d", script.create_result);
+    log_line("thread stack reserve=%llu", thread_stack_reserve());
     return script.create_result;
   }
   if (vm_exists) return JNI_EEXIST;
@@ -802,6 +843,7 @@ extern "C" jint JNICALL standin_create_vm(JavaVM** pvm, void** penv, void* args)
   *pvm = &vm_value;
   *penv = &env_value;
   log_line("JNI_CreateJavaVM returns 0");
+  log_line("thread stack reserve=%llu", thread_stack_reserve());
   return JNI_OK;
 }
 
@@ -812,6 +854,8 @@ extern "C" void JNICALL standin_dump_all_stacks(JNIEnv* env, jclass unused) {
 
 // The exports must carry exactly the types of jni.h.
 static_assert(std::is_same<decltype(&standin_create_vm), decltype(&JNI_CreateJavaVM)>::value, "JNI_CreateJavaVM's type");
+static_assert(std::is_same<decltype(&standin_default_args), decltype(&JNI_GetDefaultJavaVMInitArgs)>::value,
+              "JNI_GetDefaultJavaVMInitArgs's type");
 
 // Where the library was loaded from: a real JVM library finds the DLLs it
 // depends on through the current directory and the DLL directory then.

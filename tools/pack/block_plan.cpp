@@ -248,6 +248,7 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
     // Plain records, whose bytes the launcher writes straight from its
     // image into the user's cache.
     for (const CarriedFile& f : carried.files) {
+      if (f.in_app_dir) continue;
       Block b{BLOCK_JAR, false, record_header(utf8_to_utf16(f.name, EXIT_NAME), static_cast<int32_t>(f.size)), f.path,
               f.path.empty() ? 0 : f.size};
       b.id = f.id;
@@ -258,11 +259,20 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
   return plan;
 }
 
-void add_runtime_blocks(Plan& plan, const RuntimeImage& image) {
-  for (const RuntimeFile& f : image.files) {
+void add_runtime_blocks(Plan& plan, const RuntimeImage& image) { add_tree_blocks(plan, image.files, BLOCK_RUNTIME); }
+
+void add_tree_blocks(Plan& plan, const std::vector<RuntimeFile>& files, char type) {
+  for (const RuntimeFile& f : files) {
+    if (!f.link.empty()) {
+      Block b{type, false, record_header(utf8_to_utf16(f.name, EXIT_NAME), static_cast<int32_t>(f.link.size() + 1)), "", 0};
+      b.prefix += static_cast<char>(TREE_LINK);
+      b.pieces.push_back(Piece{f.link});
+      plan.blocks.push_back(std::move(b));
+      continue;
+    }
     const InputFile in = input_file(f.path, "the runtime's file");
     plan.inputs.emplace_back(in.id, f.path);
-    Block b{BLOCK_RUNTIME, false, record_header(utf8_to_utf16(f.name, EXIT_NAME), static_cast<int32_t>(f.size + 1)),
+    Block b{type, false, record_header(utf8_to_utf16(f.name, EXIT_NAME), static_cast<int32_t>(f.size + 1)),
             f.path, f.size};
     // The write finds the file it planned, by its identity, as for every input.
     b.id = in.id;

@@ -66,5 +66,9 @@ Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarge
 // a plain record of its path, a flags byte, then its bytes.
 struct RuntimeImage;
 void add_runtime_blocks(Plan& plan, const RuntimeImage& image);
+// The same for any tree of files as blocks of `type` (A: the application
+// directory's); a link is a record of the TREE_LINK flag and its target.
+struct RuntimeFile;
+void add_tree_blocks(Plan& plan, const std::vector<RuntimeFile>& files, char type);
 
 }  // namespace hullpack

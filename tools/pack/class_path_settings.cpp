@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "boot_jar.h"
+#include "jars.h"
+#include "names.h"
 #include "failure.h"
 #include "pack.h"
 #include "utf.h"
@@ -24,8 +26,22 @@ bool has_main_class_setting(const std::vector<Setting>& settings) {
 
 }  // namespace
 
-std::string default_main_class(const PackOptions& o, const std::string& first_jar_main_class) {
-  return o.main_class.empty() && !has_main_class_setting(o.settings) ? first_jar_main_class : o.main_class;
+std::string default_main_class(const PackOptions& o, const std::vector<Jar>& jars) {
+  if (!o.main_class.empty() || has_main_class_setting(o.settings) || jars.empty()) return o.main_class;
+  // The jars that may start the whole, each main class once, in class path order.
+  std::vector<std::pair<std::string, std::string>> found;  // main class, its jars
+  for (const Jar& jar : jars) {
+    if (!jar.starts || jar.manifest.main_class.empty()) continue;
+    auto same = std::find_if(found.begin(), found.end(), [&](const auto& f) { return f.first == jar.manifest.main_class; });
+    if (same == found.end()) found.emplace_back(jar.manifest.main_class, in_quotes(jar.path));
+    else same->second += ", " + in_quotes(jar.path);
+  }
+  if (found.size() == 1) return found[0].first;
+  if (found.empty()) return jars[0].manifest.main_class;  // only jars a Class-Path reaches: the first one's, as java -jar
+  std::string which;
+  for (const auto& [main, where] : found) which += (which.empty() ? "" : "; ") + main + " of " + where;
+  fail(EXIT_CLASSES, "the jars given name " + std::to_string(found.size()) + " main classes in their manifests: " +
+                         which + "; hullpack picks none of them by the jars' order: give --main-class NAME");
 }
 
 std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size_t n, std::vector<Setting>* settings,

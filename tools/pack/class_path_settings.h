@@ -14,9 +14,14 @@ namespace hullpack {
 
 struct PackOptions;
 
-// The main class when none is given: the first jar's Main-Class, unless a
-// main.class setting names one.
-std::string default_main_class(const PackOptions& o, const std::string& first_jar_main_class);
+// The main class when neither --main-class nor a main.class setting names
+// one: the Main-Class of the jars that may start the whole (those --jar
+// names, itself or in its directory, that no other jar's Class-Path
+// reaches), when they name one; several are refused (EXIT_CLASSES, naming
+// each with its jars), never picked by order. A jar whose Class-Path pulls
+// the others is the java -jar case: its own Main-Class.
+struct Jar;
+std::string default_main_class(const PackOptions& o, const std::vector<Jar>& jars);
 
 // The main class (from --main-class or the settings; refused when missing
 // or when the two differ) and hull-boot first on the class path, written

@@ -46,7 +46,7 @@ std::vector<uint8_t> payload_of(int fd, const ListedBlock& b) {
     if (got <= 0) fail(EXIT_INPUT, "cannot read the package: " + std::string(std::strerror(errno)));
     done += static_cast<size_t>(got);
   }
-  if (b.type != BLOCK_DATA && b.type != BLOCK_JAR && b.type != BLOCK_RUNTIME) {  // the types stored plain
+  if (b.type != BLOCK_DATA && b.type != BLOCK_JAR && b.type != BLOCK_RUNTIME && b.type != BLOCK_APP) {  // stored plain
     uint32_t state = PAYLOAD_SEED;
     unscramble_bytes(bytes.data(), static_cast<int32_t>(bytes.size()), &state);
   }
@@ -190,7 +190,10 @@ std::string setting_line(const ListedSetting& s) {
 struct Written {
   std::vector<std::string> lines;
   Zip jar;
-  int32_t counts[6] = {};  // files, runtime side, installer, data, jars, carried Java runtime
+  int32_t counts[7] = {};  // files, runtime side, installer, data, jars, carried Java runtime, application directory
+  // The application directory's links, made after every file so that none
+  // is written through one.
+  std::vector<std::pair<std::string, std::string>> links;
 };
 
 void write_settings(const Target& t, const Listing& l, bool carries_java_side, Written& w) {
@@ -199,7 +202,7 @@ void write_settings(const Target& t, const Listing& l, bool carries_java_side, W
   if (carries_java_side) drop_java_side_path(settings);
   // The runtime image's entry is a hash hullpack takes again of the image.
   settings.erase(std::remove_if(settings.begin(), settings.end(),
-                                [](const ListedSetting& s) { return s.key == u"runtime.entry"; }),
+                                [](const ListedSetting& s) { return s.key == u"runtime.entry" || s.key == u"app.entry"; }),
                  settings.end());
   for (const ListedSetting& s : settings) text += setting_line(s);
   write_out(t, "settings.txt", reinterpret_cast<const uint8_t*>(text.data()), text.size());
@@ -223,6 +226,12 @@ void write_record(const Target& t, const ListedBlock& b, const std::vector<uint8
     // The image as --runtime takes it again, its programs executable.
     write_out(t, "java-runtime/" + path, r.data + 1, n - 1), ++w.counts[5];
     if ((r.data[0] & RUNTIME_PROGRAM) != 0) ::chmod((t.dir + "/java-runtime/" + path).c_str(), 0755);
+  } else if (b.type == BLOCK_APP && n >= 1) {
+    // The directory as --app-dir takes it again.
+    if ((r.data[0] & TREE_LINK) != 0) w.links.emplace_back("app-dir/" + path, std::string(r.data + 1, r.data + n));
+    else write_out(t, "app-dir/" + path, r.data + 1, n - 1);
+    if ((r.data[0] & TREE_LINK) == 0 && (r.data[0] & RUNTIME_PROGRAM) != 0) ::chmod((t.dir + "/app-dir/" + path).c_str(), 0755);
+    ++w.counts[6];
   } else if (b.type == BLOCK_JAR && b.kind == "jar") {
     write_out(t, "jars/" + path, r.data, n), ++w.counts[4];
   } else if (b.kind == "runtime") {
@@ -242,12 +251,16 @@ void finish(const Target& t, Written& w) {
     write_out(t, "classes.jar", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     w.lines.push_back("classes.jar: " + plural(static_cast<int32_t>(n), "class or resource", "classes and resources"));
   }
-  const char* what[] = {"files/", "runtime-side/", "installer/", "data/", "jars/", "java-runtime/"};
+  for (const auto& [rel, target] : w.links) {
+    make_parents(t, rel);
+    if (::symlink(target.c_str(), (t.dir + "/" + rel).c_str()) != 0) cannot_write(t, rel);
+  }
+  const char* what[] = {"files/", "runtime-side/", "installer/", "data/", "jars/", "java-runtime/", "app-dir/"};
   const char* one[] = {"file", "file of the Java runtime side", "installer", "data block", "jar, whole",
-                       "file of the carried Java runtime"};
+                       "file of the carried Java runtime", "file or link of the application directory"};
   const char* many[] = {"files", "files of the Java runtime side", "installers", "data blocks", "jars, whole",
-                        "files of the carried Java runtime"};
-  for (int k = 0; k < 6; ++k) {
+                        "files of the carried Java runtime", "files and links of the application directory"};
+  for (int k = 0; k < 7; ++k) {
     if (w.counts[k] > 0) w.lines.push_back(std::string(what[k]) + ": " + plural(w.counts[k], one[k], many[k]));
   }
 }

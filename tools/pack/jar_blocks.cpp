@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <filesystem>
 #include <memory>
 
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
+#include "app_dir.h"
 #include "boot_jar.h"
 #include "failure.h"
 #include "inputs.h"
@@ -78,7 +78,8 @@ std::string own_name(NameSet& names, const std::string& name, const std::string&
 
 }  // namespace
 
-CarriedJars carry_jars(const std::vector<Jar>& jars, const std::string& classes_jar, bool with_java_side) {
+CarriedJars carry_jars(const std::vector<Jar>& jars, const std::string& classes_jar, bool with_java_side,
+                       const AppDir* app) {
   CarriedJars c;
   NameSet names;
   add_extract_name(names, ENTRY_RECORD_NAME, "the entry's record");
@@ -87,6 +88,13 @@ CarriedJars carry_jars(const std::vector<Jar>& jars, const std::string& classes_
   if (!classes_jar.empty())
     c.files.push_back(CarriedFile{own_name(names, "classes.jar", "--classes"), "", classes_jar, 0});
   for (const Jar& jar : jars) {
+    const std::string in_app = app != nullptr ? path_in_app_dir(*app, jar.path) : "";
+    if (!in_app.empty()) {
+      CarriedFile f{in_app, jar.path, "", 0};
+      f.in_app_dir = true;
+      c.files.push_back(std::move(f));
+      continue;
+    }
     const std::string name = std::filesystem::path(jar.path).filename().string();
     c.files.push_back(CarriedFile{own_name(names, name, jar.path), jar.path, "", 0, FileId{jar.dev, jar.ino}});
   }
@@ -95,8 +103,11 @@ CarriedJars carry_jars(const std::vector<Jar>& jars, const std::string& classes_
 
   Digest md(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   if (!md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1) fail(1, "internal: no SHA-256 from libcrypto");
-  add_le64(md.get(), c.files.size());
-  for (CarriedFile& f : c.files) hash_file(md.get(), f);
+  add_le64(md.get(), static_cast<uint64_t>(std::count_if(c.files.begin(), c.files.end(),
+                                                        [](const CarriedFile& f) { return !f.in_app_dir; })));
+  for (CarriedFile& f : c.files) {
+    if (!f.in_app_dir) hash_file(md.get(), f);
+  }
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
   EVP_DigestFinal_ex(md.get(), digest, &n);
@@ -110,26 +121,31 @@ CarriedJars carry_jars(const std::vector<Jar>& jars, const std::string& classes_
   return c;
 }
 
+// java -cp loads a class by the entry at its own path, and only when asked
+// for it: an entry that holds another class (Jython's Lib/*$py.class,
+// BOOT-INF/classes/... read by an application's own loader) is never
+// loaded by that path, so it travels as it is. What the launcher asks for
+// first is the main class: its first entry on the class path must be there,
+// read, and hold that class.
 void check_carried_classes(const std::vector<Jar>& jars, const std::string& main_class) {
-  std::set<std::string> seen;
+  const std::string entry = main_class + ".class";
   for (const Jar& jar : jars) {
     for (const JarEntry& e : jar.entries) {
-      if (!jar_class_entry(e.name) || !seen.insert(e.name).second) continue;
+      if (e.name != entry) continue;
       const std::string shown = jar.path + (jar.zip ? "!/" : "/") + e.name;
-      if (!e.header_error.empty()) fail(EXIT_CLASSES, e.header_error);
-      const std::u16string named = utf8_to_utf16(e.name.substr(0, e.name.size() - 6), EXIT_CLASSES);
+      if (!e.header_error.empty()) fail(EXIT_CLASSES, "the main class: " + e.header_error);
+      const std::u16string named = utf8_to_utf16(main_class, EXIT_CLASSES);
       if (e.header.name != named)
-        fail(EXIT_CLASSES, "the class file " + in_quotes(shown) + " holds the class \"" + printable(e.header.name) +
-                               "\", not \"" + printable(named) + "\" as its path says; the JVM would not load it; put " +
-                               "it at the path of its class");
+        fail(EXIT_CLASSES, "the class file " + in_quotes(shown) + " of the main class holds the class \"" +
+                               printable(e.header.name) + "\", not \"" + printable(named) + "\" as its path says; " +
+                               "the JVM would not load it; put it at the path of its class");
+      return;
     }
   }
-  if (seen.count(main_class + ".class") == 0) {
-    std::string dotted = main_class;
-    std::replace(dotted.begin(), dotted.end(), '/', '.');
-    fail(EXIT_CLASSES, "the main class " + in_quotes(dotted) + " is not among the classes of the jars; check --main-class "
-                       "or the first jar's Main-Class");
-  }
+  std::string dotted = main_class;
+  std::replace(dotted.begin(), dotted.end(), '/', '.');
+  fail(EXIT_CLASSES, "the main class " + in_quotes(dotted) + " is not among the classes of the jars; check --main-class "
+                     "or the jar's Main-Class");
 }
 
 void refuse_entry_setting(const std::vector<Setting>& settings) {
@@ -154,7 +170,13 @@ std::string carried_class_path(const CarriedJars& c, const std::string& dir_sepa
   std::string path;
   for (const CarriedFile& f : c.files) {
     if (!path.empty()) path += separator;
-    path += JAR_DIR_TOKEN + dir_separator + f.name;
+    if (!f.in_app_dir) {
+      path += JAR_DIR_TOKEN + dir_separator + f.name;
+      continue;
+    }
+    std::string name = f.name;
+    std::replace(name.begin(), name.end(), '/', dir_separator[0]);
+    path += APP_DIR_TOKEN + dir_separator + name;
   }
   return path;
 }

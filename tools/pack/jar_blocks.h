@@ -34,6 +34,9 @@ struct CarriedFile {
   std::string bytes;
   int64_t size = 0;
   FileId id = {};  // a jar's, which the write must find at `path` again
+  // A jar of the carried application directory: `name` is its path there,
+  // and it travels with the directory, not as a file of this entry.
+  bool in_app_dir = false;
 };
 
 struct CarriedJars {
@@ -48,13 +51,17 @@ struct CarriedJars {
 // The entry's name hashes every file's name, size and bytes with SHA-256.
 // Throws Failure: EXIT_INPUT for a jar that cannot be read, EXIT_NAME for a
 // file name Windows cannot take.
-CarriedJars carry_jars(const std::vector<Jar>& jars, const std::string& classes_jar, bool with_java_side);
+struct AppDir;
+CarriedJars carry_jars(const std::vector<Jar>& jars, const std::string& classes_jar, bool with_java_side,
+                       const AppDir* app = nullptr);
 
-// The checks the classes of carried jars get before the VM meets them: the
-// main class is among them, and each class of a name first on the class
-// path has a header that reads and holds the class its name says. Their
-// supertypes are the VM's to find when it loads them, as under java -cp.
-// Throws Failure(EXIT_CLASSES).
+// The check the classes of carried jars get before the VM meets them, as
+// java -cp meets them: the main class's first entry on the class path is
+// there, its header reads and it holds that class. Other entries are read
+// by the VM only when a class of their path is asked for, or by the
+// application's own loader (an entry at another class's path, as Jython's
+// Lib/ or a nested BOOT-INF/classes/ has), and travel as they are; their
+// supertypes are the VM's to find too. Throws Failure(EXIT_CLASSES).
 void check_carried_classes(const std::vector<Jar>& jars, const std::string& main_class);
 
 // The entry's name is hullpack's to write: a jars.entry among the user's
@@ -66,7 +73,8 @@ void refuse_entry_setting(const std::vector<Setting>& settings);
 std::string jar_of_held_entries(const Jar& dir);
 
 // The class path entries of the carried files, joined with `separator`
-// ("%JARDIR%/a.jar:%JARDIR%/b.jar" for a Linux stub).
+// ("%JARDIR%/a.jar:%JARDIR%/b.jar" for a Linux stub); a jar of the
+// application directory is named there ("%APPDIR%/lib/a.jar").
 std::string carried_class_path(const CarriedJars& c, const std::string& dir_separator, const std::string& separator);
 
 }  // namespace hullpack

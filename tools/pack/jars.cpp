@@ -340,7 +340,17 @@ struct Walk {
   bool keep_headers;
   JarPath result;
   std::set<std::pair<dev_t, ino_t>> seen;
+  std::set<std::pair<dev_t, ino_t>> named, pulled;  // by the command line, by another jar's Class-Path
 };
+
+// Marks the jars a Class-Path names as pulled, the naming jar itself aside.
+void note_pulled(Walk& w, const Jar& by, const std::vector<std::string>& next) {
+  for (const std::string& path : next) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (st.st_dev != by.dev || st.st_ino != by.ino))
+      w.pulled.insert({st.st_dev, st.st_ino});
+  }
+}
 
 bool seen_before(const Walk& w, const std::string& path) {
   struct stat st {};
@@ -369,8 +379,10 @@ void add_jar(Walk& w, const std::string& start) {
                            " names more than " + std::to_string(MAX_CLASS_PATH_JARS) +
                            " jars; hullpack packages no more: join the jars");
     Jar jar = read_jar(p.path, w.keep_headers);
+    if (p.depth == 0) w.named.insert({jar.dev, jar.ino});
     if (!w.seen.insert({jar.dev, jar.ino}).second) continue;
     std::vector<std::string> next = class_path_jars(jar, &w.result.warnings, &w.result.names_directory);
+    note_pulled(w, jar, next);
     w.result.jars.push_back(std::move(jar));
     for (auto it = next.rbegin(); it != next.rend(); ++it) stack.push_back({*it, p.depth + 1});
   }
@@ -403,9 +415,13 @@ bool signature_file(const std::string& name) {
 }
 
 JarPath read_jar_path(const std::vector<std::string>& args, bool keep_headers) {
-  Walk w{keep_headers, {}, {}};
+  Walk w{keep_headers, {}, {}, {}, {}};
   for (const std::string& arg : args) {
     for (const std::string& path : jars_of_argument(arg)) add_jar(w, path);
+  }
+  for (Jar& jar : w.result.jars) {
+    const std::pair<dev_t, ino_t> id{jar.dev, jar.ino};
+    jar.starts = w.named.count(id) != 0 && w.pulled.count(id) == 0;
   }
   return std::move(w.result);
 }

@@ -80,6 +80,9 @@ struct Jar {
   Manifest manifest;
   std::vector<JarEntry> entries;  // files only, without the manifest and signature files
   bool versioned = false;         // multi-release, with entries under META-INF/versions/
+  // Named by --jar (itself or as one of a directory's jars) and reached by
+  // no other jar's Class-Path: a jar whose Main-Class may start the whole.
+  bool starts = false;
 };
 
 // The jars opened again while the package is written, each once; closed

@@ -16,6 +16,7 @@
 #include "base/memory.h"
 #include "class_file_fixture.h"
 #include "listing.h"
+#include "names.h"
 #include "pack.h"
 #include "settings.h"
 #include "utf.h"
@@ -631,10 +632,12 @@ TEST_F(JarsTest, NamesFromJarsCannotDriveTheTerminal) {
   }
 }
 
-// Classes of jars that travel whole have their headers checked as
-// class records do; only the supertypes are left to the VM, which finds
-// them when it loads the class, as under java -cp. A class that an earlier
-// one of its name hides is never looked at.
+// Jars that travel whole are checked as java -cp meets them: the main
+// class must be there, read and hold its class; any other entry is loaded
+// by the VM only by its own path, or read by the application's own loader
+// (Jython's Lib/, a nested BOOT-INF/classes/ or WEB-INF/classes/), so it
+// travels as it is. Class records are defined by their names: every one is
+// checked. A class that an earlier one of its name hides is never looked at.
 TEST_F(JarsTest, ClassChecksOfLazyAndEagerJars) {
   const std::string main = class_file("m/Main");
   const std::string manifest = "Main-Class: m.Main\n";
@@ -644,15 +647,28 @@ TEST_F(JarsTest, ClassChecksOfLazyAndEagerJars) {
                                {"m/Sub.class", class_file("m/Sub", "x/Gone")}});
   make_zip(dir / "hidden.jar", {{"META-INF/MANIFEST.MF", manifest + "Class-Path: broken.jar\n"}, {"m/Main.class", main}});
   make_zip(dir / "broken.jar", {{"m/Main.class", std::string(10, '\0')}});
+  make_zip(dir / "nested.jar", {{"META-INF/MANIFEST.MF", manifest}, {"m/Main.class", main},
+                                {"BOOT-INF/classes/app/Start.class", class_file("app/Start", "x/Gone")},
+                                {"WEB-INF/classes/w/Servlet.class", class_file("w/Servlet")},
+                                {"Lib/os$py.class", class_file("os$py")}});
+  make_zip(dir / "main-moved.jar", {{"META-INF/MANIFEST.MF", manifest}, {"m/Main.class", class_file("x/Main")}});
+  make_zip(dir / "main-zeros.jar", {{"META-INF/MANIFEST.MF", manifest}, {"m/Main.class", std::string(10, '\0')}});
+  make_zip(dir / "main-nested.jar", {{"META-INF/MANIFEST.MF", manifest}, {"BOOT-INF/classes/m/Main.class", main}});
   const struct {
     const char* jar;
     int lazy, eager;
     const char* says;
+    const char* eager_says = nullptr;  // nullptr: the same
   } cases[] = {
-      {"zeros.jar", EXIT_CLASSES, EXIT_CLASSES, "m/Bad.class"},
-      {"moved.jar", EXIT_CLASSES, EXIT_CLASSES, "holds the class \"b/K\""},
+      {"zeros.jar", EXIT_OK, EXIT_CLASSES, "m/Bad.class"},
+      {"moved.jar", EXIT_OK, EXIT_CLASSES, "holds the class \"b/K\""},
       {"super.jar", EXIT_OK, EXIT_CLASSES, "x/Gone"},
       {"hidden.jar", EXIT_OK, EXIT_OK, ""},
+      {"nested.jar", EXIT_OK, EXIT_CLASSES, "holds the class \"app/Start\""},
+      {"main-moved.jar", EXIT_CLASSES, EXIT_CLASSES, "holds the class \"x/Main\""},
+      {"main-zeros.jar", EXIT_CLASSES, EXIT_CLASSES, "m/Main.class"},
+      {"main-nested.jar", EXIT_CLASSES, EXIT_CLASSES, "the main class \"m.Main\" is not among",
+       "not \"BOOT-INF/classes/m/Main\" as its path says"},
   };
   for (const auto& c : cases) {
     options.jars = {(dir / c.jar).string()};
@@ -661,8 +677,71 @@ TEST_F(JarsTest, ClassChecksOfLazyAndEagerJars) {
       std::string what;
       EXPECT_EQ(failure_code([&] { pack(options); }, &what), eager ? c.eager : c.lazy) << c.jar << eager << what;
       if (!what.empty()) {
-        EXPECT_NE(what.find(c.says), std::string::npos) << what;
+        EXPECT_NE(what.find(eager && c.eager_says != nullptr ? c.eager_says : c.says), std::string::npos) << what;
       }
+    }
+  }
+}
+
+// The main class, without --main-class: the Main-Class of the jars given
+// (each --jar, each jar of a --jar directory) that no other jar's
+// Class-Path reaches. One is taken wherever it stands; several are refused
+// with each named, whatever their order, as java -cp needs a main class
+// named; a jar whose Class-Path pulls the others is java -jar's case.
+TEST_F(JarsTest, TheMainClassIsNeverGuessedAmongSeveral) {
+  options.eager_jars = false;
+  const auto jar = [&](const std::string& path, const std::string& manifest, const std::string& main_class) {
+    make_zip(dir / path, {{"META-INF/MANIFEST.MF", manifest}, {main_class + ".class", class_file(main_class)}});
+  };
+  jar("a.jar", "Main-Class: a.Main\n", "a/Main");
+  jar("b.jar", "Main-Class: b.Main\n", "b/Main");
+  jar("copy.jar", "Main-Class: a.Main\n", "a/Main");
+  jar("lib.jar", "Created-By: test\n", "l/L");
+  jar("app.jar", "Main-Class: app.Main\nClass-Path: b.jar lib.jar app.jar\n", "app/Main");
+  jar("d/a.jar", "Main-Class: a.Main\n", "a/Main");
+  jar("d/b.jar", "Main-Class: b.Main\n", "b/Main");
+  jar("d/lib.jar", "Created-By: test\n", "l/L");
+  // The application's jar sorts after the tool it pulls in.
+  jar("e/a-tool.jar", "Main-Class: b.Main\n", "b/Main");
+  jar("e/z-app.jar", "Main-Class: app.Main\nClass-Path: a-tool.jar\n", "app/Main");
+  const std::string a = in_quotes((dir / "a.jar").string()), b = in_quotes((dir / "b.jar").string());
+  const std::string da = in_quotes((dir / "d/a.jar").string()), db = in_quotes((dir / "d/b.jar").string());
+  const struct {
+    std::vector<std::string> jars;
+    const char* main_option;
+    const char* setting;
+    std::string gives;  // the main class, or what the refusal says
+  } cases[] = {
+      {{"a.jar"}, "", "", "a.Main"},
+      {{"a.jar", "lib.jar"}, "", "", "a.Main"},
+      {{"lib.jar", "b.jar"}, "", "", "b.Main"},
+      {{"a.jar", "copy.jar"}, "", "", "a.Main"},
+      {{"app.jar"}, "", "", "app.Main"},
+      {{"b.jar", "app.jar"}, "", "", "app.Main"},
+      {{"e"}, "", "", "app.Main"},
+      {{"a.jar", "b.jar"}, "", "", "2 main classes in their manifests: a.Main of " + a + "; b.Main of " + b + ";"},
+      {{"b.jar", "a.jar", "copy.jar"}, "", "", "b.Main of " + b + "; a.Main of " + a + ", "},
+      {{"d"}, "", "", "a.Main of " + da + "; b.Main of " + db + "; hullpack picks none"},
+      {{"d"}, "b.Main", "", "b.Main"},
+      {{"d"}, "", "main.class=b.Main", "b.Main"},
+  };
+  for (const auto& c : cases) {
+    options.jars.clear();
+    for (const std::string& j : c.jars) options.jars.push_back((dir / j).string());
+    options.main_class = c.main_option;
+    options.settings.clear();
+    if (*c.setting != '\0') options.settings.push_back(parse_setting(c.setting, "--set"));
+    fs::remove(options.out);
+    std::string what, main_class;
+    const std::string shown = c.jars[0] + " and " + std::to_string(c.jars.size() - 1) + " more: ";
+    if (c.gives.find(' ') == std::string::npos) {
+      ASSERT_EQ(failure_code([&] { pack(options); }, &what), EXIT_OK) << shown << what;
+      records(&main_class);
+      EXPECT_EQ(main_class, c.gives) << shown;
+    } else {
+      EXPECT_EQ(failure_code([&] { pack(options); }, &what), EXIT_CLASSES) << shown;
+      EXPECT_NE(what.find(c.gives), std::string::npos) << shown << what;
+      EXPECT_FALSE(fs::exists(options.out)) << shown;
     }
   }
 }

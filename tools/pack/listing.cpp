@@ -292,6 +292,7 @@ const char* kind_of_block(char type, const std::u16string& name) {
     case BLOCK_DATA: return "data";
     case BLOCK_JAR: return name == u"hull-boot.jar" ? "runtime" : "jar";
     case BLOCK_RUNTIME: return "java";
+    case BLOCK_APP: return "app";
     case BLOCK_FILE:
       return name == u"hull-boot.jar" || name.compare(0, 10, u"hull-boot/") == 0 ? "runtime" : "file";
     default: return "unknown";
@@ -399,7 +400,7 @@ void list_record(Reader& r, ListedBlock& b, Listing& l, Walked& w) {
 void list_runtime_file(Reader& r, ListedBlock& b, Listing& l, Walked& w) {
   std::u16string name;
   int64_t data_at = 0;
-  const std::string at = "the R block at " + hex(b.offset);
+  const std::string at = std::string("the ") + b.type + " block at " + hex(b.offset);
   if (!describe_record(r, b.offset, b.length, false, &b.content, &name, &b.data_size, &data_at) || b.data_size < 1) {
     w.record_problems.push_back("95 damaged record: " + at + " holds a " + (b.data_size < 1 ? "record without its flags byte" : b.content));
     b.content = "BAD: " + b.content;
@@ -408,14 +409,34 @@ void list_runtime_file(Reader& r, ListedBlock& b, Listing& l, Walked& w) {
   }
   b.named = true;
   b.name = name;
-  if (!is_contained_name(name.c_str())) {
-    w.record_problems.push_back("96 file outside the runtime's entry: " + at + " names " + printable(name));
+  uint8_t flags = 0;
+  read_at(r, data_at, &flags, 1);
+  const bool link = (flags & TREE_LINK) != 0;
+  std::string target;
+  if (link && b.data_size - 1 <= 4096) {
+    target.resize(static_cast<size_t>(b.data_size - 1));
+    read_at(r, data_at + 1, reinterpret_cast<uint8_t*>(target.data()), target.size());
+  }
+  const bool outside = !is_contained_name(name.c_str()) ||
+                       (link && (b.type != BLOCK_APP || target.empty() ||
+                                 !link_stays_inside(name.c_str(), reinterpret_cast<const uint8_t*>(target.data()),
+                                                    static_cast<int32_t>(target.size()))));
+  if (outside) {
+    w.record_problems.push_back(std::string("96 file outside the ") + (b.type == BLOCK_APP ? "application directory" : "runtime") +
+                                "'s entry: " + at + " names " + printable(name) + (link ? " -> " + printable(target) : ""));
     b.content = "BAD: " + b.content;
     b.bad = true;
     return;
   }
-  uint8_t flags = 0;
-  read_at(r, data_at, &flags, 1);
+  if (b.type == BLOCK_APP) {
+    b.content = printable(name) + (link ? " -> " + printable(target) + " (a link)" :
+                                   " (" + std::to_string(b.data_size - 1) + " bytes" +
+                                   ((flags & RUNTIME_PROGRAM) != 0 ? ", a program)" : ")")) + ", of the application directory";
+    l.app.files += 1;
+    l.app.links += link ? 1 : 0;
+    l.app.size += link ? 0 : b.data_size - 1;
+    return;
+  }
   b.content = printable(name) + " (" + std::to_string(b.data_size - 1) + " bytes" +
               ((flags & RUNTIME_PROGRAM) != 0 ? ", a program)" : ")") + ", of the carried Java runtime";
   l.runtime.files += 1;
@@ -448,7 +469,7 @@ ListedBlock list_block(Reader& r, int64_t pos, bool bad, Listing& l, Walked& w) 
     b.content = "DAMAGED: payload checksum fails";
   } else if (is_record_block(type) || type == BLOCK_JAR) {
     list_record(r, b, l, w);
-  } else if (type == BLOCK_RUNTIME) {
+  } else if (type == BLOCK_RUNTIME || type == BLOCK_APP) {
     list_runtime_file(r, b, l, w);
   } else if (type == BLOCK_SETTINGS) {
     std::string text;
@@ -556,6 +577,7 @@ void print_holds(const std::map<std::string, int32_t>& kinds, std::ostream& out)
                 {"jar", "jar of the class path", "jars of the class path"},
                 {"data", "data block", "data blocks"},
                 {"java", "file of the carried Java runtime", "files of the carried Java runtime"},
+                {"app", "file of the application directory", "files of the application directory"},
                 {"settings", "settings block", "settings blocks"},
                 {"unknown", "unknown block", "unknown blocks"}};
   for (const auto& k : labels) {
@@ -603,6 +625,9 @@ void print_text(const Listing& l, std::ostream& out) {
           << (l.runtime.vendor.empty() ? "" : " of " + printable(l.runtime.vendor)) << ", " << l.runtime.files
           << " files, " << l.runtime.size << " bytes (" << size_in_mib(l.runtime.size)
           << "), carried: the launcher uses it before any installed Java\n";
+    if (l.app.files > 0)
+      out << "application directory: " << l.app.files << " files (" << l.app.links << " of them links), " << l.app.size
+          << " bytes (" << size_in_mib(l.app.size) << "), written once into the user's cache: %APPDIR%\n";
     out << "settings:" << (l.settings.empty() ? " (none)" : "") << "\n";
     for (const ListedSetting& s : l.settings)
       out << "  " << printable(s.key) << (s.has_value ? " = " + printable(s.value) : "  (no \"=\": not a setting)")
@@ -671,6 +696,10 @@ void print_json(const Listing& l, std::ostream& out) {
   if (l.runtime.files > 0)
     out << "{\"version\": " << json(l.runtime.version) << ", \"vendor\": " << json(l.runtime.vendor)
         << ", \"size\": " << l.runtime.size << ", \"files\": " << l.runtime.files << "}";
+  else out << "null";
+  out << ",\n  \"app_dir\": ";
+  if (l.app.files > 0)
+    out << "{\"size\": " << l.app.size << ", \"files\": " << l.app.files << ", \"links\": " << l.app.links << "}";
   else out << "null";
   out << ",\n  \"trailing_bytes\": " << l.trailing << ",\n  \"signature\": ";
   if (l.signature_size > 0) out << "{\"offset\": " << l.signature_at << ", \"length\": " << l.signature_size << "}";

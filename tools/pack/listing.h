@@ -21,7 +21,7 @@ struct ListedBlock {
   int64_t offset = 0;
   char type = 0;
   int32_t length = 0;
-  std::string kind;       // settings, class, resource, file, runtime, installer, data, java, unknown
+  std::string kind;       // settings, class, resource, file, runtime, installer, data, java, app, unknown
   bool named = false;     // a record whose fields were read: name and data_size are set
   std::u16string name;
   int32_t data_size = 0;
@@ -40,6 +40,12 @@ struct ListedRuntime {
   std::string version;     // JAVA_VERSION of its release file
   std::string vendor;      // IMPLEMENTOR of its release file
 };
+// The application directory a package carries (A blocks); `files` 0: none.
+struct ListedApp {
+  int32_t files = 0;
+  int32_t links = 0;
+  int64_t size = 0;
+};
 struct Listing {
   std::string path;
   int64_t size = 0;
@@ -53,6 +59,7 @@ struct Listing {
   int64_t trailing = 0;   // bytes after the last block
   int64_t signature_at = 0, signature_size = 0;  // a certificate table after the blocks; size 0: none
   ListedRuntime runtime;
+  ListedApp app;
   std::vector<ListedSetting> settings;  // of the first V block, which the launcher reads
   std::vector<std::string> notes;
   std::vector<std::string> problems;    // empty: the launcher accepts the file

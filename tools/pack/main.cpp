@@ -85,10 +85,21 @@ constexpr const char* HELP =
     "  an entry named absolute or with \"..\", one neither stored nor deflated\n"
     "  (the JDK reads no other), a manifest or service file of over 16 MiB, a\n"
     "  Class-Path of more than 10000 jars or a chain of over 100. Jar entries are\n"
-    "  read a piece at a time, never whole. Every class has its header checked\n"
-    "  (it parses, and holds the class its path names: 10); with --classes\n"
-    "  alone or --eager-jars its supertypes must be packaged or the JDK's too,\n"
-    "  while a class of a jar finds them as under java -cp, when the VM loads it.\n"
+    "  read a piece at a time, never whole. A jar carried whole is checked as\n"
+    "  java checks it: its zip structure, its manifest, the Class-Path walk, and\n"
+    "  the main class (it must be there, parse and hold the class its path\n"
+    "  names: 10); any other entry travels as it is, as java loads a class only\n"
+    "  by its own path and an application's loader may read entries of its own\n"
+    "  layout (Jython's Lib/, BOOT-INF/classes/, WEB-INF/classes/). Every class\n"
+    "  of --classes and --eager-jars has its header checked (it parses, and\n"
+    "  holds the class its path names: 10), and its supertypes must be packaged\n"
+    "  or the JDK's too, while a class of a jar finds them as under java -cp.\n"
+    "\n"
+    "  The main class, without --main-class or a main.class setting, is the\n"
+    "  Main-Class of the jars given: those --jar names (a jar, or each jar of a\n"
+    "  directory) that no other jar's Class-Path reaches. A jar whose Class-Path\n"
+    "  pulls the rest is java -jar's case; jars that name several main classes\n"
+    "  are refused (10), never picked by their order.\n"
     "\n"
     "  Extracted names (--files, --file, the installer) must be names Windows can\n"
     "  create below a directory: relative, no \"..\", no reserved device name\n"
@@ -123,6 +134,42 @@ constexpr const char* HELP =
     "  with --.\n"
     "OPTIONS_TEXT"
     "\n"
+    "SETTINGS\n"
+    "  The keys the launcher reads (--settings, --set) and the tokens it\n"
+    "  replaces in each; docs/settings.md has the rest.\n"
+    "    key              what                           tokens replaced\n"
+    "    main.class       the main class, dotted\n"
+    "                     (--main-class)\n"
+    "    class.path       class path entries after the   %RESDIR% %EXEDIR% %JARDIR%\n"
+    "                     packaged ones                  %EXEPATH% %CLASSPATH%\n"
+    "                                                    %APPDIR%\n"
+    "    library.path     java.library.path              %RESDIR% %EXEDIR% %PATH%\n"
+    "                                                    %APPDIR%\n"
+    "    jvm.options      JVM options, split as a        %RESDIR% %EXEDIR% %JAVAHOME%\n"
+    "                     command line (\"...\" keeps      %APPDIR%\n"
+    "                     blanks; --java-options)\n"
+    "    heap.mb          maximum heap: MiB, or a share\n"
+    "                     of the memory (50%)\n"
+    "    java.min         lowest Java accepted (8, 1.8,\n"
+    "                     17); set from the classes\n"
+    "    java.max         highest Java accepted\n"
+    "    jre.path         a private runtime, relative to\n"
+    "                     the executable's directory\n"
+    "    chdir            any value: the executable's\n"
+    "                     directory becomes current\n"
+    "    abort.quiet      any value: no message box when\n"
+    "                     the VM aborts\n"
+    "    startup.archive  off, dynamic or on (default):\n"
+    "                     the start-up archive\n"
+    "    app.tag          shown in the trace\n"
+    "  hullpack writes jars.entry, runtime.entry and app.entry itself. %RESDIR% is the run's\n"
+    "  directory of extracted files, %EXEDIR% the executable's directory,\n"
+    "  %EXEPATH% the executable, %JARDIR% the carried jars' cache entry,\n"
+    "  %JAVAHOME% the runtime's home, %CLASSPATH% and %PATH% the variables as the\n"
+    "  launcher started, %APPDIR% the application's installation directory, for\n"
+    "  a package of --app-dir. In jvm.options, quote an option whose token\n"
+    "  may hold a blank: \"-Dapp.home=%EXEDIR%\".\n"
+    "\n"
     "EXIT STATUS\n"
     "  0  success (--inspect: the launcher accepts the file)\n"
     "  1  unexpected internal failure\n"
@@ -147,9 +194,11 @@ constexpr const char* HELP =
     "     than 100000 blocks\n"
     "  9  --inspect, --extract: the launcher would refuse the file\n"
     "  10 the classes cannot be started: a class file that does not parse or\n"
-    "     whose class is not named as its path, a supertype neither packaged\n"
-    "     nor the JDK's, classes that extend each other, no main class or one\n"
-    "     that is not packaged, a multi-release jar with --eager-jars\n"
+    "     whose class is not named as its path (the main class of jars carried\n"
+    "     whole; every class of --classes and --eager-jars), a supertype\n"
+    "     neither packaged nor the JDK's, classes that extend each other, no\n"
+    "     main class or one that is not packaged, jars that name several main\n"
+    "     classes without --main-class, a multi-release jar with --eager-jars\n"
     "  11 --icon is not a valid .ico file (a PNG image is checked up to its\n"
     "     end, its size against the directory's), or a --version-info item is\n"
     "     unknown, repeated, empty, longer than 256 UTF-16 units, holds a\n"
@@ -316,12 +365,14 @@ hullpack::PackOptions pack_options(const CommandLine& c) {
     o.settings = hullpack::read_settings_file(o.settings_file);
   }
   for (const std::string& s : list_of(c, "--set")) o.settings.push_back(hullpack::parse_setting(s, "--set"));
+  hullpack::append_jvm_options(&o.settings, list_of(c, "--java-options"));
   for (const std::string& f : list_of(c, "--file")) {
     auto [name, path] = split_item(f, "--file needs NAME=PATH", true);
     o.files.push_back({name, path});
   }
   o.data = list_of(c, "--data");
   o.runtime_dir = value_of(c, "--runtime");
+  o.app_dir = value_of(c, "--app-dir");
   o.jlink = given(c, "--jlink");
   o.add_modules = list_of(c, "--add-modules");
   o.jars = list_of(c, "--jar");
@@ -343,6 +394,7 @@ int run(int argc, char** argv) {
     r.warnings.push_back(o.out + " is a Windows executable (the stub " + o.stub +
                          "), though its name has no .exe; for a Linux package give --linux instead");
   for (const std::string& w : r.warnings) std::cerr << "hullpack: warning: " << hullpack::printable(w) << "\n";
+  for (const std::string& n : r.notes) std::cout << "hullpack: " << hullpack::printable(n) << "\n";
   std::cout << "hullpack: wrote " << hullpack::printable(o.out) << ": " << r.block_count << " blocks, " << r.file_size << " bytes\n";
   return 0;
 }

@@ -51,6 +51,38 @@ TEST_F(MainTest, HelpIsAManual) {
     EXPECT_TRUE(known) << it->str() << " is in --help but not in the option table";
   }
   EXPECT_NE(r.out.find("at most 1536 MiB"), std::string::npos);
+  // The settings keys in one table, each with the tokens the launcher
+  // replaces in it, between OPTIONS and EXIT STATUS.
+  const size_t settings_at = manual.find("\nSETTINGS\n");
+  ASSERT_NE(settings_at, std::string::npos);
+  ASSERT_LT(manual.find("\nOPTIONS\n"), settings_at);
+  const std::string table = manual.substr(settings_at, manual.find("\nEXIT STATUS\n") - settings_at);
+  for (const char* key : {"app.tag", "heap.mb", "class.path", "library.path", "abort.quiet", "chdir", "java.min",
+                          "java.max", "jre.path", "jvm.options", "main.class", "startup.archive"})
+    EXPECT_NE(table.find("\n    " + std::string(key) + " "), std::string::npos) << key;
+  const struct {
+    const char* key;
+    const char* tokens;
+  } rows[] = {
+      {"class.path", "%RESDIR% %EXEDIR% %JARDIR% %EXEPATH% %CLASSPATH% %APPDIR%"},
+      {"library.path", "%RESDIR% %EXEDIR% %PATH% %APPDIR%"},
+      {"jvm.options", "%RESDIR% %EXEDIR% %JAVAHOME% %APPDIR%"},
+  };
+  for (const auto& row : rows) {
+    // The row's lines: its key's and those that continue it (no key of their own).
+    const size_t from = table.find("\n    " + std::string(row.key) + " ");
+    ASSERT_NE(from, std::string::npos) << row.key;
+    size_t to = from + 1;
+    while ((to = table.find('\n', to)) != std::string::npos && table.compare(to + 1, 5, "     ") == 0) ++to;
+    std::string tokens;
+    const std::string lines = table.substr(from, to - from);
+    const std::regex token("%[A-Z]+%");
+    for (auto it = std::sregex_iterator(lines.begin(), lines.end(), token); it != std::sregex_iterator(); ++it)
+      tokens += (tokens.empty() ? "" : " ") + it->str();
+    EXPECT_EQ(tokens, row.tokens) << lines;
+  }
+  EXPECT_NE(table.find("docs/settings.md"), std::string::npos);
+  EXPECT_NE(options.find("\n  --java-options TEXT  "), std::string::npos);
   for (int code = 0; code <= 10; ++code)
     EXPECT_NE(r.out.find("\n  " + std::to_string(code) + (code < 10 ? "  " : " ")), std::string::npos) << code;
 }
@@ -62,6 +94,49 @@ TEST_F(MainTest, VersionNamesWhatItPackages) {
                            "class file version "})
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
   EXPECT_EQ(run_hullpack(dir, "--version --help").code, EXIT_USAGE);
+}
+
+// --java-options joins the jvm.options the launcher reads, the first one
+// (from --settings, else --set), each text after a blank and in order, or
+// makes that setting; what the setting cannot hold is refused as a setting.
+TEST_F(MainTest, JavaOptionsJoinTheJvmOptionsTheLauncherReads) {
+  write_file(dir / "hull.exe", fake_stub());
+  write_file(dir / "app.cfg", "heap.mb=300\njvm.options=-Dfile=1\n");
+  const struct {
+    std::string args;
+    int code;
+    const char* gives;  // the jvm.options lines in order, "|" between; or what the refusal says
+  } cases[] = {
+      {"--java-options -Da=1", EXIT_OK, "-Da=1"},
+      {"--java-options -Da=1 --java-options '\"-Db=x y\" -Dc=3'", EXIT_OK, "-Da=1 \"-Db=x y\" -Dc=3"},
+      {"--java-options -Da=1 --set jvm.options=-Dset=1 --java-options=--enable-preview", EXIT_OK,
+       "-Dset=1 -Da=1 --enable-preview"},
+      {"--set jvm.options=-Dset=1 --settings " + q(dir / "app.cfg") + " --java-options -Da=1", EXIT_OK,
+       "-Dfile=1 -Da=1|-Dset=1"},
+      {"--set jvm.options= --java-options -Da=1", EXIT_OK, "-Da=1"},
+      {"--java-options -Dsign=\xE2\x82\xAC", EXIT_SETTINGS, "--java-options: setting \"jvm.options\""},
+      {"--set jvm.options=-Dset=1 --java-options -Dsign=\xE2\x82\xAC", EXIT_SETTINGS,
+       "--set and --java-options: setting \"jvm.options\""},
+      {"--java-options ''", EXIT_USAGE, "--java-options needs a value"},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    const fs::path out = dir / ("app" + std::to_string(++serial) + ".exe");
+    CliResult r = run_hullpack(dir, "--stub " + q(dir / "hull.exe") + " --out " + q(out) + " --name A " + c.args);
+    ASSERT_EQ(r.code, c.code) << c.args << "\n" << r.err;
+    if (c.code != EXIT_OK) {
+      EXPECT_NE(r.err.find(c.gives), std::string::npos) << c.args << "\n" << r.err;
+      continue;
+    }
+    const std::string listed = run_hullpack(dir, "--inspect " + q(out)).out;
+    std::string lines;
+    for (size_t at = listed.find("\n  jvm.options = "); at != std::string::npos;
+         at = listed.find("\n  jvm.options = ", at + 1)) {
+      const size_t from = at + 17;
+      lines += (lines.empty() ? "" : "|") + listed.substr(from, listed.find('\n', from) - from);
+    }
+    EXPECT_EQ(lines, c.gives) << c.args << "\n" << listed;
+  }
 }
 
 // Progress is shown only on a terminal: a run whose standard error is a

@@ -20,6 +20,9 @@ const Option OPTIONS[] = {
      "launch settings: key=value lines; blank lines and lines\nstarting with # are skipped, a trailing CR is dropped"},
     {"--set", "KEY=VALUE", OptionKind::REPEATED, true, nullptr,
      "one more setting, after those of --settings (repeatable)"},
+    {"--java-options", "TEXT", OptionKind::REPEATED, false, nullptr,
+     "JVM options (-Dname=value -Xss2m), appended to the\njvm.options setting, a blank before each (repeatable, in\n"
+     "order); split as that setting is: blanks separate,\n\"...\" keeps blanks; see SETTINGS"},
     {"--classes", "DIR", OptionKind::VALUE, false, nullptr,
      "classes and resources: *.class files become class records,\nevery other file a resource, named by relative path; each\n"
      "class is written after its superclass and interfaces"},
@@ -33,9 +36,14 @@ const Option OPTIONS[] = {
     {"--main-class", "NAME", OptionKind::VALUE, false, nullptr,
      "the class whose main starts the application, as java\nstarts it (from Java 25 on an instance or no-argument\n"
      "main too; a JavaFX Application needs none), a dotted\nname (demo.Main); sets main.class, which a package\n"
-     "with classes needs (default: the first jar's Main-Class)"},
+     "with classes needs (default: the jars' Main-Class, when\nthose given name one; see DESCRIPTION)"},
     {"--runtime-side", "JAR", OptionKind::VALUE, false, nullptr,
      "a Java runtime side of your own (hull.boot.Loader,\nResources, Main) in place of the built-in hull-boot.jar"},
+    {"--app-dir", "DIR", OptionKind::VALUE, false, nullptr,
+     "the application's installation directory, carried whole\n(jars, data, native libraries) and written once into\n"
+     "the user's cache, where %APPDIR% names it; a --jar\ninside DIR runs from its place there, so the\n"
+     "application finds its home beside its jar; a link\ninside DIR stays a link (Linux), one leading out is\n"
+     "carried as what it names; nothing may be written there"},
     {"--files", "DIR", OptionKind::VALUE, false, nullptr,
      "files to extract at start, named by relative path;\nsymbolic links are followed only inside DIR"},
     {"--file", "NAME=PATH", OptionKind::REPEATED, false, nullptr, "one more file to extract, under NAME (repeatable)"},

@@ -45,6 +45,11 @@ TEST(Options, EveryFormAndEveryRefusal) {
       {{"--name", ""}, "--name= "},
       {{"--exe-name="}, "--exe-name= "},
       {{"--icon", "a.ico"}, "--icon=a.ico "},
+      // JVM options begin with one dash, or take the joined form.
+      {{"--java-options", "-Xss2m -Da=1", "--java-options=--enable-preview"},
+       "--java-options=[-Xss2m -Da=1,--enable-preview] "},
+      {{"--java-options", "--enable-preview"},
+       "usage: --java-options needs a value (write --java-options=VALUE for one that begins with --)"},
       {{"--bogus"}, "usage: unknown option --bogus"},
       {{"--json=1"}, "usage: unknown option --json"},
       {{"--help=x"}, "usage: unknown option --help"},

@@ -9,8 +9,10 @@
 
 #include <sys/stat.h>
 
+#include "format/block_types.h"
 #include "format/build_constants.h"
 #include "format/settings_keys.h"
+#include "app_dir.h"
 #include "block_plan.h"
 #include "block_writer.h"
 #include "class_path_jar.h"
@@ -105,16 +107,45 @@ void add_warnings(std::vector<std::string>& to, const std::vector<std::string>& 
 
 // The jars whole, for the user's cache: the --classes directory first, as
 // a jar, then the jars in class path order; the settings name the entry.
-CarriedJars carried_jars(PackOptions& o, const OutputTarget& target, JarPath& jars) {
+CarriedJars carried_jars(PackOptions& o, const OutputTarget& target, JarPath& jars, const AppDir& app) {
   Jar classes;
   if (!o.classes_dir.empty()) classes = classes_dir_jar(o, target, &jars.warnings);
-  CarriedJars carried =
-      carry_jars(jars.jars, o.classes_dir.empty() ? "" : jar_of_held_entries(classes), o.runtime_side.empty());
+  CarriedJars carried = carry_jars(jars.jars, o.classes_dir.empty() ? "" : jar_of_held_entries(classes),
+                                   o.runtime_side.empty(), &app);
   // Its classes are checked with the jars', first as on the class path.
   if (!o.classes_dir.empty()) jars.jars.insert(jars.jars.begin(), std::move(classes));
   refuse_entry_setting(o.settings);
   o.settings.push_back(Setting{JARS_ENTRY_KEY, carried.entry});
   return carried;
+}
+
+// The application's directory, whole: its entry named in the settings, and
+// each link it carries as the file it names listed for the user.
+AppDir carried_app_dir(PackOptions& o, const Stub& stub, PackResult& result) {
+  if (o.eager_jars)
+    fail(EXIT_USAGE, "--eager-jars defines the jars' classes from records; with --app-dir the jars run from their "
+                     "place in the carried directory, so give one of them");
+  for (const Setting& s : o.settings) {
+    if (s.key == APP_ENTRY_KEY)
+      fail(EXIT_SETTINGS, std::string("the setting ") + APP_ENTRY_KEY + " is hullpack's own: it names the application " +
+                              "directory's entry in the user's cache; leave it out of the settings");
+  }
+  AppDir app = read_app_dir(o.app_dir, !stub.windows);
+  for (const std::string& c : app.copied) result.notes.push_back("carried as what it names: " + c);
+  for (const std::string& s : app.skipped)
+    result.warnings.push_back("the link " + in_quotes(s) + " of the application directory leads nowhere; left out");
+  o.settings.push_back(Setting{APP_ENTRY_KEY, app.entry});
+  return app;
+}
+
+// %APPDIR% means nothing without a directory to name.
+void check_app_dir_token(const PackOptions& o, std::vector<std::string>* warnings) {
+  if (!o.app_dir.empty()) return;
+  for (const Setting& s : o.settings) {
+    if (s.value.find(APP_DIR_TOKEN) != std::string::npos)
+      warnings->push_back("the setting " + in_quotes(s.key) + " names " + APP_DIR_TOKEN + ", which only a package " +
+                          "with --app-dir replaces; the launcher leaves it as it is");
+  }
 }
 
 // The directory --jlink links into, removed with it when packaging ends.
@@ -189,16 +220,19 @@ PackResult pack(const PackOptions& options) {
   std::vector<std::string> runtime_warnings;
   RuntimeImage runtime;
   if (!o.runtime_dir.empty() || o.jlink || !o.add_modules.empty()) runtime = carried_runtime(o, stub, linked, &runtime_warnings);
+  PackResult result{0, 0, stub.warnings, {}};
+  AppDir app;
+  if (!o.app_dir.empty()) app = carried_app_dir(o, stub, result);
   JarPath jars;
   if (!o.jars.empty()) jars = read_jar_path(o.jars, !lazy_jars(o));
-  if (!jars.jars.empty()) o.main_class = default_main_class(o, jars.jars[0].manifest.main_class);
+  if (!jars.jars.empty()) o.main_class = default_main_class(o, jars.jars);
   CarriedJars carried;
-  if (lazy_jars(o)) carried = carried_jars(o, target, jars);
+  if (lazy_jars(o)) carried = carried_jars(o, target, jars, app);
   else if (carries_java_side(o)) carried = carried_java_side(o);
   const std::string main_class = class_settings(o, stub, carried);
   const bool with_classes = !o.classes_dir.empty() || !o.jars.empty();
-  PackResult result{0, 0, stub.warnings};
   add_warnings(result.warnings, settings_warnings(o.settings));
+  check_app_dir_token(o, &result.warnings);
   add_warnings(result.warnings, jars.warnings);
   no_archive_with_directories(o, jars, &o.settings, &result.warnings);
   add_warnings(result.warnings, runtime_warnings);
@@ -215,6 +249,7 @@ PackResult pack(const PackOptions& options) {
 
   Plan plan = plan_blocks(o, jars.jars, target, main_class, carried, splash);
   add_runtime_blocks(plan, runtime);
+  add_tree_blocks(plan, app.files, BLOCK_APP);
   refuse_output_as_input(plan, o, stub, target);
   add_warnings(result.warnings, plan.warnings);
   const int64_t size = check_package_size(static_cast<int64_t>(stub.image.size()), plan.blocks, stub.small);

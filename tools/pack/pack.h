@@ -33,6 +33,7 @@ struct PackOptions {
   std::string splash;           // --splash IMAGE; empty: the first jar's SplashScreen-Image, if any
   std::vector<std::string> data;
   std::string runtime_dir;      // --runtime DIR; empty: none
+  std::string app_dir;          // --app-dir DIR, the application's installation; empty: none
   bool jlink = false;           // --jlink: make the image from the JDK hullpack runs with
   std::vector<std::string> add_modules;  // --add-modules, each M,... as given
   bool progress = false;        // show progress on standard error (a terminal) after a second
@@ -54,6 +55,7 @@ struct PackResult {
   int32_t block_count;
   int64_t file_size;
   std::vector<std::string> warnings;
+  std::vector<std::string> notes;  // what the user should know that is no fault (links carried as files)
 };
 
 // Writes the package; throws Failure. On failure no output file is left

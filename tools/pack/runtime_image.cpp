@@ -103,8 +103,9 @@ void add_le64(EVP_MD_CTX* md, uint64_t v) {
   EVP_DigestUpdate(md, b, sizeof b);
 }
 
-// Each file's path, executable bit, size and bytes, each delimited.
-std::string image_entry(const std::vector<RuntimeFile>& files) {
+}  // namespace
+
+std::string tree_entry(const std::vector<RuntimeFile>& files) {
   std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> md(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   if (!md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1) fail(1, "internal: no SHA-256 from libcrypto");
   add_le64(md.get(), files.size());
@@ -113,6 +114,13 @@ std::string image_entry(const std::vector<RuntimeFile>& files) {
     add_le64(md.get(), f.name.size());
     EVP_DigestUpdate(md.get(), f.name.data(), f.name.size());
     add_le64(md.get(), f.program ? 1 : 0);
+    if (!f.link.empty()) {
+      // A link hashes as the flag the launcher reads and its target.
+      add_le64(md.get(), 2);
+      add_le64(md.get(), f.link.size());
+      EVP_DigestUpdate(md.get(), f.link.data(), f.link.size());
+      continue;
+    }
     add_le64(md.get(), static_cast<uint64_t>(f.size));
     std::ifstream in(f.path, std::ios::binary);
     int64_t read = 0;
@@ -120,7 +128,7 @@ std::string image_entry(const std::vector<RuntimeFile>& files) {
       EVP_DigestUpdate(md.get(), buf.data(), static_cast<size_t>(in.gcount()));
       read += in.gcount();
     }
-    if (read != f.size) fail(EXIT_INPUT, "the runtime's file " + in_quotes(f.path) + " changed or could not be read");
+    if (read != f.size) fail(EXIT_INPUT, "the file " + in_quotes(f.path) + " changed or could not be read while packaging");
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
@@ -132,6 +140,8 @@ std::string image_entry(const std::vector<RuntimeFile>& files) {
   }
   return entry;
 }
+
+namespace {
 
 // The library the stub's launcher loads, checked against the stub's own
 // machine: a library of another cannot be loaded into its process.
@@ -196,7 +206,7 @@ RuntimeImage read_runtime_image(const std::string& dir, const Stub& stub) {
     fail(EXIT_RUNTIME, "the runtime image's release file " + in_quotes(release.string()) + " names no JAVA_VERSION");
   image.library = checked_library(dir, stub);
   for (const RuntimeFile& f : image.files) image.size += f.size;
-  image.entry = image_entry(image.files);
+  image.entry = tree_entry(image.files);
   return image;
 }
 

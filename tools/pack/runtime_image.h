@@ -19,9 +19,10 @@ constexpr const char* RUNTIME_ENTRY_KEY = "runtime.entry";
 
 struct RuntimeFile {
   std::string name;  // the path in the image, "/" between its parts
-  std::string path;  // where it is read from
+  std::string path;  // where it is read from; empty for a link
   int64_t size = 0;
   bool program = false;
+  std::string link = {};  // a symbolic link's target, carried as a link (an application directory's)
 };
 
 struct RuntimeImage {
@@ -54,6 +55,10 @@ void jlink_image(const std::vector<std::string>& inputs, const std::vector<std::
 // java.min and java.max set to the image's version unless the settings
 // give them; a given range that leaves the image out is a warning.
 void runtime_settings(const RuntimeImage& image, std::vector<Setting>* settings, std::vector<std::string>* warnings);
+
+// The cache entry's name of a tree of files: each file's path, executable
+// bit (or link), size and bytes, each delimited, hashed with SHA-256.
+std::string tree_entry(const std::vector<RuntimeFile>& files);
 
 // A release file's value of `key`, its quotes taken off; "" when none.
 std::string release_value(const std::string& text, const std::string& key);

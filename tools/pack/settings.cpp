@@ -74,6 +74,28 @@ std::vector<Setting> read_settings_file(const std::string& path) {
   return settings;
 }
 
+void append_jvm_options(std::vector<Setting>* settings, const std::vector<std::string>& texts) {
+  if (texts.empty()) return;
+  Setting* options = nullptr;
+  for (Setting& s : *settings) {
+    if (s.key == settings_keys::jvm_options) {
+      options = &s;
+      break;
+    }
+  }
+  if (options == nullptr) {
+    settings->push_back(Setting{settings_keys::jvm_options, "", "--java-options"});
+    options = &settings->back();
+  } else {
+    options->where += " and --java-options";
+  }
+  for (const std::string& text : texts) {
+    make_setting(settings_keys::jvm_options, text, "--java-options");
+    // An empty jvm.options is an absent one: nothing to keep apart from.
+    options->value += (options->value.empty() ? "" : " ") + text;
+  }
+}
+
 std::string settings_text(const std::vector<Setting>& settings) {
   std::string text = "\n";
   for (const Setting& s : settings) text += s.key + "=" + s.value + "\n";

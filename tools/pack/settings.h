@@ -30,6 +30,12 @@ Setting parse_setting(const std::string& line, const std::string& where);
 // A settings file: key=value lines, blank lines and '#' comments ignored,
 // a trailing CR dropped, a leading UTF-8 byte order mark skipped.
 std::vector<Setting> read_settings_file(const std::string& path);
+// --java-options: each text appended, in order and a blank before it, to
+// the jvm.options the launcher reads (the first one, from --settings or
+// --set), or to a new jvm.options when there is none. The launcher splits
+// the whole as a command line, so a text may hold several options. Throws
+// Failure(EXIT_SETTINGS) for a text the setting cannot hold.
+void append_jvm_options(std::vector<Setting>* settings, const std::vector<std::string>& texts);
 // The V payload: LF, then "key=value" LF per setting, then NUL.
 std::string settings_text(const std::vector<Setting>& settings);
 // Keys given more than once (the launcher reads the first), each once, in
