@@ -20,7 +20,8 @@
 //   17a the start-up archive planned
 //   17b the thread of the VM and the entry started, with the stack the
 //       options ask for (then 18 to 22 run there)
-//   18  the VM created and the packaged classes defined
+//   18  the VM created (the splash screen shown once its library is
+//       loaded, as java shows it) and the packaged classes defined
 //   19  the image released (always)
 //   20  the main jar's manifest applied, then the entry call
 //   20a the start-up archive published (always)
@@ -57,6 +58,7 @@
 #include "launch/launch_texts.h"
 #include "launch/main_manifest.h"
 #include "launch/shutdown.h"
+#include "launch/splash.h"
 #include "launch/startup_archive.h"
 #include "launch/stages.h"
 #include "launch/sweep.h"
@@ -188,6 +190,8 @@ static void check_locale() {
   }
 }
 
+static void show_package_splash() { show_splash(settings, jvm_path, resource_dir, jar_dir); }
+
 // The VM, named after the application as java names it, then
 // the packaged classes while the image is mapped.
 static void start_vm(int32_t argc, char16_t** argv) {
@@ -196,6 +200,8 @@ static void start_vm(int32_t argc, char16_t** argv) {
   char16_t* main_class = stored_setting(settings, format_texts::key_main_class.bytes, nullptr);
   if (main_class) set_java_command(main_class, argc, argv);
   tracked_free(main_class, __LINE__);
+  // The copy that assembles a start-up archive shows no window.
+  if (!assemble_flag) set_before_creation(show_package_splash);
   error = create_vm(jvm_path, class_path_option, library_path_option, extra, exe_dir, resource_dir,
                     {&exit_hook, &abort_hook, &vfprintf_hook});
   if (!error) error = define_payload(block_table, found, jvm_path, module_path_text);
