@@ -486,7 +486,9 @@ TEST_F(Equivalence, TheMainJarsManifestActsAsUnderJavaJar) {
           << what << hull_err;
       for (size_t at = 0, end; (end = hull_err.find('\n', at)) < report_at; at = end + 1) {
         const std::string line = hull_err.substr(at, end - at + 1);
-        if (line.find(" more\n") == std::string::npos) EXPECT_NE(err.find(line), std::string::npos) << what << line;
+        if (line.find(" more\n") == std::string::npos) {
+          EXPECT_NE(err.find(line), std::string::npos) << what << line;
+        }
       }
     }
   }
