@@ -69,6 +69,10 @@ char16_t* find_jvm(const char* settings8, const char16_t* exe_dir16, char16_t* j
   // Not tested: a path that is no JVM library fails at VM creation. A
   // directory is a runtime's home, its library found as below any home.
   if (jvm_path_switch16 != nullptr) {
+    // The library loads while its bin directory is the current one, and
+    // the chdir setting changes it before that: a relative path is the
+    // user's, from where they stood.
+    jvm_path_switch16 = absolute_at_start(jvm_path_switch16);
     if (!is_directory(jvm_path_switch16)) return jvm_path_switch16;
     char16_t* library = library_below_home(jvm_path_switch16);
     if (library == nullptr) search->switch_home = jvm_path_switch16;
