@@ -200,7 +200,8 @@ TEST_P(Discovery, OtherBitnessOnlyIsNamed) {
   EXPECT_EQ(r.exit_code, 12) << r.out;
   std::string own_word = stub().bits == 64 ? "64-bit" : "32-bit";
   EXPECT_NE(r.out.find("12 App.exe needs a " + own_word +
-                       " Java runtime, and the only one of a suitable version found here is " + other_word() +
+                       " Java runtime of version 17 or later, and the only one in that range found here is " +
+                       other_word() +
                        ":\r\n" + library_of(home) + " (version 17.0.9.9),\r\nfound in the registry at " +
                        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Eclipse Adoptium\\JDK\\17.0.9.9\\hotspot\\MSI (" + other_word() +
                        " view)."),
