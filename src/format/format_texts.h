@@ -12,6 +12,10 @@ namespace format_texts {
 STORED_TEXT(open_failure, "82 %s cannot be opened for reading: %s");
 STORED_TEXT(incomplete_file,
             "90 %s is incomplete: the file is shorter than it was packaged. Copy or download it again.");
+// A renamed copy: the name it has now, then the one it was packaged as.
+STORED_TEXT(incomplete_renamed_file,
+            "90 %s (packaged as %s) is incomplete: the file is shorter than it was packaged. Copy or download it "
+            "again.");
 STORED_TEXT(damaged_block, "%d The application data inside the executable is damaged. Copy or download it again.");
 STORED_TEXT(count_mismatch, "92 The package should hold %d data blocks, but %s holds %d.");
 STORED_TEXT(missing_settings, "93 The package carries no launch settings.");

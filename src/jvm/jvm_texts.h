@@ -96,6 +96,11 @@ STORED_TEXT(property_signature, "(Ljava/lang/String;)Ljava/lang/String;");
 STORED_TEXT(version_property, "java.version");
 STORED_TEXT(entry_missing, "33 The Java runtime %s cannot find the application's start class or its entry method.");
 STORED_TEXT(creation_failed, "40 The Java VM could not be created (error %d) with %s.");
+// A 32-bit VM asked for more heap than its address space holds: "%d" the
+// error, "%s" the library, the heap asked for, "%d" the most it can have.
+STORED_TEXT(creation_failed_heap,
+            "40 The Java VM could not be created (error %d) with %s. It was asked for a heap of %s MiB, and a "
+            "32-bit Java VM can have at most about %d MiB: give --hull-heap= (or the heap.mb setting) less.");
 STORED_TEXT(uncaught_exception, "50 The application ended with an uncaught Java exception (Java runtime %s).");
 STORED_TEXT(agent_failed,
             "54 The application's Java agent (the Launcher-Agent-Class of its jar) could not be started: error "

@@ -263,6 +263,18 @@ TEST_F(Vm, EachFailureHasItsMessage) {
   std::u16string lib = runtime(u"rt");
   EXPECT_EQ(text(create(lib)), u"40 The Java VM could not be created (error -6) with " + lib + u".");
   EXPECT_EQ(java_vm, nullptr);
+  // A heap beyond what a 32-bit process holds is named as the likely cause
+  // there; a 64-bit VM, or a share of memory, has no such bound.
+  for (const char16_t* heap : {u"4096", u"1537", u"1536", u"90%"}) {
+    heap_size_text = copy_text(heap);
+    const bool named = sizeof(void*) == 4 && (heap == std::u16string(u"4096") || heap == std::u16string(u"1537"));
+    EXPECT_EQ(text(create(lib)), u"40 The Java VM could not be created (error -6) with " + lib + u"." +
+                                     (named ? u" It was asked for a heap of " + std::u16string(heap) +
+                                                  u" MiB, and a 32-bit Java VM can have at most about 1536 MiB: give "
+                                                  u"--hull-heap= (or the heap.mb setting) less."
+                                            : u""))
+        << std::string(heap, heap + std::char_traits<char16_t>::length(heap));
+  }
   EXPECT_NE(thread_dump_entry, nullptr) << "looked up before the creation";
 }
 

@@ -135,6 +135,22 @@ Handle load_from_bin_dir(const char16_t* jvm_path16, const char16_t* home16) {
   return library;
 }
 
+// A 32-bit process holds at most this much heap in one piece beside the
+// VM, its libraries and the mapped package.
+constexpr int32_t MAX_32BIT_HEAP_MB = 1536;
+
+// The creation's failure; on 32 bits a heap asked for beyond what the
+// address space can give is the likely reason, and is named.
+char16_t* creation_failure(int error, const char16_t* jvm_path16) {
+  const char16_t* heap = heap_size_text ? heap_size_text : u"";
+  int32_t mb = 0;
+  for (int32_t i = 0; heap[i] >= u'0' && heap[i] <= u'9' && mb <= MAX_32BIT_HEAP_MB; ++i) mb = mb * 10 + (heap[i] - u'0');
+  const bool percent = heap[0] != 0 && heap[length_16(heap) - 1] == u'%';
+  if (sizeof(void*) == 4 && !percent && mb > MAX_32BIT_HEAP_MB)
+    return format_stored(jvm_texts::creation_failed_heap.bytes, error, jvm_path16, heap, MAX_32BIT_HEAP_MB);
+  return format_stored(jvm_texts::creation_failed.bytes, error, jvm_path16);
+}
+
 void* export_of(Handle library, const char* stored_name8) {
   if (library == nullptr) return nullptr;
   char* name = unscramble_text(stored_name8);
@@ -246,7 +262,7 @@ char16_t* create_vm(const char16_t* jvm_path16, const char16_t* class_path16, co
   JavaVM* vm = nullptr;
   JNIEnv* env = nullptr;
   jint r = create(&vm, reinterpret_cast<void**>(&env), &args);
-  if (r < 0) return format_stored(jvm_texts::creation_failed.bytes, int(r), jvm_path16);
+  if (r < 0) return creation_failure(int(r), jvm_path16);
   java_vm = vm;
   main_env = env;
   // Beyond the creation's own trace lines: with it the trace tells the VM's

@@ -107,7 +107,10 @@ void HULL_STDCALL abort_hook() {
     end_run(JAVA_FAILURE_EXIT);
     return;
   }
-  printf("\r\n");
+  // The trace's line starts on a line of its own after whatever the VM
+  // left unended; without the trace standard output is the application's
+  // alone, and nothing is added to it.
+  if (trace_flag) printf("\r\n");
   trace_stored(shutdown_texts::trace_abort_hook.bytes);
   if (!quiet_flag && !abort_quiet_flag) {
     show_message(nullptr, unscramble_text16(shutdown_texts::abort_message.bytes), BOX_ERROR);

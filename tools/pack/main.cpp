@@ -187,7 +187,8 @@ constexpr const char* HELP =
     "  6  the stub holds the build constants marker not exactly once,\n"
     "     or already carries payload blocks; a Windows stub whose layout\n"
     "     Windows would not load (alignments, sections, sizes), whose signature\n"
-    "     is not at its end, or that cannot take --icon and --version-info\n"
+    "     is not at its end, or that cannot take its resources (the manifest,\n"
+    "     --icon, --version-info)\n"
     "  7  the output could not be written, or is not a regular file\n"
     "     (--extract: DIR exists and is not an empty directory)\n"
     "  8  the package would be larger than the stub can start, or hold more\n"
@@ -202,7 +203,9 @@ constexpr const char* HELP =
     "  11 --icon is not a valid .ico file (a PNG image is checked up to its\n"
     "     end, its size against the directory's), or a --version-info item is\n"
     "     unknown, repeated, empty, longer than 256 UTF-16 units, holds a\n"
-    "     control character, or is a version that is not 1 to 4 numbers\n"
+    "     control character, or is a version that is not 1 to 4 numbers; the\n"
+    "     --manifest file is not well-formed UTF-8 XML whose root is an\n"
+    "     <assembly> of urn:schemas-microsoft-com:asm.v1, manifestVersion 1.0\n"
     "  12 --runtime names no runtime image for the stub (no release file or\n"
     "     version, no JVM library of the stub's system, or one of another\n"
     "     machine or bitness: the message names both), or --jlink found no\n"
@@ -358,6 +361,7 @@ hullpack::PackOptions pack_options(const CommandLine& c) {
   o.installer = value_of(c, "--installer");
   o.splash = value_of(c, "--splash");
   o.icon = value_of(c, "--icon");
+  o.manifest = value_of(c, "--manifest");
   for (const std::string& item : list_of(c, "--version-info"))
     o.version_info.push_back(split_item(item, "--version-info needs KEY=VALUE", false));
   if (given(c, "--settings")) {

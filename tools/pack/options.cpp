@@ -70,6 +70,10 @@ const Option OPTIONS[] = {
      "printable text): product (ProductName),\nversion (FileVersion and ProductVersion: 1 to 4 numbers\n"
      "such as 2.1.0.7, text after them allowed: 2.1-beta),\ncompany (CompanyName), description (FileDescription),\n"
      "copyright (LegalCopyright); OriginalFilename and\nInternalName are the executable name"},
+    {"--manifest", "FILE", OptionKind::VALUE, false, nullptr,
+     "the application manifest, in place of the default one\n(which every Windows package gets, declaring what\n"
+     "java.exe declares: Common Controls 6, asInvoker,\nper-monitor DPI awareness, Windows Vista to 11):\n"
+     "UTF-8 XML whose root is an <assembly> of\nurn:schemas-microsoft-com:asm.v1, manifestVersion 1.0"},
     {"--inspect", "FILE", OptionKind::VALUE, false, "Looking inside a package:",
      "list the blocks of a packaged executable and check them\nthe way the launcher does at start: the build constants,\n"
      "a table of the blocks (offset, type, kind, length, name\nand size), what they hold, the settings as key = value\n"

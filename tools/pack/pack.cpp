@@ -68,6 +68,7 @@ std::string class_settings(PackOptions& o, const Stub& stub, const CarriedJars& 
 void refuse_output_as_input(Plan& plan, const PackOptions& o, const Stub& stub, const OutputTarget& target) {
   plan.inputs.emplace_back(stub.id, o.stub);
   if (!o.icon.empty()) plan.inputs.emplace_back(input_file(o.icon, "the icon").id, o.icon);
+  if (!o.manifest.empty()) plan.inputs.emplace_back(input_file(o.manifest, "the manifest").id, o.manifest);
   if (!o.settings_file.empty()) {
     struct stat st {};
     if (::stat(o.settings_file.c_str(), &st) == 0) plan.inputs.emplace_back(id_of(st), o.settings_file);

@@ -38,6 +38,7 @@ struct PackOptions {
   std::vector<std::string> add_modules;  // --add-modules, each M,... as given
   bool progress = false;        // show progress on standard error (a terminal) after a second
   std::string icon;             // --icon FILE.ico; empty: the stub's own
+  std::string manifest;         // --manifest FILE; empty: the default manifest
   std::vector<std::pair<std::string, std::string>> version_info;  // --version-info KEY=VALUE
 };
 

@@ -32,6 +32,10 @@ constexpr bool ENDS_AS_JAVA = true;
 
 namespace platform_texts {
 
+// Why the user's cache has no directory, for the trace of the fallback:
+// the variable it is taken from.
+STORED_TEXT(no_cache_root, "no cache directory (neither XDG_CACHE_HOME nor HOME is an absolute path)");
+
 // A JDK's library is <home>/lib/server/libjvm.so (9 and later) or
 // <home>/jre/lib/amd64/server/libjvm.so (8): the home precedes the last
 // "/lib/". For a JDK 8 that home is its jre directory, which is the

@@ -32,6 +32,10 @@ constexpr bool ENDS_AS_JAVA = false;
 
 namespace platform_texts {
 
+// Why the user's cache has no directory, for the trace of the fallback:
+// the variable it is taken from.
+STORED_TEXT(no_cache_root, "no cache directory (LOCALAPPDATA is not set to an absolute path)");
+
 // The runtime's home is what precedes the last "\bin\" of the library path.
 STORED_TEXT(library_marker, "\\bin\\");
 // "%s": the runtime's home.
