@@ -267,7 +267,7 @@ const std::string* xml_attribute(const XmlElement& e, const std::string& name) {
 }
 
 bool parse_xml(const std::string& text, XmlElement* root, std::string* why) {
-  Parser p{text};
+  Parser p{text, 0, {}};
   for (; p.at < text.size(); ++p.at) {
     const unsigned char c = static_cast<unsigned char>(text[p.at]);
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
