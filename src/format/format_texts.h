@@ -39,6 +39,7 @@ STORED_TEXT(key_main_class, settings_keys::main_class);
 STORED_TEXT(key_jars_entry, settings_keys::jars_entry);
 STORED_TEXT(key_runtime_entry, settings_keys::runtime_entry);
 STORED_TEXT(key_app_entry, settings_keys::app_entry);
+STORED_TEXT(key_options_file, settings_keys::options_file);
 
 // The variable in which Windows gives every process its processor count.
 STORED_TEXT(processor_variable, "NUMBER_OF_PROCESSORS");

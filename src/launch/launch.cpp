@@ -18,6 +18,7 @@
 //   17  the runtime: the carried one's library, or the runtime search with
 //       the installer; then the locale's check of the paths
 //   17a the start-up archive planned
+//   17b the options file beside the executable read
 //   18  the VM created and the packaged classes defined
 //   19  the image released (always)
 //   20  the entry call
@@ -52,6 +53,8 @@
 #include "launch/carried_tree.h"
 #include "launch/command_line.h"
 #include "launch/launch_texts.h"
+#include "launch/options_file.h"
+#include "launch/options_file_texts.h"
 #include "launch/shutdown.h"
 #include "launch/startup_archive.h"
 #include "launch/stages.h"
@@ -87,6 +90,8 @@ static char16_t* app_dir;
 static char16_t* runtime_home;
 // The extracted installer: none until a J block was written.
 static char16_t* installer_path;
+// The options beside the executable: no path when the package says off.
+static OptionsFile options_file;
 
 static void trace_start_facts(int32_t argc, char16_t** argv) {
   TRACE_STORED(launch_texts::trace_display_name.bytes, display_name());
@@ -184,6 +189,32 @@ static void check_locale() {
   }
 }
 
+// Unless the package says no, the administrator's options, after its own.
+static void read_beside_options() {
+  char16_t* setting = stored_setting(settings, format_texts::key_options_file.bytes, nullptr);
+  char* off = unscramble_text(options_file_texts::setting_off.bytes);
+  bool is_off = setting != nullptr && equals_8_16(off, setting);
+  tracked_free(off, __LINE__);
+  tracked_free(setting, __LINE__);
+  if (is_off) {
+    TRACE_STORED(options_file_texts::trace_off.bytes);
+    return;
+  }
+  options_file.path = options_file_path(exe_dir, exe_name);
+  error = read_options_file(&options_file, {exe_dir, app_dir, resource_dir});
+  if (!error) set_file_options(options_file.options, options_file.count);
+}
+
+// A VM that refused to start and named an option of the file: the
+// administrator's line, not the runtime, is what to fix.
+static void name_refused_line() {
+  int32_t i = refused_option(options_file, kept_vm_text());
+  if (i < 0) return;
+  tracked_free(error, __LINE__);
+  error = format_stored(options_file_texts::vm_refused.bytes, options_file.lines[i], options_file.path,
+                        options_file.options[i]);
+}
+
 // The VM, named after the application as java names it, then
 // the packaged classes while the image is mapped.
 static void start_vm(int32_t argc, char16_t** argv) {
@@ -192,8 +223,11 @@ static void start_vm(int32_t argc, char16_t** argv) {
   char16_t* main_class = stored_setting(settings, format_texts::key_main_class.bytes, nullptr);
   if (main_class) set_java_command(main_class, argc, argv);
   tracked_free(main_class, __LINE__);
+  keep_vm_text(options_file.count > 0);
   error = create_vm(jvm_path, class_path_option, library_path_option, extra, exe_dir, resource_dir,
                     {&exit_hook, &abort_hook, &vfprintf_hook});
+  keep_vm_text(false);
+  if (error && options_file.count > 0) name_refused_line();
   if (!error) error = define_payload(block_table, found, jvm_path, module_path_text);
 }
 
@@ -235,6 +269,7 @@ void launch(int32_t argc, char16_t** argv) {
   else if (!error) jvm_path = find_runtime(settings, exe_dir, exe_name, jvm_path_switch, &installer_path, &error);
   if (jvm_path) check_locale();
   if (jvm_path && !error) plan_startup_archive(settings, jvm_path, class_path_option, jar_dir ? jar_dir : app_dir, resource_dir);
+  if (jvm_path && !error) read_beside_options();
   if (jvm_path && !error) start_vm(argc, argv);
   release_image();
   // The assembling copy's VM ends the process; one that returns runs nothing.

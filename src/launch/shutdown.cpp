@@ -50,7 +50,27 @@ void end_with_process() {
   if (resource_dir != nullptr && module_path_text != nullptr) start_cleanup_copy();
 }
 
+bool keeping_vm_text;
+char vm_text[VM_TEXT_KEPT];
+int32_t vm_text_length;
+
+void keep_text(const char* text, int32_t n) {
+  int32_t room = VM_TEXT_KEPT - 1 - vm_text_length;
+  if (!keeping_vm_text || room <= 0) return;
+  int32_t take = n < room ? n : room;
+  for (int32_t i = 0; i < take; ++i) vm_text[vm_text_length + i] = text[i];
+  vm_text_length += take;
+  vm_text[vm_text_length] = 0;
+}
+
 }  // namespace
+
+void keep_vm_text(bool on) {
+  keeping_vm_text = on;
+  if (on) vm_text_length = 0, vm_text[0] = 0;
+}
+
+const char* kept_vm_text() { return vm_text; }
 
 void publish_at_process_end() { atexit(end_with_process); }
 
@@ -109,6 +129,7 @@ int32_t HULL_STDCALL vfprintf_hook(void* stream, const char* format8, va_list ar
     vsnprintf(text, size_t(n) + 1, format8, again);
   }
   va_end(again);
+  if (n > 0) keep_text(text, n);
   if (n > 0 && !vm_archive_report(text, n)) {
     // Read once: the control channel may reset it while this runs.
     Handle dump = dump_output_handle;

@@ -16,6 +16,7 @@
 #include "pack.h"
 #include "package_limits.h"
 #include "stubs.h"
+#include "format/settings_keys.h"
 
 namespace {
 
@@ -161,6 +162,8 @@ constexpr const char* HELP =
     "                     the VM aborts\n"
     "    startup.archive  off, dynamic or on (default):\n"
     "                     the start-up archive\n"
+    "    options.file     off: no options file beside the\n"
+    "                     executable (--no-options-file)\n"
     "    app.tag          shown in the trace\n"
     "  hullpack writes jars.entry and runtime.entry itself. %RESDIR% is the run's\n"
     "  directory of extracted files, %EXEDIR% the executable's directory,\n"
@@ -365,6 +368,8 @@ hullpack::PackOptions pack_options(const CommandLine& c) {
   }
   for (const std::string& s : list_of(c, "--set")) o.settings.push_back(hullpack::parse_setting(s, "--set"));
   hullpack::append_jvm_options(&o.settings, list_of(c, "--java-options"));
+  if (given(c, "--no-options-file"))
+    o.settings.push_back(hullpack::make_setting(settings_keys::options_file, "off", "--no-options-file"));
   for (const std::string& f : list_of(c, "--file")) {
     auto [name, path] = split_item(f, "--file needs NAME=PATH", true);
     o.files.push_back({name, path});
