@@ -7,7 +7,7 @@
 #   deb_test.sh HOST_BUILD_DIR JARS_DIR JAVA
 set -euo pipefail
 host=$1 jars=$2 java=$3
-command -v dpkg-deb >/dev/null || { echo "skipped: no dpkg-deb"; exit 77; }
+[ -n "$(command -v dpkg-deb)" ] || { echo "skipped: no dpkg-deb"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 version=$("$host/tools/pack/hullpack" --version | sed -n '1s/^hullpack //p')

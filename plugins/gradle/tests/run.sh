@@ -8,7 +8,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 hullpack=$1 java=$2
 dep=/usr/share/maven-repo/commons-cli/commons-cli/1.5.0/commons-cli-1.5.0.jar
-command -v gradle >/dev/null || { echo "skipped: no gradle (Debian's gradle package)"; exit 77; }
+[ -n "$(command -v gradle)" ] || { echo "skipped: no gradle (Debian's gradle package)"; exit 77; }
 [ -f "$dep" ] || { echo "skipped: no $dep (Debian's libcommons-cli-java)"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

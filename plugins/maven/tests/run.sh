@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 hullpack=$1 java=$2
 debian=/usr/share/maven-repo
 skip() { echo "skipped: $*"; exit 77; }
-command -v mvn >/dev/null || skip "no mvn (Debian's maven package)"
+[ -n "$(command -v mvn)" ] || skip "no mvn (Debian's maven package)"
 for a in org/apache/maven/plugins/maven-plugin-plugin/3.7.1 org/apache/maven/plugin-tools/maven-plugin-annotations/3.7.1 \
   org/apache/maven/plugins/maven-install-plugin/3.1.0 org/apache/maven/plugins/maven-surefire-plugin/2.22.3 \
   org/apache/maven/maven-core/3.8.7 org/codehaus/plexus/plexus-utils/3.4.2 commons-cli/commons-cli/1.5.0 junit/junit/4.13.2; do
@@ -67,7 +67,7 @@ grep -q 'Hull: hullpack ended with exit 10 making' "$work/refused.log" || fail "
 # Without hullpack the build fails with the plugin's message.
 if mvn_offline -Dhull.hullpack="$work/none/hullpack" package >"$work/missing.log" 2>&1; then fail "a missing hullpack did not fail the build"; fi
 grep -q "the configured hullpack $work/none/hullpack does not exist" "$work/missing.log" || { cat "$work/missing.log"; fail "no message for the configured hullpack"; }
-if PATH=/usr/bin:/bin command -v hullpack >/dev/null; then
+if [ -n "$(PATH=/usr/bin:/bin command -v hullpack)" ]; then
   echo "note: a hullpack is installed in /usr/bin, so the search of PATH is not tried without one"
 else
   if PATH=/usr/bin:/bin mvn_offline package >"$work/nopath.log" 2>&1; then fail "no hullpack on PATH did not fail the build"; fi

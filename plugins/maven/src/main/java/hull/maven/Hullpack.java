@@ -55,8 +55,9 @@ final class Hullpack {
     /** Runs the command with its output and errors as lines to `line`; its exit code. */
     static int run(List<String> command, File directory, Consumer<String> line) throws IOException, InterruptedException {
         ProcessBuilder builder = new ProcessBuilder(command).directory(directory).redirectErrorStream(true);
-        builder.redirectInput(ProcessBuilder.Redirect.from(new File(File.separatorChar == '/' ? "/dev/null" : "NUL")));
         Process process = builder.start();
+        // hullpack reads nothing: its input ends at once.
+        process.getOutputStream().close();
         try (BufferedReader out = new BufferedReader(new InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8))) {
             for (String text; (text = out.readLine()) != null;) line.accept(text);
         }
