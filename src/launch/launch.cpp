@@ -17,8 +17,8 @@
 //   16  the payload's files checked and written
 //   17  the runtime: the carried one's library, or the runtime search with
 //       the installer; then the locale's check of the paths
-//   17a the start-up archive planned
-//   17b the options file beside the executable read
+//   17a the options file beside the executable read
+//   17b the start-up archive planned, weighing the file's options too
 //   18  the VM created and the packaged classes defined
 //   19  the image released (always)
 //   20  the entry call
@@ -203,6 +203,7 @@ static void read_beside_options() {
   options_file.path = options_file_path(exe_dir, exe_name);
   error = read_options_file(&options_file, {exe_dir, app_dir, resource_dir});
   if (!error) set_file_options(options_file.options, options_file.count);
+  set_beside_options(options_file.options, options_file.count);
 }
 
 // A VM that refused to start and named an option of the file: the
@@ -268,8 +269,8 @@ void launch(int32_t argc, char16_t** argv) {
   if (!error && runtime_home) jvm_path = carried_runtime_library(runtime_home, &error);
   else if (!error) jvm_path = find_runtime(settings, exe_dir, exe_name, jvm_path_switch, &installer_path, &error);
   if (jvm_path) check_locale();
-  if (jvm_path && !error) plan_startup_archive(settings, jvm_path, class_path_option, jar_dir ? jar_dir : app_dir, resource_dir);
   if (jvm_path && !error) read_beside_options();
+  if (jvm_path && !error) plan_startup_archive(settings, jvm_path, class_path_option, jar_dir ? jar_dir : app_dir, resource_dir);
   if (jvm_path && !error) start_vm(argc, argv);
   release_image();
   // The assembling copy's VM ends the process; one that returns runs nothing.

@@ -96,3 +96,20 @@ TEST_F(OptionsFile, APackageThatSaysOffReadsNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the file says of class-data sharing counts as the package's own
+// would: the launcher then plans no start-up archive, whose options the
+// VM would refuse beside the file's.
+TEST_F(OptionsFile, ItsSharingOptionsLeaveTheStartUpArchiveOut) {
+  std::string app = package("sharing");
+  for (const char* option : {"-Xshare:off", "-XX:SharedArchiveFile=none.jsa"}) {
+    write_text(app + ".options", std::string(option) + "\n");
+    EXPECT_EQ(run(app), 0) << option << err();
+    EXPECT_NE(out().find("max heap MiB: 256\nwho: package\n"), std::string::npos) << option << out();
+    EXPECT_NE(out().find("start-up archive: none"), std::string::npos) << option << out();
+  }
+}
+
+}  // namespace
