@@ -216,6 +216,19 @@ static void name_refused_line() {
                         options_file.options[i]);
 }
 
+// A VM that gave up while it started (a heap too small to start with): the
+// line it names, or the file and the VM's last line.
+static char16_t* abort_with_file_options(const char* vm_text8) {
+  int32_t i = refused_option(options_file, vm_text8);
+  if (i >= 0)
+    return format_stored(options_file_texts::vm_refused.bytes, options_file.lines[i], options_file.path,
+                         options_file.options[i]);
+  char* last = last_line(vm_text8);
+  char16_t* message = format_stored(options_file_texts::vm_gave_up.bytes, options_file.path, last);
+  tracked_free(last, __LINE__);
+  return message;
+}
+
 // The VM, named after the application as java names it, then
 // the packaged classes while the image is mapped.
 static void start_vm(int32_t argc, char16_t** argv) {
@@ -225,6 +238,7 @@ static void start_vm(int32_t argc, char16_t** argv) {
   if (main_class) set_java_command(main_class, argc, argv);
   tracked_free(main_class, __LINE__);
   keep_vm_text(options_file.count > 0);
+  abort_while_kept = &abort_with_file_options;
   error = create_vm(jvm_path, class_path_option, library_path_option, extra, exe_dir, resource_dir,
                     {&exit_hook, &abort_hook, &vfprintf_hook});
   keep_vm_text(false);

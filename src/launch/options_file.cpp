@@ -143,3 +143,14 @@ int32_t refused_option(const OptionsFile& file, const char* vm_text8) {
   tracked_free(text, __LINE__);
   return found;
 }
+
+char* last_line(const char* vm_text8) {
+  int32_t end = length_8(vm_text8);
+  while (end > 0 && (vm_text8[end - 1] == '\n' || vm_text8[end - 1] == '\r' || vm_text8[end - 1] == ' ')) --end;
+  int32_t start = end;
+  while (start > 0 && vm_text8[start - 1] != '\n') --start;
+  char* line = static_cast<char*>(tracked_alloc(end - start + 1));
+  for (int32_t i = start; i < end; ++i) line[i - start] = vm_text8[i];
+  line[end - start] = 0;
+  return line;
+}

@@ -45,6 +45,10 @@ char16_t* parse_options(const uint8_t* bytes, int32_t n, bool cut, const Options
 // its refusals): its index, or -1 when the text names none of them.
 int32_t refused_option(const OptionsFile& file, const char* vm_text8);
 
+// The last line of the VM's text that is not blank, without its line
+// end, as a new text ("" when there is none).
+char* last_line(const char* vm_text8);
+
 // System part. The file name for the executable's name.
 char16_t* options_file_name(const char16_t* exe_name16);
 // Up to `capacity` bytes of the file into `buffer`: their count, -1 when

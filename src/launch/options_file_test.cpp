@@ -120,3 +120,20 @@ TEST(OptionsFile, IsNamedAfterTheExecutable) {
     tracked_free(name, __LINE__);
   }
 }
+
+TEST(OptionsFile, TheVmsLastLineIsWhatItSaidLast) {
+  const struct {
+    const char* text;
+    const char* last;
+  } cases[] = {
+      {"Error occurred during initialization of VM\nToo small maximum heap\n\n", "Too small maximum heap"},
+      {"one line", "one line"},
+      {"\r\n\n", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    char* line = last_line(c.text);
+    EXPECT_STREQ(line, c.last) << c.text;
+    tracked_free(line, __LINE__);
+  }
+}

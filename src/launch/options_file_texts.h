@@ -24,6 +24,11 @@ STORED_TEXT(reason_file_too_long, "the file goes on past 262144 bytes, the most 
 STORED_TEXT(vm_refused,
             "85 The Java VM refused the option on line %d of the options file %s: %s. Correct or remove that line, "
             "and start again.");
+// "%s" the file, "%S" the VM's last line: a VM that gave up while it
+// started (HotSpot's "Error occurred during initialization of VM").
+STORED_TEXT(vm_gave_up,
+            "87 The Java VM could not start with the options of the options file %s: %S. Check its lines, and "
+            "start again.");
 // "%s" the file, "%s" the system's reason.
 STORED_TEXT(unreadable, "86 The options file %s cannot be read: %s");
 

@@ -11,6 +11,7 @@
 #include "base/syscalls.h"
 #include "base/text.h"
 #include "base/trace.h"
+#include "errors/report.h"
 #include "launch/command_line.h"
 #include "launch/launch.h"
 #include "launch/launch_texts.h"
@@ -19,9 +20,6 @@
 #include "launch/startup_archive.h"
 
 namespace {
-
-// Error icon with one OK button.
-constexpr uint32_t BOX_ERROR = 16;
 
 // Every format here takes at most two numbers; spare ones are never read.
 void trace_stored(const char* stored8, int32_t a = 0, int32_t b = 0) {
@@ -106,9 +104,16 @@ void HULL_STDCALL exit_hook(int32_t status) {
   exit_procedure(status);
 }
 
+char16_t* (*abort_while_kept)(const char* vm_text8);
+
 void HULL_STDCALL abort_hook() {
   printf("\r\n");
   trace_stored(shutdown_texts::trace_abort_hook.bytes);
+  char16_t* instead = keeping_vm_text && abort_while_kept ? abort_while_kept(vm_text) : nullptr;
+  if (instead != nullptr) {
+    present_error(instead, nullptr);
+    exit_procedure(leading_number(instead));
+  }
   if (!quiet_flag && !abort_quiet_flag) {
     show_message(nullptr, unscramble_text16(shutdown_texts::abort_message.bytes), BOX_ERROR);
   }

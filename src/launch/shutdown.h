@@ -36,6 +36,9 @@ constexpr int32_t VM_TEXT_KEPT = 4096;
 void keep_vm_text(bool on);
 // What was kept, NUL-ended.
 const char* kept_vm_text();
+// While the text is kept, the VM's abort asks this for the message to end
+// with instead of the abort's own (NULL: the abort's); set by the caller.
+extern char16_t* (*abort_while_kept)(const char* vm_text8);
 
 // The cleanup copy's command line: `program` run with the cleanup switch,
 // `dir`, `name` and the directory's `identity` ("-" when there is none),

@@ -70,6 +70,9 @@ TEST_F(OptionsFile, ALineTheVmRefusesEndsTheRunWithItsNumber) {
       // HotSpot's own refusals, which it prints above the report.
       {"-Dok=1\n-Xmx1q\n", 85, "85 The Java VM refused the option on line 2 of the options file " + file + ": -Xmx1q."},
       {"-XX:+MaxHeapSize\n", 85, "85 The Java VM refused the option on line 1 of the options file " + file},
+      // A value it takes but cannot start with: it gives up while it starts.
+      {"-Dok=1\n-Xmx1k\n", 87,
+       "87 The Java VM could not start with the options of the options file " + file + ": Too small maximum heap."},
       // What the launcher tells before the VM.
       {"Xmx1g\n", 84, "84 Line 1 of the options file " + file + " cannot be given to the Java VM: a JVM option"},
       {"-Dname=caf\xE9\n", 84, "84 Line 1 of the options file " + file + " cannot be given to the Java VM: it holds"},
