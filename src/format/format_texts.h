@@ -36,6 +36,8 @@ STORED_TEXT(default_max_version, settings_keys::java_max_default);
 STORED_TEXT(key_private_runtime, settings_keys::private_runtime);
 STORED_TEXT(key_extra_options, settings_keys::jvm_options);
 STORED_TEXT(key_main_class, settings_keys::main_class);
+STORED_TEXT(key_splash_image, settings_keys::splash_image);
+STORED_TEXT(key_splash_jar, settings_keys::splash_jar);
 STORED_TEXT(key_jars_entry, settings_keys::jars_entry);
 STORED_TEXT(key_runtime_entry, settings_keys::runtime_entry);
 STORED_TEXT(key_app_entry, settings_keys::app_entry);

@@ -37,6 +37,11 @@ inline constexpr char manifest_exports[] = "jvm.manifest.exports";
 inline constexpr char manifest_opens[] = "jvm.manifest.opens";
 inline constexpr char manifest_native_access[] = "jvm.manifest.native.access";
 inline constexpr char manifest_agent[] = "jvm.manifest.agent";
+// The splash screen: the image, a file the package writes into the run
+// directory under this name, and the jar it came from (a class path
+// element, %JARDIR% and all), which names it as java names a jar's splash.
+inline constexpr char splash_image[] = "splash.image";
+inline constexpr char splash_jar[] = "splash.jar";
 
 // What the launcher takes for a key that is absent or empty.
 inline constexpr char heap_mb_default[] = "256";

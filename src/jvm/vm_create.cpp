@@ -51,6 +51,27 @@ void set_hook(int32_t slot, const char* stored_name8, void* hook) {
   options[slot].extraInfo = hook;
 }
 
+// One of java's module options that takes its value as the next word.
+bool spaced_module_option(const char16_t* token16) {
+  char16_t* list = format_stored(jvm_texts::spaced_module_options.bytes);
+  char16_t* word = format_text(" %s ", token16);
+  const bool found = find_16(list, word) >= 0;
+  tracked_free(list, __LINE__);
+  tracked_free(word, __LINE__);
+  return found;
+}
+
+// The option and its value as one, as java passes them to the VM.
+char16_t* joined_module_option(const char16_t* option16, const char16_t* value16) {
+  char16_t* short_form = format_stored(jvm_texts::short_module_path.bytes);
+  char16_t* name = equals_16(option16, short_form) ? format_stored(jvm_texts::long_module_path.bytes)
+                                                   : copy_text(option16);
+  char16_t* joined = format_stored(jvm_texts::joined_option_format.bytes, name, value16);
+  tracked_free(short_form, __LINE__);
+  tracked_free(name, __LINE__);
+  return joined;
+}
+
 // Fills the options from `first` on with the extra ones; the count of all
 // options, or -1 with `*error` set when there are more than the table holds.
 int32_t add_extra_options(int32_t first, const char16_t* extra16, const char16_t* exe_dir16,
@@ -67,12 +88,18 @@ int32_t add_extra_options(int32_t first, const char16_t* extra16, const char16_t
     *error = format_stored(jvm_texts::too_many_options.bytes, k);
     return -1;
   }
-  for (int32_t i = 0; i < k; ++i) {
-    options[first + i].optionString = vm_option_text(tokens[i]);
-    options[first + i].extraInfo = nullptr;
-    TRACE_STORED(jvm_texts::trace_extra_option.bytes, i, options[first + i].optionString);
+  // A module option and its value, written as java's users write them
+  // ("--module-path DIR"), make one option.
+  int32_t n = first;
+  for (int32_t i = 0; i < k; ++i, ++n) {
+    char16_t* joined = i + 1 < k && spaced_module_option(tokens[i]) ? joined_module_option(tokens[i], tokens[i + 1]) : nullptr;
+    if (joined != nullptr) ++i;
+    options[n].optionString = vm_option_text(joined != nullptr ? joined : tokens[i]);
+    options[n].extraInfo = nullptr;
+    if (joined != nullptr) tracked_free(joined, __LINE__);
+    TRACE_STORED(jvm_texts::trace_extra_option.bytes, n - first, options[n].optionString);
   }
-  return first + k;
+  return n;
 }
 
 // The fixed options; their count. An empty library path is left out: the
@@ -132,7 +159,11 @@ struct InitArgs11 {
 
 constexpr jint JNI_VERSION_11 = 0x00010001;
 
+void (*before_creation)();
+
 }  // namespace
+
+void set_before_creation(void (*hook)()) { before_creation = hook; }
 
 int64_t vm_default_stack_bytes(const char16_t* jvm_path16) {
   char16_t* home = library_dir(jvm_path16);
@@ -223,6 +254,7 @@ char16_t* create_vm(const char16_t* jvm_path16, const char16_t* class_path16, co
   thread_dump_entry = reinterpret_cast<ThreadDumpEntry>(export_of(library, platform_texts::dump_export.bytes));
   auto create = reinterpret_cast<decltype(&JNI_CreateJavaVM)>(export_of(library, jvm_texts::create_export.bytes));
   if (create == nullptr) return format_stored(jvm_texts::missing_export.bytes, jvm_path16);
+  if (before_creation != nullptr) before_creation();
   JavaVM* vm = nullptr;
   JNIEnv* env = nullptr;
   jint r = create(&vm, reinterpret_cast<void**>(&env), &args);

@@ -40,6 +40,11 @@ void set_java_command(const char16_t* main_class16, int32_t argc, char16_t** arg
 // The number of the report of a VM that could not be created.
 constexpr int32_t NOT_CREATED_NUMBER = 40;
 
+// Called by create_vm once the JVM library is loaded and before the VM is
+// created, where java shows its splash screen (whose library needs the JVM
+// library in the process); NULL for none.
+void set_before_creation(void (*hook)());
+
 // NULL on success, else a numbered message. The extra options may be NULL;
 // their directory tokens take `exe_dir` and `resource_dir`.
 char16_t* create_vm(const char16_t* jvm_path16, const char16_t* class_path16, const char16_t* library_path16,

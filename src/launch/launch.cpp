@@ -21,7 +21,8 @@
 //   17b the start-up archive planned, weighing the file's options too
 //   17c the thread of the VM and the entry started, with the stack the
 //       options ask for (then 18 to 22 run there)
-//   18  the VM created and the packaged classes defined
+//   18  the VM created (the splash screen shown once its library is
+//       loaded, as java shows it) and the packaged classes defined
 //   19  the image released (always)
 //   20  the main jar's manifest applied, then the entry call
 //   20a the start-up archive published (always)
@@ -60,6 +61,7 @@
 #include "launch/options_file.h"
 #include "launch/options_file_texts.h"
 #include "launch/shutdown.h"
+#include "launch/splash.h"
 #include "launch/startup_archive.h"
 #include "launch/stages.h"
 #include "launch/sweep.h"
@@ -193,6 +195,8 @@ static void check_locale() {
   }
 }
 
+static void show_package_splash() { show_splash(settings, jvm_path, resource_dir, jar_dir); }
+
 // Unless the package says no, the administrator's options, after its own.
 static void read_beside_options() {
   char16_t* setting = stored_setting(settings, format_texts::key_options_file.bytes, nullptr);
@@ -241,6 +245,8 @@ static void start_vm(int32_t argc, char16_t** argv) {
   char16_t* main_class = stored_setting(settings, format_texts::key_main_class.bytes, nullptr);
   if (main_class) set_java_command(main_class, argc, argv);
   tracked_free(main_class, __LINE__);
+  // The copy that assembles a start-up archive shows no window.
+  if (!assemble_flag) set_before_creation(show_package_splash);
   keep_vm_text(options_file.count > 0);
   abort_while_kept = &abort_with_file_options;
   error = create_vm(jvm_path, class_path_option, library_path_option, extra, exe_dir, resource_dir,

@@ -197,6 +197,28 @@ TEST(Jvm, WhatThePrintHookAndAnUncaughtExceptionPrintReachTheirStreams) {
   EXPECT_EQ(log_lines(p, "uncaught"), (std::vector<std::string>{"uncaught other:java/lang/IllegalStateException"}));
 }
 
+// A package with a splash screen on a runtime without a splash library (the
+// stand-in has none beside its jvm.dll): the run goes on as without one,
+// with nothing printed, as java goes on; the trace says why.
+TEST(Jvm, ASplashScreenWithoutTheRuntimesLibraryCostsNothing) {
+  const std::string image_dir = make_work_dir("splash image");
+  write_text(image_dir + "/splash.png", std::string("\x89PNG\r\n\x1a\n", 8));
+  Package with = package_app("splash", "--splash " + shell_quote(image_dir + "/splash.png"));
+  Package without = package_app("no splash");
+  const std::string script = "entry=main:demo/Main;main=print:from main";
+  RunResult a = run_exe(with.exe, {}, standin_env(with, script));
+  RunResult b = run_exe(without.exe, {}, standin_env(without, script));
+  EXPECT_EQ(a.exit_code, 0) << a.err;
+  EXPECT_EQ(a.exit_code, b.exit_code);
+  EXPECT_EQ(a.out, "from main\n");
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_EQ(a.err, b.err);
+  RunResult t = run_exe(with.exe, {"--hull-trace"}, standin_env(with, script));
+  EXPECT_EQ(t.exit_code, 0);
+  EXPECT_NE(t.out.find("\\splash.png from "), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("\\bin\\splashscreen.dll: no library"), std::string::npos) << t.out;
+}
+
 // The package's classes in its block order with their bytes, its resources,
 // the settings' options with their tokens, and the launch's arguments.
 TEST(Jvm, ThePackageReachesTheVmAsPackaged) {

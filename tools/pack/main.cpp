@@ -362,6 +362,7 @@ hullpack::PackOptions pack_options(const CommandLine& c) {
   o.runtime_side = value_of(c, "--runtime-side");
   o.files_dir = value_of(c, "--files");
   o.installer = value_of(c, "--installer");
+  o.splash = value_of(c, "--splash");
   o.icon = value_of(c, "--icon");
   for (const std::string& item : list_of(c, "--version-info"))
     o.version_info.push_back(split_item(item, "--version-info needs KEY=VALUE", false));

@@ -37,7 +37,8 @@ const Option OPTIONS[] = {
      "jars whole; what is lost: each jar's manifest (no\nImplementation-Version, no code source but the\n"
      "executable's), its signature, multi-release jars\n(refused), and every class is defined at start"},
     {"--main-class", "NAME", OptionKind::VALUE, false, nullptr,
-     "the class whose main(String[]) starts the application, a\ndotted name (demo.Main); sets main.class, which a package\n"
+     "the class whose main starts the application, as java\nstarts it (from Java 25 on an instance or no-argument\n"
+     "main too; a JavaFX Application needs none), a dotted\nname (demo.Main); sets main.class, which a package\n"
      "with classes needs (default: the jars' Main-Class, when\nthose given name one; see DESCRIPTION)"},
     {"--runtime-side", "JAR", OptionKind::VALUE, false, nullptr,
      "a Java runtime side of your own (hull.boot.Loader,\nResources, Main) in place of the built-in hull-boot.jar"},
@@ -50,6 +51,9 @@ const Option OPTIONS[] = {
      "files to extract at start, named by relative path;\nsymbolic links are followed only inside DIR"},
     {"--file", "NAME=PATH", OptionKind::REPEATED, false, nullptr, "one more file to extract, under NAME (repeatable)"},
     {"--installer", "PATH", OptionKind::VALUE, false, nullptr, "a Java runtime installer, extracted under its file name"},
+    {"--splash", "IMAGE", OptionKind::VALUE, false, nullptr,
+     "a splash screen (GIF, PNG or JPEG) shown before the\nVM starts, as java -splash:IMAGE shows it, until the\n"
+     "first window opens (default: the first jar's\nSplashScreen-Image)"},
     {"--data", "PATH", OptionKind::REPEATED, false, nullptr, "raw data for the Java side, stored as is (repeatable)"},
     {"--runtime", "DIR", OptionKind::VALUE, false, "A Java runtime carried inside the package:",
      "a runtime image (a directory with release and the JVM\nlibrary of the stub's system and bitness:\n"

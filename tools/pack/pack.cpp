@@ -27,6 +27,7 @@
 #include "package_limits.h"
 #include "progress.h"
 #include "runtime_image.h"
+#include "splash.h"
 #include "stub_image.h"
 
 namespace fs = std::filesystem;
@@ -287,9 +288,11 @@ PackResult pack(const PackOptions& options) {
   if (carries_java_side(o)) o.settings.push_back(Setting{JARS_ENTRY_KEY, carried.entry});
   // Only a Linux launcher reads UTF-8; any other stub, as Windows' do, Latin-1.
   const bool elf = stub.head.size() >= 4 && std::memcmp(stub.head.data(), "\x7F" "ELF", 4) == 0;
+  const Splash splash = find_splash(o, jars.jars, carried, elf, &result.warnings);
+  add_splash_settings(splash, &o.settings);
   settings_for_stub(&o.settings, !elf);
 
-  Plan plan = plan_blocks(o, jars.jars, target, main_class, carried);
+  Plan plan = plan_blocks(o, jars.jars, target, main_class, carried, splash);
   add_runtime_blocks(plan, runtime);
   add_tree_blocks(plan, app.files, BLOCK_APP);
   refuse_output_as_input(plan, o, stub, target);
@@ -297,7 +300,8 @@ PackResult pack(const PackOptions& options) {
   const int64_t size = check_package_size(static_cast<int64_t>(stub.image.size()), plan.blocks, stub.small);
   // After the size checks, as it reads the main class and its superclasses
   // whole. A Java side of the user's own starts the main class its own way.
-  if (with_classes && o.runtime_side.empty()) check_main_method(o.classes_dir, jars.jars, main_class);
+  if (with_classes && o.runtime_side.empty())
+    check_main_method(o.classes_dir, jars.jars, main_class, o.settings, &result.warnings);
 
   write_package(o, target, stub, names, plan, size, progress);
   result.block_count = static_cast<int32_t>(plan.blocks.size());

@@ -30,6 +30,7 @@ struct PackOptions {
   std::string files_dir;        // empty: none
   std::vector<NamedFile> files; // --file NAME=PATH
   std::string installer;        // empty: none
+  std::string splash;           // --splash IMAGE; empty: the first jar's SplashScreen-Image, if any
   std::vector<std::string> data;
   std::string runtime_dir;      // --runtime DIR; empty: none
   std::string app_dir;          // --app-dir DIR, the application's installation; empty: none

@@ -41,6 +41,9 @@ STORED_TEXT(library_marker, "/lib/");
 // its embedded search path; the directory is current while it loads all
 // the same, as on Windows, so a relative dependency resolves alike.
 STORED_TEXT(bin_dir_format, "%s/lib");
+// The runtime's splash screen library, beside the directory of its JVM
+// library (<home>/lib/server/libjvm.so: <home>/lib).
+STORED_TEXT(splash_library, "libsplashscreen.so");
 // HotSpot exports the thread dump undecorated.
 STORED_TEXT(dump_export, "JVM_DumpAllStacks");
 // Class 3: a library path with no /lib/ in it ("%s" the path).

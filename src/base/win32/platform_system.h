@@ -36,6 +36,9 @@ namespace platform_texts {
 STORED_TEXT(library_marker, "\\bin\\");
 // "%s": the runtime's home.
 STORED_TEXT(bin_dir_format, "%s\\bin");
+// The runtime's splash screen library, beside the directory of its JVM
+// library (<home>\bin\server\jvm.dll: <home>\bin).
+STORED_TEXT(splash_library, "splashscreen.dll");
 // The thread dump export, as a JVM library of the stub's bitness names it:
 // a 32-bit one exports it with its stdcall decoration, a 64-bit one plain
 // (x64 has one calling convention and no decoration).
