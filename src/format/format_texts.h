@@ -45,6 +45,7 @@ STORED_TEXT(key_splash_jar, settings_keys::splash_jar);
 STORED_TEXT(key_jars_entry, settings_keys::jars_entry);
 STORED_TEXT(key_runtime_entry, settings_keys::runtime_entry);
 STORED_TEXT(key_app_entry, settings_keys::app_entry);
+STORED_TEXT(key_options_file, settings_keys::options_file);
 STORED_TEXT(key_manifest_exports, settings_keys::manifest_exports);
 STORED_TEXT(key_manifest_opens, settings_keys::manifest_opens);
 STORED_TEXT(key_manifest_native_access, settings_keys::manifest_native_access);

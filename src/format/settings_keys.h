@@ -18,6 +18,9 @@ inline constexpr char private_runtime[] = "jre.path";
 inline constexpr char jvm_options[] = "jvm.options";
 inline constexpr char main_class[] = "main.class";
 inline constexpr char startup_archive[] = "startup.archive";
+// "off": the launcher reads no options file beside the executable, for a
+// package whose JVM options must not be changed where it is installed.
+inline constexpr char options_file[] = "options.file";
 // The cache entry of the jars a package carries whole: "sha256-" and the
 // hash of their content, written by hullpack.
 inline constexpr char jars_entry[] = "jars.entry";

@@ -119,6 +119,7 @@ STORED_TEXT(trace_heap, "vm heap mb=%s");
 STORED_TEXT(trace_extra, "vm options=%s");
 STORED_TEXT(trace_extra_option, "vm option[%d]=%S");
 STORED_TEXT(trace_launcher_option, "launcher option=%S");
+STORED_TEXT(trace_file_option, "vm file option[%d]=%S");
 STORED_TEXT(trace_java_command, "vm command=%S");
 STORED_TEXT(trace_vm_created, "java vm created");
 STORED_TEXT(trace_main_stack, "main thread stack KiB=%d");

@@ -24,6 +24,8 @@ namespace {
 JavaVMOption options[VM_OPTION_SLOTS];
 char* java_command;
 char* launcher_options[LAUNCHER_VM_OPTIONS];
+char* file_options[MAX_FILE_VM_OPTIONS];
+int32_t file_option_count;
 
 char* formatted_option(const char* stored_format8, const char16_t* value16) {
   char16_t* text = format_stored(stored_format8, value16);
@@ -201,6 +203,12 @@ void set_launcher_options(const char16_t* const* given16, int32_t count) {
   }
 }
 
+void set_file_options(const char16_t* const* given16, int32_t count) {
+  for (int32_t i = 0; i < file_option_count; ++i) tracked_free(file_options[i], __LINE__);
+  file_option_count = count < MAX_FILE_VM_OPTIONS ? count : MAX_FILE_VM_OPTIONS;
+  for (int32_t i = 0; i < file_option_count; ++i) file_options[i] = vm_option_text(given16[i]);
+}
+
 void set_java_command(const char16_t* main_class16, int32_t argc, char16_t** argv) {
   char16_t* head = format_stored(jvm_texts::java_command_format.bytes, main_class16);
   // Measured first and copied once: every argument may come, thousands of them.
@@ -242,6 +250,10 @@ char16_t* create_vm(const char16_t* jvm_path16, const char16_t* class_path16, co
     char16_t* error = nullptr;
     n = add_extra_options(n, extra_options16, exe_dir16, resource_dir16, home, &error);
     if (n < 0) return error;
+  }
+  for (int32_t i = 0; i < file_option_count; ++i) {
+    TRACE_STORED(jvm_texts::trace_file_option.bytes, i, file_options[i]);
+    options[n++] = {file_options[i], nullptr};
   }
   if (java_command != nullptr) {
     TRACE_STORED(jvm_texts::trace_java_command.bytes, java_command);

@@ -92,7 +92,7 @@ STORED_TEXT(why_switch, "--hull-no-archive");
 STORED_TEXT(why_setting, "startup.archive");
 STORED_TEXT(why_runtime, "the runtime makes none, or its version is unknown");
 STORED_TEXT(why_class_path, "a directory, or the run's own, on the class path");
-STORED_TEXT(why_options, "jvm.options says how to share, or rules an archive out");
+STORED_TEXT(why_options, "jvm.options or the options file says how to share, or rules an archive out");
 STORED_TEXT(why_no_base, "the runtime has no class-data archive of its own");
 STORED_TEXT(why_cache, "no cache");
 // The splash screen library's entries, as java's launcher calls them.

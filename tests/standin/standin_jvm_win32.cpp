@@ -890,6 +890,18 @@ extern "C" jint JNICALL standin_create_vm(JavaVM** pvm, void** penv, void* args)
   // Widened to 64 bits for the format: a long is 32 bits on 64-bit Windows too.
   log_line("hooks exit=0x%08llx abort=0x%08llx vfprintf=0x%08llx", pointer_value(exit_hook), pointer_value(abort_hook),
            pointer_value(vfprintf_hook));
+  // As HotSpot refuses a heap size it cannot read: its text through the
+  // print hook, naming the option, and JNI_EINVAL.
+  for (jint i = 0; i < a->nOptions; ++i) {
+    const char* s = a->options[i].optionString;
+    if (strncmp(s, "-Xmx", 4) != 0) continue;
+    size_t digits = strspn(s + 4, "0123456789");
+    const char* unit = s + 4 + digits;
+    if (digits > 0 && (*unit == 0 || (strchr("kKmMgGtT", *unit) && unit[1] == 0))) continue;
+    vm_print("Invalid maximum heap size: %s\n", s);
+    log_line("JNI_CreateJavaVM returns %d", JNI_EINVAL);
+    return JNI_EINVAL;
+  }
   if (script.create_result != 0) {
     log_line("JNI_CreateJavaVM returns %d", script.create_result);
     log_line("thread stack reserve=%llu", thread_stack_reserve());

@@ -16,6 +16,7 @@
 #include "pack.h"
 #include "package_limits.h"
 #include "stubs.h"
+#include "format/settings_keys.h"
 
 namespace {
 
@@ -127,7 +128,10 @@ constexpr const char* HELP =
     "  that is none of the inputs. It is written beside itself and renamed when\n"
     "  complete; an interrupted run removes the temporary file. When standard\n"
     "  error is a terminal, a run that takes more than a second shows its\n"
-    "  progress there on one updating line; otherwise it shows none.\n"
+    "  progress there on one updating line: a step that takes more than a\n"
+    "  second (--jlink's jdeps and jlink, reading the jars, an --app-dir or a\n"
+    "  --runtime image) its name and seconds, writing the bytes and blocks\n"
+    "  written; otherwise it shows none.\n"
     "\n"
     "OPTIONS\n"
     "  Every option also takes the form --option=VALUE, for a value that begins\n"
@@ -161,6 +165,8 @@ constexpr const char* HELP =
     "                     the VM aborts\n"
     "    startup.archive  off, dynamic or on (default):\n"
     "                     the start-up archive\n"
+    "    options.file     off: no options file beside the\n"
+    "                     executable (--no-options-file)\n"
     "    app.tag          shown in the trace\n"
     "  hullpack writes jars.entry, runtime.entry and app.entry itself. %RESDIR% is the run's\n"
     "  directory of extracted files, %EXEDIR% the executable's directory,\n"
@@ -370,6 +376,8 @@ hullpack::PackOptions pack_options(const CommandLine& c) {
   }
   for (const std::string& s : list_of(c, "--set")) o.settings.push_back(hullpack::parse_setting(s, "--set"));
   hullpack::append_jvm_options(&o.settings, list_of(c, "--java-options"));
+  if (given(c, "--no-options-file"))
+    o.settings.push_back(hullpack::make_setting(settings_keys::options_file, "off", "--no-options-file"));
   for (const std::string& f : list_of(c, "--file")) {
     auto [name, path] = split_item(f, "--file needs NAME=PATH", true);
     o.files.push_back({name, path});

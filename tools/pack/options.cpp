@@ -23,6 +23,9 @@ const Option OPTIONS[] = {
     {"--java-options", "TEXT", OptionKind::REPEATED, false, nullptr,
      "JVM options (-Dname=value -Xss2m), appended to the\njvm.options setting, a blank before each (repeatable, in\n"
      "order); split as that setting is: blanks separate,\n\"...\" keeps blanks; see SETTINGS"},
+    {"--no-options-file", nullptr, OptionKind::FLAG, false, nullptr,
+     "the launcher reads no options file beside the\nexecutable (sets options.file=off): for a package whose\n"
+     "JVM options must not be changed where it is installed"},
     {"--classes", "DIR", OptionKind::VALUE, false, nullptr,
      "classes and resources: *.class files become class records,\nevery other file a resource, named by relative path; each\n"
      "class is written after its superclass and interfaces"},

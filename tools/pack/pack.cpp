@@ -175,9 +175,13 @@ RuntimeImage carried_runtime(PackOptions& o, const Stub& stub, LinkedImage& link
     linked.dir = pattern + "/image";
     std::vector<std::string> inputs = o.jars;
     if (!o.classes_dir.empty()) inputs.insert(inputs.begin(), o.classes_dir);
-    jlink_image(inputs, o.add_modules, linked.dir);
+    {
+      StepProgress step(o.progress, "linking a Java runtime with jdeps and jlink");
+      jlink_image(inputs, o.add_modules, linked.dir);
+    }
     o.runtime_dir = linked.dir;
   }
+  StepProgress step(o.progress, "reading the runtime image " + o.runtime_dir);
   RuntimeImage image = read_runtime_image(o.runtime_dir, stub);
   runtime_settings(image, &o.settings, warnings);
   return image;
@@ -254,14 +258,20 @@ PackResult pack(const PackOptions& options) {
   if (!o.runtime_dir.empty() || o.jlink || !o.add_modules.empty()) runtime = carried_runtime(o, stub, linked, &runtime_warnings);
   PackResult result{0, 0, stub.warnings, {}};
   AppDir app;
-  if (!o.app_dir.empty()) app = carried_app_dir(o, stub, result);
+  if (!o.app_dir.empty()) {
+    StepProgress step(o.progress, "reading the application directory " + o.app_dir);
+    app = carried_app_dir(o, stub, result);
+  }
   JarPath jars;
   refuse_manifest_settings(o.settings);
-  if (!o.jars.empty()) jars = read_jar_path(o.jars, !lazy_jars(o));
-  if (!jars.jars.empty()) o.main_class = default_main_class(o, jars.jars);
   CarriedJars carried;
-  if (lazy_jars(o)) carried = carried_jars(o, target, jars, app);
-  else if (carries_java_side(o)) carried = carried_java_side(o);
+  {
+    StepProgress step(o.progress, "reading the jars");
+    if (!o.jars.empty()) jars = read_jar_path(o.jars, !lazy_jars(o));
+    if (!jars.jars.empty()) o.main_class = default_main_class(o, jars.jars);
+    if (lazy_jars(o)) carried = carried_jars(o, target, jars, app);
+    else if (carries_java_side(o)) carried = carried_java_side(o);
+  }
   const std::string main_class = class_settings(o, stub, carried);
   std::vector<std::string> manifest_warnings;
   if (!jars.jars.empty()) apply_main_manifest(o, stub, jars.jars, carried, main_class, &manifest_warnings);
