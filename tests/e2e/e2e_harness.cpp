@@ -102,6 +102,8 @@ RunResult run_exe(const std::string& exe, const std::vector<std::string>& args, 
   std::string e(err.begin(), err.end());
   size_t at = e.rfind("exit code=");
   if (at != std::string::npos) r.exit_code = std::strtoll(e.c_str() + at + 10, nullptr, 10);
+  // No exit code: Wine did not run the program; say what it printed.
+  if (at == std::string::npos) std::fprintf(stderr, "run_exe %s: no exit code; stderr: %s\n", exe.c_str(), e.c_str());
   r.err = e.substr(0, at);
   return r;
 }
