@@ -207,13 +207,16 @@ TEST(ManifestTest, MainSectionAsTheJdkReadsIt) {
 
 // The jar tool's jars: the main class from the first jar's manifest, its
 // Class-Path followed relative to the jar or by an absolute path (a cycle
-// back, a missing jar, a URL java ignores),
+// back, a missing jar, a URL java ignores, a relative file: URL, a name
+// escaped to its last letter),
 // and a class ordered after its supertype from another jar.
 TEST_F(JarsTest, ApplicationOfJarsWithClassPath) {
   make_jar(dir, dir / "app/app.jar",
            {{"app/Main.class", class_file("app/Main", "dep/Base")}},
            "Main-Class: app.Main\nClass-Path: lib/dep.jar lib/gone.jar " + (dir / "app/my%20lib/other.jar").string() +
-               " http://example.invalid/x.jar\n");
+               " http://example.invalid/x.jar file:lib/rel.jar lib/pc.ja%72\n");
+  make_jar(dir, dir / "app/lib/rel.jar", {{"rel/r.properties", "r=1\n"}}, "Created-By: test\n");
+  make_jar(dir, dir / "app/lib/pc.jar", {{"pc/p.properties", "p=1\n"}}, "Created-By: test\n");
   make_jar(dir, dir / "app/lib/dep.jar", {{"dep/Base.class", class_file("dep/Base")}},
            "Class-Path: ../app.jar\n");
   make_jar(dir, dir / "app/my lib/other.jar", {{"other/conf/o.properties", "x=1\n"}}, "Created-By: test\n");
@@ -225,7 +228,9 @@ TEST_F(JarsTest, ApplicationOfJarsWithClassPath) {
   EXPECT_EQ(listing(records(&main_class)),
             "B dep/Base.class\n"
             "B app/Main.class\n"
-            "b other/conf/o.properties\n");
+            "b other/conf/o.properties\n"
+            "b rel/r.properties\n"
+            "b pc/p.properties\n");
   EXPECT_EQ(main_class, "app.Main");
   ASSERT_EQ(result.warnings.size(), 2u);
   EXPECT_NE(result.warnings[0].find("lib/gone.jar"), std::string::npos) << result.warnings[0];
