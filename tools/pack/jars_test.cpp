@@ -350,6 +350,18 @@ TEST_F(JarsTest, Refusals) {
     bytes[at + 5 + 4] ^= 0x01;  // inside the deflated data that follows the local header's name
     write_file(dir / "crc.jar", bytes);
   }
+  // A manifest one byte over what hullpack holds of one.
+  make_zip(dir / "held.jar", {{"META-INF/MANIFEST.MF", "Main-Class: m.Main\nX: " + std::string(MAX_HELD_ENTRY - 22, 'x') + "\n"},
+                              {"m/Main.class", main}});
+  // An entry whose headers say 500 bytes and which inflates to 1000, its
+  // checksum the checksum of those 1000.
+  make_zip(dir / "sizes.jar", {{"m/Main.class", main}, {"s.txt", std::string(1000, 's')}});
+  {
+    std::string bytes = read_text(dir / "sizes.jar");
+    size_t local = bytes.find("s.txt"), central = bytes.find("s.txt", local + 1);
+    for (size_t at : {local - 30 + 22, central - 46 + 24}) bytes.replace(at, 4, std::string("\xf4\x01\0\0", 4));
+    write_file(dir / "sizes.jar", bytes);
+  }
   const struct {
     const char* jar;
     int code;
@@ -360,6 +372,8 @@ TEST_F(JarsTest, Refusals) {
       {"absolute.jar", EXIT_INPUT, "\"/etc/evil.txt\""},
       {"text.jar", EXIT_INPUT, "text.jar"},
       {"crc.jar", EXIT_INPUT, "crc.jar"},
+      {"held.jar", EXIT_INPUT, "inflates to more than 16 MiB"},
+      {"sizes.jar", EXIT_INPUT, "it inflates to 1000 bytes, its directory says 500"},
       {"missing.jar", EXIT_INPUT, "cannot find the jar"},
       {"nomain.jar", EXIT_CLASSES, "no main class"},
   };
