@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -179,12 +182,33 @@ TEST_F(PosixCache, ARootThatIsNotTheUsersAloneIsNotUsed) {
   };
   const char* home = getenv("HOME");
   std::string saved_home = home ? home : "";
+  std::string unmounted;
+  // `check` in a child whose own mount namespace has the root bound
+  // read-only: 0 when it held, 1 when not, 2 when there is no namespace.
+  const auto read_only_child = [this](const std::function<bool()>& check) {
+    pid_t child = fork();
+    if (child == 0) {
+      bool mounted = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                     mount(root.c_str(), root.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                     mount(nullptr, root.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+      _exit(!mounted ? 2 : check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  };
   for (const auto& c : cases) {
     c.make();
     std::string why;
-    // Root may write anywhere: a read-only root only shows for other users.
+    // Root may write anywhere: for root the root is made read-only by a
+    // mount of its own, in a mount namespace of a child's own.
     if (std::string(c.what) == "read-only" && geteuid() == 0) {
-      chmod(root.c_str(), 0700);
+      int code = read_only_child([&] {
+        std::string got = provide(ENTRY, &why);
+        return got.empty() && why.find(c.why) != std::string::npos;
+      });
+      if (code == 2) unmounted = "no mount namespace here for the read-only row (unshare is refused)";
+      else EXPECT_EQ(code, 0) << c.what << ": used, or refused for another reason";
     } else {
       EXPECT_EQ(provide(ENTRY, &why), "") << c.what;
       EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
@@ -194,6 +218,7 @@ TEST_F(PosixCache, ARootThatIsNotTheUsersAloneIsNotUsed) {
     setenv("HOME", saved_home.c_str(), 1);
     system(("chmod -R u+w '" + work + "/cache' 2>/dev/null; rm -rf '" + work + "/cache' '" + work + "/other'").c_str());
   }
+  if (!unmounted.empty()) GTEST_SKIP() << unmounted;
 }
 
 // One removal per start at most: the old entry no run holds, or an old
