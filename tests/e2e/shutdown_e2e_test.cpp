@@ -44,7 +44,7 @@ std::string copy_in(const std::string& dir, const std::string& program) {
 std::string wine_temp(const std::string& probe) {
   RunResult r = run_exe(probe, {"temp"});
   std::string t = r.out.substr(0, r.out.find_first_of("\r\n"));
-  EXPECT_EQ(t.back(), '\\') << r.out;
+  EXPECT_TRUE(!t.empty() && t.back() == '\\') << r.out << r.err;
   return t;
 }
 

@@ -263,15 +263,22 @@ TEST_P(Archive, TheFirstRunDoesNotWaitForTheAssembly) {
   EXPECT_EQ(sh("ls cache/hull/archive-*/archive.aot >/dev/null 2>&1"), 0);
 }
 
-// A double quote in the executable's directory, which the copy's command
-// line could not carry as one word: the run records and ends as java does,
-// and no copy starts.
+// A double quote in the executable's directory, or a backslash at the end
+// of its name, which would escape the closing quote: the copy's command
+// line could not carry the path as one word, so the run records and ends
+// as java does, and no copy starts.
 TEST_P(Archive, NoCopyStartsForAPathItsCommandLineCannotCarry) {
   if (!aot_row()) GTEST_SKIP() << "the ahead-of-time cache wants a runtime of feature 25 or later";
-  ASSERT_EQ(sh("rm -rf 'q\"d' && mkdir 'q\"d' && cp app 'q\"d/app'"), 0);
-  std::string out = traced_run("a quote in its path", "'q\"d/app'");
-  EXPECT_NE(out.find("!start-up archive: the VM records "), std::string::npos) << out;
-  EXPECT_EQ(out.find("!start-up archive: assembly started"), std::string::npos) << out;
+  ASSERT_EQ(sh("rm -rf 'q\"d' bs && mkdir 'q\"d' bs && cp app 'q\"d/app' && cp app 'bs/app\\'"), 0);
+  for (const char* program : {"q\"d/app", "bs/app\\"}) {
+    SCOPED_TRACE(program);
+    SetUp();
+    std::string out = traced_run(program, quote(program));
+    EXPECT_NE(out.find("!start-up archive: the VM records "), std::string::npos) << out;
+    EXPECT_EQ(out.find("!start-up archive: assembly started"), std::string::npos) << out;
+    // Not tried either: a copy that could not start would leave its log.
+    EXPECT_NE(sh("ls cache/hull/archive-*/assembly.log >/dev/null 2>&1"), 0);
+  }
 }
 
 // Two first runs at once both run as java does and leave one archive, which

@@ -78,13 +78,14 @@ int hex_digit(char c) {
 }
 
 // A Class-Path URL resolved as the JDK resolves it against a jar's file
-// URL: a path relative to the jar's directory, an absolute path, or an
-// absolute file: URL's path; empty for another scheme, which it ignores.
+// URL: a path relative to the jar's directory, an absolute path, or a
+// file: URL's path, which is relative too when it does not start with a
+// slash (the JDK reads a URL of the context's scheme so); empty for
+// another scheme, which it ignores.
 std::string class_path_file(const std::string& url) {
   std::string s = url;
   if (starts_with(lower(s), "file:")) {
     s = s.substr(5);
-    if (!starts_with(s, "/")) return "";
   } else if (s.find(':') != std::string::npos && s.find(':') < s.find('/')) {
     return "";  // another scheme
   }

@@ -255,13 +255,16 @@ TEST(ManifestTest, ModulePairsAsJavaSplitsTheValue) {
 
 // The jar tool's jars: the main class from the first jar's manifest, its
 // Class-Path followed relative to the jar or by an absolute path (a cycle
-// back, a missing jar, a URL java ignores),
+// back, a missing jar, a URL java ignores, a relative file: URL, a name
+// escaped to its last letter),
 // and a class ordered after its supertype from another jar.
 TEST_F(JarsTest, ApplicationOfJarsWithClassPath) {
   make_jar(dir, dir / "app/app.jar",
            {{"app/Main.class", class_file("app/Main", "dep/Base")}},
            "Main-Class: app.Main\nClass-Path: lib/dep.jar lib/gone.jar " + (dir / "app/my%20lib/other.jar").string() +
-               " http://example.invalid/x.jar\n");
+               " http://example.invalid/x.jar file:lib/rel.jar lib/pc.ja%72\n");
+  make_jar(dir, dir / "app/lib/rel.jar", {{"rel/r.properties", "r=1\n"}}, "Created-By: test\n");
+  make_jar(dir, dir / "app/lib/pc.jar", {{"pc/p.properties", "p=1\n"}}, "Created-By: test\n");
   make_jar(dir, dir / "app/lib/dep.jar", {{"dep/Base.class", class_file("dep/Base")}},
            "Class-Path: ../app.jar\n");
   make_jar(dir, dir / "app/my lib/other.jar", {{"other/conf/o.properties", "x=1\n"}}, "Created-By: test\n");
@@ -273,7 +276,9 @@ TEST_F(JarsTest, ApplicationOfJarsWithClassPath) {
   EXPECT_EQ(listing(records(&main_class)),
             "B dep/Base.class\n"
             "B app/Main.class\n"
-            "b other/conf/o.properties\n");
+            "b other/conf/o.properties\n"
+            "b rel/r.properties\n"
+            "b pc/p.properties\n");
   EXPECT_EQ(main_class, "app.Main");
   ASSERT_EQ(result.warnings.size(), 2u);
   EXPECT_NE(result.warnings[0].find("lib/gone.jar"), std::string::npos) << result.warnings[0];
@@ -393,6 +398,18 @@ TEST_F(JarsTest, Refusals) {
     bytes[at + 5 + 4] ^= 0x01;  // inside the deflated data that follows the local header's name
     write_file(dir / "crc.jar", bytes);
   }
+  // A manifest one byte over what hullpack holds of one.
+  make_zip(dir / "held.jar", {{"META-INF/MANIFEST.MF", "Main-Class: m.Main\nX: " + std::string(MAX_HELD_ENTRY - 22, 'x') + "\n"},
+                              {"m/Main.class", main}});
+  // An entry whose headers say 500 bytes and which inflates to 1000, its
+  // checksum the checksum of those 1000.
+  make_zip(dir / "sizes.jar", {{"m/Main.class", main}, {"s.txt", std::string(1000, 's')}});
+  {
+    std::string bytes = read_text(dir / "sizes.jar");
+    size_t local = bytes.find("s.txt"), central = bytes.find("s.txt", local + 1);
+    for (size_t at : {local - 30 + 22, central - 46 + 24}) bytes.replace(at, 4, std::string("\xf4\x01\0\0", 4));
+    write_file(dir / "sizes.jar", bytes);
+  }
   const struct {
     const char* jar;
     int code;
@@ -403,6 +420,8 @@ TEST_F(JarsTest, Refusals) {
       {"absolute.jar", EXIT_INPUT, "\"/etc/evil.txt\""},
       {"text.jar", EXIT_INPUT, "text.jar"},
       {"crc.jar", EXIT_INPUT, "crc.jar"},
+      {"held.jar", EXIT_INPUT, "inflates to more than 16 MiB"},
+      {"sizes.jar", EXIT_INPUT, "it inflates to 1000 bytes, its directory says 500"},
       {"missing.jar", EXIT_INPUT, "cannot find the jar"},
       {"nomain.jar", EXIT_CLASSES, "no main class"},
   };

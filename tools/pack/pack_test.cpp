@@ -168,6 +168,7 @@ TEST_F(PackTest, JavaMinFromTheClasses) {
       {65, 52, {"java.min=11"}, "11", "java.min=11 is below what the classes need: the class \"demo.Main\" (class "
                                       "file version 65) needs Java 21"},
       {65, 52, {"java.min=1.8"}, "1.8", "needs Java 21"},
+      {65, 52, {"java.min=21"}, "21", ""},
       {65, 52, {"java.min=22"}, "22", ""},
       {65, 52, {"java.max=17"}, "21", "java.max=17 admits no runtime the classes can run on"},
       {52, 52, {"heap.mb=50%"}, "(none)", "heap.mb=50% is a share of the memory, which Java 10 and later take"},

@@ -121,6 +121,7 @@ TEST(PeImage, CertificateTableIsDroppedOnlyFromTheEnd) {
       {"at the end", signed_image(end, 1480, ""), true, true},
       {"padded after", signed_image(end, 1484, std::string(4, '\0')), true, true},
       {"data after", signed_image(end, 1480, "more"), false, false},
+      {"eight zeros after", signed_image(end, 1480, std::string(8, '\0')), false, false},
       {"inside the image", signed_image(end - 4096, 1480, ""), false, false},
       {"past the end", signed_image(end, 1480, "") /* resized below */, false, false},
   };
