@@ -105,6 +105,7 @@ STORED_TEXT(uncaught_exception, "50 The application ended with an uncaught Java 
 STORED_TEXT(agent_failed,
             "54 The application's Java agent (the Launcher-Agent-Class of its jar) could not be started: error "
             "loading java agent in %s.");
+STORED_TEXT(agent_failed_java, "error loading java agent in %s\n");
 STORED_TEXT(no_loader, "97 The package is badly assembled: its Java class loader cannot be found.");
 STORED_TEXT(too_many_options,
             "98 The package is badly assembled: its settings give %d JVM options, and at most 94 are "

@@ -2,6 +2,8 @@
 
 #include <jni.h>
 
+#include <cstdio>
+
 #include "base/memory.h"
 #include "base/platform.h"
 #include "base/stored.h"
@@ -50,6 +52,14 @@ char16_t* start_launcher_agent(const char16_t* jar16) {
   // java.instrument has printed the agent's exception; java says which
   // jar and ends the run.
   env->ExceptionClear();
+  if (ENDS_AS_JAVA) {
+    char16_t* line = format_stored(jvm_texts::agent_failed_java.bytes, jar16);
+    char* line8 = utf8_text(line);
+    fputs(line8, stderr);
+    fflush(stderr);
+    tracked_free(line8, __LINE__);
+    tracked_free(line, __LINE__);
+  }
   int32_t leaf = find_last_16(jar16, PATH_SEPARATOR_TEXT) + 1;
   return format_stored(jvm_texts::agent_failed.bytes, jar16 + leaf);
 }

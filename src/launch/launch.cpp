@@ -58,6 +58,7 @@
 #include "launch/command_line.h"
 #include "launch/launch_texts.h"
 #include "launch/main_manifest.h"
+#include "jvm/launcher_agent.h"
 #include "launch/options_file.h"
 #include "launch/options_file_texts.h"
 #include "launch/shutdown.h"
@@ -276,11 +277,13 @@ static void release_image() {
 }
 
 // Where a run ends as java's (ENDS_AS_JAVA): after an uncaught exception,
-// whose trace the thread's handler printed, and a VM that would not start
-// and said why, java's status and no report.
+// whose trace the thread's handler printed, an agent that failed, whose
+// line java's words were, and a VM that would not start and said why,
+// java's status and no report.
 static bool ended_as_java() {
   int32_t number = leading_number(error);
-  return ENDS_AS_JAVA && (number == UNCAUGHT_NUMBER || (number == NOT_CREATED_NUMBER && vm_has_spoken));
+  return ENDS_AS_JAVA && (number == UNCAUGHT_NUMBER || number == AGENT_FAILED_NUMBER ||
+                          (number == NOT_CREATED_NUMBER && vm_has_spoken));
 }
 
 // The user's arguments, for the stages on the VM's thread.

@@ -411,10 +411,10 @@ TEST_F(Equivalence, JarsOfTheirOwnLayoutRunAsUnderJava) {
 // What java -jar reads from the main jar's manifest for the VM, one jar per
 // attribute, each against java -jar on 17 and on 25 (whose rows are left
 // out where it is not installed): standard output and error byte for byte
-// and the exit code, on the first run and the next. A failing agent is
-// java's error path, the one place the two differ by design: java.instrument
-// prints the same trace, short of the frames of java's own launcher, and
-// the report, with java's words, takes the place of java's last line.
+// and the exit code, on the first run and the next. A failing agent ends as
+// under java, with 1: java.instrument prints the same trace, short of the
+// frames of java's own launcher, and java's last line names the jar where
+// the package runs it from.
 TEST_F(Equivalence, TheMainJarsManifestActsAsUnderJavaJar) {
   const std::string jdk17 = JAVA_HOME_PATH, jdk25 = "/usr/lib/jvm/temurin-25-jdk-amd64";
   const bool have25 = exists(jdk25 + "/bin/java");
@@ -437,8 +437,8 @@ TEST_F(Equivalence, TheMainJarsManifestActsAsUnderJavaJar) {
       {"native", true, "no such library\n", 0, 0},
       {"agent", false, "agentmain [] redefine true\nmain, the agent saw it load: true\nclass path entries: 1\n", 0, 0},
       {"agent", true, "agentmain [] redefine true\nmain, the agent saw it load: true\nclass path entries: 1\n", 0, 0},
-      {"badagent", false, "", 1, 54},
-      {"badagent", true, "", 1, 54},
+      {"badagent", false, "", 1, 1},
+      {"badagent", true, "", 1, 1},
   };
   int serial = 0;
   for (const auto& c : cases) {
@@ -471,17 +471,16 @@ TEST_F(Equivalence, TheMainJarsManifestActsAsUnderJavaJar) {
         EXPECT_EQ(hull_err, err) << what << " " << run;
         continue;
       }
-      // Each line java.instrument printed is java's; java's last line is in
-      // the report's message, which comes last with its explanation.
+      // Each line java.instrument printed is java's, and java's last line
+      // ends the run, naming the jar where the package runs it from.
       const std::string java_last = err.substr(err.rfind('\n', err.size() - 2) + 1);
       EXPECT_EQ(java_last, std::string("error loading java agent in ") + c.jar + ".jar\n") << what << err;
-      const size_t report_at = hull_err.find("Equivalence (app): " + std::to_string(c.hull_exit) + " ");
+      const size_t report_at = hull_err.rfind("error loading java agent in ");
       ASSERT_NE(report_at, std::string::npos) << what << hull_err;
-      EXPECT_TRUE(report_at == 0 || hull_err[report_at - 1] == '\n') << what << hull_err;
-      const std::string report = hull_err.substr(report_at);
-      const std::string message = report.substr(0, report.find('\n'));
-      EXPECT_NE(message.find(java_last.substr(0, java_last.size() - 1)), std::string::npos) << what << report;
-      EXPECT_EQ(count_of(report, "\n"), 3u) << what << report;
+      const std::string last = hull_err.substr(report_at);
+      EXPECT_EQ(last.substr(last.size() - std::string(c.jar).size() - 6), "/" + std::string(c.jar) + ".jar\n")
+          << what << hull_err;
+      EXPECT_EQ(count_of(last, "\n"), 1u) << what << hull_err;
       EXPECT_NE(hull_err.find("Caused by: java.lang.IllegalStateException: the agent refuses\n"), std::string::npos)
           << what << hull_err;
       for (size_t at = 0, end; (end = hull_err.find('\n', at)) < report_at; at = end + 1) {
