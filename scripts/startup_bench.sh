@@ -174,6 +174,11 @@ if [ -d /usr/share/maven/lib ]; then
     -Dmaven.multiModuleProjectDirectory=. org.codehaus.plexus.classworlds.launcher.Launcher -v
 fi
 
+if [ -f /usr/share/java/jython.jar ]; then
+  "$pack" --linux --out "$work/jython" --name Jython --jar /usr/share/java/jython.jar >/dev/null
+  row "Jython -c" -- ./jython -c 'print 6*7' -- java -jar /usr/share/java/jython.jar -c 'print 6*7'
+fi
+
 # The first run with an empty cache (the jars written, the classes listed,
 # the archive assembled after it) against java itself, on 17 and 25.
 for home in /usr/lib/jvm/java-17-openjdk-amd64 /usr/lib/jvm/temurin-25-jdk-amd64; do

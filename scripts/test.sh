@@ -29,14 +29,19 @@ done
 summary=()
 passed=0
 failed=0
+skipped=0
+# count NAME TOTAL FAILED [SKIPPED]: a skipped test is counted apart, never
+# as passed.
 count() {
-  passed=$((passed + $2 - $3))
+  local skip=${4:-0}
+  passed=$((passed + $2 - $3 - skip))
   failed=$((failed + $3))
-  summary+=("$(printf '%-6s %s passed, %s failed' "$1" "$(($2 - $3))" "$3")")
+  skipped=$((skipped + skip))
+  summary+=("$(printf '%-6s %s passed, %s failed, %s skipped' "$1" "$(($2 - $3 - skip))" "$3" "$skip")")
 }
 # suite NAME TREE [CTEST ARGUMENTS...]
 suite() {
-  local name=$1 tree=$2 log=$2/Testing/test-sh.log rc line total bad
+  local name=$1 tree=$2 log=$2/Testing/test-sh.log rc line total bad skip
   shift 2
   mkdir -p "$tree/Testing"
   set +e
@@ -48,7 +53,9 @@ suite() {
   bad=$(sed -n 's/.*, \([0-9]*\) tests\? failed.*/\1/p' <<<"$line")
   if [ -z "$total" ]; then total=1 bad=1; fi
   if [ "$rc" -ne 0 ] && [ "$bad" -eq 0 ]; then bad=1; fi
-  count "$name" "$total" "$bad"
+  # ctest counts a skipped test among the passed and lists it apart.
+  skip=$(sed -n '/The following tests did not run:/,/^$/p' "$log" | grep -c '(Skipped)$' || true)
+  count "$name" "$total" "$bad" "$skip"
   if [ "$bad" -gt 0 ]; then
     summary+=("       failed: $(sed -n '/The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \(.*\) (.*)$/\1/p' "$log" | tr '\n' ' ')")
   fi
@@ -80,5 +87,5 @@ fuzz_suite
 echo
 echo "summary:"
 printf '  %s\n' "${summary[@]}"
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

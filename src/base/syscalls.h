@@ -70,3 +70,7 @@ Handle start_process(const char16_t* command_line16, bool own_session = false);
 // priority, so runs the user starts meanwhile come first. Never waited for.
 bool start_detached(const char16_t* command_line16, const char16_t* output16);
 char16_t* system_error_text();
+// Runs `body` on a new thread whose stack is `stack_bytes` (0: the
+// system's default), reserved and not committed, and waits for it to end;
+// false when no thread could be started (`body` has not run then).
+bool run_on_new_thread(void (*body)(void* argument), void* argument, int64_t stack_bytes);

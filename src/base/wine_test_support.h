@@ -63,9 +63,14 @@ inline std::u16string fresh_temp_dir(const std::string& name) {
   static int serial = 0;
   std::u16string dir = temp_dir();
   if (dir.empty() || dir.back() != u'\\') dir += u'\\';
-  dir += u16("hull_" + name + "_" + std::to_string(_getpid()) + "_" + std::to_string(++serial));
-  std::error_code ec;
-  return std::filesystem::create_directory(std::filesystem::path(w(dir)), ec) ? dir : std::u16string();
+  // Wine reuses small process ids, and the prefix's temporary directory
+  // outlives the process: a name an earlier run left is passed over.
+  for (int tries = 0; tries < 1000; ++tries) {
+    std::u16string candidate = dir + u16("hull_" + name + "_" + std::to_string(_getpid()) + "_" + std::to_string(++serial));
+    std::error_code ec;
+    if (std::filesystem::create_directory(std::filesystem::path(w(candidate)), ec)) return candidate;
+  }
+  return std::u16string();
 }
 
 // A Windows path as the Unix path Wine keeps it under, or "".

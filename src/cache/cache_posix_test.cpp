@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -115,6 +118,19 @@ TEST_F(PosixCache, ADamagedEntryIsReplaced) {
          symlink((work + "/elsewhere").c_str(), e.c_str());
        }},
       {"an empty directory", [](const std::string& e) { system(("rm -rf '" + e + "'/*  '" + e + "'/.hull-entry").c_str()); }},
+      {"open to others", [](const std::string& e) { chmod(e.c_str(), 0755); }},
+      {"a file one byte longer", [](const std::string& e) { write_text(e + "/app.jar", std::string("PK\x03\x04 a jar!", 12)); }},
+      // A link whose target's name is as long as the file it stands for.
+      {"a link of the file's size", [this](const std::string& e) {
+         unlink((e + "/app.jar").c_str());
+         write_text(work + "/vi", std::string("PK\x03\x04 a jar", 11));
+         symlink("../../../vi", (e + "/app.jar").c_str());
+       }},
+      {"a link for the record", [this](const std::string& e) {
+         unlink((e + "/.hull-entry").c_str());
+         write_text(work + "/victim", "11 app.jar\n12 hull-boot.jar\n");
+         symlink((work + "/victim").c_str(), (e + "/.hull-entry").c_str());
+       }},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(provide(), entry) << c.what;
@@ -123,7 +139,10 @@ TEST_F(PosixCache, ADamagedEntryIsReplaced) {
     struct stat s;
     ASSERT_EQ(lstat(entry.c_str(), &s), 0) << c.what;
     EXPECT_TRUE(S_ISDIR(s.st_mode)) << c.what;
+    EXPECT_EQ(s.st_mode & 0777, 0700u) << c.what;
     EXPECT_EQ(read_text(entry + "/.hull-entry"), "11 app.jar\n12 hull-boot.jar\n") << c.what;
+    ASSERT_EQ(lstat((entry + "/.hull-entry").c_str(), &s), 0) << c.what;
+    EXPECT_TRUE(S_ISREG(s.st_mode)) << c.what;
     ASSERT_EQ(lstat((entry + "/app.jar").c_str(), &s), 0) << c.what;
     EXPECT_TRUE(S_ISREG(s.st_mode)) << c.what;
     EXPECT_EQ(s.st_size, 11) << c.what;
@@ -131,7 +150,7 @@ TEST_F(PosixCache, ADamagedEntryIsReplaced) {
     if (exists(work + "/elsewhere")) {
       EXPECT_EQ(read_text(work + "/elsewhere/keep"), "kept");
     }
-    system(("rm -rf '" + root + "' '" + work + "/elsewhere' '" + work + "/victim'").c_str());
+    system(("rm -rf '" + root + "' '" + work + "/elsewhere' '" + work + "/victim' '" + work + "/vi'").c_str());
   }
 }
 
@@ -163,12 +182,33 @@ TEST_F(PosixCache, ARootThatIsNotTheUsersAloneIsNotUsed) {
   };
   const char* home = getenv("HOME");
   std::string saved_home = home ? home : "";
+  std::string unmounted;
+  // `check` in a child whose own mount namespace has the root bound
+  // read-only: 0 when it held, 1 when not, 2 when there is no namespace.
+  const auto read_only_child = [this](const std::function<bool()>& check) {
+    pid_t child = fork();
+    if (child == 0) {
+      bool mounted = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                     mount(root.c_str(), root.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                     mount(nullptr, root.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+      _exit(!mounted ? 2 : check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  };
   for (const auto& c : cases) {
     c.make();
     std::string why;
-    // Root may write anywhere: a read-only root only shows for other users.
+    // Root may write anywhere: for root the root is made read-only by a
+    // mount of its own, in a mount namespace of a child's own.
     if (std::string(c.what) == "read-only" && geteuid() == 0) {
-      chmod(root.c_str(), 0700);
+      int code = read_only_child([&] {
+        std::string got = provide(ENTRY, &why);
+        return got.empty() && why.find(c.why) != std::string::npos;
+      });
+      if (code == 2) unmounted = "no mount namespace here for the read-only row (unshare is refused)";
+      else EXPECT_EQ(code, 0) << c.what << ": used, or refused for another reason";
     } else {
       EXPECT_EQ(provide(ENTRY, &why), "") << c.what;
       EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
@@ -178,6 +218,7 @@ TEST_F(PosixCache, ARootThatIsNotTheUsersAloneIsNotUsed) {
     setenv("HOME", saved_home.c_str(), 1);
     system(("chmod -R u+w '" + work + "/cache' 2>/dev/null; rm -rf '" + work + "/cache' '" + work + "/other'").c_str());
   }
+  if (!unmounted.empty()) GTEST_SKIP() << unmounted;
 }
 
 // One removal per start at most: the old entry no run holds, or an old
@@ -187,23 +228,29 @@ TEST_F(PosixCache, APruneTakesOnlyWhatIsUnusedAndUnheld) {
   const std::string young = root + "/sha256-11111111111111111111111111111111";
   const std::string leftover = root + "/.tmp-99-1";
   const std::string stranger = root + "/notes";
+  // A damaged entry: its age is its directory's.
+  const std::string recordless = root + "/sha256-44444444444444444444444444444444";
   ASSERT_EQ(provide(), entry);
-  for (const std::string& d : {old_entry, young, leftover, stranger}) {
+  for (const std::string& d : {old_entry, young, leftover, stranger, recordless}) {
     mkdir(d.c_str(), 0700);
     write_text(d + "/.hull-entry", "1 a.jar\n");
     write_text(d + "/a.jar", "a");
   }
-  for (const std::string& d : {old_entry, leftover, stranger, entry}) {
+  unlink((recordless + "/.hull-entry").c_str());
+  for (const std::string& d : {old_entry, leftover, stranger, entry, recordless}) {
     age_days(d + "/.hull-entry", 40);
     age_days(d, 40);
   }
   char16_t* root16 = utf16_text(root.c_str());
   char16_t* keep16 = utf16_text(ENTRY8.c_str());
   cache_prune(root16, keep16);
+  EXPECT_EQ(int(!exists(old_entry)) + int(!exists(leftover)) + int(!exists(recordless)), 1) << "one per call";
+  cache_prune(root16, keep16);
   cache_prune(root16, keep16);
   cache_prune(root16, keep16);
   EXPECT_FALSE(exists(old_entry));
   EXPECT_FALSE(exists(leftover));
+  EXPECT_FALSE(exists(recordless));
   EXPECT_TRUE(exists(young + "/a.jar"));
   EXPECT_TRUE(exists(stranger + "/a.jar"));
   EXPECT_TRUE(exists(entry + "/app.jar"));
@@ -216,6 +263,38 @@ TEST_F(PosixCache, APruneTakesOnlyWhatIsUnusedAndUnheld) {
   cache_prune(root16, keep16);
   EXPECT_TRUE(exists(old_entry + "/.hull-entry"));
   tracked_free(record16, __LINE__);
+  // An old entry another run uses: renewed by the use, and held by it, so
+  // that aged once more a prune leaves it.
+  const char16_t used16[] = u"sha256-33333333333333333333333333333333";
+  const std::string used = root + "/sha256-33333333333333333333333333333333";
+  mkdir(used.c_str(), 0700);
+  write_text(used + "/app.jar", std::string("PK\x03\x04 a jar", 11));
+  write_text(used + "/hull-boot.jar", std::string("PK the side", 12));
+  write_text(used + "/.hull-entry", "11 app.jar\n12 hull-boot.jar\n");
+  struct stat s;
+  ASSERT_EQ(stat(used.c_str(), &s), 0);
+  ino_t inode = s.st_ino;
+  age_days(used + "/.hull-entry", 30);
+  ASSERT_EQ(provide(used16), used);
+  ASSERT_EQ(stat((used + "/.hull-entry").c_str(), &s), 0);
+  EXPECT_LT(time(nullptr) - s.st_mtime, 3600) << "renewed";
+  ASSERT_EQ(stat(used.c_str(), &s), 0);
+  EXPECT_EQ(s.st_ino, inode) << "used as it was";
+  age_days(used + "/.hull-entry", 40);
+  age_days(used, 40);
+  // A directory a VM is still writing, two hours old: its run holds it.
+  char16_t* why16 = nullptr;
+  char16_t* writing16 = cache_begin_file(&why16);
+  ASSERT_NE(writing16, nullptr);
+  std::string writing = utf8_text(writing16);
+  struct timeval hours_ago[2] = {};
+  hours_ago[0].tv_sec = hours_ago[1].tv_sec = time(nullptr) - 2 * 3600;
+  lutimes(writing.c_str(), hours_ago);
+  for (int i = 0; i < 3; ++i) cache_prune(root16, keep16);
+  EXPECT_TRUE(exists(used + "/app.jar"));
+  EXPECT_TRUE(exists(writing));
+  cache_drop_file(writing16);
+  tracked_free(writing16, __LINE__);
   tracked_free(root16, __LINE__);
   tracked_free(keep16, __LINE__);
 }

@@ -37,7 +37,8 @@ bool stale(const char16_t* path16, const char16_t* name16) {
   // replaces; its age is the directory's.
   int32_t age = file_age_hours(record);
   if (age < 0) age = file_age_hours(path16);
-  bool old = age > CACHE_UNUSED_DAYS * 24 && entry_unheld(record);
+  // No run holds an entry without a record: none can take it.
+  bool old = age > CACHE_UNUSED_DAYS * 24 && (plain_file_size(record) < 0 || entry_unheld(record));
   tracked_free(record, __LINE__);
   return old;
 }

@@ -251,8 +251,9 @@ TEST_F(PosixControl, RequestsLeaveNoMemoryBehind) {
 }
 
 // Objects of a run's names made by someone else first, as a squatter
-// would, to answer in the launcher's name: one open to others (0666,
-// even this user's own) or one of another user is refused before anything
+// would, to answer in the launcher's name: one open to others (0666 or
+// 0640, even this user's own), something other than the object (a FIFO) or
+// one of another user is refused before anything
 // is sent, and names the object it refuses.
 void make_object_as(ChannelObject o, const std::u16string& run, mode_t mode) {
   std::string name = object_name(o, run);
@@ -272,19 +273,36 @@ void make_object_as(ChannelObject o, const std::u16string& run, mode_t mode) {
 }
 
 TEST_F(PosixControl, ASquattersObjectsAreRefusedByName) {
-  for (int foreign = CHANNEL_BLOCK; foreign <= CHANNEL_ANSWER_EVENT; ++foreign) {
-    std::u16string run = fresh_run_name();
-    for (int o = CHANNEL_BLOCK; o <= CHANNEL_ANSWER_EVENT; ++o)
-      make_object_as(ChannelObject(o), run, o == foreign ? 0666 : 0600);
-    // A squatter that holds the block as served, as a live launcher does.
-    int fd = shm_open(object_name(CHANNEL_BLOCK, run).c_str(), O_RDWR, 0);
-    ASSERT_TRUE(take_serving_lock(fd));
-    char16_t answer[CONTROL_TEXT_UNITS];
-    ChannelObject refused = CHANNEL_ANSWER_EVENT;
-    EXPECT_EQ(ASK_FOREIGN, ask_launcher(run.c_str(), u"whoami", answer, 200, &refused)) << foreign;
-    EXPECT_EQ(foreign, refused);
-    close(fd);
-    remove_names(run);
+  const struct {
+    const char* what;
+    mode_t mode;
+    bool fifo;
+  } kinds[] = {{"open to others", 0666, false}, {"open to its group", 0640, false}, {"a FIFO of its own", 0600, true}};
+  for (const auto& k : kinds) {
+    for (int foreign = CHANNEL_BLOCK; foreign <= CHANNEL_ANSWER_EVENT; ++foreign) {
+      std::u16string run = fresh_run_name();
+      for (int o = CHANNEL_BLOCK; o <= CHANNEL_ANSWER_EVENT; ++o) {
+        if (o == foreign && k.fifo) {
+          bool semaphore = o == CHANNEL_REQUEST_EVENT || o == CHANNEL_ANSWER_EVENT;
+          std::string path = "/dev/shm/" + std::string(semaphore ? "sem." : "") + object_name(ChannelObject(o), run).substr(1);
+          ASSERT_EQ(0, mkfifo(path.c_str(), 0600)) << path;
+        } else {
+          make_object_as(ChannelObject(o), run, o == foreign ? k.mode : 0600);
+        }
+      }
+      // A squatter that holds the block as served, as a live launcher does.
+      int fd = -1;
+      if (!(k.fifo && foreign == CHANNEL_BLOCK)) {
+        fd = shm_open(object_name(CHANNEL_BLOCK, run).c_str(), O_RDWR, 0);
+        ASSERT_TRUE(take_serving_lock(fd));
+      }
+      char16_t answer[CONTROL_TEXT_UNITS];
+      ChannelObject refused = CHANNEL_ANSWER_EVENT;
+      EXPECT_EQ(ASK_FOREIGN, ask_launcher(run.c_str(), u"whoami", answer, 200, &refused)) << k.what << " " << foreign;
+      EXPECT_EQ(foreign, refused) << k.what;
+      if (fd >= 0) close(fd);
+      remove_names(run);
+    }
   }
   // Another user's objects, as only root can make them here: 0600 and
   // owned by nobody.

@@ -145,6 +145,20 @@ TEST_F(LinuxDiscovery, CurrentJdk8BelowJre) {
   EXPECT_EQ("1.8.0_402", text(current_runtime(&library)));
   EXPECT_EQ(jdk8, text(library));
   EXPECT_EQ(jdk8, search(u"1.8", u"9999"));
+  // A home that is itself named jre, without a release file here or above:
+  // its version is unknown, and its library is its own, not one looked for
+  // in the directory above.
+  const std::string own = versioned("app/jre", "17.0.2");
+  fs::remove(root_ / "app/jre/release");
+  use_search_path(make_java(root_ / "app/jre").string());
+  set_runtime_roots((dir_ / "none").string().c_str());
+  RuntimeSearch found;
+  const std::string d8 = dir_.string();
+  const std::u16string exe_dir(d8.begin(), d8.end());
+  EXPECT_EQ("(null)", text(find_jvm("\n", exe_dir.c_str(), nullptr, &found)));
+  const std::string message = text(no_runtime_message(&found, u"app", false));
+  EXPECT_NE(message.find("- Java ? (64-bit), " + own + " through "), std::string::npos) << message;
+  EXPECT_NE(message.find("its version is unknown"), std::string::npos) << message;
 }
 
 // A current runtime whose library is missing is no current runtime, and

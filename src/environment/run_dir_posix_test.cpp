@@ -121,6 +121,7 @@ TEST_F(PosixRunDir, TheResourceDirIsAlwaysMadeAfresh) {
            for (int i = 0; i < RUN_NAME_TRIES; ++i) mkdir((in + "/r" + std::to_string(7 + i) + "-42").c_str(), 0700);
        }, "", "20 ", {}},
       {"a base others may write", nullptr, true, [&] { chmod(base.c_str(), 0777); }, fallback + "/r7-42", "", {fallback}},
+      {"a base its group may write", nullptr, true, [&] { chmod(base.c_str(), 0770); }, fallback + "/r7-42", "", {fallback}},
       {"a base that is a link", nullptr, true, [&] {
          rmdir(base.c_str());
          symlink(outside.c_str(), base.c_str());
@@ -189,6 +190,7 @@ TEST(RunNames, NextSecondAndProcessId) {
   EXPECT_EQ(own8(next_run_name(u"r7-42")), "r8-42");
   EXPECT_EQ(own8(next_run_name(u"r65535-42")), "r0-42");
   EXPECT_EQ(own8(next_run_name(u"r7-")), "<none>");
+  EXPECT_EQ(own8(next_run_name(u"r123456-42")), "<none>");
   EXPECT_EQ(run_name_process(u"r7-4294967295"), 4294967295u);
   EXPECT_EQ(run_name_process(u"r7-4294967296"), 0u);
   EXPECT_EQ(run_name_process(u"x7-42"), 0u);

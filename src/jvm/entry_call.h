@@ -16,7 +16,11 @@ struct EntryCall {
   jobjectArray arguments;
   int32_t argc;
   char16_t** argv;
+  char16_t* main_class16;  // the settings' main class, dotted; NULL: none
 };
+
+// The number of the report after an uncaught exception.
+constexpr int32_t UNCAUGHT_NUMBER = 50;
 
 // Finds the entry method and makes its argument array: the flags,
 // `module_path`, `resource_dir`, the settings, the Z list, the resource

@@ -7,8 +7,12 @@
 #include "base/dump_output.h"
 #include "base/platform.h"
 
-// Exit code after the VM aborted.
+// Exit code after the VM aborted, where the launcher reports it.
 constexpr int32_t ABORT_EXIT = 666;
+// java's status after an uncaught exception or a VM that would not start.
+constexpr int32_t JAVA_FAILURE_EXIT = 1;
+// Set once the VM has printed anything through the vfprintf hook.
+extern bool vm_has_spoken;
 // The hook formats into this much stack; longer text gets a block of its own.
 constexpr int32_t HOOK_BUFFER_BYTES = 16384;
 
@@ -28,6 +32,17 @@ void HULL_STDCALL exit_hook(int32_t status);
 void HULL_STDCALL abort_hook();
 // Writes the whole formatted text, however long; returns its length in bytes.
 int32_t HULL_STDCALL vfprintf_hook(void* stream, const char* format8, va_list args);
+
+// While on, the hook also keeps the first VM_TEXT_KEPT - 1 bytes the VM
+// writes, so that a refusal to start can be traced to the option it names.
+// Turning it on empties what was kept.
+constexpr int32_t VM_TEXT_KEPT = 4096;
+void keep_vm_text(bool on);
+// What was kept, NUL-ended.
+const char* kept_vm_text();
+// While the text is kept, the VM's abort asks this for the message to end
+// with instead of the abort's own (NULL: the abort's); set by the caller.
+extern char16_t* (*abort_while_kept)(const char* vm_text8);
 
 // The cleanup copy's command line: `program` run with the cleanup switch,
 // `dir`, `name` and the directory's `identity` ("-" when there is none),

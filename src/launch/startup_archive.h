@@ -31,8 +31,19 @@ int32_t runtime_feature(const char16_t* jvm_path16);
 // own directory would never be used again.
 bool archivable_class_path(const char16_t* class_path16, const char16_t* resource_dir16);
 
+// Whether the package's jvm.options (NULL: none) hold an option that says
+// how the VM shares its class data, or that rules an archive out: each
+// option is judged whole, as the launcher splits the text for the VM, so a
+// path such as /usr/share in a property's value rules nothing out.
+bool options_rule_out_archive(const char16_t* options16);
+
 // "archive-" and 32 hex digits of a 128-bit hash of `identity`.
 char16_t* archive_entry_name(const char16_t* identity16);
+
+// The options of the file beside the executable, which the plan weighs as
+// it weighs the package's jvm.options: given before it (not copied; they
+// live as long as the run).
+void set_beside_options(char16_t* const* options16, int32_t count);
 
 // Before the VM: whether this run maps an archive or has the VM write one, and
 // the options that tell the VM so (set for VM creation, before the

@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -71,6 +74,49 @@ TEST(StartupArchive, TheNameFollowsTheIdentity) {
   EXPECT_FALSE(equals_16(a, b));
   tracked_free(a, __LINE__);
   tracked_free(b, __LINE__);
+}
+
+// A run that records for the ahead-of-time cache: the recording VM's own
+// line is held back whether its newline comes with it or in a write of its
+// own, and the application's lines pass; a VM that never ran (its creation
+// failed) leaves no writing directory behind.
+TEST(StartupArchive, TheRecordingVmsLineIsHeldBackAndAVmThatNeverRanLeavesNothing) {
+  char pattern[] = "/tmp/hull-archive-record-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string d = pattern;
+  ASSERT_EQ(system(("mkdir -p " + d + "/home/lib/server " + d + "/cache && echo 'JAVA_VERSION=\"25\"' >" + d +
+                    "/home/release && : >" + d + "/home/lib/server/libjvm.so && : >" + d + "/a.jar").c_str()),
+            0);
+  const char* old = getenv("XDG_CACHE_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_CACHE_HOME", (d + "/cache").c_str(), 1);
+  char16_t* jvm = utf16_text((d + "/home/lib/server/libjvm.so").c_str());
+  char16_t* class_path = utf16_text((d + "/a.jar").c_str());
+  char16_t* run_dir = utf16_text((d + "/r1-2").c_str());
+  plan_startup_archive("\nstartup.archive=aot\n", jvm, class_path, nullptr, run_dir);
+  FILE* found = popen(("ls -d " + d + "/cache/hull/.tmp-*").c_str(), "r");
+  char writing[4096] = {};
+  ASSERT_NE(fgets(writing, sizeof writing, found), nullptr) << "no writing directory: no recording planned";
+  pclose(found);
+  std::string recorded = std::string(writing, strcspn(writing, "\n")) + "/archive.aotconf";
+  const struct {
+    std::string text;
+    bool held;
+  } writes[] = {
+      {"AOTConfiguration recorded: " + recorded, true}, {"\n", true},
+      {"AOTConfiguration recorded: " + recorded + "\n", true}, {"\n", false},
+      {"the application's line\n", false},
+  };
+  for (const auto& w : writes)
+    EXPECT_EQ(vm_archive_report(w.text.c_str(), int32_t(w.text.size())), w.held) << "[" << w.text << "]";
+  publish_startup_archive();
+  EXPECT_EQ(system(("test -z \"$(ls -A " + d + "/cache/hull)\"").c_str()), 0) << "a writing directory left";
+  tracked_free(jvm, __LINE__);
+  tracked_free(class_path, __LINE__);
+  tracked_free(run_dir, __LINE__);
+  if (old) setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_CACHE_HOME");
+  system(("rm -rf " + d).c_str());
 }
 
 }  // namespace

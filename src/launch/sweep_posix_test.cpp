@@ -78,16 +78,25 @@ TEST_F(PosixSweep, RemovesOnlyRunsThatAreOver) {
   std::string docs = make_run("docs", 120);
   std::string link = base + "/r15-" + dead;
   symlink((work + "/outside").c_str(), link.c_str());
+  // The link's target as old as a dead run's directory: only the link
+  // itself keeps the sweep out of it.
+  struct timeval old_times[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+  utimes((work + "/outside").c_str(), old_times);
   int lock = open(held.c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  // Held shared is held too.
+  std::string shared = make_run("r16-" + dead, 120);
+  int shared_lock = open(shared.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(shared_lock, LOCK_SH | LOCK_NB), 0);
 
   std::u16string own16(own.begin() + int(base.size()) + 1, own.end());
   EXPECT_EQ(sweep_leftover_runs(own16.c_str()), 1);
   EXPECT_FALSE(exists(killed));
-  for (const std::string& kept : {young, live, held, own, docs, link})
+  for (const std::string& kept : {young, live, held, shared, own, docs, link})
     EXPECT_TRUE(exists(kept + "/lib/a.so") || exists(kept + "/r1-1.txt")) << kept;
   EXPECT_TRUE(exists(work + "/outside/r1-1.txt"));
   close(lock);
+  close(shared_lock);
 }
 
 // Each start removes at most SWEEP_REMOVALS directories; later starts

@@ -95,13 +95,25 @@ RunResult run_exe(const std::string& exe, const std::vector<std::string>& args, 
                         shell_quote(windows_path(exe));
   for (const std::string& a : args) command += " " + shell_quote(a);
   command += " </dev/null >" + shell_quote(out_file) + " 2>" + shell_quote(err_file);
-  std::system(command.c_str());
+  Bytes out, err;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int status = std::system(command.c_str());
+    out = read_file(out_file);
+    err = read_file(err_file);
+    if (!out.empty() || !err.empty()) break;
+    // Not a word, not even exitcode's own line: under load Wine now and
+    // then ends at once without starting exitcode, so nothing ran, and the
+    // same command is tried again.
+    std::fprintf(stderr, "run_exe %s: Wine printed nothing (status %d); trying again\n", exe.c_str(), status);
+    usleep(300000);
+  }
   RunResult r;
-  Bytes out = read_file(out_file), err = read_file(err_file);
   r.out.assign(out.begin(), out.end());
   std::string e(err.begin(), err.end());
   size_t at = e.rfind("exit code=");
   if (at != std::string::npos) r.exit_code = std::strtoll(e.c_str() + at + 10, nullptr, 10);
+  // No exit code: Wine did not run the program; say what it printed.
+  if (at == std::string::npos) std::fprintf(stderr, "run_exe %s: no exit code; stderr: %s\n", exe.c_str(), e.c_str());
   r.err = e.substr(0, at);
   return r;
 }

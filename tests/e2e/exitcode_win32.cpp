@@ -25,10 +25,16 @@ int wmain() {
   si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, tail, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-    fprintf(stderr, "exitcode: cannot start: error %lu\n", GetLastError());
-    return 1;
+  // Under load Wine now and then fails to start a program (one of the other
+  // bitness most often) that starts a moment later; a program that did not
+  // start did nothing, so trying again changes nothing the test sees.
+  bool started = false;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) Sleep(500);
+    started = CreateProcessW(nullptr, tail, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi) != 0;
+    if (!started) fprintf(stderr, "exitcode: cannot start: error %lu\n", GetLastError());
   }
+  if (!started) return 1;
   WaitForSingleObject(pi.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(pi.hProcess, &code);

@@ -127,6 +127,60 @@ TEST(Jvm, EachEndOfTheApplicationHasItsCodeAndReport) {
   }
 }
 
+// The thread that creates the VM and calls main has the stack the options
+// ask for, reserved: -Xss, or -XX:ThreadStackSize in KiB, the last one
+// winning; without one what the library's 1.1 defaults answer, and where
+// that is 0 (HotSpot on Windows) the executable's own default.
+TEST(Jvm, TheVmsThreadHasTheStackTheOptionsAskFor) {
+  const int64_t MiB = int64_t(1) << 20;
+  const struct {
+    const char* options;
+    const char* script;
+    int64_t reserve;  // 0: the executable's default
+    bool asks_defaults;
+  } cases[] = {
+      {"", "", 0, true},
+      {"", "default_stack=3145728", 3 * MiB, true},
+      {"-Xss4m", "default_stack=3145728", 4 * MiB, false},
+      {"-Xss4m -Xmx64m -XX:ThreadStackSize=6144", "", 6 * MiB, false},
+      {"-XX:ThreadStackSize=6144 -Xss5M", "", 5 * MiB, false},
+      {"-Xss0", "default_stack=3145728", 3 * MiB, true},
+      {"-Xss64m", "", 64 * MiB, false},
+  };
+  std::string default_reserve;
+  for (const auto& c : cases) {
+    Package p = package_app("stack", std::string("--set 'jvm.options=") + c.options + "'");
+    RunResult r = run_exe(p.exe, {}, standin_env(p, c.script));
+    EXPECT_EQ(r.exit_code, 0) << c.options << "\n" << r.out;
+    std::vector<std::string> reserve = log_lines(p, "thread stack reserve=");
+    ASSERT_EQ(reserve.size(), 1u) << c.options;
+    if (c.reserve == 0) {
+      default_reserve = reserve[0];
+    } else {
+      EXPECT_EQ(reserve[0], "thread stack reserve=" + std::to_string(c.reserve)) << c.options << " " << c.script;
+    }
+    EXPECT_EQ(log_lines(p, "JNI_GetDefaultJavaVMInitArgs version=0x10001").size(), c.asks_defaults ? 1u : 0u)
+        << c.options;
+  }
+  // The executable's default is no size asked above.
+  EXPECT_NE(default_reserve, "thread stack reserve=" + std::to_string(3 * MiB));
+  EXPECT_NE(default_reserve, "");
+}
+
+// Every argument of the command line reaches main, where 98 did.
+TEST(Jvm, EveryArgumentReachesMain) {
+  Package p = package_app("many");
+  std::vector<std::string> args;
+  for (int i = 0; i < 300; ++i) args.push_back("a" + std::to_string(i));
+  args.push_back("two words");
+  RunResult r = run_exe(p.exe, args, standin_env(p, "entry=main:demo/Main"));
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::vector<std::string> seen = log_lines(p, "main argument ");
+  ASSERT_EQ(seen.size(), 301u);
+  EXPECT_EQ(seen[299], "main argument 299 string:a299");
+  EXPECT_EQ(seen[300], "main argument 300 string:two words");
+}
+
 // The VM's print hook reaches standard output; an exception main leaves is
 // printed by the thread's handler on standard error, as under java, when
 // the main thread detaches.
@@ -141,6 +195,28 @@ TEST(Jvm, WhatThePrintHookAndAnUncaughtExceptionPrintReachTheirStreams) {
   EXPECT_EQ(r.out, "from main\n");
   EXPECT_EQ(r.err, "Exception in thread \"main\" java.lang.IllegalStateException: scripted by the stand-in\n");
   EXPECT_EQ(log_lines(p, "uncaught"), (std::vector<std::string>{"uncaught other:java/lang/IllegalStateException"}));
+}
+
+// A package with a splash screen on a runtime without a splash library (the
+// stand-in has none beside its jvm.dll): the run goes on as without one,
+// with nothing printed, as java goes on; the trace says why.
+TEST(Jvm, ASplashScreenWithoutTheRuntimesLibraryCostsNothing) {
+  const std::string image_dir = make_work_dir("splash image");
+  write_text(image_dir + "/splash.png", std::string("\x89PNG\r\n\x1a\n", 8));
+  Package with = package_app("splash", "--splash " + shell_quote(image_dir + "/splash.png"));
+  Package without = package_app("no splash");
+  const std::string script = "entry=main:demo/Main;main=print:from main";
+  RunResult a = run_exe(with.exe, {}, standin_env(with, script));
+  RunResult b = run_exe(without.exe, {}, standin_env(without, script));
+  EXPECT_EQ(a.exit_code, 0) << a.err;
+  EXPECT_EQ(a.exit_code, b.exit_code);
+  EXPECT_EQ(a.out, "from main\n");
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_EQ(a.err, b.err);
+  RunResult t = run_exe(with.exe, {"--hull-trace"}, standin_env(with, script));
+  EXPECT_EQ(t.exit_code, 0);
+  EXPECT_NE(t.out.find("\\splash.png from "), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("\\bin\\splashscreen.dll: no library"), std::string::npos) << t.out;
 }
 
 // The package's classes in its block order with their bytes, its resources,
@@ -360,4 +436,127 @@ TEST(Jvm, HullctlAsksARunningLauncher) {
   ASSERT_TRUE(wait_for(done, 60));
   Bytes launcher = read_file(p.dir + "/launcher.out");
   EXPECT_NE(std::string(launcher.begin(), launcher.end()).find("exit code=0"), std::string::npos);
+}
+
+// The options file beside the executable: its options after the package's
+// own, so its -Xmx and -D win; each named in the trace with the file; a
+// line the VM refuses or that the launcher cannot give it ends the run
+// with a message naming the file and the line; options.file=off reads none.
+TEST(Jvm, TheOptionsFileBesideTheExecutableComesAfterThePackagesOwn) {
+  const std::string own = "--set heap.mb=300 --set 'jvm.options=-Dwho=package'";
+  const struct {
+    const char* what;
+    std::string pack_options;
+    std::string file;
+    int exit_code;
+    std::vector<std::string> from_file;  // the options after the package's
+    std::string report;
+  } cases[] = {
+      {"taken", own, "# more memory\r\n-Xmx512m\r\n  -Dwho=administrator of %EXEDIR%\r\n", 0,
+       {"-Xmx512m", "-Dwho=administrator of EXEDIR"}, ""},
+      {"refused by the VM", own, "-Dok=1\n-Xmx1q\n", 85, {"-Dok=1", "-Xmx1q"},
+       "85 The Java VM refused the option on line 2 of the options file FILE: -Xmx1q."},
+      {"no option", own, "Xmx1g\n", 84, {}, "84 Line 1 of the options file FILE cannot be given to the Java VM"},
+      {"not UTF-8", own, "-Dname=caf\xE9\n", 84, {}, "84 Line 1 of the options file FILE cannot be given"},
+      {"off", own + " --no-options-file", "-Xmx512m\n", 0, {}, ""},
+  };
+  for (const auto& c : cases) {
+    Package p = package_app(std::string("options file ") + c.what, c.pack_options);
+    write_text(p.dir + "/App.options", c.file);
+    RunResult r = run_exe(p.exe, {"--hull-trace"}, standin_env(p, ""));
+    const std::string exe_dir = windows_path(p.dir), file = exe_dir + "\\App.options";
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.what << "\n" << r.out;
+    std::vector<std::string> options = log_lines(p, "option ");
+    std::vector<std::string> texts;
+    for (const std::string& o : options) texts.push_back(o.substr(o.find(" text=") + 6));
+    if (c.exit_code == 84) {
+      EXPECT_TRUE(texts.empty()) << c.what;  // no VM was created
+    } else {
+      ASSERT_GE(texts.size(), 7u + c.from_file.size()) << c.what;
+      EXPECT_EQ(texts[4], "-Xmx300m") << c.what;
+      EXPECT_EQ(texts[5], "-Dwho=package") << c.what;
+      for (size_t i = 0; i < c.from_file.size(); ++i) {
+        std::string expected = c.from_file[i];
+        size_t at = expected.find("EXEDIR");
+        if (at != std::string::npos) expected.replace(at, 6, exe_dir);
+        EXPECT_EQ(texts[6 + i], expected) << c.what;
+      }
+      EXPECT_EQ(texts[6 + c.from_file.size()].rfind("-Dsun.java.command=", 0), 0u) << c.what;
+    }
+    if (c.pack_options.find("--no-options-file") != std::string::npos) {
+      EXPECT_NE(r.out.find("options file: off"), std::string::npos) << r.out;
+    } else {
+      EXPECT_NE(r.out.find("options file=" + file), std::string::npos) << c.what << "\n" << r.out;
+      if (c.exit_code == 0) {
+        EXPECT_NE(r.out.find("options file line 2: -Xmx512m"), std::string::npos) << r.out;
+      }
+    }
+    std::string report = c.report;
+    size_t at = report.find("FILE");
+    if (at != std::string::npos) report.replace(at, 4, file);
+    if (!report.empty()) {
+      EXPECT_NE(r.out.find(report), std::string::npos) << c.what << "\n" << r.out;
+    }
+  }
+}
+
+// The main jar's manifest reaches the running VM as java -jar applies it,
+// in java's order: the agent through java.instrument's loadAgent with the
+// jar in the cache, then the JDK's own calls for each package of
+// Add-Exports and Add-Opens, then native access on a VM that says it is 22
+// or later (the stand-in says 1.8 unless told), all before the entry and
+// none as a VM option. An agent that throws ends the run with 54 first.
+TEST(Jvm, TheMainJarsManifestReachesTheVm) {
+  Package p;
+  p.dir = make_work_dir("manifest");
+  p.exe = p.dir + "/App.exe";
+  p.log = p.dir + "/standin.log";
+  std::system(("mkdir -p " + shell_quote(p.dir + "/jar/demo")).c_str());
+  write_text(p.dir + "/jar/demo/Main.class", hullpack_test::class_file("demo/Main"));
+  write_text(p.dir + "/manifest.txt",
+             "Main-Class: demo.Main\nAdd-Opens: java.base/java.lang java.base/java.io\n"
+             "Add-Exports: java.base/sun.nio.ch\nEnable-Native-Access: ALL-UNNAMED\nLauncher-Agent-Class: demo.Agent\n");
+  ASSERT_EQ(0, std::system((shell_quote(HULL_JAR_TOOL) + " cfm " + shell_quote(p.dir + "/app.jar") + " " +
+                            shell_quote(p.dir + "/manifest.txt") + " -C " + shell_quote(p.dir + "/jar") +
+                            " demo/Main.class").c_str()));
+  std::string err;
+  ASSERT_EQ(0, run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(p.exe) +
+                                " --name 'Jar App' --jar " + shell_quote(p.dir + "/app.jar"),
+                            &err))
+      << err;
+  const auto steps = [&]() {
+    std::vector<std::string> out;
+    for (const char* prefix : {"agent jar ", "module access ", "native access ", "argument 0 "}) {
+      for (const std::string& line : log_lines(p, prefix)) out.push_back(line);
+    }
+    return out;
+  };
+  RunResult r = run_exe(p.exe, {"--hull-trace"}, standin_env(p, ""));
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const std::string class_path = traced(r.out, "vm class path=");
+  const std::string entry = class_path.substr(0, class_path.find("\\app.jar"));
+  const std::vector<std::string> in_order = {"agent jar string:" + entry + "\\app.jar",
+                                             "module access addExportsToAllUnnamed java.base/sun.nio.ch",
+                                             "module access addOpensToAllUnnamed java.base/java.lang",
+                                             "module access addOpensToAllUnnamed java.base/java.io",
+                                             "argument 0 string:D"};
+  EXPECT_EQ(steps(), in_order);
+  Bytes log = read_file(p.log);
+  const std::string text(log.begin(), log.end());
+  EXPECT_LT(text.find("agent jar "), text.find("module access ")) << "the agent starts first, as under java";
+  EXPECT_LT(text.find("module access "), text.find("argument 0 ")) << "before the entry";
+  for (const std::string& line : log_lines(p, "option "))
+    EXPECT_EQ(line.find("--add-"), std::string::npos) << "no VM option: " << line;
+
+  std::remove(p.log.c_str());
+  r = run_exe(p.exe, {"--hull-quiet"}, standin_env(p, "version=25.0.1"));
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(log_lines(p, "native access "), (std::vector<std::string>{"native access for all unnamed modules"}));
+
+  std::remove(p.log.c_str());
+  r = run_exe(p.exe, {}, standin_env(p, "agent=throw:java/lang/IllegalStateException"));
+  EXPECT_EQ(r.exit_code, 54) << r.out;
+  EXPECT_NE(r.out.find("54 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("error loading java agent in app.jar"), std::string::npos) << r.out;
+  EXPECT_EQ(steps(), (std::vector<std::string>{in_order[0]})) << "nothing runs after the agent failed";
 }

@@ -46,14 +46,23 @@ class RuntimeSearch : public testing::Test {
         << err;
     return exe;
   }
+  // The recorder makes its log and then writes its line: read once the
+  // line is whole (ten seconds at most).
   std::string browser_log() {
-    for (int i = 0; i < 100 && access(browser_log_.c_str(), F_OK) != 0; ++i) usleep(100000);
-    try {
-      Bytes b = read_file(browser_log_);
-      return std::string(b.begin(), b.end());
-    } catch (...) {
-      return "";
+    std::string text;
+    for (int i = 0; i < 100; ++i) {
+      if (access(browser_log_.c_str(), F_OK) == 0) {
+        try {
+          Bytes b = read_file(browser_log_);
+          text.assign(b.begin(), b.end());
+        } catch (...) {
+          text.clear();
+        }
+        if (!text.empty() && text.back() == '\n') break;
+      }
+      usleep(100000);
     }
+    return text;
   }
 };
 

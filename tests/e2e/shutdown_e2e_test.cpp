@@ -44,7 +44,7 @@ std::string copy_in(const std::string& dir, const std::string& program) {
 std::string wine_temp(const std::string& probe) {
   RunResult r = run_exe(probe, {"temp"});
   std::string t = r.out.substr(0, r.out.find_first_of("\r\n"));
-  EXPECT_EQ(t.back(), '\\') << r.out;
+  EXPECT_TRUE(!t.empty() && t.back() == '\\') << r.out << r.err;
   return t;
 }
 
@@ -123,6 +123,10 @@ TEST(AbortHook, EndsWith666AfterItsLineAndTheExitTrace) {
     EXPECT_NE(shut, std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\r\n!status=666 live=", shut), std::string::npos) << r.out;
   }
+  // Untraced, standard output stays the application's: nothing is added.
+  RunResult r = run_exe(probe, {"abort", "1", "0", "0"});
+  EXPECT_EQ(r.exit_code, 666) << r.out;
+  EXPECT_EQ(r.out, "");
 }
 
 // A run that ends before it made its ResourceDir has nothing to clean.

@@ -44,7 +44,9 @@ class Archive : public testing::TestWithParam<const char*> {
            quote(HULL_NATIVE_PATH) + " --out aot --name AheadOfTime --jar " + one +
            " --set startup.archive=aot >>pack.txt 2>&1 && " + quote(HULLPACK_PATH) + " --stub " +
            quote(HULL_NATIVE_PATH) + " --out aligned --name Aligned --jar " + one +
-           " --set jvm.options=-XX:ObjectAlignmentInBytes=16 >>pack.txt 2>&1") != 0)
+           " --set jvm.options=-XX:ObjectAlignmentInBytes=16 >>pack.txt 2>&1 && " + quote(HULLPACK_PATH) +
+           " --stub " + quote(HULL_NATIVE_PATH) + " --out shared --name Shared --jar " + one +
+           " --set startup.archive=dynamic --set 'jvm.options=-Dx=/usr/share/foo -Dy=Archive' >>pack.txt 2>&1") != 0)
       work.clear();
     // A main that prints, ends by System.exit, throws or uses a class of
     // class-file version 49, which the VM leaves out of its archive.
@@ -388,20 +390,28 @@ TEST_P(Archive, TheFirstRunDoesNotWaitForTheAssembly) {
   EXPECT_EQ(sh("ls cache/hull/archive-*/archive.aot >/dev/null 2>&1"), 0);
 }
 
-// A double quote in the executable's directory, which the copy's command
-// line could not carry as one word: the run records and ends as java does,
-// and no copy starts.
+// A double quote in the executable's directory, or a backslash at the end
+// of its name, which would escape the closing quote: the copy's command
+// line could not carry the path as one word, so the run records (or lists
+// its classes) and ends as java does, and no copy starts.
 TEST_P(Archive, NoCopyStartsForAPathItsCommandLineCannotCarry) {
-  ASSERT_EQ(sh("rm -rf 'q\"d' && mkdir 'q\"d' && cp aot 'q\"d/aot' && cp app 'q\"d/app'"), 0);
-  std::string out;
-  if (aot_row()) {
-    out = traced_run("a quote in its path", "'q\"d/aot'");
-    EXPECT_NE(out.find("!start-up archive: the VM records "), std::string::npos) << out;
+  ASSERT_EQ(sh("rm -rf 'q\"d' bs && mkdir 'q\"d' bs && cp aot 'q\"d/aot' && cp aot 'bs/aot\\' && cp app 'q\"d/app' && "
+               "cp app 'bs/app\\'"),
+            0);
+  for (const char* program : {"q\"d/aot", "bs/aot\\", "q\"d/app", "bs/app\\"}) {
+    SCOPED_TRACE(program);
+    // The ahead-of-time cache's on 25 and later; the static archive's on every runtime.
+    const bool records = std::string(program).find("aot") != std::string::npos;
+    if (records && !aot_row()) continue;
+    SetUp();
+    std::string out = traced_run(program, quote(program));
+    EXPECT_NE(out.find(records ? "!start-up archive: the VM records " : "!start-up archive: the VM lists its classes in "),
+              std::string::npos)
+        << out;
     EXPECT_EQ(out.find("!start-up archive: assembly started"), std::string::npos) << out;
+    // Not tried either: a copy that could not start would leave its log.
+    EXPECT_NE(sh("ls cache/hull/archive-*/assembly.log >/dev/null 2>&1"), 0);
   }
-  out = traced_run("a quote in its path", "'q\"d/app'");
-  EXPECT_NE(out.find("!start-up archive: the VM lists its classes in "), std::string::npos) << out;
-  EXPECT_EQ(out.find("!start-up archive: assembly started"), std::string::npos) << out;
 }
 
 // Two first runs at once both run as java does and leave one archive, which
@@ -482,7 +492,7 @@ TEST_P(Archive, TheSwitchTheSettingTheOptionsAndTheRuntimeLeaveItOut) {
   } cases[] = {
       {"--hull-no-archive", "./app" + jvm() + " --hull-no-archive", false, "none (--hull-no-archive)"},
       {"startup.archive=off", "./off" + jvm(), false, "none (startup.archive)"},
-      {"jvm.options", "./aligned" + jvm(), false, "none (jvm.options says how to share, or rules"},
+      {"jvm.options", "./aligned" + jvm(), false, "none (jvm.options or the options file says how to share, or rules"},
       {"feature 16", "./app --hull-jvm=" + quote(work + "/old/lib/server/libjvm.so"), true,
        "none (the runtime makes none"},
       {"no classes.jsa, the dynamic archive", "./dyn --hull-jvm=" + quote(work + "/bare/lib/server/libjvm.so"), true,
@@ -497,6 +507,19 @@ TEST_P(Archive, TheSwitchTheSettingTheOptionsAndTheRuntimeLeaveItOut) {
     EXPECT_EQ(out.find("!launcher option="), std::string::npos) << out;
     EXPECT_EQ(archive_entry(), "");
   }
+}
+
+// An option whose value holds a sharing word (a Debian home's /usr/share)
+// rules nothing out: the first run has the VM write the archive, the next
+// maps it, and both print and end as java does.
+TEST_P(Archive, AWordInAnOptionsValueKeepsIt) {
+  std::string first = traced_run("first", "./shared");
+  EXPECT_NE(first.find("!start-up archive: the VM writes "), std::string::npos) << first;
+  std::string entry = archive_entry();
+  ASSERT_FALSE(entry.empty()) << first;
+  std::string next = traced_run("next", "./shared");
+  EXPECT_NE(next.find("!start-up archive: " + work + "/cache/hull/" + entry + "/archive.jsa"), std::string::npos)
+      << next;
 }
 
 // A jar whose manifest's Class-Path names a directory: with one on its

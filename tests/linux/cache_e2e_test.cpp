@@ -133,10 +133,8 @@ TEST_F(Cache, ACacheThatCannotBeWrittenFallsBackToTheRunsDirectory) {
   };
   for (const auto& c : cases) {
     SetUp();
-    if (sh(c.make) != 0) {
-      std::cout << "[ skipped ] " << c.what << ": no mount namespace here\n";
-      continue;
-    }
+    // The read-only row is the last, so its skip leaves no row unrun.
+    if (sh(c.make) != 0) GTEST_SKIP() << c.what << ": no mount namespace here (unshare -m is refused)";
     EXPECT_EQ(sh(std::string(c.run) + " --hull-trace >run.out 2>run.err"), 0) << c.what << read_text(work + "/run.err");
     const std::string out = read_text(work + "/run.out");
     EXPECT_NE(out.find("!jars in the run's directory: "), std::string::npos) << c.what << out;

@@ -78,13 +78,14 @@ int hex_digit(char c) {
 }
 
 // A Class-Path URL resolved as the JDK resolves it against a jar's file
-// URL: a path relative to the jar's directory, an absolute path, or an
-// absolute file: URL's path; empty for another scheme, which it ignores.
+// URL: a path relative to the jar's directory, an absolute path, or a
+// file: URL's path, which is relative too when it does not start with a
+// slash (the JDK reads a URL of the context's scheme so); empty for
+// another scheme, which it ignores.
 std::string class_path_file(const std::string& url) {
   std::string s = url;
   if (starts_with(lower(s), "file:")) {
     s = s.substr(5);
-    if (!starts_with(s, "/")) return "";
   } else if (s.find(':') != std::string::npos && s.find(':') < s.find('/')) {
     return "";  // another scheme
   }
@@ -400,6 +401,11 @@ Manifest parse_manifest(const std::string& text) {
     if (key == "main-class") m.main_class = value;
     else if (key == "class-path") m.class_path = split_spaces(value);
     else if (key == "multi-release") m.multi_release = lower(value) == "true";
+    else if (key == "add-opens") m.add_opens = value;
+    else if (key == "add-exports") m.add_exports = value;
+    else if (key == "launcher-agent-class") m.launcher_agent = value;
+    else if (key == "enable-native-access") m.has_native_access = true, m.native_access = value;
+    else if (key == "splashscreen-image") m.splash_image = value;
   }
   return m;
 }

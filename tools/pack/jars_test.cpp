@@ -3,6 +3,7 @@
 // where a jar tool would not write the entry; packages are read back with
 // the launcher's own readers.
 #include "jars.h"
+#include "splash.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include "base/memory.h"
 #include "class_file_fixture.h"
 #include "listing.h"
+#include "manifest_settings.h"
 #include "names.h"
 #include "pack.h"
 #include "settings.h"
@@ -205,15 +207,64 @@ TEST(ManifestTest, MainSectionAsTheJdkReadsIt) {
     EXPECT_FALSE(signature_file(name)) << name;
 }
 
+// What java -jar reads for the VM: the attributes' values as written,
+// names in any case, over continuation lines; an empty Enable-Native-Access
+// is there, an absent one is not.
+TEST(ManifestTest, AttributesForTheVm) {
+  Manifest m = parse_manifest(
+      "Main-Class: app.Main\r\n"
+      "add-opens: java.base/java.lang java.base/ja\r\n"
+      " va.util\r\n"
+      "ADD-EXPORTS: java.base/jdk.internal.misc\r\n"
+      "Launcher-Agent-Class: app.Agent\r\n"
+      "Enable-Native-Access: ALL-UNNAMED\r\n");
+  EXPECT_EQ(m.add_opens, "java.base/java.lang java.base/java.util");
+  EXPECT_EQ(m.add_exports, "java.base/jdk.internal.misc");
+  EXPECT_EQ(m.launcher_agent, "app.Agent");
+  EXPECT_TRUE(m.has_native_access);
+  EXPECT_EQ(m.native_access, "ALL-UNNAMED");
+  EXPECT_TRUE(parse_manifest("Enable-Native-Access:\n").has_native_access);
+  EXPECT_FALSE(parse_manifest("Main-Class: a.B\n").has_native_access);
+}
+
+// An Add-Opens or Add-Exports value split as java splits it, each element
+// that java would pass over left out with a warning.
+TEST(ManifestTest, ModulePairsAsJavaSplitsTheValue) {
+  const struct {
+    const char* value;
+    std::vector<std::string> pairs;
+    size_t warnings;
+  } cases[] = {
+      {"java.base/java.lang", {"java.base/java.lang"}, 0},
+      {"  java.base/java.lang   java.desktop/sun.awt ", {"java.base/java.lang", "java.desktop/sun.awt"}, 0},
+      // java's split drops the empty names at the end.
+      {"java.base/java.lang/", {"java.base/java.lang"}, 0},
+      {"java.base", {}, 1},
+      {"java.base/a/b /java.lang java.base/", {}, 3},
+      // Nothing that would change the pair's meaning.
+      {"java.base/java.lang=x a,b/c", {}, 2},
+      {"", {}, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> warnings;
+    EXPECT_EQ(module_pairs(c.value, "Add-Opens", "app.jar", &warnings), c.pairs) << c.value;
+    EXPECT_EQ(warnings.size(), c.warnings) << c.value;
+    for (const std::string& w : warnings) EXPECT_NE(w.find("Add-Opens of \"app.jar\""), std::string::npos) << w;
+  }
+}
+
 // The jar tool's jars: the main class from the first jar's manifest, its
 // Class-Path followed relative to the jar or by an absolute path (a cycle
-// back, a missing jar, a URL java ignores),
+// back, a missing jar, a URL java ignores, a relative file: URL, a name
+// escaped to its last letter),
 // and a class ordered after its supertype from another jar.
 TEST_F(JarsTest, ApplicationOfJarsWithClassPath) {
   make_jar(dir, dir / "app/app.jar",
            {{"app/Main.class", class_file("app/Main", "dep/Base")}},
            "Main-Class: app.Main\nClass-Path: lib/dep.jar lib/gone.jar " + (dir / "app/my%20lib/other.jar").string() +
-               " http://example.invalid/x.jar\n");
+               " http://example.invalid/x.jar file:lib/rel.jar lib/pc.ja%72\n");
+  make_jar(dir, dir / "app/lib/rel.jar", {{"rel/r.properties", "r=1\n"}}, "Created-By: test\n");
+  make_jar(dir, dir / "app/lib/pc.jar", {{"pc/p.properties", "p=1\n"}}, "Created-By: test\n");
   make_jar(dir, dir / "app/lib/dep.jar", {{"dep/Base.class", class_file("dep/Base")}},
            "Class-Path: ../app.jar\n");
   make_jar(dir, dir / "app/my lib/other.jar", {{"other/conf/o.properties", "x=1\n"}}, "Created-By: test\n");
@@ -225,7 +276,9 @@ TEST_F(JarsTest, ApplicationOfJarsWithClassPath) {
   EXPECT_EQ(listing(records(&main_class)),
             "B dep/Base.class\n"
             "B app/Main.class\n"
-            "b other/conf/o.properties\n");
+            "b other/conf/o.properties\n"
+            "b rel/r.properties\n"
+            "b pc/p.properties\n");
   EXPECT_EQ(main_class, "app.Main");
   ASSERT_EQ(result.warnings.size(), 2u);
   EXPECT_NE(result.warnings[0].find("lib/gone.jar"), std::string::npos) << result.warnings[0];
@@ -345,6 +398,18 @@ TEST_F(JarsTest, Refusals) {
     bytes[at + 5 + 4] ^= 0x01;  // inside the deflated data that follows the local header's name
     write_file(dir / "crc.jar", bytes);
   }
+  // A manifest one byte over what hullpack holds of one.
+  make_zip(dir / "held.jar", {{"META-INF/MANIFEST.MF", "Main-Class: m.Main\nX: " + std::string(MAX_HELD_ENTRY - 22, 'x') + "\n"},
+                              {"m/Main.class", main}});
+  // An entry whose headers say 500 bytes and which inflates to 1000, its
+  // checksum the checksum of those 1000.
+  make_zip(dir / "sizes.jar", {{"m/Main.class", main}, {"s.txt", std::string(1000, 's')}});
+  {
+    std::string bytes = read_text(dir / "sizes.jar");
+    size_t local = bytes.find("s.txt"), central = bytes.find("s.txt", local + 1);
+    for (size_t at : {local - 30 + 22, central - 46 + 24}) bytes.replace(at, 4, std::string("\xf4\x01\0\0", 4));
+    write_file(dir / "sizes.jar", bytes);
+  }
   const struct {
     const char* jar;
     int code;
@@ -355,6 +420,8 @@ TEST_F(JarsTest, Refusals) {
       {"absolute.jar", EXIT_INPUT, "\"/etc/evil.txt\""},
       {"text.jar", EXIT_INPUT, "text.jar"},
       {"crc.jar", EXIT_INPUT, "crc.jar"},
+      {"held.jar", EXIT_INPUT, "inflates to more than 16 MiB"},
+      {"sizes.jar", EXIT_INPUT, "it inflates to 1000 bytes, its directory says 500"},
       {"missing.jar", EXIT_INPUT, "cannot find the jar"},
       {"nomain.jar", EXIT_CLASSES, "no main class"},
   };
@@ -782,3 +849,173 @@ TEST_F(JarsTest, EntriesHullpackDoesNotTake) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first jar's manifest as settings, for each way a package starts it:
+// only the jar java -jar would run, and only while the package starts its
+// Main-Class, gives the VM what java -jar gives it.
+TEST_F(JarsTest, TheMainJarsManifestBecomesSettingsOfItsOwn) {
+  const std::string all =
+      "Main-Class: app.Main\nAdd-Opens: java.base/java.lang\nAdd-Exports: java.base/jdk.internal.misc\n"
+      "Enable-Native-Access: ALL-UNNAMED\nLauncher-Agent-Class: app.Agent\n";
+
+  const struct {
+    const char* what;
+    std::string manifest;
+    bool eager;
+    const char* main_class;  // --main-class, or none
+    bool classes;            // a --classes directory too
+    int code;
+    std::string exports, opens, native, agent;
+  } cases[] = {
+      {"every attribute", all, false, "", false, EXIT_OK, "java.base/jdk.internal.misc", "java.base/java.lang", "ALL-UNNAMED",
+       "%JARDIR%\\app.jar"},
+      {"the same main class given", all, false, "app.Main", false, EXIT_OK, "java.base/jdk.internal.misc",
+       "java.base/java.lang", "ALL-UNNAMED", "%JARDIR%\\app.jar"},
+      // The agent's jar comes after the --classes directory's in the entry.
+      {"with --classes", all, false, "", true, EXIT_OK, "java.base/jdk.internal.misc", "java.base/java.lang", "ALL-UNNAMED",
+       "%JARDIR%\\app.jar"},
+      {"another main class, as java -cp", all, false, "app.Other", false, EXIT_OK, "(none)", "(none)", "(none)",
+       "(none)"},
+      {"no attribute", "Main-Class: app.Main\n", false, "", false, EXIT_OK, "(none)", "(none)", "(none)", "(none)"},
+      {"eager, no agent", "Main-Class: app.Main\nAdd-Opens: java.base/java.lang  java.base/java.io\n", true, "", false,
+       EXIT_OK, "(none)", "java.base/java.lang java.base/java.io", "(none)", "(none)"},
+      // java starts an agent from its jar, which an eager package lacks.
+      {"eager with an agent", all, true, "", false, EXIT_USAGE, "", "", "", ""},
+      {"a native access java refuses", "Main-Class: app.Main\nEnable-Native-Access: app\n", false, "", false,
+       EXIT_INPUT, "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    fs::remove(options.out);
+    make_jar(dir, dir / "app.jar",
+             {{"app/Main.class", class_file("app/Main")}, {"app/Other.class", class_file("app/Other")},
+              {"app/Agent.class", class_file("app/Agent")}},
+             c.manifest);
+    options.jars = {(dir / "app.jar").string()};
+    options.eager_jars = c.eager;
+    options.main_class = c.main_class;
+    options.classes_dir.clear();
+    if (c.classes) {
+      write_file(dir / "classes/app/Extra.class", class_file("app/Extra"));
+      options.classes_dir = (dir / "classes").string();
+    }
+    std::string why;
+    ASSERT_EQ(failure_code([&] { pack(options); }, &why), c.code) << c.what << ": " << why;
+    if (c.code != EXIT_OK) {
+      EXPECT_NE(why.find("app.jar"), std::string::npos) << c.what << ": " << why;
+      continue;
+    }
+    EXPECT_EQ(setting("jvm.manifest.exports"), c.exports) << c.what;
+    EXPECT_EQ(setting("jvm.manifest.opens"), c.opens) << c.what;
+    EXPECT_EQ(setting("jvm.manifest.native.access"), c.native) << c.what;
+    EXPECT_EQ(setting("jvm.manifest.agent"), c.agent) << c.what;
+  }
+  // The jar whose Main-Class starts is java -jar's, wherever it stands.
+  fs::remove(options.out);
+  make_jar(dir, dir / "lib.jar", {{"lib/L.class", class_file("lib/L")}}, "Add-Opens: java.base/java.net\n");
+  make_jar(dir, dir / "app.jar", {{"app/Main.class", class_file("app/Main")}, {"app/Agent.class", class_file("app/Agent")}},
+           all);
+  options.jars = {(dir / "lib.jar").string(), (dir / "app.jar").string()};
+  options.eager_jars = false;
+  options.main_class.clear();
+  options.classes_dir.clear();
+  pack(options);
+  EXPECT_EQ(setting("jvm.manifest.opens"), "java.base/java.lang");
+  EXPECT_EQ(setting("jvm.manifest.agent"), "%JARDIR%\\app.jar");
+
+  // The keys are hullpack's: a user's line of one is refused.
+  options.settings = {Setting{"jvm.manifest.opens", "java.base/java.io"}};
+  std::string why;
+  EXPECT_EQ(failure_code([&] { pack(options); }, &why), EXIT_SETTINGS) << why;
+}
+
+}  // namespace
+// The splash screen travels as a file of the run's directory, named by
+// splash.image: the first jar's SplashScreen-Image (a leading '/' as java
+// takes it), with splash.jar naming that jar in the cache when the jars
+// travel whole; --splash's file instead when given; none, with a warning,
+// when the jar lacks the image the manifest names.
+TEST_F(JarsTest, ASplashScreenTravelsAsAFileTheSettingsName) {
+  const auto file_record = [&](const std::string& name) {
+    Bytes file = read_file(options.out);
+    const int32_t size = int32_t(file.size());
+    std::string data = "(none)";
+    for (int32_t pos = scan_blocks(file.data(), 0, size); pos > 0;
+         pos = scan_blocks(file.data(), pos + BLOCK_HEADER_SIZE + block_length(file.data() + pos), size)) {
+      const uint8_t* header = file.data() + pos;
+      if (block_type(header) != 'F') continue;
+      uint8_t* plain = unscramble_payload(header);
+      PayloadRecord r;
+      EXPECT_TRUE(read_record(plain, block_length(header), &r));
+      if (utf16_to_utf8(std::u16string(r.name, r.name_units)) == name)
+        data.assign(reinterpret_cast<const char*>(r.data), r.data_length);
+      tracked_free(plain, __LINE__);
+    }
+    return data;
+  };
+  const std::string image(300, 'i');
+  make_jar(dir, dir / "app/app.jar",
+           {{"app/Main.class", class_file("app/Main")}, {"images/s.png", image}, {"images/s@2x.png", "twice"},
+            {"images/s@2.png", "not a variant"}},
+           "Main-Class: app.Main\nSplashScreen-Image: /images/s.png\n");
+  options.jars = {(dir / "app/app.jar").string()};
+  options.eager_jars = false;
+  pack(options);
+  EXPECT_EQ(setting("splash.image"), "images/s.png");
+  EXPECT_EQ(setting("splash.jar"), "%JARDIR%\\app.jar");
+  EXPECT_EQ(file_record("images/s.png"), image);
+  // The variant for a display scaled by 2 travels beside it.
+  EXPECT_EQ(file_record("images/s@2x.png"), "twice");
+  EXPECT_EQ(file_record("images/s@2.png"), "(none)");
+
+  // Jars defined from their records run from no jar: the image is its file.
+  fs::remove(options.out);
+  options.eager_jars = true;
+  pack(options);
+  EXPECT_EQ(setting("splash.image"), "images/s.png");
+  EXPECT_EQ(setting("splash.jar"), "(none)");
+  EXPECT_EQ(file_record("images/s.png"), image);
+
+  fs::remove(options.out);
+  write_file(dir / "given.gif", "GIF89a");
+  write_file(dir / "given@150pct.gif", "GIF89a 1.5");
+  options.splash = (dir / "given.gif").string();
+  pack(options);
+  EXPECT_EQ(setting("splash.image"), "given.gif");
+  EXPECT_EQ(file_record("given@150pct.gif"), "GIF89a 1.5");
+  EXPECT_EQ(setting("splash.jar"), "(none)");
+  EXPECT_EQ(file_record("given.gif"), "GIF89a");
+  EXPECT_EQ(file_record("images/s.png"), "(none)");
+
+  fs::remove(options.out);
+  options.splash.clear();
+  make_jar(dir, dir / "app/app.jar", {{"app/Main.class", class_file("app/Main")}},
+           "Main-Class: app.Main\nSplashScreen-Image: images/gone.png\n");
+  PackResult r = pack(options);
+  EXPECT_EQ(setting("splash.image"), "(none)");
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_NE(r.warnings[0].find("names the splash screen image \"images/gone.png\" (SplashScreen-Image), which it does "
+                               "not hold"), std::string::npos) << r.warnings[0];
+
+  options.splash = (dir / "missing.png").string();
+  std::string what;
+  EXPECT_EQ(failure_code([&] { pack(options); }, &what), EXIT_INPUT) << what;
+}
+
+// The names the splash library tries for a scaled display: the scale's
+// suffix before the last '.', or at the end without one.
+TEST(SplashTest, ScaledVariantsAreTheLibrarysNames) {
+  const struct {
+    const char* image;
+    const char* candidate;
+    bool variant;
+  } cases[] = {
+      {"s.png", "s@2x.png", true},         {"s.png", "s@150pct.png", true}, {"a/s.png", "a/s@3x.png", true},
+      {"s", "s@2x", true},                 {"s.png", "s@x.png", false},     {"s.png", "s@2.png", false},
+      {"s.png", "s@2x.gif", false},        {"s.png", "t@2x.png", false},    {"s.png", "s2x.png", false},
+      {"s.png", "s@2xpct.png", false},     {"s.png", "s.png", false},       {"v1.0/s", "v1@2x.0/s", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scaled_variant(c.image, c.candidate), c.variant) << c.image << " " << c.candidate;
+}
+

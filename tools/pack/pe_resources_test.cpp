@@ -192,6 +192,27 @@ TEST(Resources, ADamagedDirectoryIsReadWithinItsSection) {
     }
   }
   EXPECT_GT(refused, 0u);
+  // Every entry of the root and of the one directory below it pointing at
+  // the same directory: no loop, but 300 x 300 ways down, which the count of
+  // directories refuses before it walks them all.
+  const auto table = [](uint32_t entries, uint32_t target) {
+    std::string t(16, '\0');
+    t[14] = char(entries & 0xFF);
+    t[15] = char(entries >> 8);
+    for (uint32_t i = 0; i < entries; ++i) {
+      put_le(t, i + 1, 4);
+      put_le(t, 0x80000000u | target, 4);
+    }
+    return t;
+  };
+  const uint32_t fan = 300, below = 16 + 8 * fan;
+  const std::string fanned = table(fan, below) + table(fan, 2 * below) + std::string(16, '\0');
+  Bytes fanned_image = read_file(STUBS[0]);
+  PeImage fanned_pe = pe_of(fanned_image);
+  std::string why;
+  ASSERT_TRUE(set_resource_section(fanned_image, fanned_pe, fanned, &why)) << why;
+  std::vector<Resource> out;
+  EXPECT_FALSE(read_resources(fanned_image, pe_of(fanned_image), &out, &why)) << "a fan of one directory";
 }
 
 TEST(Resources, AStubWithoutRoomForASectionHeaderIsRefused) {
@@ -252,6 +273,8 @@ TEST(Icons, AMalformedFileIsRefusedNamingIt) {
       {"empty image", with(14, std::string(4, '\0')), "outside the file"},
       {"neither PNG nor bitmap", ico_file({{16, std::string(64, 'x')}}), "neither a PNG image nor a bitmap"},
       {"bitmap cut short", ico_file({{16, short_bitmap}}), "its pixels need"},
+      {"bitmap without its mask", ico_file({{16, bitmap_image(16, 0).substr(0, bitmap_image(16, 0).size() - 64)}}),
+       "its pixels need"},
       {"bitmap of 3 bits", ico_file({{16, three_bits}}), "3 bits per pixel"},
       {"PNG of its signature only", ico_file({{16, png16.substr(0, 8)}}), "PNG image that cannot be shown: its header is cut"},
       {"PNG cut inside IHDR", ico_file({{16, png16.substr(0, 24)}}), "its header is cut short (24 bytes)"},

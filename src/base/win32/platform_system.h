@@ -21,16 +21,28 @@ constexpr char16_t FALLBACK_TEMP_DIR[] = u"C:\\temp";
 // system's code page, which holds no more.
 constexpr bool SETTINGS_IN_UTF8 = false;
 
+// A window program has no console for java's lines: its numbered report
+// (the uncaught exception's 50, the VM's 40 and 666) is the user's only
+// word of how the run ended.
+constexpr bool ENDS_AS_JAVA = false;
+
 // The system entries are called with the system's own calling convention
 // (on x64 the compiler ignores the word: there is only one).
 #define HULL_STDCALL __stdcall
 
 namespace platform_texts {
 
+// Why the user's cache has no directory, for the trace of the fallback:
+// the variable it is taken from.
+STORED_TEXT(no_cache_root, "no cache directory (LOCALAPPDATA is not set to an absolute path)");
+
 // The runtime's home is what precedes the last "\bin\" of the library path.
 STORED_TEXT(library_marker, "\\bin\\");
 // "%s": the runtime's home.
 STORED_TEXT(bin_dir_format, "%s\\bin");
+// The runtime's splash screen library, beside the directory of its JVM
+// library (<home>\bin\server\jvm.dll: <home>\bin).
+STORED_TEXT(splash_library, "splashscreen.dll");
 // The thread dump export, as a JVM library of the stub's bitness names it:
 // a 32-bit one exports it with its stdcall decoration, a 64-bit one plain
 // (x64 has one calling convention and no decoration).

@@ -43,6 +43,7 @@ public final class JavaSideTest {
         run("loader", JavaSideTest::loader);
         run("entry", JavaSideTest::entry);
         run("entry refusals", JavaSideTest::entryRefusals);
+        run("main by the runtime's rules", JavaSideTest::mainByRuntime);
         if (failures > 0) {
             System.out.println(failures + " failed");
             System.exit(1);
@@ -132,11 +133,16 @@ public final class JavaSideTest {
         Resources r = new Resources();
         r.put("res/from-entry.txt", bytes("entry"));
         Thread.currentThread().setContextClassLoader(ClassLoader.getSystemClassLoader());
+        // This side's jar first on the test's class path, the test's classes after it.
+        String classPath = System.getProperty("java.class.path");
         Object result = Main.boot(launch("DV", "\nheap.mb=300\nmain.class=app.Main\nmain.class=app.NoMain\n", r,
                                          "one", "two words", ""));
         Class<?> main = Class.forName("app.Main", false, Loader.instance());
         check(result == main, "the entry names the main class: " + result);
         check(Thread.currentThread().getContextClassLoader() == Loader.instance(), "the context loader is the loader");
+        String rest = classPath.substring(classPath.indexOf(File.pathSeparatorChar) + 1);
+        check(rest.equals(System.getProperty("java.class.path")),
+              "java.class.path without this side's jar: " + System.getProperty("java.class.path"));
         check("/opt/app/App".equals(System.getProperty("hull.exe.path")), "hull.exe.path");
         check("/tmp/r1-2".equals(System.getProperty("hull.resource.dir")), "hull.resource.dir");
         check("4096,8192".equals(System.getProperty("hull.data.offsets")), "hull.data.offsets");
@@ -172,6 +178,22 @@ public final class JavaSideTest {
             check(result instanceof String && ((String) result).startsWith(c[1]) && ((String) result).length() > 4,
                   "settings " + c[0].replace('\n', '|') + " give " + result);
         }
+    }
+
+    // The same classes under the rules of java before 25 and from 25 on,
+    // whatever Java runs the test: an instance main(String[]) is form 2
+    // from 25 on and refused before; the release comes from
+    // java.specification.version.
+    static void mainByRuntime() throws Throwable {
+        ClassLoader l = Loader.instance();
+        Class<?> instance = Class.forName("app.NoMain", false, l);
+        check(Integer.valueOf(Main.INSTANCE).equals(Main.choose(instance, 25)), "instance main(String[]) on 25");
+        check(String.valueOf(Main.choose(instance, 24)).startsWith("53 Main method is not static"), "and on 24");
+        check(Integer.valueOf(0).equals(Main.choose(Class.forName("app.Main", false, l), 25)), "a static main on 25");
+        check(String.valueOf(Main.choose(Class.forName("app.IntMain", false, l), 25)).startsWith("53 Main method not found"),
+              "a main returning int on 25");
+        check(Main.feature("1.8") == 8 && Main.feature("17") == 17 && Main.feature("25") == 25 && Main.feature(null) == 8,
+              "feature releases");
     }
 
     static Object[] launch(String flags, String settings, Resources r, String... args) {
