@@ -13,6 +13,9 @@ namespace jvm_texts {
 STORED_TEXT(class_path_format, "-Djava.class.path=%s");
 STORED_TEXT(library_path_format, "-Djava.library.path=%s");
 STORED_TEXT(hook_exit, "exit");
+// Options that write files of the user's (logs, a flight recording), which
+// the copy that assembles a start-up archive must leave alone.
+STORED_TEXT(file_writing_options, "-Xlog -XX:LogFile= -XX:+LogVMOutput -XX:StartFlightRecording");
 STORED_TEXT(hook_abort, "abort");
 STORED_TEXT(hook_vfprintf, "vfprintf");
 STORED_TEXT(heap_format, "-Xmx%sm");

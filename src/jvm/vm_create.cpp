@@ -72,6 +72,22 @@ char16_t* joined_module_option(const char16_t* option16, const char16_t* value16
   return joined;
 }
 
+// True for an option that writes a file of the user's as the VM runs.
+bool writes_users_file(const char16_t* option16) {
+  char16_t* words = format_stored(jvm_texts::file_writing_options.bytes);
+  bool writes = false;
+  for (int32_t from = 0, at; !writes && words[from] != 0; from = at + 1) {
+    at = find_16(words, u" ", from);
+    if (at < 0) at = length_16(words);
+    char16_t* word = format_text("%*.*s", at - from, at - from, words + from);
+    writes = find_16(option16, word) == 0;
+    tracked_free(word, __LINE__);
+    if (words[at] == 0) break;
+  }
+  tracked_free(words, __LINE__);
+  return writes;
+}
+
 // Fills the options from `first` on with the extra ones; the count of all
 // options, or -1 with `*error` set when there are more than the table holds.
 int32_t add_extra_options(int32_t first, const char16_t* extra16, const char16_t* exe_dir16,
@@ -92,6 +108,12 @@ int32_t add_extra_options(int32_t first, const char16_t* extra16, const char16_t
   // ("--module-path DIR"), make one option.
   int32_t n = first;
   for (int32_t i = 0; i < k; ++i, ++n) {
+    // The copy that assembles a start-up archive runs beside the user's
+    // runs: its VM writing their log or recording would overwrite it.
+    if (assemble_flag && writes_users_file(tokens[i])) {
+      --n;
+      continue;
+    }
     char16_t* joined = i + 1 < k && spaced_module_option(tokens[i]) ? joined_module_option(tokens[i], tokens[i + 1]) : nullptr;
     if (joined != nullptr) ++i;
     options[n].optionString = vm_option_text(joined != nullptr ? joined : tokens[i]);
@@ -252,6 +274,10 @@ char16_t* create_vm(const char16_t* jvm_path16, const char16_t* class_path16, co
     if (n < 0) return error;
   }
   for (int32_t i = 0; i < file_option_count; ++i) {
+    char16_t* wide = assemble_flag ? widen(file_options[i]) : nullptr;
+    bool left_out = wide != nullptr && writes_users_file(wide);
+    tracked_free(wide, __LINE__);
+    if (left_out) continue;
     TRACE_STORED(jvm_texts::trace_file_option.bytes, i, file_options[i]);
     options[n++] = {file_options[i], nullptr};
   }

@@ -323,6 +323,25 @@ TEST_P(Archive, ACtrlCToTheGroupStillRemovesTheRunDirectory) {
   }
 }
 
+// The package's own log file (jvm.options) is the user's run's: the copy
+// that assembles the archive after it, with the same options otherwise,
+// leaves it as the run wrote it.
+TEST_P(Archive, TheAssemblyLeavesThePackagesLogAlone) {
+  const std::string log = work + "/loads.log";
+  ASSERT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out logging --name Logging --jar " +
+               quote(std::string(THREE_JARS_DIR) + "/one.jar") + " --set " +
+               quote("jvm.options=\"-Xlog:class+load:file=" + log + "\"") + " >>pack.txt 2>&1"),
+            0);
+  std::string first = traced_run("a log of its own", "./logging");
+  EXPECT_NE(first.find("!start-up archive: assembly started"), std::string::npos) << first;
+  sh("stat -c %y " + quote(log) + " >log.before");
+  wait_for_assembly();
+  sh("stat -c %y " + quote(log) + " >log.after");
+  EXPECT_NE(read_text(work + "/log.before"), "");
+  EXPECT_EQ(read_text(work + "/log.after"), read_text(work + "/log.before")) << "the copy wrote the package's log";
+  EXPECT_NE(archive_entry(), "");
+}
+
 // The ahead-of-time cache the same way, and its configuration: whatever
 // lies in the entry, the run prints and ends as java does (the recording
 // VM's own line is not printed), and either records anew, after which the
