@@ -251,7 +251,9 @@ TEST_P(Archive, AStaticArchiveDamagedOrForeignIsRefusedOnceAndReplaced) {
     wait_for_assembly();
     entry = archive_entry();
     ASSERT_FALSE(entry.empty()) << first;
-    if (!c.damage.empty()) EXPECT_NE(sh("cmp -s damaged.jsa cache/hull/" + entry + "/archive.jsa"), 0);
+    if (!c.damage.empty()) {
+      EXPECT_NE(sh("cmp -s damaged.jsa cache/hull/" + entry + "/archive.jsa"), 0);
+    }
     std::string checked = traced_run(c.what);
     EXPECT_NE(checked.find(used + entry + "/archive.jsa, checked by the VM on this first use"), std::string::npos)
         << checked;
@@ -313,12 +315,13 @@ TEST_P(Archive, ACtrlCToTheGroupStillRemovesTheRunDirectory) {
     SCOPED_TRACE(round);
     ASSERT_EQ(sh("perl -e '$SIG{INT} = \"DEFAULT\"; setpgrp(0, 0); exec @ARGV' ./sleeper" + jvm() +
                  " >sleep.out 2>&1 & p=$!; i=0; "
-                 "until grep -q ready sleep.out || [ $i -ge 300 ]; do sleep 0.1; i=$((i+1)); done; "
-                 "kill -INT -$p; while kill -TERM -$p 2>/dev/null; do sleep 0.002; done; wait $p; true"),
+                 "until grep -q ready sleep.out 2>/dev/null || [ $i -ge 300 ]; do sleep 0.1; i=$((i+1)); done; "
+                 "kill -INT -$p; while kill -TERM -$p 2>/dev/null; do sleep 0.002; done; wait $p; echo $p >sleep.pid"),
               0);
     EXPECT_NE(read_text(work + "/sleep.out").find("ready"), std::string::npos) << read_text(work + "/sleep.out");
-    sh("i=0; while [ -n \"$(ls -A cache/.hull-runs 2>/dev/null)\" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done; "
-       "ls -A cache/.hull-runs >runs.left 2>/dev/null");
+    // The run's own directory (a detached assembly has one of its own meanwhile).
+    sh("p=$(cat sleep.pid); i=0; while ls -A cache/.hull-runs 2>/dev/null | grep -q \"^r[0-9]*-$p$\" && [ $i -lt 100 ]; do "
+       "sleep 0.1; i=$((i+1)); done; ls -A cache/.hull-runs 2>/dev/null | grep \"^r[0-9]*-$p$\" >runs.left");
     EXPECT_EQ(read_text(work + "/runs.left"), "") << "the run directory stays";
   }
 }
