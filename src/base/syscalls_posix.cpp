@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <signal.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -174,7 +175,17 @@ Handle start_process(const char16_t* command_line16, bool own_session) {
   }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  if (own_session) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  if (own_session) {
+    // A signal sent to our group while the child still belongs to it (before
+    // its setsid) would be delivered once it runs: it starts with those a
+    // terminal or a harness sends blocked, so none can end it.
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    const int kept_off[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    for (int signal : kept_off) sigaddset(&blocked, signal);
+    posix_spawnattr_setsigmask(&attributes, &blocked);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+  }
   pid_t pid = 0;
   int r = posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);

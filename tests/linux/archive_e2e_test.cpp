@@ -305,24 +305,23 @@ TEST_P(Archive, ADiskWithoutRoomKeepsTheApplicationsCodeAndOutput) {
 }
 
 // Ctrl-C in a terminal signals the whole process group (the run in a group
-// of its own, SIGINT not ignored, as a terminal's job), and a harness goes
-// on signalling the group until it is empty; the VM takes each signal as
-// a request to end, the cleanup copy, in a session of its own, is out of
-// reach of them and removes the run's directory.
+// of its own, SIGINT not ignored, as a terminal's job), and a harness kills
+// the group as soon as its leader has ended: the cleanup copy, in a session
+// of its own, is out of reach of both and removes the run's directory.
 TEST_P(Archive, ACtrlCToTheGroupStillRemovesTheRunDirectory) {
   // The copy is quick: three rounds, so a copy in reach is likely met.
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     ASSERT_EQ(sh("perl -e '$SIG{INT} = \"DEFAULT\"; setpgrp(0, 0); exec @ARGV' ./sleeper" + jvm() +
-                 " >sleep.out 2>&1 & p=$!; i=0; "
+                 " --hull-trace >sleep.out 2>&1 & p=$!; i=0; "
                  "until grep -q ready sleep.out 2>/dev/null || [ $i -ge 300 ]; do sleep 0.1; i=$((i+1)); done; "
-                 "kill -INT -$p; while kill -TERM -$p 2>/dev/null; do sleep 0.002; done; wait $p; echo $p >sleep.pid"),
+                 "kill -INT -$p; wait $p; kill -KILL -$p 2>/dev/null; echo $p >sleep.pid"),
               0);
     EXPECT_NE(read_text(work + "/sleep.out").find("ready"), std::string::npos) << read_text(work + "/sleep.out");
     // The run's own directory (a detached assembly has one of its own meanwhile).
     sh("p=$(cat sleep.pid); i=0; while ls -A cache/.hull-runs 2>/dev/null | grep -q \"^r[0-9]*-$p$\" && [ $i -lt 100 ]; do "
        "sleep 0.1; i=$((i+1)); done; ls -A cache/.hull-runs 2>/dev/null | grep \"^r[0-9]*-$p$\" >runs.left");
-    EXPECT_EQ(read_text(work + "/runs.left"), "") << "the run directory stays";
+    EXPECT_EQ(read_text(work + "/runs.left"), "") << "the run directory stays" << read_text(work + "/sleep.out");
   }
 }
 
