@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${HULL_BUILD_DIR:-$root/build}
 export HULL_BUILD_DIR=$build
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" --demo
 pack=$build/host/tools/pack/hullpack
 out=$build/demo
 rm -rf "$out" && mkdir -p "$out/classes"

@@ -253,12 +253,6 @@ char16_t* registry_current_version() {
   return query_key_string(key, OWN_VIEW, discovery_texts::current_version_value.bytes);
 }
 
-char16_t* registry_library_of(const char16_t* version16) {
-  char key[KEY_PATH_BYTES];
-  unscramble_into(key, KEY_PATH_BYTES, discovery_texts::runtimes_key.bytes);
-  return javasoft_library_of(key, version16, OWN_VIEW);
-}
-
 int32_t runtime_source_count() { return SOURCE_COUNT; }
 
 // The JavaSoft keys name a current version; the search path's first

@@ -159,7 +159,6 @@ static void shape_environment() {
   class_path_option = prepared.class_path_option;
   library_path_option = prepared.library_path_option;
   if (prepared.abort_quiet) abort_quiet_flag = 1;
-  z_list = copy_text(u"");
 }
 
 static void prepare_payload_files() {

@@ -91,8 +91,5 @@ std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size
   return main;
 }
 
-std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size_t n, std::vector<Setting>* settings) {
-  return settings_for_classes(o, head, n, settings, CarriedJars{});
-}
 
 }  // namespace hullpack
