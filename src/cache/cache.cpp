@@ -217,8 +217,10 @@ char* entry_record(const CacheFile* files, int32_t count) {
   return record;
 }
 
-char16_t* cache_provide(const char16_t* name16, const CacheFile* files, int32_t count, char16_t** why16) {
+char16_t* cache_provide(const char16_t* name16, const CacheFile* files, int32_t count, char16_t** why16,
+                        EntryContent kind, bool* misnamed) {
   *why16 = nullptr;
+  if (misnamed) *misnamed = false;
   char16_t* root = usable_root(why16);
   if (root == nullptr) return nullptr;
   char16_t* entry = join_path(root, name16);
@@ -228,6 +230,11 @@ char16_t* cache_provide(const char16_t* name16, const CacheFile* files, int32_t 
   if (ready) {
     TRACE_STORED(cache_texts::trace_used.bytes, entry);
     if (file_age_hours(record_path) >= RENEW_HOURS) mark_used(record_path);
+  } else if (kind != CONTENT_UNCHECKED && !entry_named_by(name16, files, count, kind)) {
+    // Paid once, by the run that writes the entry; a run that finds it
+    // whole reads its record alone.
+    if (misnamed) *misnamed = true;
+    *why16 = format_stored(cache_texts::misnamed.bytes, name16);
   } else {
     char16_t* temp = write_beside(root, files, count, record, why16);
     if (temp != nullptr) TRACE_STORED(cache_texts::trace_written.bytes, entry);

@@ -23,6 +23,11 @@ STORED_TEXT(switch_assemble, "--hull-assemble-archive");
 // Messages, formatted with format_text ("%s" UTF-16, "%S" 8-bit).
 STORED_TEXT(module_path_failure, "81 The launcher cannot find the path of its own file: %s");
 // "%s": a path of the run the user's locale cannot write (the file is fine).
+// "%s": the executable's name, then the entry its settings name. Nothing
+// is written: the content would take the place of another package's.
+STORED_TEXT(misnamed_entry,
+            "99 The package %s is damaged: what it carries into the user's cache is not the content its "
+            "entry %s was made from. Copy or download it again; never run a hand-altered package.");
 STORED_TEXT(locale_cannot_name,
             "83 The path %s cannot be written in the character set of this session's locale, so the Java "
             "runtime cannot open it. Start the program with a UTF-8 locale (such as LANG=C.UTF-8), or from a "
