@@ -26,6 +26,9 @@ inline constexpr char runtime_entry[] = "runtime.entry";
 // The cache entry of the application's directory a package carries
 // (BLOCK_APP), whose place the token %APPDIR% names.
 inline constexpr char app_entry[] = "app.entry";
+// "off": the launcher takes none of its switches from the command line,
+// every argument is the application's.
+inline constexpr char launcher_switches[] = "launcher.switches";
 
 // What the launcher takes for a key that is absent or empty.
 inline constexpr char heap_mb_default[] = "256";

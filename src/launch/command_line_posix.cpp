@@ -54,7 +54,7 @@ void merge_error_stream() {
 void run_command_line() {
   int32_t n = read_arguments();
   char16_t** first;
-  int32_t argc = consume_switches(n, command_tokens, &first);
+  int32_t argc = take_switches(n, command_tokens, &first);
   if (merged_error_stream_flag) merge_error_stream();
   launch(argc, first);
 }

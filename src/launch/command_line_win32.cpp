@@ -30,7 +30,7 @@ void run_command_line() {
   sleep_ms(0);
   int32_t n = tokenize(reinterpret_cast<const char16_t*>(GetCommandLineW()), command_tokens);
   char16_t** first;
-  int32_t argc = consume_switches(n, command_tokens, &first);
+  int32_t argc = take_switches(n, command_tokens, &first);
   if (merged_error_stream_flag) merge_error_stream();
   launch(argc, first);
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "boot_jar.h"
+#include "format/settings_keys.h"
 #include "names.h"
 #include "options.h"
 #include "extract.h"
@@ -162,6 +163,11 @@ constexpr const char* HELP =
     "    startup.archive  off, dynamic or on (default):\n"
     "                     the start-up archive\n"
     "    app.tag          shown in the trace\n"
+    "    launcher.switches\n"
+    "                     off: every argument is the\n"
+    "                     application's, no launcher\n"
+    "                     switch is taken\n"
+    "                     (--no-launcher-switches)\n"
     "  hullpack writes jars.entry and runtime.entry itself. %RESDIR% is the run's\n"
     "  directory of extracted files, %EXEDIR% the executable's directory,\n"
     "  %EXEPATH% the executable, %JARDIR% the carried jars' cache entry,\n"
@@ -365,6 +371,9 @@ hullpack::PackOptions pack_options(const CommandLine& c) {
   }
   for (const std::string& s : list_of(c, "--set")) o.settings.push_back(hullpack::parse_setting(s, "--set"));
   hullpack::append_jvm_options(&o.settings, list_of(c, "--java-options"));
+  // First, so that it wins over a launcher.switches of the settings.
+  if (given(c, "--no-launcher-switches"))
+    o.settings.insert(o.settings.begin(), hullpack::Setting{settings_keys::launcher_switches, "off", "--no-launcher-switches"});
   for (const std::string& f : list_of(c, "--file")) {
     auto [name, path] = split_item(f, "--file needs NAME=PATH", true);
     o.files.push_back({name, path});

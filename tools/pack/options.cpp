@@ -23,6 +23,10 @@ const Option OPTIONS[] = {
     {"--java-options", "TEXT", OptionKind::REPEATED, false, nullptr,
      "JVM options (-Dname=value -Xss2m), appended to the\njvm.options setting, a blank before each (repeatable, in\n"
      "order); split as that setting is: blanks separate,\n\"...\" keeps blanks; see SETTINGS"},
+    {"--no-launcher-switches", nullptr, OptionKind::FLAG, false, nullptr,
+     "every argument is the application's: the launcher takes\nnone of its own switches from the command line\n"
+     "(sets launcher.switches=off); for a package run with\nmore rights than its caller's (sudo) or by a service\n"
+     "that passes on others' input"},
     {"--classes", "DIR", OptionKind::VALUE, false, nullptr,
      "classes and resources: *.class files become class records,\nevery other file a resource, named by relative path; each\n"
      "class is written after its superclass and interfaces"},
