@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "base/base_texts.h"
+#include "base/entries.h"
 #include "base/memory.h"
 #include "base/stored.h"
 #include "base/syscalls.h"
@@ -151,12 +152,14 @@ void set_child_variable(const char16_t* variable16, bool on) {
   if (at <= 0) return;
   char16_t* name16 = format_text("%*.*s", at, at, variable16);
   const char16_t* value16 = on ? variable16 + at + 1 : nullptr;
+  // Through the entries the environment is always set by: the stub's
+  // imports stay the pinned list.
   if (wide_mode()) {
-    SetEnvironmentVariableW(w(name16), value16 ? w(value16) : nullptr);
+    system_entries.set_environment_16(name16, value16);
   } else {
     char* name8 = narrow(name16);
     char* value8 = value16 ? narrow(value16) : nullptr;
-    SetEnvironmentVariableA(name8, value8);
+    system_entries.set_environment_8(name8, value8);
     tracked_free(value8, __LINE__);
     tracked_free(name8, __LINE__);
   }
