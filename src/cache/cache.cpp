@@ -217,6 +217,28 @@ char* entry_record(const CacheFile* files, int32_t count) {
   return record;
 }
 
+namespace {
+
+// The check of an entry's name, on a thread of its own while the files
+// are written.
+struct NameCheck {
+  const char16_t* name;
+  const CacheFile* files;
+  int32_t count;
+  EntryContent kind;
+  int32_t done;
+  bool named;
+};
+
+uint32_t HULL_STDCALL run_name_check(void* argument) {
+  NameCheck* c = static_cast<NameCheck*>(argument);
+  c->named = entry_named_by(c->name, c->files, c->count, c->kind);
+  __atomic_store_n(&c->done, 1, __ATOMIC_RELEASE);
+  return 0;
+}
+
+}  // namespace
+
 char16_t* cache_provide(const char16_t* name16, const CacheFile* files, int32_t count, char16_t** why16,
                         EntryContent kind, bool* misnamed) {
   *why16 = nullptr;
@@ -230,17 +252,26 @@ char16_t* cache_provide(const char16_t* name16, const CacheFile* files, int32_t 
   if (ready) {
     TRACE_STORED(cache_texts::trace_used.bytes, entry);
     if (file_age_hours(record_path) >= RENEW_HOURS) mark_used(record_path);
-  } else if (kind != CONTENT_UNCHECKED && !entry_named_by(name16, files, count, kind)) {
-    // Paid once, by the run that writes the entry; a run that finds it
-    // whole reads its record alone.
-    if (misnamed) *misnamed = true;
-    *why16 = format_stored(cache_texts::misnamed.bytes, name16);
   } else {
-    char16_t* temp = write_beside(root, files, count, record, why16);
-    if (temp != nullptr) TRACE_STORED(cache_texts::trace_written.bytes, entry);
-    ready = temp != nullptr && publish(root, temp, entry, files, count, record) && hold_entry(record_path);
+    // Paid once, by the run that writes the entry (a run that finds it
+    // whole reads its record alone), and beside the writing: the first run
+    // waits for the longer of the two. Nothing is published unchecked.
+    NameCheck check{name16, files, count, kind, 0, true};
+    bool beside = kind != CONTENT_UNCHECKED && start_thread(run_name_check, &check) != nullptr;
+    if (kind != CONTENT_UNCHECKED && !beside) run_name_check(&check);
+    char16_t* temp = beside || check.named ? write_beside(root, files, count, record, why16) : nullptr;
+    while (beside && __atomic_load_n(&check.done, __ATOMIC_ACQUIRE) == 0) sleep_ms(1);
+    if (!check.named) {
+      if (temp != nullptr) remove_entry_dir(temp);
+      tracked_free(*why16, __LINE__);
+      if (misnamed) *misnamed = true;
+      *why16 = format_stored(cache_texts::misnamed.bytes, name16);
+    } else {
+      if (temp != nullptr) TRACE_STORED(cache_texts::trace_written.bytes, entry);
+      ready = temp != nullptr && publish(root, temp, entry, files, count, record) && hold_entry(record_path);
+      if (!ready && *why16 == nullptr) *why16 = format_stored(cache_texts::not_written.bytes, entry, u"");
+    }
     tracked_free(temp, __LINE__);
-    if (!ready && *why16 == nullptr) *why16 = format_stored(cache_texts::not_written.bytes, entry, u"");
   }
   tracked_free(record, __LINE__);
   tracked_free(record_path, __LINE__);

@@ -1,5 +1,10 @@
 #include "format/sha256.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define HULL_SHA_EXTENSIONS 1
+#endif
+
 namespace {
 
 const uint32_t ROUND[64] = {
@@ -46,7 +51,57 @@ void compress(uint32_t* h, const uint8_t* p) {
   h[7] += k;
 }
 
+#if HULL_SHA_EXTENSIONS
+// The processor's SHA extensions, two rounds an instruction: several times
+// the plain rounds' speed, which a first run writing a runtime image of
+// hundreds of MiB would otherwise wait for. The state lives as ABEF and
+// CDGH, the order the instructions take.
+__attribute__((target("sha,sse4.1"))) void compress_extended(uint32_t* h, const uint8_t* p, int64_t blocks) {
+  const __m128i swap = _mm_set_epi64x(0x0c0d0e0f08090a0bll, 0x0405060700010203ll);
+  __m128i t = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), 0xB1);
+  __m128i efgh = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 4)), 0x1B);
+  __m128i abef = _mm_alignr_epi8(t, efgh, 8);
+  __m128i cdgh = _mm_blend_epi16(efgh, t, 0xF0);
+  for (; blocks > 0; --blocks, p += 64) {
+    const __m128i abef_before = abef, cdgh_before = cdgh;
+    __m128i w[4];
+    for (int i = 0; i < 4; ++i)
+      w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), swap);
+    for (int i = 0; i < 16; ++i) {
+      __m128i m = _mm_add_epi32(w[i & 3], _mm_loadu_si128(reinterpret_cast<const __m128i*>(ROUND + 4 * i)));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, m);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(m, 0x0E));
+      // The schedule's next four words, from the four before them.
+      if (i < 12) {
+        __m128i next = _mm_sha256msg1_epu32(w[i & 3], w[(i + 1) & 3]);
+        next = _mm_add_epi32(next, _mm_alignr_epi8(w[(i + 3) & 3], w[(i + 2) & 3], 4));
+        w[i & 3] = _mm_sha256msg2_epu32(next, w[(i + 3) & 3]);
+      }
+    }
+    abef = _mm_add_epi32(abef, abef_before);
+    cdgh = _mm_add_epi32(cdgh, cdgh_before);
+  }
+  t = _mm_shuffle_epi32(abef, 0x1B);
+  cdgh = _mm_shuffle_epi32(cdgh, 0xB1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(h), _mm_blend_epi16(t, cdgh, 0xF0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 4), _mm_alignr_epi8(cdgh, t, 8));
+}
+#endif
+
+bool extensions_allowed = true;
+
+void compress_blocks(uint32_t* h, const uint8_t* p, int64_t blocks) {
+#if HULL_SHA_EXTENSIONS
+  __builtin_cpu_init();
+  if (extensions_allowed && __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1"))
+    return compress_extended(h, p, blocks);
+#endif
+  for (; blocks > 0; --blocks, p += 64) compress(h, p);
+}
+
 }  // namespace
+
+void sha256_allow_extensions(bool allowed) { extensions_allowed = allowed; }
 
 void sha256_begin(Sha256* s) {
   const uint32_t first[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
@@ -65,12 +120,13 @@ void sha256_add(Sha256* s, const void* bytes, int64_t n) {
       --n;
     }
     if (s->used < 64) return;
-    compress(s->state, s->block);
+    compress_blocks(s->state, s->block, 1);
     s->used = 0;
   }
   // Whole blocks straight from the caller's bytes: no copy for the bulk.
-  for (; n >= 64; n -= 64, p += 64) compress(s->state, p);
-  for (; n > 0; --n) s->block[s->used++] = *p++;
+  compress_blocks(s->state, p, n / 64);
+  p += n - n % 64;
+  for (n %= 64; n > 0; --n) s->block[s->used++] = *p++;
 }
 
 void sha256_add_le64(Sha256* s, uint64_t v) {

@@ -20,3 +20,6 @@ void sha256_add(Sha256* s, const void* bytes, int64_t n);
 // part of an entry's content.
 void sha256_add_le64(Sha256* s, uint64_t v);
 void sha256_end(Sha256* s, uint8_t digest[SHA256_DIGEST_BYTES]);
+// Whether the processor's SHA instructions may be used where it has them
+// (the default); lets the tests reach the plain rounds too.
+void sha256_allow_extensions(bool allowed);

@@ -49,14 +49,19 @@ TEST(Sha256, KnownVectorsWholeAndInPieces) {
       {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
       {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text.size());
-    EXPECT_EQ(digest_of(c.text), c.digest);
-    for (size_t piece : {size_t(1), size_t(7), size_t(63), size_t(65)}) {
-      if (c.text.size() > 100000 && piece < 63) continue;
-      EXPECT_EQ(digest_of(c.text, piece), c.digest) << "in pieces of " << piece;
+  // The processor's SHA instructions where it has them, and the plain rounds.
+  for (bool extensions : {true, false}) {
+    sha256_allow_extensions(extensions);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.text.size() << (extensions ? "" : ", plain rounds"));
+      EXPECT_EQ(digest_of(c.text), c.digest);
+      for (size_t piece : {size_t(1), size_t(7), size_t(63), size_t(65), size_t(200)}) {
+        if (c.text.size() > 100000 && piece < 63) continue;
+        EXPECT_EQ(digest_of(c.text, piece), c.digest) << "in pieces of " << piece;
+      }
     }
   }
+  sha256_allow_extensions(true);
 }
 
 // A name is its content's: the digits are the digest's first half, and a
