@@ -19,6 +19,12 @@ namespace {
 using namespace hullpack;
 using namespace hullpack_test;
 
+size_t count_of_warnings(const std::vector<std::string>& warnings, const std::string& part) {
+  size_t n = 0;
+  for (const std::string& w : warnings) n += w.find(part) != std::string::npos ? 1 : 0;
+  return n;
+}
+
 // An ELF header's first 20 bytes: the class (1 or 2) and the machine.
 std::string elf(char elf_class, uint16_t machine) {
   std::string h = "\x7F" "ELF" + std::string(16, '\0');
@@ -81,6 +87,23 @@ TEST_F(RuntimeImageTest, EveryFileIsAPlainRecordWithItsProgramBit) {
   for (const ListedSetting& s : list_package((dir / "app").string()).settings)
     settings += utf16_to_utf8(s.key) + "=" + utf16_to_utf8(s.value).substr(0, 7) + "\n";
   EXPECT_EQ(settings, "runtime.entry=sha256-\njava.min=17.0.9\njava.max=17.0.9\n");
+}
+
+// A link to a file is carried as that file; one that leads out of the
+// image is said, naming it and where it leads, and one inside is not.
+TEST_F(RuntimeImageTest, ALinkOutOfTheImageIsCarriedWithAWarning) {
+  write_file(dir / "notice.txt", "outside");
+  fs::create_symlink(dir / "notice.txt", dir / "image/NOTICE");
+  fs::create_symlink("java", dir / "image/bin/java2");
+  PackResult result = pack(options);
+  std::string warnings;
+  for (const std::string& w : result.warnings) warnings += w + "\n";
+  EXPECT_NE(warnings.find("the runtime image's link NOTICE -> " + fs::canonical(dir / "notice.txt").string() +
+                          " leads out of the image; carried as the file it names"),
+            std::string::npos)
+      << warnings;
+  EXPECT_EQ(warnings.find("java2"), std::string::npos) << warnings;
+  EXPECT_EQ(count_of_warnings(result.warnings, "leads out of the image"), 1u);
 }
 
 // What keeps an image out, each refused before anything is written.
