@@ -200,20 +200,32 @@ bool is_entry_name(const char16_t* name16) { return hex_name(name16, cache_texts
 
 bool is_file_entry_name(const char16_t* name16) { return hex_name(name16, cache_texts::file_prefix.bytes); }
 
+// Each line made on its own and the whole copied once: joining the lines
+// one by one copied the text so far for every file, which for a runtime of
+// 20,000 files cost a warm start a second.
 char* entry_record(const CacheFile* files, int32_t count) {
   char* format = unscramble_text(cache_texts::record_line.bytes);
-  char16_t* text = copy_text(u"");
+  char** lines = static_cast<char**>(tracked_alloc(int32_t(sizeof(char*)) * (count > 0 ? count : 1)));
+  int64_t total = 0;
   for (int32_t i = 0; i < count; ++i) {
     const char16_t* kind = files[i].link ? u"l" : files[i].program ? u"x" : u"";
     char16_t* line = format_text(format, files[i].size, kind, files[i].name);
-    char16_t* longer = format_text("%s%s", text, line);
+    lines[i] = utf8_text(line);
     tracked_free(line, __LINE__);
-    tracked_free(text, __LINE__);
-    text = longer;
+    total += length_8(lines[i]);
   }
   tracked_free(format, __LINE__);
-  char* record = utf8_text(text);
-  tracked_free(text, __LINE__);
+  // A record beyond 2 GiB cannot be held: the out-of-memory exit, as for any block.
+  char* record = static_cast<char*>(tracked_alloc(total < INT32_MAX ? int32_t(total) + 1 : -1));
+  int32_t at = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t n = length_8(lines[i]);
+    copy_bytes(record + at, lines[i], n);
+    at += n;
+    tracked_free(lines[i], __LINE__);
+  }
+  record[at] = 0;
+  tracked_free(lines, __LINE__);
   return record;
 }
 
