@@ -146,46 +146,61 @@ TEST_F(Cache, ADamagedEntryIsRewritten) {
 }
 
 // A hand-altered package whose settings name another package's entry,
-// with a jar of the same name and size, writes nothing under that name: it
-// is refused with 99, and the other package runs its own jars, before and
-// after. Where the other's entry is there first, the altered one finds it
-// whole and runs that content, never its own. --inspect refuses it.
+// with a file of the same name and size (a jar carried whole; a file of an
+// application directory), writes nothing under that name: it is refused
+// with 99, and the other package runs its own content, before and after.
+// Where the other's entry is there first, the altered one finds it whole
+// and runs that content, never its own. --inspect refuses it.
 TEST_F(Cache, AnEntryNamedByAnotherPackageIsNotWritten) {
   const std::string jar = quote(std::string(JAVA_HOME_PATH) + "/bin/jar");
   const std::string one = quote(std::string(THREE_JARS_DIR) + "/one.jar");
   ASSERT_EQ(sh("mkdir -p a/d b/d && head -c 1000 /dev/zero | tr '\\0' A >a/d/data.txt && "
                "head -c 1000 /dev/zero | tr '\\0' B >b/d/data.txt && touch -d 2020-01-01 a/d/data.txt b/d/data.txt && "
-               "for p in a b; do " + jar + " --create --no-compress --file $p/data.jar -C $p/d . && " +
-               quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out $p/app --name Crafted --jar " +
-               one + " --jar $p/data.jar >$p/pack.txt 2>&1 || exit 1; done && "
-               "cmp -s a/data.jar b/data.jar; test $? = 1 && test $(stat -c %s a/data.jar) = $(stat -c %s b/data.jar) && " +
+               "for p in a b; do " + jar + " --create --no-compress --file $p/data.jar -C $p/d . || exit 1; done && "
+               "test $(stat -c %s a/data.jar) = $(stat -c %s b/data.jar) && " +
                quote(JAVA_PATH) + " -cp " + one + ":a/data.jar eq3.Main >java.out 2>java.err"),
             0);
-  const std::string entry_a = read_text(work + "/a/pack.txt"), settings_a = [&] {
-    sh(quote(HULLPACK_PATH) + " --inspect a/app | sed -n 's/^ *jars.entry = //p' >a/entry.txt");
-    std::string e = read_text(work + "/a/entry.txt");
-    return e.substr(0, e.find('\n'));
-  }();
-  ASSERT_EQ(settings_a.size(), 39u) << settings_a << entry_a;
-  ASSERT_TRUE(set_in_settings(work + "/b/app", "jars.entry", settings_a));
-  EXPECT_EQ(sh(quote(HULLPACK_PATH) + " --inspect b/app >b/inspect.txt 2>&1"), 9) << read_text(work + "/b/inspect.txt");
-  EXPECT_NE(read_text(work + "/b/inspect.txt").find("problem: 99 misnamed cache entry: the jars carried whole hash to sha256-"),
-            std::string::npos)
-      << read_text(work + "/b/inspect.txt");
-  EXPECT_EQ(sh(quote(HULLPACK_PATH) + " --inspect a/app >a/inspect.txt 2>&1"), 0) << read_text(work + "/a/inspect.txt");
+  const struct {
+    const char* key;
+    const char* carried;  // hullpack's options, $p the package's directory
+    const char* file;     // the file of the entry that differs
+    const char* source;   // where package a has it from
+    const char* what;     // as --inspect names it
+  } kinds[] = {
+      {"jars.entry", "--jar $p/data.jar", "data.jar", "a/data.jar", "the jars carried whole"},
+      {"app.entry", "--app-dir $p/d", "data.txt", "a/d/data.txt", "the carried application directory"},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.key);
+    SetUp();
+    ASSERT_EQ(sh(std::string("for p in a b; do ") + quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) +
+                 " --out $p/app --name Crafted --jar " + one + " " + k.carried + " >$p/pack.txt 2>&1 || exit 1; done"),
+              0)
+        << read_text(work + "/b/pack.txt");
+    sh(quote(HULLPACK_PATH) + " --inspect a/app | sed -n 's/^ *" + k.key + " = //p' >a/entry.txt");
+    std::string named = read_text(work + "/a/entry.txt");
+    named = named.substr(0, named.find('\n'));
+    ASSERT_EQ(named.size(), 39u) << named;
+    ASSERT_TRUE(set_in_settings(work + "/b/app", k.key, named));
+    EXPECT_EQ(sh(quote(HULLPACK_PATH) + " --inspect b/app >b/inspect.txt 2>&1"), 9) << read_text(work + "/b/inspect.txt");
+    EXPECT_NE(read_text(work + "/b/inspect.txt").find(std::string("problem: 99 misnamed cache entry: ") + k.what),
+              std::string::npos)
+        << read_text(work + "/b/inspect.txt");
+    EXPECT_EQ(sh(quote(HULLPACK_PATH) + " --inspect a/app >a/inspect.txt 2>&1"), 0) << read_text(work + "/a/inspect.txt");
 
-  EXPECT_EQ(sh("b/app >b/run.out 2>b/run.err"), 99) << read_text(work + "/b/run.err");
-  EXPECT_NE(read_text(work + "/b/run.err").find("99 The package app is damaged: what it carries into the user's cache "
-                                                 "is not the content its entry " + settings_a + " was made from."),
-            std::string::npos)
-      << read_text(work + "/b/run.err");
-  EXPECT_EQ(root_names().find("sha256-"), std::string::npos) << root_names();
-  EXPECT_EQ(root_names().find(".tmp-"), std::string::npos) << root_names();
-  for (const char* when : {"first", "after the altered one ran"}) {
-    EXPECT_EQ(sh("a/app >a/run.out 2>a/run.err"), 0) << when << read_text(work + "/a/run.err");
-    EXPECT_EQ(read_text(work + "/a/run.out"), read_text(work + "/java.out")) << when;
-    EXPECT_EQ(read_text(work + "/cache/hull/" + settings_a + "/data.jar"), read_text(work + "/a/data.jar")) << when;
-    sh("b/app >b/run.out 2>b/run.err");
+    EXPECT_EQ(sh("b/app >b/run.out 2>b/run.err"), 99) << read_text(work + "/b/run.err");
+    EXPECT_NE(read_text(work + "/b/run.err").find("99 The package app is damaged: what it carries into the user's cache "
+                                                   "is not the content its entry " + named + " was made from."),
+              std::string::npos)
+        << read_text(work + "/b/run.err");
+    EXPECT_EQ(root_names().find(named), std::string::npos) << root_names();
+    EXPECT_EQ(root_names().find(".tmp-"), std::string::npos) << root_names();
+    for (const char* when : {"first", "after the altered one ran"}) {
+      EXPECT_EQ(sh("a/app >a/run.out 2>a/run.err"), 0) << when << read_text(work + "/a/run.err");
+      EXPECT_EQ(read_text(work + "/a/run.out"), read_text(work + "/java.out")) << when;
+      EXPECT_EQ(read_text(work + "/cache/hull/" + named + "/" + k.file), read_text(work + "/" + k.source)) << when;
+      sh("b/app >b/run.out 2>b/run.err");
+    }
   }
 }
 

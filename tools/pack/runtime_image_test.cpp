@@ -106,6 +106,32 @@ TEST_F(RuntimeImageTest, ALinkOutOfTheImageIsCarriedWithAWarning) {
   EXPECT_EQ(count_of_warnings(result.warnings, "leads out of the image"), 1u);
 }
 
+// A runtime whose bytes are not the content runtime.entry was made from (a
+// file changed after packaging, its block's checksums made anew) is refused
+// by --inspect as the launcher refuses it, naming both names; the package
+// as made is accepted.
+TEST_F(RuntimeImageTest, InspectRefusesARuntimeThatIsNotItsEntrysContent) {
+  ASSERT_EQ(pack_code(), 0);
+  EXPECT_TRUE(list_package((dir / "app").string()).problems.empty());
+  Bytes out = read_file(dir / "app");
+  const int32_t size = int32_t(out.size());
+  for (int32_t pos = scan_blocks(out.data(), 0, size); pos > 0;
+       pos = scan_blocks(out.data(), pos + BLOCK_HEADER_SIZE + block_length(out.data() + pos), size)) {
+    uint8_t* header = out.data() + pos;
+    if (block_type(header) != BLOCK_RUNTIME) continue;
+    // The record is stored plain: its last byte is the file's last.
+    const int32_t n = block_length(header);
+    header[BLOCK_HEADER_SIZE + n - 1] ^= 1;
+    make_block_header(header, BLOCK_RUNTIME, payload_hash(header + BLOCK_HEADER_SIZE, n), n);
+    break;
+  }
+  write_file(dir / "app", std::string(out.begin(), out.end()));
+  const Listing l = list_package((dir / "app").string());
+  ASSERT_EQ(l.problems.size(), 1u);
+  EXPECT_EQ(l.problems[0].rfind("99 misnamed cache entry: the carried runtime image hash to sha256-", 0), 0u) << l.problems[0];
+  EXPECT_NE(l.problems[0].find(", but runtime.entry names sha256-"), std::string::npos) << l.problems[0];
+}
+
 // What keeps an image out, each refused before anything is written.
 TEST_F(RuntimeImageTest, ImagesThatDoNotSuitTheStubAreRefused) {
   const struct {
