@@ -56,7 +56,14 @@ void compress(uint32_t* h, const uint8_t* p) {
 // the plain rounds' speed, which a first run writing a runtime image of
 // hundreds of MiB would otherwise wait for. The state lives as ABEF and
 // CDGH, the order the instructions take.
-__attribute__((target("sha,sse4.1"))) void compress_extended(uint32_t* h, const uint8_t* p, int64_t blocks) {
+// A 32-bit Windows thread's stack is aligned to 4 bytes only, and the
+// vectors this keeps on the stack need 16: it realigns its own frame.
+#if defined(__i386__)
+#define HULL_REALIGN __attribute__((force_align_arg_pointer))
+#else
+#define HULL_REALIGN
+#endif
+__attribute__((target("sha,sse4.1"))) HULL_REALIGN void compress_extended(uint32_t* h, const uint8_t* p, int64_t blocks) {
   const __m128i swap = _mm_set_epi64x(0x0c0d0e0f08090a0bll, 0x0405060700010203ll);
   __m128i t = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), 0xB1);
   __m128i efgh = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 4)), 0x1B);
