@@ -169,6 +169,11 @@ if [ -d /usr/share/maven/lib ]; then
     -Dmaven.multiModuleProjectDirectory=. org.codehaus.plexus.classworlds.launcher.Launcher -v
 fi
 
+if [ -f /usr/share/java/jython.jar ]; then
+  "$pack" --linux --out "$work/jython" --name Jython --jar /usr/share/java/jython.jar >/dev/null
+  row "Jython -c" -- ./jython -c 'print 6*7' -- java -jar /usr/share/java/jython.jar -c 'print 6*7'
+fi
+
 # Start-up archives, JDK 25: every packaged run after the first maps the
 # ahead-of-time cache (the default) or the dynamic archive
 # (startup.archive=dynamic) that its first run left; the rows without,

@@ -71,3 +71,7 @@ bool start_detached(const char16_t* command_line16, const char16_t* output16, co
 // `n` bytes from the system's source of secrets; false when it gives none.
 bool random_bytes(uint8_t* out, int32_t n);
 char16_t* system_error_text();
+// Runs `body` on a new thread whose stack is `stack_bytes` (0: the
+// system's default), reserved and not committed, and waits for it to end;
+// false when no thread could be started (`body` has not run then).
+bool run_on_new_thread(void (*body)(void* argument), void* argument, int64_t stack_bytes);

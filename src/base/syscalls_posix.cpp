@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
@@ -254,4 +255,37 @@ char16_t* system_error_text() {
   char16_t* text16 = format_text("0x%08x: %s", unsigned(code), description16);
   tracked_free(description16, __LINE__);
   return text16;
+}
+
+namespace {
+
+struct ThreadBody {
+  void (*body)(void*);
+  void* argument;
+};
+
+void* run_body(void* start) {
+  ThreadBody* b = static_cast<ThreadBody*>(start);
+  b->body(b->argument);
+  return nullptr;
+}
+
+}  // namespace
+
+// As java starts the thread it creates the VM on: the size as asked (a
+// size the library refuses leaves its default), and no guard page of the
+// library's, since HotSpot lays its own guard zones over a Java thread's
+// stack.
+bool run_on_new_thread(void (*body)(void* argument), void* argument, int64_t stack_bytes) {
+  ThreadBody start = {body, argument};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  if (stack_bytes > 0 && uint64_t(stack_bytes) <= SIZE_MAX) pthread_attr_setstacksize(&attributes, size_t(stack_bytes));
+  pthread_attr_setguardsize(&attributes, 0);
+  pthread_t thread;
+  int r = pthread_create(&thread, &attributes, run_body, &start);
+  pthread_attr_destroy(&attributes);
+  if (r != 0) return false;
+  pthread_join(thread, nullptr);
+  return true;
 }

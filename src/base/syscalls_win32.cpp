@@ -291,3 +291,33 @@ char16_t* short_path(const char16_t* path16) {
   DWORD n = GetShortPathNameW(w(path16), buffer, SYSCALL_BUFFER_UNITS);
   return length_fits(n) ? copy_text(u16(buffer)) : nullptr;
 }
+
+namespace {
+
+struct ThreadBody {
+  void (*body)(void*);
+  void* argument;
+};
+
+uint32_t HULL_STDCALL run_body(void* start) {
+  ThreadBody* b = static_cast<ThreadBody*>(start);
+  b->body(b->argument);
+  return 0;
+}
+
+}  // namespace
+
+// As java.exe starts the thread it creates the VM on: the size reserved,
+// or, where the system refuses that, given as the first commit. Through
+// the bound entry, as every thread the stub starts.
+bool run_on_new_thread(void (*body)(void* argument), void* argument, int64_t stack_bytes) {
+  ThreadBody start = {body, argument};
+  uintptr_t size = stack_bytes > 0 && uint64_t(stack_bytes) <= UINTPTR_MAX ? uintptr_t(stack_bytes) : 0;
+  uint32_t id = 0;
+  Handle thread = system_entries.create_thread(nullptr, size, run_body, &start, STACK_SIZE_PARAM_IS_A_RESERVATION, &id);
+  if (thread == nullptr) thread = system_entries.create_thread(nullptr, size, run_body, &start, 0, &id);
+  if (thread == nullptr) return false;
+  WaitForSingleObject(static_cast<HANDLE>(thread), INFINITE);
+  CloseHandle(static_cast<HANDLE>(thread));
+  return true;
+}

@@ -244,6 +244,97 @@ char* utf8_text(const char16_t* s16) {
   return out;
 }
 
+namespace {
+
+constexpr char16_t REPLACEMENT = 0xFFFD;
+
+bool continues(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// A three-byte lead and its second byte that no well-formed sequence
+// begins with (E0 takes A0 to BF), and how many of the three bytes one
+// replacement then stands for.
+bool bad_second_of_3(unsigned char b1, unsigned char b2) { return (b1 == 0xE0 && (b2 & 0xE0) == 0x80) || !continues(b2); }
+int32_t bad_length_3(unsigned char b1, unsigned char b2) { return bad_second_of_3(b1, b2) ? 1 : 2; }
+// The same for a four-byte lead (F0 takes 90 to BF, F4 80 to 8F).
+bool bad_second_of_4(unsigned char b1, unsigned char b2) {
+  return (b1 == 0xF0 && (b2 < 0x90 || b2 > 0xBF)) || (b1 == 0xF4 && (b2 & 0xF0) != 0x80) || !continues(b2);
+}
+int32_t bad_length_4(const unsigned char* s) {
+  if (s[0] > 0xF4 || bad_second_of_4(s[0], s[1])) return 1;
+  return continues(s[2]) ? 3 : 2;
+}
+
+// Java's own UTF-8 decoding, replacement by replacement: a sequence that
+// cannot be completed becomes one U+FFFD for the bytes a valid one could
+// have begun with, a surrogate's three bytes one, and a sequence cut short
+// by the end one, which ends the text.
+int32_t utf8_to_units_replacing(const unsigned char* s, int32_t n, char16_t* out) {
+  int32_t k = 0;
+  for (int32_t i = 0; i < n;) {
+    unsigned char b1 = s[i++];
+    if (b1 < 0x80) {
+      out[k++] = b1;
+    } else if (b1 >= 0xC2 && b1 <= 0xDF) {
+      if (i == n) {
+        out[k++] = REPLACEMENT;
+        break;
+      }
+      bool whole = continues(s[i]);
+      out[k++] = whole ? char16_t(((b1 & 0x1F) << 6) | (s[i] & 0x3F)) : REPLACEMENT;
+      if (whole) ++i;
+    } else if ((b1 & 0xF0) == 0xE0) {
+      if (i + 1 < n) {
+        unsigned char b2 = s[i], b3 = s[i + 1];
+        if (bad_second_of_3(b1, b2) || !continues(b3)) {
+          out[k++] = REPLACEMENT;
+          i += bad_length_3(b1, b2) - 1;
+        } else {
+          char16_t c = char16_t(((b1 & 0x0F) << 12) | ((b2 & 0x3F) << 6) | (b3 & 0x3F));
+          out[k++] = c >= 0xD800 && c <= 0xDFFF ? REPLACEMENT : c;
+          i += 2;
+        }
+        continue;
+      }
+      out[k++] = REPLACEMENT;
+      if (i < n && bad_second_of_3(b1, s[i])) continue;
+      break;
+    } else if ((b1 & 0xF8) == 0xF0) {
+      if (i + 2 < n) {
+        uint32_t c = (uint32_t(b1 & 0x07) << 18) | (uint32_t(s[i] & 0x3F) << 12) | (uint32_t(s[i + 1] & 0x3F) << 6) |
+                     (s[i + 2] & 0x3F);
+        if (!continues(s[i]) || !continues(s[i + 1]) || !continues(s[i + 2]) || c < 0x10000 || c > 0x10FFFF) {
+          out[k++] = REPLACEMENT;
+          i += bad_length_4(s + i - 1) - 1;
+        } else {
+          out[k++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+          out[k++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+          i += 3;
+        }
+        continue;
+      }
+      out[k++] = REPLACEMENT;
+      if (b1 > 0xF4 || (i < n && bad_second_of_4(b1, s[i]))) continue;
+      // What is left, two bytes at most, goes with this replacement,
+      // unless its last byte cannot continue the sequence.
+      if (++i < n && !continues(s[i])) continue;
+      break;
+    } else {
+      out[k++] = REPLACEMENT;
+    }
+  }
+  return k;
+}
+
+}  // namespace
+
+char16_t* utf16_text_replacing(const char* s8) {
+  if (s8 == nullptr) return nullptr;
+  int32_t n = length_8(s8);
+  char16_t* out = static_cast<char16_t*>(tracked_alloc(2 * n + 2));
+  out[utf8_to_units_replacing(reinterpret_cast<const unsigned char*>(s8), n, out)] = 0;
+  return out;
+}
+
 char16_t* utf16_text(const char* s8) {
   if (s8 == nullptr) return nullptr;
   int32_t n = length_8(s8);

@@ -47,6 +47,10 @@ int32_t format_into_8(char* out, int32_t capacity, EncodeUnits encode, const cha
 // given back. Any other unpaired surrogate becomes U+FFFD.
 char* utf8_text(const char16_t* s16);
 char16_t* utf16_text(const char* s8);
+// UTF-8 decoded as Java's decoder decodes the bytes of a UTF-8 locale (the
+// arguments `java` hands to main): what is no UTF-8 becomes U+FFFD, one for
+// each of the pieces Java's decoder replaces.
+char16_t* utf16_text_replacing(const char* s8);
 
 // The conversions underneath, shared with hullpack, which holds its inputs
 // to stricter rules. PASS_THROUGH is the launcher's: bytes that are no

@@ -246,3 +246,44 @@ TEST(Utf8, StrictPolicyRefusesWhatPassThroughCarries) {
 }
 
 }  // namespace
+
+// The units java hands main for arguments that are no UTF-8, as measured
+// with java 17 and 25 under C.UTF-8: one U+FFFD for each piece Java's
+// decoder replaces, and a sequence cut short at the end one for the rest.
+TEST(Utf8, ReplacingDecodesAsJavaDoes) {
+  const struct {
+    std::string bytes;
+    std::u16string units;
+  } cases[] = {
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", u"caf\u00E9 \U0001F600"},
+      {"\xED\x9F\xBF\xF4\x8F\xBF\xBF", u"\uD7FF\U0010FFFF"},
+      {"\xFF", u"\uFFFD"},
+      {"a\xC3", u"a\uFFFD"},
+      {"\xC2" "A", u"\uFFFDA"},
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},
+      {"\xC1\xBF", u"\uFFFD\uFFFD"},
+      {"\x80\x80", u"\uFFFD\uFFFD"},
+      {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
+      {"\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},
+      {"\xED\xA0\x80", u"\uFFFD"},
+      {"\xE1\x80\xC0", u"\uFFFD\uFFFD"},
+      {"\xE2\x82", u"\uFFFD"},
+      {"\xE2\x82x", u"\uFFFDx"},
+      {"\xE0\xA0", u"\uFFFD"},
+      {"\xEE\x80", u"\uFFFD"},
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xF5\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xF0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {"\xF0\x9F\x98", u"\uFFFD"},
+      {"\xF0\x90", u"\uFFFD"},
+      {"\xF0\x9F\x98x", u"\uFFFDx"},
+      {"\xF0\x9Fx\x80", u"\uFFFDx\uFFFD"},
+      {"\xF8\x88\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+  };
+  for (const auto& c : cases) {
+    char16_t* units = utf16_text_replacing(c.bytes.c_str());
+    EXPECT_EQ(std::u16string(units), c.units) << c.bytes;
+    tracked_free(units, __LINE__);
+  }
+}

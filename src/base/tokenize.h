@@ -13,3 +13,6 @@ int32_t tokenize(const char16_t* text16, char16_t** slots);
 // The same split in `text16` itself, which the tokens then point into: for
 // a caller that serves many texts and must not keep a copy of each.
 int32_t tokenize_in_place(char16_t* text16, char16_t** slots);
+// Every token of a copy of `text`, however many: a new array of them ended
+// by a NULL slot, `*count` the number. Neither it nor the copy is freed.
+char16_t** tokenize_all(const char16_t* text16, int32_t* count);

@@ -51,6 +51,23 @@ TEST(Tokenize, KeepsNinetyNineTokensAtMost) {
   EXPECT_EQ(slots[MAX_TOKENS], nullptr);
 }
 
+// The command line's own split keeps every token, the quoted ones too.
+TEST(Tokenize, AllKeepsEveryToken) {
+  std::u16string text;
+  for (int i = 0; i < 5000; ++i) text += i % 2 ? u"t " : u"\"\" ";
+  text += u"x";
+  int32_t n = 0;
+  char16_t** slots = tokenize_all(text.c_str(), &n);
+  ASSERT_EQ(n, 5001);
+  EXPECT_EQ(std::u16string(slots[0]), u"");
+  EXPECT_EQ(std::u16string(slots[4999]), u"t");
+  EXPECT_EQ(std::u16string(slots[5000]), u"x");
+  EXPECT_EQ(slots[n], nullptr);
+  slots = tokenize_all(u"", &n);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(slots[0], nullptr);
+}
+
 TEST(Tokenize, LeavesTheInputAlone) {
   char16_t text[] = u"\"a b\" c";
   char16_t* slots[TOKEN_SLOTS];

@@ -39,6 +39,10 @@ STORED_TEXT(key_main_class, settings_keys::main_class);
 STORED_TEXT(key_jars_entry, settings_keys::jars_entry);
 STORED_TEXT(key_runtime_entry, settings_keys::runtime_entry);
 STORED_TEXT(key_app_entry, settings_keys::app_entry);
+STORED_TEXT(key_manifest_exports, settings_keys::manifest_exports);
+STORED_TEXT(key_manifest_opens, settings_keys::manifest_opens);
+STORED_TEXT(key_manifest_native_access, settings_keys::manifest_native_access);
+STORED_TEXT(key_manifest_agent, settings_keys::manifest_agent);
 
 // The variable in which Windows gives every process its processor count.
 STORED_TEXT(processor_variable, "NUMBER_OF_PROCESSORS");

@@ -29,6 +29,14 @@ inline constexpr char app_entry[] = "app.entry";
 // "off": the launcher takes none of its switches from the command line,
 // every argument is the application's.
 inline constexpr char launcher_switches[] = "launcher.switches";
+// What the main jar's manifest asks of the VM, as java -jar reads it,
+// written by hullpack: the "module/package" pairs of Add-Exports and
+// Add-Opens, Enable-Native-Access's value, and the jar whose
+// Launcher-Agent-Class starts before main.
+inline constexpr char manifest_exports[] = "jvm.manifest.exports";
+inline constexpr char manifest_opens[] = "jvm.manifest.opens";
+inline constexpr char manifest_native_access[] = "jvm.manifest.native.access";
+inline constexpr char manifest_agent[] = "jvm.manifest.agent";
 
 // What the launcher takes for a key that is absent or empty.
 inline constexpr char heap_mb_default[] = "256";

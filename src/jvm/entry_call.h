@@ -18,6 +18,9 @@ struct EntryCall {
   char16_t** argv;
 };
 
+// The number of the report after an uncaught exception.
+constexpr int32_t UNCAUGHT_NUMBER = 50;
+
 // Finds the entry method and makes its argument array: the flags,
 // `module_path`, `resource_dir`, the settings, the Z list, the resource
 // registry and the user's arguments. NULL, or a numbered message when the

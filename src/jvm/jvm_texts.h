@@ -21,8 +21,43 @@ STORED_TEXT(heap_share_format, "-XX:MaxRAMPercentage=%s");
 // In the extra options, beside the executable and resource directory tokens.
 STORED_TEXT(token_runtime_home, "%JAVAHOME%");
 
+// java.instrument's entry for the agent of a main jar, as java calls it.
+STORED_TEXT(instrumentation_class, "sun/instrument/InstrumentationImpl");
+STORED_TEXT(load_agent_method, "loadAgent");
+STORED_TEXT(load_agent_signature, "(Ljava/lang/String;)V");
+
+// What java -jar calls for Add-Exports, Add-Opens and Enable-Native-Access:
+// the boot layer's module of a name, its packages, and the JDK's own
+// entries that open them to every unnamed module.
+STORED_TEXT(layer_class, "java/lang/ModuleLayer");
+STORED_TEXT(layer_boot, "boot");
+STORED_TEXT(layer_boot_signature, "()Ljava/lang/ModuleLayer;");
+STORED_TEXT(layer_find, "findModule");
+STORED_TEXT(layer_find_signature, "(Ljava/lang/String;)Ljava/util/Optional;");
+STORED_TEXT(optional_class, "java/util/Optional");
+STORED_TEXT(optional_or_else, "orElse");
+STORED_TEXT(optional_or_else_signature, "(Ljava/lang/Object;)Ljava/lang/Object;");
+STORED_TEXT(module_class, "java/lang/Module");
+STORED_TEXT(module_packages, "getPackages");
+STORED_TEXT(module_packages_signature, "()Ljava/util/Set;");
+STORED_TEXT(set_class, "java/util/Set");
+STORED_TEXT(set_contains, "contains");
+STORED_TEXT(set_contains_signature, "(Ljava/lang/Object;)Z");
+STORED_TEXT(modules_class, "jdk/internal/module/Modules");
+STORED_TEXT(modules_add_exports, "addExportsToAllUnnamed");
+STORED_TEXT(modules_add_opens, "addOpensToAllUnnamed");
+STORED_TEXT(modules_add_signature, "(Ljava/lang/Module;Ljava/lang/String;)V");
+STORED_TEXT(modules_native_access, "addEnableNativeAccessToAllUnnamed");
+STORED_TEXT(modules_native_access_signature, "()V");
+
 // The library's creation export, the same on every system.
 STORED_TEXT(create_export, "JNI_CreateJavaVM");
+// The export that answers the VM's default stack for a Java thread.
+STORED_TEXT(defaults_export, "JNI_GetDefaultJavaVMInitArgs");
+// The options that size the main thread's stack: bytes with a suffix k, m,
+// g or t, and the VM's flag, in KiB.
+STORED_TEXT(stack_option, "-Xss");
+STORED_TEXT(stack_flag, "-XX:ThreadStackSize=");
 
 // Messages ("%s" UTF-16, "%d" a number). Class 3: the runtime found cannot
 // be used; class 4: it could not start; class 5: the application's own
@@ -45,6 +80,9 @@ STORED_TEXT(version_property, "java.version");
 STORED_TEXT(entry_missing, "33 The Java runtime %s cannot find the application's start class or its entry method.");
 STORED_TEXT(creation_failed, "40 The Java VM could not be created (error %d) with %s.");
 STORED_TEXT(uncaught_exception, "50 The application ended with an uncaught Java exception (Java runtime %s).");
+STORED_TEXT(agent_failed,
+            "54 The application's Java agent (the Launcher-Agent-Class of its jar) could not be started: error "
+            "loading java agent in %s.");
 STORED_TEXT(no_loader, "97 The package is badly assembled: its Java class loader cannot be found.");
 STORED_TEXT(too_many_options,
             "98 The package is badly assembled: its settings give %d JVM options, and at most 94 are "
@@ -61,6 +99,11 @@ STORED_TEXT(trace_extra_option, "vm option[%d]=%S");
 STORED_TEXT(trace_launcher_option, "launcher option=%S");
 STORED_TEXT(trace_java_command, "vm command=%S");
 STORED_TEXT(trace_vm_created, "java vm created");
+STORED_TEXT(trace_main_stack, "main thread stack KiB=%d");
+STORED_TEXT(trace_module_access, "manifest: %s %s/%s");
+STORED_TEXT(trace_native_access, "manifest: native access for the class path");
+STORED_TEXT(trace_agent, "starting the agent of %s");
+STORED_TEXT(trace_no_instrument, "no java.instrument: no agent");
 STORED_TEXT(trace_resource, "resource %s len=%d");
 STORED_TEXT(trace_entry_call, "calling the entry");
 STORED_TEXT(trace_entry_returned, "the entry returned");

@@ -203,3 +203,5 @@ char16_t* define_payload(const uint8_t* const* block_table, int32_t found, const
   }
   return nullptr;
 }
+
+char16_t* running_java_version(JNIEnv* env) { return runtime_version(env); }

@@ -23,3 +23,6 @@ jobject register_resource(JNIEnv* env, jobject registry, jstring name, jbyteArra
 // nothing without a VM.
 char16_t* define_payload(const uint8_t* const* block_table, int32_t found, const char16_t* jvm_path16,
                          const char16_t* module_path16);
+
+// The running VM's java.version ("?" when it cannot be read).
+char16_t* running_java_version(JNIEnv* env);

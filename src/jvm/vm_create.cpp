@@ -14,6 +14,7 @@
 #include "environment/environment.h"
 #include "environment/environment_texts.h"
 #include "jvm/jvm_texts.h"
+#include "jvm/stack_size.h"
 #include "jvm/vm_options.h"
 #include "jvm/vm_state.h"
 
@@ -115,7 +116,34 @@ void* export_of(Handle library, const char* stored_name8) {
   return entry;
 }
 
+// The Invocation API's arguments of version 1.1, which HotSpot still
+// answers with the stack of a Java thread: it reads the version and writes
+// the version and the stack size; the rest is room it never touches.
+struct InitArgs11 {
+  jint version;
+  void* properties;
+  jint check_source;
+  jint native_stack_size;
+  jint java_stack_size;
+  void* room[16];
+};
+
+constexpr jint JNI_VERSION_11 = 0x00010001;
+
 }  // namespace
+
+int64_t vm_default_stack_bytes(const char16_t* jvm_path16) {
+  char16_t* home = library_dir(jvm_path16);
+  if (home == nullptr) return 0;
+  Handle library = load_from_bin_dir(jvm_path16, home);
+  tracked_free(home, __LINE__);
+  auto defaults = reinterpret_cast<jint(JNICALL*)(void*)>(export_of(library, jvm_texts::defaults_export.bytes));
+  if (defaults == nullptr) return 0;
+  InitArgs11 args = {};
+  args.version = JNI_VERSION_11;
+  defaults(&args);
+  return args.java_stack_size > 0 ? args.java_stack_size : 0;
+}
 
 void set_launcher_options(const char16_t* const* given16, int32_t count) {
   bool ended = false;
@@ -127,12 +155,21 @@ void set_launcher_options(const char16_t* const* given16, int32_t count) {
 }
 
 void set_java_command(const char16_t* main_class16, int32_t argc, char16_t** argv) {
-  char16_t* text = format_stored(jvm_texts::java_command_format.bytes, main_class16);
+  char16_t* head = format_stored(jvm_texts::java_command_format.bytes, main_class16);
+  // Measured first and copied once: every argument may come, thousands of them.
+  int64_t units = length_16(head);
+  for (int32_t i = 0; i < argc; ++i) units += 1 + length_16(argv[i]);
+  char16_t* text = static_cast<char16_t*>(tracked_alloc(units < INT32_MAX / 2 ? int32_t(2 * units + 2) : -1));
+  int32_t at = length_16(head);
+  copy_bytes(text, head, 2 * at);
+  tracked_free(head, __LINE__);
   for (int32_t i = 0; i < argc; ++i) {
-    char16_t* longer = format_text("%s %s", text, argv[i]);
-    tracked_free(text, __LINE__);
-    text = longer;
+    text[at++] = u' ';
+    int32_t n = length_16(argv[i]);
+    copy_bytes(text + at, argv[i], 2 * n);
+    at += n;
   }
+  text[at] = 0;
   bool lossy = false;
   tracked_free(java_command, __LINE__);
   java_command = code_page_text(text, &lossy);

@@ -34,6 +34,9 @@ struct VmHooks {
 // java's own does; without it the VM gets none.
 void set_java_command(const char16_t* main_class16, int32_t argc, char16_t** argv);
 
+// The number of the report of a VM that could not be created.
+constexpr int32_t NOT_CREATED_NUMBER = 40;
+
 // NULL on success, else a numbered message. The extra options may be NULL;
 // their directory tokens take `exe_dir` and `resource_dir`.
 char16_t* create_vm(const char16_t* jvm_path16, const char16_t* class_path16, const char16_t* library_path16,

@@ -12,9 +12,6 @@
 #include "launch/launch.h"
 #include "launch/launch_texts.h"
 
-// Lives for the run: the user arguments handed to the launch point into it.
-static char16_t* command_tokens[TOKEN_SLOTS];
-
 void merge_error_stream() {
   SetStdHandle(STD_ERROR_HANDLE, GetStdHandle(STD_OUTPUT_HANDLE));
   int out = _fileno(stdout);
@@ -28,9 +25,12 @@ void merge_error_stream() {
 
 void run_command_line() {
   sleep_ms(0);
-  int32_t n = tokenize(reinterpret_cast<const char16_t*>(GetCommandLineW()), command_tokens);
+  // Every argument the command line holds (32767 units at most); the
+  // tokens live for the run, as the launch's arguments point into them.
+  int32_t n = 0;
+  char16_t** tokens = tokenize_all(reinterpret_cast<const char16_t*>(GetCommandLineW()), &n);
   char16_t** first;
-  int32_t argc = take_switches(n, command_tokens, &first);
+  int32_t argc = take_switches(n, tokens, &first);
   if (merged_error_stream_flag) merge_error_stream();
   launch(argc, first);
 }

@@ -11,15 +11,16 @@
 //   apart, guesses its bounds, and cannot lay its guard zones over it as it
 //   does over a thread's fixed stack, so stack overflow checks there are
 //   not reliable.
-//   So main starts one thread that runs the whole launch, with a stack of
-//   8 MiB, and waits for it. 8 MiB is what a primordial thread gets under
-//   the usual `ulimit -s`, so the application's entry, which runs on this
-//   thread as the main Java thread, has the depth a console program would
-//   have; HotSpot reads the thread's real bounds, and the pages are only
-//   reserved until used. The same thread creates the VM, calls the entry
-//   and destroys the VM, as the `java` tool does: it is the VM's main
-//   thread, attached since the creation, and DestroyJavaVM waits there for
-//   the application's other non-daemon threads.
+//   So main starts one thread that runs the launch, with a stack of 8 MiB
+//   for the launcher's own stages, and waits for it. Once the runtime is
+//   chosen that thread starts the VM's, with the stack `java` would give
+//   its main thread (-Xss, else the VM's default: launch.cpp), as only
+//   then are the package's options known; HotSpot reads the thread's real
+//   bounds, and the pages are only reserved until used. The VM's thread
+//   creates the VM, calls the entry and destroys the VM, as the `java`
+//   tool does: it is the VM's main thread, attached since the creation,
+//   and DestroyJavaVM waits there for the application's other non-daemon
+//   threads.
 //
 // - HotSpot installs its own handlers for SIGSEGV, SIGBUS, SIGFPE, SIGILL
 //   (which it uses for implicit null checks, safepoint polls and stack

@@ -18,11 +18,13 @@
 //   17  the runtime: the carried one's library, or the runtime search with
 //       the installer; then the locale's check of the paths
 //   17a the start-up archive planned
+//   17b the thread of the VM and the entry started, with the stack the
+//       options ask for (then 18 to 22 run there)
 //   18  the VM created and the packaged classes defined
 //   19  the image released (always)
-//   20  the entry call
+//   20  the main jar's manifest applied, then the entry call
 //   20a the start-up archive published (always)
-//   21  the error reported
+//   21  the error reported, save where the run ends as java's
 //   22  the exit procedure (always)
 #include "launch/launch.h"
 
@@ -45,6 +47,7 @@
 #include "errors/report.h"
 #include "jvm/entry_call.h"
 #include "jvm/payload_classes.h"
+#include "jvm/stack_size.h"
 #include "jvm/vm_create.h"
 #include "jvm/vm_state.h"
 #include "launch/carried_jars.h"
@@ -52,6 +55,7 @@
 #include "launch/carried_tree.h"
 #include "launch/command_line.h"
 #include "launch/launch_texts.h"
+#include "launch/main_manifest.h"
 #include "launch/shutdown.h"
 #include "launch/startup_archive.h"
 #include "launch/stages.h"
@@ -231,8 +235,10 @@ static void start_vm(int32_t argc, char16_t** argv) {
 
 // The entry call, with the control channel serving beside it.
 static void call_application(int32_t argc, char16_t** argv) {
+  // What the main jar's manifest asks, before its main class even loads, as under java.
+  error = apply_main_manifest(settings, jar_dir, app_dir);
   EntryCall call;
-  error = prepare_entry(argc, argv, jvm_path, settings, z_list, module_path_text, resource_dir, &call);
+  if (!error) error = prepare_entry(argc, argv, jvm_path, settings, z_list, module_path_text, resource_dir, &call);
   if (!error) {
     start_thread(control_thread);
     error = call_entry(call, jvm_path);
@@ -244,6 +250,40 @@ static void release_image() {
   tracked_free(block_table, __LINE__);
   block_table = nullptr;
   unmap_executable();
+}
+
+// Where a run ends as java's (ENDS_AS_JAVA): after an uncaught exception,
+// whose trace the thread's handler printed, and a VM that would not start
+// and said why, java's status and no report.
+static bool ended_as_java() {
+  int32_t number = leading_number(error);
+  return ENDS_AS_JAVA && (number == UNCAUGHT_NUMBER || (number == NOT_CREATED_NUMBER && vm_has_spoken));
+}
+
+// The user's arguments, for the stages on the VM's thread.
+static int32_t user_argc;
+static char16_t** user_argv;
+
+// Stages 18 to 22.
+[[noreturn]] static void finish_launch(void*) {
+  if (jvm_path && !error) start_vm(user_argc, user_argv);
+  release_image();
+  // The assembling copy's VM ends the process; one that returns runs nothing.
+  if (!error && !assemble_flag) call_application(user_argc, user_argv);
+  publish_startup_archive();
+  int32_t status = ended_as_java() ? JAVA_FAILURE_EXIT : leading_number(error);
+  if (error && !ended_as_java()) present_error(error, installer_path);
+  exit_procedure(status);
+}
+
+// The VM's main thread takes the stack it runs on as it finds it, so the
+// VM is created and main called on a thread of the size java would give
+// (-Xss, else the VM's default); where none starts, here.
+static void start_vm_thread() {
+  char16_t* extra = stored_setting(settings, format_texts::key_extra_options.bytes, nullptr);
+  int64_t stack = main_stack_bytes(jvm_path, extra);
+  tracked_free(extra, __LINE__);
+  if (!run_on_new_thread(finish_launch, nullptr, stack)) finish_launch(nullptr);
 }
 
 void launch(int32_t argc, char16_t** argv) {
@@ -263,11 +303,8 @@ void launch(int32_t argc, char16_t** argv) {
   else if (!error) jvm_path = find_runtime(settings, exe_dir, exe_name, jvm_path_switch, &installer_path, &error);
   if (jvm_path) check_locale();
   if (jvm_path && !error) plan_startup_archive(settings, jvm_path, class_path_option, jar_dir ? jar_dir : app_dir, resource_dir);
-  if (jvm_path && !error) start_vm(argc, argv);
-  release_image();
-  // The assembling copy's VM ends the process; one that returns runs nothing.
-  if (!error && !assemble_flag) call_application(argc, argv);
-  publish_startup_archive();
-  if (error) present_error(error, installer_path);
-  exit_procedure(leading_number(error));
+  user_argc = argc;
+  user_argv = argv;
+  if (jvm_path && !error) start_vm_thread();
+  finish_launch(nullptr);
 }

@@ -80,9 +80,16 @@ STORED_TEXT(option_create_mode, "-XX:AOTMode=create");
 STORED_TEXT(option_configuration, "-XX:AOTConfiguration=%s");
 STORED_TEXT(option_quiet_dynamic, "-Xlog:cds*=off");
 STORED_TEXT(option_quiet_aot, "-Xlog:aot*=off,cds*=off");
-STORED_TEXT(sharing_words,
-            "share Share Archive AOT -javaagent -agentlib -agentpath --patch-module --upgrade-module-path "
-            "--limit-modules CompressedClassPointers ObjectAlignmentInBytes");
+// What rules an archive out, matched against whole options as the launcher
+// splits jvm.options: options that begin with one of these words, and the
+// -XX flags (behind "-XX:", a '+' or a '-') of these names ('*' ends a
+// name's leading part).
+STORED_TEXT(sharing_option_heads,
+            "-Xshare: -javaagent: -agentlib: -agentpath: --patch-module= --upgrade-module-path= --limit-modules=");
+STORED_TEXT(flag_head, "-XX:");
+STORED_TEXT(sharing_flags,
+            "SharedArchiveFile ArchiveClassesAtExit AutoCreateSharedArchive RecordDynamicDumpInfo AOT* "
+            "UseCompressedClassPointers ObjectAlignmentInBytes");
 STORED_TEXT(runtime_archive, "classes.jsa");
 STORED_TEXT(runtime_archive_nocoops, "classes_nocoops.jsa");
 STORED_TEXT(trace_archive_off, "start-up archive: none (%s)");

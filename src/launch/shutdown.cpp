@@ -67,7 +67,12 @@ char16_t* cleanup_command_line(const char16_t* program16, const char16_t* dir16,
                        identity16 ? identity16 : u"-");
 }
 
-void exit_procedure(int32_t status) {
+namespace {
+
+// The exit procedure up to the process's end. The streams are closed before
+// the cleanup copy starts, which then gets none of them: a pipe the user
+// reads ends with this process.
+void end_run(int32_t status) {
   enter_exit_lock();
   exit_entered = true;
   trace_stored(shutdown_texts::trace_exit.bytes);
@@ -78,6 +83,14 @@ void exit_procedure(int32_t status) {
   fclose(stderr);
   if (resource_dir != nullptr && module_path_text != nullptr) start_cleanup_copy();
   sleep_ms(0);
+}
+
+}  // namespace
+
+bool vm_has_spoken;
+
+void exit_procedure(int32_t status) {
+  end_run(status);
   exit(status);
 }
 
@@ -89,6 +102,13 @@ void HULL_STDCALL exit_hook(int32_t status) {
 }
 
 void HULL_STDCALL abort_hook() {
+  // The VM ends the process itself once the hook returns: status 1 after
+  // a start that failed, its own abort after a crash, as under java.
+  if (ENDS_AS_JAVA) {
+    trace_stored(shutdown_texts::trace_abort_hook.bytes);
+    end_run(JAVA_FAILURE_EXIT);
+    return;
+  }
   printf("\r\n");
   trace_stored(shutdown_texts::trace_abort_hook.bytes);
   if (!quiet_flag && !abort_quiet_flag) {
@@ -111,6 +131,7 @@ int32_t HULL_STDCALL vfprintf_hook(void* stream, const char* format8, va_list ar
     vsnprintf(text, size_t(n) + 1, format8, again);
   }
   va_end(again);
+  if (n > 0) vm_has_spoken = true;
   if (n > 0 && !vm_archive_report(text, n)) {
     // Read once: the control channel may reset it while this runs.
     Handle dump = dump_output_handle;

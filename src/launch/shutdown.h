@@ -7,8 +7,12 @@
 #include "base/dump_output.h"
 #include "base/platform.h"
 
-// Exit code after the VM aborted.
+// Exit code after the VM aborted, where the launcher reports it.
 constexpr int32_t ABORT_EXIT = 666;
+// java's status after an uncaught exception or a VM that would not start.
+constexpr int32_t JAVA_FAILURE_EXIT = 1;
+// Set once the VM has printed anything through the vfprintf hook.
+extern bool vm_has_spoken;
 // The hook formats into this much stack; longer text gets a block of its own.
 constexpr int32_t HOOK_BUFFER_BYTES = 16384;
 

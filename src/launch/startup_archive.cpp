@@ -6,6 +6,7 @@
 #include "base/switches.h"
 #include "base/syscalls.h"
 #include "base/text.h"
+#include "base/tokenize.h"
 #include "base/trace.h"
 #include "cache/cache.h"
 #include "discovery/image.h"
@@ -65,31 +66,63 @@ const char* written_leaf() {
   return writing_what == WRITES_RECORD ? launch_texts::archive_leaf_recorded.bytes : leaf_of(writing_scheme);
 }
 
-// Whether `options` name sharing itself, or what the VM refuses to write
-// an archive under (an agent, a changed module graph) or to map its own
-// archive with (17 then ends the run before main).
-bool options_rule_out(const char16_t* options16) {
-  if (options16 == nullptr) return false;
-  char16_t* words = format_stored(launch_texts::sharing_words.bytes);
-  bool named = false;
-  for (int32_t from = 0, at; !named && words[from] != 0; from = at + 1) {
+// Whether the `n` units at `text` are a word of the blank-separated `list`:
+// equal to it, or, where the word ends in '*' (or `heads` says every word
+// is a head), beginning with the rest of it.
+bool in_word_list(const char16_t* text16, int32_t n, const char* list8, bool heads) {
+  char16_t* words = format_stored(list8);
+  bool found = false;
+  for (int32_t from = 0, at = 0; !found && at >= 0; from = at + 1) {
     at = find_16(words, u" ", from);
-    if (at < 0) at = length_16(words);
-    char16_t* word = format_text("%*.*s", at - from, at - from, words + from);
-    named = find_16(options16, word) >= 0;
-    tracked_free(word, __LINE__);
-    if (words[at] == 0) break;
+    int32_t length = (at < 0 ? length_16(words) : at) - from;
+    bool head = heads || (length > 0 && words[from + length - 1] == u'*');
+    if (!heads && head) --length;
+    bool fits = head ? n >= length : n == length;
+    for (int32_t i = 0; fits && i < length; ++i) fits = text16[i] == words[from + i];
+    found = fits && length > 0;
   }
   tracked_free(words, __LINE__);
-  return named;
+  return found;
 }
+
+// Whether one whole option names sharing itself, or what the VM refuses to
+// write an archive under (an agent, a changed module graph) or to map its
+// own archive with (17 then ends the run before main). A flag's name lies
+// between "-XX:" with its '+' or '-' and a '='.
+bool option_rules_out(const char16_t* option16) {
+  char16_t* flag = format_stored(launch_texts::flag_head.bytes);
+  int32_t head = length_16(flag);
+  bool is_flag = find_16(option16, flag) == 0;
+  tracked_free(flag, __LINE__);
+  if (!is_flag) return in_word_list(option16, length_16(option16), launch_texts::sharing_option_heads.bytes, true);
+  const char16_t* name = option16 + head;
+  if (*name == u'+' || *name == u'-') ++name;
+  int32_t n = find_16(name, u"=");
+  return in_word_list(name, n < 0 ? length_16(name) : n, launch_texts::sharing_flags.bytes, false);
+}
+
+}  // namespace
+
+bool options_rule_out_archive(const char16_t* options16) {
+  if (options16 == nullptr) return false;
+  // A text that is ours: the tokens point into it, and it goes with them.
+  char16_t* text = copy_text(options16);
+  char16_t* tokens[TOKEN_SLOTS];
+  int32_t n = tokenize_in_place(text, tokens);
+  bool ruled_out = false;
+  for (int32_t i = 0; !ruled_out && i < n; ++i) ruled_out = option_rules_out(tokens[i]);
+  tracked_free(text, __LINE__);
+  return ruled_out;
+}
+
+namespace {
 
 // The package's own jvm.options say how the VM shares its class data, or
 // rule an archive out. (The variables the VM reads options from are gone
 // from the environment before it starts.)
 bool options_share(const char* settings8) {
   char16_t* extra = stored_setting(settings8, format_texts::key_extra_options.bytes, nullptr);
-  bool shares = options_rule_out(extra);
+  bool shares = options_rule_out_archive(extra);
   tracked_free(extra, __LINE__);
   return shares;
 }

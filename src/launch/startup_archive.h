@@ -29,6 +29,12 @@ int32_t runtime_feature(const char16_t* jvm_path16);
 // own directory would never be used again.
 bool archivable_class_path(const char16_t* class_path16, const char16_t* resource_dir16);
 
+// Whether the package's jvm.options (NULL: none) hold an option that says
+// how the VM shares its class data, or that rules an archive out: each
+// option is judged whole, as the launcher splits the text for the VM, so a
+// path such as /usr/share in a property's value rules nothing out.
+bool options_rule_out_archive(const char16_t* options16);
+
 // "archive-" and 32 hex digits of a 128-bit hash of `identity`.
 char16_t* archive_entry_name(const char16_t* identity16);
 

@@ -128,6 +128,60 @@ TEST(Jvm, EachEndOfTheApplicationHasItsCodeAndReport) {
   }
 }
 
+// The thread that creates the VM and calls main has the stack the options
+// ask for, reserved: -Xss, or -XX:ThreadStackSize in KiB, the last one
+// winning; without one what the library's 1.1 defaults answer, and where
+// that is 0 (HotSpot on Windows) the executable's own default.
+TEST(Jvm, TheVmsThreadHasTheStackTheOptionsAskFor) {
+  const int64_t MiB = int64_t(1) << 20;
+  const struct {
+    const char* options;
+    const char* script;
+    int64_t reserve;  // 0: the executable's default
+    bool asks_defaults;
+  } cases[] = {
+      {"", "", 0, true},
+      {"", "default_stack=3145728", 3 * MiB, true},
+      {"-Xss4m", "default_stack=3145728", 4 * MiB, false},
+      {"-Xss4m -Xmx64m -XX:ThreadStackSize=6144", "", 6 * MiB, false},
+      {"-XX:ThreadStackSize=6144 -Xss5M", "", 5 * MiB, false},
+      {"-Xss0", "default_stack=3145728", 3 * MiB, true},
+      {"-Xss64m", "", 64 * MiB, false},
+  };
+  std::string default_reserve;
+  for (const auto& c : cases) {
+    Package p = package_app("stack", std::string("--set 'jvm.options=") + c.options + "'");
+    RunResult r = run_exe(p.exe, {}, standin_env(p, c.script));
+    EXPECT_EQ(r.exit_code, 0) << c.options << "\n" << r.out;
+    std::vector<std::string> reserve = log_lines(p, "thread stack reserve=");
+    ASSERT_EQ(reserve.size(), 1u) << c.options;
+    if (c.reserve == 0) {
+      default_reserve = reserve[0];
+    } else {
+      EXPECT_EQ(reserve[0], "thread stack reserve=" + std::to_string(c.reserve)) << c.options << " " << c.script;
+    }
+    EXPECT_EQ(log_lines(p, "JNI_GetDefaultJavaVMInitArgs version=0x10001").size(), c.asks_defaults ? 1u : 0u)
+        << c.options;
+  }
+  // The executable's default is no size asked above.
+  EXPECT_NE(default_reserve, "thread stack reserve=" + std::to_string(3 * MiB));
+  EXPECT_NE(default_reserve, "");
+}
+
+// Every argument of the command line reaches main, where 98 did.
+TEST(Jvm, EveryArgumentReachesMain) {
+  Package p = package_app("many");
+  std::vector<std::string> args;
+  for (int i = 0; i < 300; ++i) args.push_back("a" + std::to_string(i));
+  args.push_back("two words");
+  RunResult r = run_exe(p.exe, args, standin_env(p, "entry=main:demo/Main"));
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::vector<std::string> seen = log_lines(p, "main argument ");
+  ASSERT_EQ(seen.size(), 301u);
+  EXPECT_EQ(seen[299], "main argument 299 string:a299");
+  EXPECT_EQ(seen[300], "main argument 300 string:two words");
+}
+
 // The VM's print hook reaches standard output; an exception main leaves is
 // printed by the thread's handler on standard error, as under java, when
 // the main thread detaches.
@@ -392,4 +446,65 @@ TEST(Jvm, HullctlAsksARunningLauncher) {
   ASSERT_TRUE(wait_for(done, 60));
   Bytes launcher = read_file(p.dir + "/launcher.out");
   EXPECT_NE(std::string(launcher.begin(), launcher.end()).find("exit code=0"), std::string::npos);
+}
+
+// The main jar's manifest reaches the running VM as java -jar applies it,
+// in java's order: the agent through java.instrument's loadAgent with the
+// jar in the cache, then the JDK's own calls for each package of
+// Add-Exports and Add-Opens, then native access on a VM that says it is 22
+// or later (the stand-in says 1.8 unless told), all before the entry and
+// none as a VM option. An agent that throws ends the run with 54 first.
+TEST(Jvm, TheMainJarsManifestReachesTheVm) {
+  Package p;
+  p.dir = make_work_dir("manifest");
+  p.exe = p.dir + "/App.exe";
+  p.log = p.dir + "/standin.log";
+  std::system(("mkdir -p " + shell_quote(p.dir + "/jar/demo")).c_str());
+  write_text(p.dir + "/jar/demo/Main.class", hullpack_test::class_file("demo/Main"));
+  write_text(p.dir + "/manifest.txt",
+             "Main-Class: demo.Main\nAdd-Opens: java.base/java.lang java.base/java.io\n"
+             "Add-Exports: java.base/sun.nio.ch\nEnable-Native-Access: ALL-UNNAMED\nLauncher-Agent-Class: demo.Agent\n");
+  ASSERT_EQ(0, std::system((shell_quote(HULL_JAR_TOOL) + " cfm " + shell_quote(p.dir + "/app.jar") + " " +
+                            shell_quote(p.dir + "/manifest.txt") + " -C " + shell_quote(p.dir + "/jar") +
+                            " demo/Main.class").c_str()));
+  std::string err;
+  ASSERT_EQ(0, run_hullpack("--stub " + shell_quote(stub_path()) + " --out " + shell_quote(p.exe) +
+                                " --name 'Jar App' --jar " + shell_quote(p.dir + "/app.jar"),
+                            &err))
+      << err;
+  const auto steps = [&]() {
+    std::vector<std::string> out;
+    for (const char* prefix : {"agent jar ", "module access ", "native access ", "argument 0 "}) {
+      for (const std::string& line : log_lines(p, prefix)) out.push_back(line);
+    }
+    return out;
+  };
+  RunResult r = run_exe(p.exe, {"--hull-trace"}, standin_env(p, ""));
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const std::string class_path = traced(r.out, "vm class path=");
+  const std::string entry = class_path.substr(0, class_path.find("\\app.jar"));
+  const std::vector<std::string> in_order = {"agent jar string:" + entry + "\\app.jar",
+                                             "module access addExportsToAllUnnamed java.base/sun.nio.ch",
+                                             "module access addOpensToAllUnnamed java.base/java.lang",
+                                             "module access addOpensToAllUnnamed java.base/java.io",
+                                             "argument 0 string:D"};
+  EXPECT_EQ(steps(), in_order);
+  Bytes log = read_file(p.log);
+  const std::string text(log.begin(), log.end());
+  EXPECT_LT(text.find("agent jar "), text.find("module access ")) << "the agent starts first, as under java";
+  EXPECT_LT(text.find("module access "), text.find("argument 0 ")) << "before the entry";
+  for (const std::string& line : log_lines(p, "option "))
+    EXPECT_EQ(line.find("--add-"), std::string::npos) << "no VM option: " << line;
+
+  std::remove(p.log.c_str());
+  r = run_exe(p.exe, {"--hull-quiet"}, standin_env(p, "version=25.0.1"));
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(log_lines(p, "native access "), (std::vector<std::string>{"native access for all unnamed modules"}));
+
+  std::remove(p.log.c_str());
+  r = run_exe(p.exe, {}, standin_env(p, "agent=throw:java/lang/IllegalStateException"));
+  EXPECT_EQ(r.exit_code, 54) << r.out;
+  EXPECT_NE(r.out.find("54 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("error loading java agent in app.jar"), std::string::npos) << r.out;
+  EXPECT_EQ(steps(), (std::vector<std::string>{in_order[0]})) << "nothing runs after the agent failed";
 }

@@ -42,7 +42,9 @@ class Archive : public testing::TestWithParam<const char*> {
            quote(HULL_NATIVE_PATH) + " --out dyn --name Dynamic --jar " + one +
            " --set startup.archive=dynamic >>pack.txt 2>&1 && " + quote(HULLPACK_PATH) + " --stub " +
            quote(HULL_NATIVE_PATH) + " --out aligned --name Aligned --jar " + one +
-           " --set jvm.options=-XX:ObjectAlignmentInBytes=16 >>pack.txt 2>&1") != 0)
+           " --set jvm.options=-XX:ObjectAlignmentInBytes=16 >>pack.txt 2>&1 && " + quote(HULLPACK_PATH) +
+           " --stub " + quote(HULL_NATIVE_PATH) + " --out shared --name Shared --jar " + one +
+           " --set startup.archive=dynamic --set 'jvm.options=-Dx=/usr/share/foo -Dy=Archive' >>pack.txt 2>&1") != 0)
       work.clear();
     // A main that prints, ends by System.exit, throws or uses a class of
     // class-file version 49, which the VM leaves out of its archive.
@@ -365,6 +367,19 @@ TEST_P(Archive, TheSwitchTheSettingTheOptionsAndTheRuntimeLeaveItOut) {
     EXPECT_EQ(out.find("!launcher option="), std::string::npos) << out;
     EXPECT_EQ(archive_entry(), "");
   }
+}
+
+// An option whose value holds a sharing word (a Debian home's /usr/share)
+// rules nothing out: the first run has the VM write the archive, the next
+// maps it, and both print and end as java does.
+TEST_P(Archive, AWordInAnOptionsValueKeepsIt) {
+  std::string first = traced_run("first", "./shared");
+  EXPECT_NE(first.find("!start-up archive: the VM writes "), std::string::npos) << first;
+  std::string entry = archive_entry();
+  ASSERT_FALSE(entry.empty()) << first;
+  std::string next = traced_run("next", "./shared");
+  EXPECT_NE(next.find("!start-up archive: " + work + "/cache/hull/" + entry + "/archive.jsa"), std::string::npos)
+      << next;
 }
 
 // A jar whose manifest's Class-Path names a directory: with one on its

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -73,14 +74,33 @@ bool readable(const std::string& path) { return access(path.c_str(), R_OK) == 0;
 
 // How standard error is compared.
 enum class Err {
-  same,         // byte for byte
-  then_report,  // java's, then the numbered report: its message as one line
-  substance,    // java's first line, without "Error: ", is in the report
+  same,       // byte for byte
+  vm_lines,   // java's, without the lines its launcher adds ("Error: ...")
+  substance,  // java's first line, without "Error: ", is in the report
 };
 
+// java's standard error without the lines of its launcher's own.
+std::string without_launcher_lines(const std::string& err) {
+  std::string kept;
+  for (size_t at = 0, end; at < err.size(); at = end + 1) {
+    end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    if (err.compare(at, 7, "Error: ") != 0) kept += err.substr(at, end + 1 - at);
+  }
+  return kept;
+}
+
+// Arguments that are no UTF-8: a lone byte, a sequence cut short at the
+// end, an overlong form, a surrogate's, one beyond U+10FFFF.
+const char* const NOT_UTF8 =
+    "\"$(printf '\\377')\" \"$(printf 'a\\303')\" \"$(printf '\\300\\257')\" \"$(printf '\\340\\200\\257')\" "
+    "\"$(printf '\\355\\240\\200')\" \"$(printf '\\364\\220\\200\\200')\" \"$(printf '\\360\\237\\230')\" "
+    "\"$(printf '\\341\\200\\300x')\" \"$(printf 'caf\\303\\251')\"";
+
 // Standard output byte for byte and the exit codes, for each application.
-// `java` gives 1 for an uncaught exception and a main it cannot start; the
-// launcher gives its report's number.
+// An uncaught exception and a VM that will not start end as under java,
+// with status 1; a main the launcher cannot start gives its report's number
+// where `java` gives 1.
 TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
   const struct {
     const char* main_class;
@@ -94,8 +114,16 @@ TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
       {"eq.Facts", "one 'two words' \xC3\xA9t\xC3\xA9", "", Err::same, "", 0, 0},
       // What the VM itself prints for standard error (a warning) goes there.
       {"eq.Facts", "", "-XX:+UseBiasedLocking", Err::same, "UseBiasedLocking", 0, 0},
-      {"eq.Thrower", "", "", Err::then_report, "Caused by: java.lang.IllegalArgumentException: the cause", 1, 50},
-      {"eq.BadInit", "", "", Err::then_report, "java.lang.ExceptionInInitializerError", 1, 50},
+      {"eq.Thrower", "", "", Err::same, "Caused by: java.lang.IllegalArgumentException: the cause", 1, 1},
+      {"eq.BadInit", "", "", Err::same, "java.lang.ExceptionInInitializerError", 1, 1},
+      // The VM's own lines when it will not start, aborted (on standard
+      // output, as HotSpot prints them there) or refused.
+      {"eq.Facts", "", "-Xmx1k", Err::same, "", 1, 1},
+      {"eq.Facts", "", "-XX:MaxHeapSize=abc", Err::vm_lines, "Invalid maximum heap size", 1, 1},
+      {"eq.Facts", "", "-Xss1k", Err::vm_lines, "", 1, 1},
+      // Every argument, and the units java makes of bytes that are no UTF-8.
+      {"eq.Units", "$(seq 200)", "", Err::same, "", 0, 0},
+      {"eq.Units", NOT_UTF8, "", Err::same, "", 0, 0},
       {"eq.NoMain", "", "", Err::substance, "", 1, 53},
       {"eq.NotStatic", "", "", Err::substance, "", 1, 53},
       {"eq.NotVoid", "", "", Err::substance, "", 1, 53},
@@ -120,13 +148,9 @@ TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
     };
     if (c.err == Err::same) {
       EXPECT_EQ(hull_err, java_err) << what;
-    } else if (c.err == Err::then_report) {
-      EXPECT_NE(java_err.find("Exception in thread \"main\" "), std::string::npos) << what << java_err;
-      EXPECT_EQ(hull_err.substr(0, java_err.size()), java_err) << what;
-      std::string rest = hull_err.substr(std::min(java_err.size(), hull_err.size()));
-      EXPECT_EQ(rest.rfind(report, 0), 0u) << what << rest;
-      EXPECT_EQ(count_of(rest, "\n"), 3u) << what << rest;
-      EXPECT_TRUE(ends_explained(rest)) << what << rest;
+    } else if (c.err == Err::vm_lines) {
+      EXPECT_NE(java_err.find("Error: "), std::string::npos) << what << java_err;
+      EXPECT_EQ(hull_err, without_launcher_lines(java_err)) << what;
     } else {
       std::string line = java_err.substr(0, java_err.find('\n'));
       ASSERT_EQ(line.rfind("Error: ", 0), 0u) << what << java_err;
@@ -136,6 +160,27 @@ TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
       EXPECT_EQ(count_of(hull_err, "\n"), 3u) << what << hull_err;
       EXPECT_TRUE(ends_explained(hull_err)) << what << hull_err;
     }
+  }
+}
+
+// The depth a main can recurse to, with -Xint so each call takes the same
+// stack: the thread that runs main has the stack -Xss asks for, as under
+// java, and without -Xss the VM's default, as java asks the VM for it.
+TEST_F(Equivalence, MainsStackFollowsXss) {
+  for (const char* size : {"", "-Xss256k", "-Xss4m", "-Xss512m"}) {
+    const std::string options = std::string("-Xint ") + size;
+    std::string app = package(std::string("depth") + size, "eq.Depth", options);
+    int java = sh(quote(JAVA_PATH) + " " + options + " -cp " + quote(EQUIVALENCE_CLASSES) +
+                  " eq.Depth >java.out 2>java.err");
+    int hull = sh(quote(app) + " >hull.out 2>hull.err");
+    ASSERT_EQ(java, 0) << size << read_text(work + "/java.err");
+    ASSERT_EQ(hull, 0) << size << read_text(work + "/hull.err");
+    const std::string java_out = read_text(work + "/java.out"), hull_out = read_text(work + "/hull.out");
+    ASSERT_EQ(java_out.rfind("depth: ", 0), 0u) << java_out;
+    ASSERT_EQ(hull_out.rfind("depth: ", 0), 0u) << hull_out;
+    const double java_depth = std::stod(java_out.substr(7)), hull_depth = std::stod(hull_out.substr(7));
+    EXPECT_LT(hull_depth, java_depth * 1.3) << size << ": java " << java_out << "package " << hull_out;
+    EXPECT_GT(hull_depth * 1.3, java_depth) << size << ": java " << java_out << "package " << hull_out;
   }
 }
 
@@ -295,6 +340,90 @@ TEST_F(Equivalence, JarsOfTheirOwnLayoutRunAsUnderJava) {
         EXPECT_EQ(std::string(run) == "first" ? first : warm, java) << what << " " << run;
         EXPECT_EQ(read_text(work + "/" + run + ".out"), out) << what << " " << run;
         EXPECT_EQ(read_text(work + "/" + run + ".err"), err) << what << " " << run;
+      }
+    }
+  }
+}
+
+// What java -jar reads from the main jar's manifest for the VM, one jar per
+// attribute, each against java -jar on 17 and on 25 (whose rows are left
+// out where it is not installed): standard output and error byte for byte
+// and the exit code, on the first run and the next. A failing agent is
+// java's error path, the one place the two differ by design: java.instrument
+// prints the same trace, short of the frames of java's own launcher, and
+// the report, with java's words, takes the place of java's last line.
+TEST_F(Equivalence, TheMainJarsManifestActsAsUnderJavaJar) {
+  const std::string jdk17 = JAVA_HOME_PATH, jdk25 = "/usr/lib/jvm/temurin-25-jdk-amd64";
+  const bool have25 = exists(jdk25 + "/bin/java");
+  const struct {
+    const char* jar;
+    bool on25;
+    const char* out;  // what shows the attribute's effect
+    int java_exit, hull_exit;
+  } cases[] = {
+      {"opens", false, "java.lang opened: true\njava.util opened: 0\n", 0, 0},
+      {"opens", true, "java.lang opened: true\njava.util opened: 0\n", 0, 0},
+      // A module or package the runtime lacks is passed over without a word.
+      {"absent", false, "java.lang opened: true\njava.util opened: 0\n", 0, 0},
+      {"absent", true, "java.lang opened: true\njava.util opened: 0\n", 0, 0},
+      {"exports", false, "jdk.internal.misc exported: true\n", 0, 0},
+      {"exports", true, "jdk.internal.misc exported: true\n", 0, 0},
+      // 17 ignores the attribute and gets no option; on 25 the restricted
+      // call warns without it.
+      {"native", false, "no such library\n", 0, 0},
+      {"native", true, "no such library\n", 0, 0},
+      {"agent", false, "agentmain [] redefine true\nmain, the agent saw it load: true\nclass path entries: 1\n", 0, 0},
+      {"agent", true, "agentmain [] redefine true\nmain, the agent saw it load: true\nclass path entries: 1\n", 0, 0},
+      {"badagent", false, "", 1, 54},
+      {"badagent", true, "", 1, 54},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.jar) + (c.on25 ? " on 25" : " on 17");
+    if (c.on25 && !have25) {
+      std::cout << "[ SKIPPED  ] " << what << ": no Temurin 25 at " << jdk25 << "\n";
+      continue;
+    }
+    const std::string jdk = c.on25 ? jdk25 : jdk17, jar = std::string(MANIFEST_JARS_DIR) + "/" + c.jar + ".jar";
+    const std::string app = work + "/manifest" + std::to_string(++serial);
+    ASSERT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(app) +
+                 " --name Equivalence --exe-name app --jar " + quote(jar) + " >pack.txt 2>&1"),
+              0)
+        << what << read_text(work + "/pack.txt");
+    const std::string runtime = "JAVA_HOME=" + quote(jdk) + " PATH=" + quote(jdk + "/bin") + ":\"$PATH\" ";
+    // java names the jar as it was given, the report by its file name.
+    ASSERT_EQ(sh("cp " + quote(jar) + " ."), 0);
+    int java = sh(quote(jdk + "/bin/java") + " -jar " + c.jar + ".jar </dev/null >java.out 2>java.err");
+    int cold = sh(runtime + quote(app) + " </dev/null >cold.out 2>cold.err");
+    int hull = sh(runtime + quote(app) + " </dev/null >hull.out 2>hull.err");
+    const std::string out = read_text(work + "/java.out"), err = read_text(work + "/java.err");
+    EXPECT_EQ(java, c.java_exit) << what << err;
+    EXPECT_EQ(out, c.out) << what << err;
+    EXPECT_EQ(cold, c.hull_exit) << what << read_text(work + "/cold.err");
+    EXPECT_EQ(hull, c.hull_exit) << what << read_text(work + "/hull.err");
+    for (const char* run : {"cold", "hull"}) {
+      const std::string hull_out = read_text(work + "/" + run + ".out"), hull_err = read_text(work + "/" + run + ".err");
+      EXPECT_EQ(hull_out, out) << what << " " << run;
+      if (c.java_exit == 0) {
+        EXPECT_EQ(hull_err, err) << what << " " << run;
+        continue;
+      }
+      // Each line java.instrument printed is java's; java's last line is in
+      // the report's message, which comes last with its explanation.
+      const std::string java_last = err.substr(err.rfind('\n', err.size() - 2) + 1);
+      EXPECT_EQ(java_last, std::string("error loading java agent in ") + c.jar + ".jar\n") << what << err;
+      const size_t report_at = hull_err.find("Equivalence (app): " + std::to_string(c.hull_exit) + " ");
+      ASSERT_NE(report_at, std::string::npos) << what << hull_err;
+      EXPECT_TRUE(report_at == 0 || hull_err[report_at - 1] == '\n') << what << hull_err;
+      const std::string report = hull_err.substr(report_at);
+      const std::string message = report.substr(0, report.find('\n'));
+      EXPECT_NE(message.find(java_last.substr(0, java_last.size() - 1)), std::string::npos) << what << report;
+      EXPECT_EQ(count_of(report, "\n"), 3u) << what << report;
+      EXPECT_NE(hull_err.find("Caused by: java.lang.IllegalStateException: the agent refuses\n"), std::string::npos)
+          << what << hull_err;
+      for (size_t at = 0, end; (end = hull_err.find('\n', at)) < report_at; at = end + 1) {
+        const std::string line = hull_err.substr(at, end - at + 1);
+        if (line.find(" more\n") == std::string::npos) EXPECT_NE(err.find(line), std::string::npos) << what << line;
       }
     }
   }

@@ -66,7 +66,9 @@ class Native : public testing::Test {
   // no display, unless `env` says otherwise.
   static RunResult run(const std::string& args, const std::string& env = "", const std::string& jvm = HULL_TEST_JVM) {
     RunResult r;
-    std::string command = "cd " + quote(work) + " && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CACHE_HOME=" +
+    // Without core dumps a crashed VM ends with status 1, as java's does
+    // then, rather than by its abort signal.
+    std::string command = "ulimit -c 0 && cd " + quote(work) + " && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CACHE_HOME=" +
                           quote(cache) + " " + env + " timeout 120 " + quote(app) + " --hull-jvm=" + quote(jvm) +
                           " " + args + " >out.txt 2>err.txt";
     int status = system(command.c_str());
@@ -83,9 +85,10 @@ class Native : public testing::Test {
 std::string Native::work, Native::cache, Native::app;
 int Native::pack_status = -1;
 
-// Every end of the entry. Linux keeps 8 bits of an exit code: 666 ends as
-// 154. A numbered report is lines on standard error, never on standard
-// output, which is the application's. Each run leaves nothing behind: its
+// Every end of the entry. An uncaught exception and a crash end as under
+// java: its lines and status 1, no report. A numbered report is lines on
+// standard error, never on standard output, which is the application's.
+// Each run leaves nothing behind: its
 // ResourceDir and the base directory are gone once the cleanup copy has run.
 TEST_F(Native, EveryEndOfTheEntry) {
   const struct {
@@ -101,13 +104,13 @@ TEST_F(Native, EveryEndOfTheEntry) {
       {"text:", 0, "resdir.exists=true", "", ""},
       {"null", 0, "resdir.exists=true", "", nullptr},
       // As the thread's own handler prints it, from the detached main thread.
-      {"throw", 50, "arg=throw",
+      {"throw", 1, "arg=throw",
        "Exception in thread \"main\" java.lang.IllegalStateException: thrown by the fixture\n\tat hull.boot.Main.boot(",
-       "50 The application ended with an uncaught Java exception"},
+       nullptr},
       {"exit:3", 3, "arg=exit:3", "", nullptr},
       // The package's own class, defined from memory, and its resource.
       {"packaged:demo.Hello", 4, "resources=1", "", "4 hello from a packaged class"},
-      {"crash", 666 & 0xFF, "A fatal error has been detected", "", "666 The Java VM has aborted."},
+      {"crash", 1, "A fatal error has been detected", "", nullptr},
   };
   for (const auto& c : cases) {
     RunResult r = run(std::string("--hull-trace ") + c.args);
@@ -234,7 +237,9 @@ TEST_F(Native, RuntimeProblemsOfferTheDownloadPage) {
     EXPECT_EQ(r.err.find(opened) != std::string::npos, row.says_opened) << r.err;
     EXPECT_EQ(r.err.find("accepts.\n" + address) != std::string::npos, !row.says_opened) << r.err;
     EXPECT_EQ(exists(work + "/opened"), row.opener_code >= 0);
-    if (row.opener_code >= 0) EXPECT_EQ(read_text(work + "/opened"), page);
+    if (row.opener_code >= 0) {
+      EXPECT_EQ(read_text(work + "/opened"), page);
+    }
   }
 }
 

@@ -84,10 +84,13 @@ struct Script {
   int create_result = 0;
   std::vector<std::string> entry;       // steps of the entry call
   std::vector<std::string> main;        // steps of main, when the entry names a main class
+  std::vector<std::string> agent;       // steps of java.instrument's loadAgent, the main jar's agent
+  std::string version = "1.8.0_standin";  // the java.version it reports
   std::vector<std::string> define_fail; // classes whose DefineClass fails
   std::vector<std::string> too_new;     // classes DefineClass refuses as for a newer Java
   std::vector<std::string> missing;     // classes FindClass does not find
   bool no_loader = false;               // the loader provider's method returns null
+  long default_stack = 0;               // the stack size the 1.1 defaults answer (HotSpot's 0 on Windows)
 };
 Script script;
 
@@ -131,8 +134,11 @@ void read_script(HMODULE self) {
     std::string key = item.substr(0, eq);
     std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
     if (key == "create") script.create_result = atoi(value.c_str());
+    else if (key == "default_stack") script.default_stack = atol(value.c_str());
     else if (key == "entry") script.entry = split(value, '|');
     else if (key == "main") script.main = split(value, '|');
+    else if (key == "agent") script.agent = split(value, '|');
+    else if (key == "version") script.version = value;
     else if (key == "define_fail") script.define_fail = split(value, ',');
     else if (key == "too_new") script.too_new = split(value, ',');
     else if (key == "missing") script.missing = split(value, ',');
@@ -393,9 +399,11 @@ jobject call_static_object(jclass c, jmethodID id, va_list ap) {
   if (m->name == "getProperty") {
     // A system property: the stand-in's version, whatever is asked.
     jobject s = make(Kind::string, "java/lang/String");
-    object(s)->units = u"1.8.0_standin";
+    for (char c : script.version) object(s)->units += static_cast<unsigned char>(c);
     return s;
   }
+  // The boot layer, for the main jar's Add-Exports and Add-Opens.
+  if (m->signature == "()Ljava/lang/ModuleLayer;") return make(Kind::object, "java/lang/ModuleLayer");
   return play_entry(va_arg(ap, jobject));
 }
 
@@ -428,9 +436,41 @@ jobject call_object(jobject o, jmethodID id, va_list ap) {
              b ? static_cast<unsigned>(b->size()) : 0u, b ? hex(b->data(), b->size()).c_str() : "");
     return nullptr;
   }
+  // The boot layer holds every module: its Optional, the module and its
+  // packages each carry the module's name.
+  if (m->name == "findModule" || m->name == "orElse" || m->name == "getPackages") {
+    const char* made = m->name == "findModule" ? "java/util/Optional" : m->name == "orElse" ? "java/lang/Module" : "java/util/Set";
+    jobject r = make(Kind::object, made);
+    if (m->name == "findModule") {
+      jobject name = va_arg(ap, jobject);
+      object(r)->units = name ? object(name)->units : u"";
+      log_line("findModule %s", describe(name).c_str());
+    } else {
+      object(r)->units = object(o)->units;
+    }
+    return r;
+  }
   log_line("CallObjectMethod %s %s %s", describe(o).c_str(), m->name.c_str(), m->signature.c_str());
   return nullptr;
 }
+
+// Set.contains of a module's packages: every module holds every package.
+jboolean call_boolean(jobject o, jmethodID id, va_list ap) {
+  require_no_pending("CallBooleanMethod");
+  Method* m = method_of(id);
+  jobject item = va_arg(ap, jobject);
+  log_line("CallBooleanMethod %s %s module %s %s", describe(o).c_str(), m->name.c_str(),
+           o ? utf8_of(object(o)->units).c_str() : "", describe(item).c_str());
+  return JNI_TRUE;
+}
+jboolean JNICALL CallBooleanMethod(JNIEnv*, jobject o, jmethodID m, ...) {
+  va_list ap;
+  va_start(ap, m);
+  jboolean r = call_boolean(o, m, ap);
+  va_end(ap);
+  return r;
+}
+jboolean JNICALL CallBooleanMethodV(JNIEnv*, jobject o, jmethodID m, va_list ap) { return call_boolean(o, m, ap); }
 
 jobject JNICALL CallObjectMethod(JNIEnv*, jobject o, jmethodID m, ...) {
   va_list ap;
@@ -446,6 +486,25 @@ void call_static_void(jclass c, jmethodID id, va_list ap) {
   require_no_pending("CallStaticVoidMethod");
   Method* m = method_of(id);
   log_line("CallStaticVoidMethod %s %s %s", describe(c).c_str(), m->name.c_str(), m->signature.c_str());
+  // Beside main, the launcher calls only java.instrument's loadAgent(String).
+  // The JDK's own entries for the main jar's Add-Exports, Add-Opens and
+  // Enable-Native-Access.
+  if (m->name == "addExportsToAllUnnamed" || m->name == "addOpensToAllUnnamed") {
+    jobject module = va_arg(ap, jobject);
+    jobject package = va_arg(ap, jobject);
+    log_line("module access %s %s/%s", m->name.c_str(), module ? utf8_of(object(module)->units).c_str() : "(null)",
+             package ? utf8_of(object(package)->units).c_str() : "(null)");
+    return;
+  }
+  if (m->name == "addEnableNativeAccessToAllUnnamed") {
+    log_line("native access for all unnamed modules");
+    return;
+  }
+  if (m->name == "loadAgent") {
+    log_line("agent jar %s", describe(va_arg(ap, jobject)).c_str());
+    play("agent", script.agent);
+    return;
+  }
   log_elements("main argument", m->signature.rfind("()", 0) == 0 ? nullptr : va_arg(ap, jobject));
   play("main", script.main);
 }
@@ -685,6 +744,8 @@ void build_tables() {
   e.CallObjectMethod = CallObjectMethod;
   e.CallObjectMethodV = CallObjectMethodV;
   e.CallVoidMethod = CallVoidMethod;
+  e.CallBooleanMethod = CallBooleanMethod;
+  e.CallBooleanMethodV = CallBooleanMethodV;
   e.CallStaticVoidMethod = CallStaticVoidMethod;
   e.CallStaticVoidMethodV = CallStaticVoidMethodV;
   e.GetStaticMethodID = GetStaticMethodID;
@@ -726,10 +787,48 @@ extern char load_dll_dir[MAX_PATH];
 
 unsigned long long pointer_value(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)); }
 
-extern "C" jint JNICALL standin_create_vm(JavaVM** pvm, void** penv, void* args) {
+void open_log() {
   DWORD n = GetEnvironmentVariableA("HULL_STANDIN_LOG", log_path, sizeof log_path);
   if (n == 0 || n >= sizeof log_path) log_path[0] = 0;
   read_script(self_module);
+}
+
+// The stack reserved for the calling thread: every region of the
+// allocation that holds this frame.
+unsigned long long thread_stack_reserve() {
+  MEMORY_BASIC_INFORMATION m;
+  int here = 0;
+  if (VirtualQuery(&here, &m, sizeof m) == 0) return 0;
+  void* base = m.AllocationBase;
+  unsigned long long total = 0;
+  for (const char* at = static_cast<const char*>(base);
+       VirtualQuery(at, &m, sizeof m) != 0 && m.AllocationBase == base; at += m.RegionSize)
+    total += m.RegionSize;
+  return total;
+}
+
+// The Invocation API's 1.1 arguments as far as HotSpot's answer goes: the
+// version it reads and writes, and the stack size it writes.
+struct InitArgs11 {
+  jint version;
+  void* properties;
+  jint check_source;
+  jint native_stack_size;
+  jint java_stack_size;
+};
+
+extern "C" jint JNICALL standin_default_args(void* args) {
+  open_log();
+  InitArgs11* a = static_cast<InitArgs11*>(args);
+  log_line("JNI_GetDefaultJavaVMInitArgs version=0x%lx", static_cast<long>(a->version));
+  if (a->version != 0x00010001) return JNI_EVERSION;
+  a->version = JNI_VERSION_1_2;
+  a->java_stack_size = static_cast<jint>(script.default_stack);
+  return JNI_OK;
+}
+
+extern "C" jint JNICALL standin_create_vm(JavaVM** pvm, void** penv, void* args) {
+  open_log();
   JavaVMInitArgs* a = static_cast<JavaVMInitArgs*>(args);
   char dir[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, dir);
@@ -751,6 +850,7 @@ extern "C" jint JNICALL standin_create_vm(JavaVM** pvm, void** penv, void* args)
            pointer_value(vfprintf_hook));
   if (script.create_result != 0) {
     log_line("JNI_CreateJavaVM returns %d", script.create_result);
+    log_line("thread stack reserve=%llu", thread_stack_reserve());
     return script.create_result;
   }
   if (vm_exists) return JNI_EEXIST;
@@ -760,6 +860,7 @@ extern "C" jint JNICALL standin_create_vm(JavaVM** pvm, void** penv, void* args)
   *pvm = &vm_value;
   *penv = &env_value;
   log_line("JNI_CreateJavaVM returns 0");
+  log_line("thread stack reserve=%llu", thread_stack_reserve());
   return JNI_OK;
 }
 
@@ -770,6 +871,8 @@ extern "C" void JNICALL standin_dump_all_stacks(JNIEnv* env, jclass unused) {
 
 // The exports must carry exactly the types of jni.h.
 static_assert(std::is_same<decltype(&standin_create_vm), decltype(&JNI_CreateJavaVM)>::value, "JNI_CreateJavaVM's type");
+static_assert(std::is_same<decltype(&standin_default_args), decltype(&JNI_GetDefaultJavaVMInitArgs)>::value,
+              "JNI_GetDefaultJavaVMInitArgs's type");
 
 // Where the library was loaded from: a real JVM library finds the DLLs it
 // depends on through the current directory and the DLL directory then.

@@ -200,10 +200,19 @@ void write_settings(const Target& t, const Listing& l, bool carries_java_side, W
   std::string text = "# the settings of " + t.package + ", read back by hullpack --settings\n";
   std::vector<ListedSetting> settings = l.settings;
   if (carries_java_side) drop_java_side_path(settings);
-  // The runtime image's entry is a hash hullpack takes again of the image.
-  settings.erase(std::remove_if(settings.begin(), settings.end(),
-                                [](const ListedSetting& s) { return s.key == u"runtime.entry" || s.key == u"app.entry"; }),
-                 settings.end());
+  // The runtime image's and the application directory's entries are
+  // hashes hullpack takes again of their content, and what the main jar's
+  // manifest gives the VM it reads again from the jar.
+  const std::u16string own[] = {latin1_to_utf16(settings_keys::runtime_entry),
+                                latin1_to_utf16(settings_keys::app_entry),
+                                latin1_to_utf16(settings_keys::manifest_exports),
+                                latin1_to_utf16(settings_keys::manifest_opens),
+                                latin1_to_utf16(settings_keys::manifest_native_access),
+                                latin1_to_utf16(settings_keys::manifest_agent)};
+  const auto hullpacks = [&](const ListedSetting& s) {
+    return std::find(std::begin(own), std::end(own), s.key) != std::end(own);
+  };
+  settings.erase(std::remove_if(settings.begin(), settings.end(), hullpacks), settings.end());
   for (const ListedSetting& s : settings) text += setting_line(s);
   write_out(t, "settings.txt", reinterpret_cast<const uint8_t*>(text.data()), text.size());
   w.lines.push_back("settings.txt: " + plural(static_cast<int32_t>(settings.size()), "setting", "settings"));

@@ -100,11 +100,13 @@ TEST_F(ExtractTest, GivesBackWhatWasPackaged) {
 }
 
 // A package of jars gives back each jar as it was, and the user's settings
-// without the class path entries and the entry name hullpack wrote.
+// without the class path entries, the entry name and what the manifest gave
+// the VM, all of which hullpack writes again from the jars.
 TEST_F(ExtractTest, AJarPackageGivesBackItsJarsWhole) {
   const std::string jar_tool = "'" + java_tool("jar") + "'";
-  auto [made, made_text] = run(jar_tool + " --create --file " + q(dir / "app.jar") + " --main-class demo.Main -C " +
-                                   q(dir / "classes") + " .",
+  write_file(dir / "manifest.txt", "Add-Opens: java.base/java.lang\nLauncher-Agent-Class: demo.Main\n");
+  auto [made, made_text] = run(jar_tool + " --create --file " + q(dir / "app.jar") + " --main-class demo.Main --manifest " +
+                                   q(dir / "manifest.txt") + " -C " + q(dir / "classes") + " .",
                                dir);
   ASSERT_EQ(made, 0) << made_text;
   const fs::path app = dir / "App.exe";
@@ -121,6 +123,11 @@ TEST_F(ExtractTest, AJarPackageGivesBackItsJarsWhole) {
   std::string settings = read_text(dir / "x/settings.txt");
   EXPECT_NE(settings.find("\nclass.path=%RESDIR%\\lib\\x.jar\n"), std::string::npos) << settings;
   EXPECT_EQ(settings.find("jars.entry"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("jvm.manifest"), std::string::npos) << settings;
+  CliResult again = run_hullpack(dir, "--stub " + q(dir / "hull.exe") + " --out " + q(dir / "Again.exe") +
+                                          " --name App --settings " + q(dir / "x/settings.txt") + " --jar " +
+                                          q(dir / "x/jars/app.jar"));
+  EXPECT_EQ(again.code, EXIT_OK) << again.err;
 }
 
 // A package without classes gives no jar, and its settings as they were.

@@ -400,6 +400,10 @@ Manifest parse_manifest(const std::string& text) {
     if (key == "main-class") m.main_class = value;
     else if (key == "class-path") m.class_path = split_spaces(value);
     else if (key == "multi-release") m.multi_release = lower(value) == "true";
+    else if (key == "add-opens") m.add_opens = value;
+    else if (key == "add-exports") m.add_exports = value;
+    else if (key == "launcher-agent-class") m.launcher_agent = value;
+    else if (key == "enable-native-access") m.has_native_access = true, m.native_access = value;
   }
   return m;
 }

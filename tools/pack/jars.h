@@ -22,6 +22,12 @@ struct Manifest {
   std::string main_class;               // Main-Class, as written (dotted)
   std::vector<std::string> class_path;  // Class-Path, split at spaces, still URLs
   bool multi_release = false;           // Multi-Release: true
+  // What java -jar reads for the VM, as written; `has_*` tells an
+  // attribute that is absent from one that is empty.
+  std::string add_opens, add_exports;   // "module/package" pairs, space-separated
+  bool has_native_access = false;
+  std::string native_access;            // Enable-Native-Access
+  std::string launcher_agent;           // Launcher-Agent-Class
 };
 
 // The main section of a manifest: "Name: value" lines, continuation lines

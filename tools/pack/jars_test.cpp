@@ -15,6 +15,7 @@
 #include "base/memory.h"
 #include "class_file_fixture.h"
 #include "listing.h"
+#include "manifest_settings.h"
 #include "names.h"
 #include "pack.h"
 #include "settings.h"
@@ -203,6 +204,52 @@ TEST(ManifestTest, MainSectionAsTheJdkReadsIt) {
     EXPECT_TRUE(signature_file(name)) << name;
   for (const char* name : {"META-INF/MANIFEST.MF", "META-INF/sub/K.SF", "APP.SF", "META-INF/services/x.RSA.txt"})
     EXPECT_FALSE(signature_file(name)) << name;
+}
+
+// What java -jar reads for the VM: the attributes' values as written,
+// names in any case, over continuation lines; an empty Enable-Native-Access
+// is there, an absent one is not.
+TEST(ManifestTest, AttributesForTheVm) {
+  Manifest m = parse_manifest(
+      "Main-Class: app.Main\r\n"
+      "add-opens: java.base/java.lang java.base/ja\r\n"
+      " va.util\r\n"
+      "ADD-EXPORTS: java.base/jdk.internal.misc\r\n"
+      "Launcher-Agent-Class: app.Agent\r\n"
+      "Enable-Native-Access: ALL-UNNAMED\r\n");
+  EXPECT_EQ(m.add_opens, "java.base/java.lang java.base/java.util");
+  EXPECT_EQ(m.add_exports, "java.base/jdk.internal.misc");
+  EXPECT_EQ(m.launcher_agent, "app.Agent");
+  EXPECT_TRUE(m.has_native_access);
+  EXPECT_EQ(m.native_access, "ALL-UNNAMED");
+  EXPECT_TRUE(parse_manifest("Enable-Native-Access:\n").has_native_access);
+  EXPECT_FALSE(parse_manifest("Main-Class: a.B\n").has_native_access);
+}
+
+// An Add-Opens or Add-Exports value split as java splits it, each element
+// that java would pass over left out with a warning.
+TEST(ManifestTest, ModulePairsAsJavaSplitsTheValue) {
+  const struct {
+    const char* value;
+    std::vector<std::string> pairs;
+    size_t warnings;
+  } cases[] = {
+      {"java.base/java.lang", {"java.base/java.lang"}, 0},
+      {"  java.base/java.lang   java.desktop/sun.awt ", {"java.base/java.lang", "java.desktop/sun.awt"}, 0},
+      // java's split drops the empty names at the end.
+      {"java.base/java.lang/", {"java.base/java.lang"}, 0},
+      {"java.base", {}, 1},
+      {"java.base/a/b /java.lang java.base/", {}, 3},
+      // Nothing that would change the pair's meaning.
+      {"java.base/java.lang=x a,b/c", {}, 2},
+      {"", {}, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> warnings;
+    EXPECT_EQ(module_pairs(c.value, "Add-Opens", "app.jar", &warnings), c.pairs) << c.value;
+    EXPECT_EQ(warnings.size(), c.warnings) << c.value;
+    for (const std::string& w : warnings) EXPECT_NE(w.find("Add-Opens of \"app.jar\""), std::string::npos) << w;
+  }
 }
 
 // The jar tool's jars: the main class from the first jar's manifest, its
@@ -779,6 +826,88 @@ TEST_F(JarsTest, EntriesHullpackDoesNotTake) {
       EXPECT_FALSE(fs::exists(options.out));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The first jar's manifest as settings, for each way a package starts it:
+// only the jar java -jar would run, and only while the package starts its
+// Main-Class, gives the VM what java -jar gives it.
+TEST_F(JarsTest, TheMainJarsManifestBecomesSettingsOfItsOwn) {
+  const std::string all =
+      "Main-Class: app.Main\nAdd-Opens: java.base/java.lang\nAdd-Exports: java.base/jdk.internal.misc\n"
+      "Enable-Native-Access: ALL-UNNAMED\nLauncher-Agent-Class: app.Agent\n";
+
+  const struct {
+    const char* what;
+    std::string manifest;
+    bool eager;
+    const char* main_class;  // --main-class, or none
+    bool classes;            // a --classes directory too
+    int code;
+    std::string exports, opens, native, agent;
+  } cases[] = {
+      {"every attribute", all, false, "", false, EXIT_OK, "java.base/jdk.internal.misc", "java.base/java.lang", "ALL-UNNAMED",
+       "%JARDIR%\\app.jar"},
+      {"the same main class given", all, false, "app.Main", false, EXIT_OK, "java.base/jdk.internal.misc",
+       "java.base/java.lang", "ALL-UNNAMED", "%JARDIR%\\app.jar"},
+      // The agent's jar comes after the --classes directory's in the entry.
+      {"with --classes", all, false, "", true, EXIT_OK, "java.base/jdk.internal.misc", "java.base/java.lang", "ALL-UNNAMED",
+       "%JARDIR%\\app.jar"},
+      {"another main class, as java -cp", all, false, "app.Other", false, EXIT_OK, "(none)", "(none)", "(none)",
+       "(none)"},
+      {"no attribute", "Main-Class: app.Main\n", false, "", false, EXIT_OK, "(none)", "(none)", "(none)", "(none)"},
+      {"eager, no agent", "Main-Class: app.Main\nAdd-Opens: java.base/java.lang  java.base/java.io\n", true, "", false,
+       EXIT_OK, "(none)", "java.base/java.lang java.base/java.io", "(none)", "(none)"},
+      // java starts an agent from its jar, which an eager package lacks.
+      {"eager with an agent", all, true, "", false, EXIT_USAGE, "", "", "", ""},
+      {"a native access java refuses", "Main-Class: app.Main\nEnable-Native-Access: app\n", false, "", false,
+       EXIT_INPUT, "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    fs::remove(options.out);
+    make_jar(dir, dir / "app.jar",
+             {{"app/Main.class", class_file("app/Main")}, {"app/Other.class", class_file("app/Other")},
+              {"app/Agent.class", class_file("app/Agent")}},
+             c.manifest);
+    options.jars = {(dir / "app.jar").string()};
+    options.eager_jars = c.eager;
+    options.main_class = c.main_class;
+    options.classes_dir.clear();
+    if (c.classes) {
+      write_file(dir / "classes/app/Extra.class", class_file("app/Extra"));
+      options.classes_dir = (dir / "classes").string();
+    }
+    std::string why;
+    ASSERT_EQ(failure_code([&] { pack(options); }, &why), c.code) << c.what << ": " << why;
+    if (c.code != EXIT_OK) {
+      EXPECT_NE(why.find("app.jar"), std::string::npos) << c.what << ": " << why;
+      continue;
+    }
+    EXPECT_EQ(setting("jvm.manifest.exports"), c.exports) << c.what;
+    EXPECT_EQ(setting("jvm.manifest.opens"), c.opens) << c.what;
+    EXPECT_EQ(setting("jvm.manifest.native.access"), c.native) << c.what;
+    EXPECT_EQ(setting("jvm.manifest.agent"), c.agent) << c.what;
+  }
+  // The jar whose Main-Class starts is java -jar's, wherever it stands.
+  fs::remove(options.out);
+  make_jar(dir, dir / "lib.jar", {{"lib/L.class", class_file("lib/L")}}, "Add-Opens: java.base/java.net\n");
+  make_jar(dir, dir / "app.jar", {{"app/Main.class", class_file("app/Main")}, {"app/Agent.class", class_file("app/Agent")}},
+           all);
+  options.jars = {(dir / "lib.jar").string(), (dir / "app.jar").string()};
+  options.eager_jars = false;
+  options.main_class.clear();
+  options.classes_dir.clear();
+  pack(options);
+  EXPECT_EQ(setting("jvm.manifest.opens"), "java.base/java.lang");
+  EXPECT_EQ(setting("jvm.manifest.agent"), "%JARDIR%\\app.jar");
+
+  // The keys are hullpack's: a user's line of one is refused.
+  options.settings = {Setting{"jvm.manifest.opens", "java.base/java.io"}};
+  std::string why;
+  EXPECT_EQ(failure_code([&] { pack(options); }, &why), EXIT_SETTINGS) << why;
 }
 
 }  // namespace

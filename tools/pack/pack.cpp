@@ -4,6 +4,7 @@
 // temporary file renamed over the output when complete.
 #include "pack.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -20,6 +21,7 @@
 #include "class_versions.h"
 #include "jar_blocks.h"
 #include "jars.h"
+#include "manifest_settings.h"
 #include "names.h"
 #include "output_file.h"
 #include "package_limits.h"
@@ -211,6 +213,35 @@ void no_archive_with_directories(const PackOptions& o, const JarPath& jars, std:
                       "names a directory, and with one on its class path the VM makes no archive and ends the run");
 }
 
+// As the class path's separators are told: a PE image's first bytes.
+bool windows_stub_head(const Stub& stub) { return stub.head.size() >= 2 && stub.head[0] == 'M' && stub.head[1] == 'Z'; }
+
+// The manifest of the jar java -jar would run, the one whose Main-Class the
+// package starts (one that may start the whole first), as java -jar reads
+// it for the VM. Its agent starts from the jar as the class path names it;
+// jars defined from their blocks are in no cache. `jars` are in the
+// carried files' order (the --classes jar first).
+void apply_main_manifest(PackOptions& o, const Stub& stub, const std::vector<Jar>& jars, const CarriedJars& carried,
+                         const std::string& main_class, std::vector<std::string>* warnings) {
+  std::string dotted = main_class;
+  std::replace(dotted.begin(), dotted.end(), '/', '.');
+  size_t at = jars.size();
+  for (size_t i = 0; i < jars.size(); ++i) {
+    if (jars[i].manifest.main_class != dotted) continue;
+    if (at == jars.size() || (jars[i].starts && !jars[at].starts)) at = i;
+    if (jars[at].starts) break;
+  }
+  if (at == jars.size()) return;
+  std::string agent_jar;
+  if (lazy_jars(o) && carried.files.size() > at) {
+    CarriedJars one;
+    one.files.push_back(carried.files[at]);
+    const std::string separator = windows_stub_head(stub) ? "\\" : "/";
+    agent_jar = carried_class_path(one, separator, separator);
+  }
+  add_manifest_settings(jars[at].manifest, jars[at].path, dotted, agent_jar, &o.settings, warnings);
+}
+
 }  // namespace
 
 PackResult pack(const PackOptions& options) {
@@ -229,16 +260,20 @@ PackResult pack(const PackOptions& options) {
   AppDir app;
   if (!o.app_dir.empty()) app = carried_app_dir(o, stub, result);
   JarPath jars;
+  refuse_manifest_settings(o.settings);
   if (!o.jars.empty()) jars = read_jar_path(o.jars, !lazy_jars(o));
   if (!jars.jars.empty()) o.main_class = default_main_class(o, jars.jars);
   CarriedJars carried;
   if (lazy_jars(o)) carried = carried_jars(o, target, jars, app);
   else if (carries_java_side(o)) carried = carried_java_side(o);
   const std::string main_class = class_settings(o, stub, carried);
+  std::vector<std::string> manifest_warnings;
+  if (!jars.jars.empty()) apply_main_manifest(o, stub, jars.jars, carried, main_class, &manifest_warnings);
   const bool with_classes = !o.classes_dir.empty() || !o.jars.empty();
   add_warnings(result.warnings, settings_warnings(o.settings));
   check_app_dir_token(o, &result.warnings);
   add_warnings(result.warnings, jars.warnings);
+  add_warnings(result.warnings, manifest_warnings);
   no_archive_with_directories(o, jars, &o.settings, &result.warnings);
   add_warnings(result.warnings, runtime_warnings);
   // The runtime the classes need, before the settings are written.

@@ -1,7 +1,10 @@
 package hull.boot;
 
+import java.io.File;
 import java.lang.reflect.Method;
 import java.lang.reflect.Modifier;
+import java.net.URL;
+import java.security.CodeSource;
 
 /**
  * The entry the launcher calls once its classes are defined: prepares the
@@ -55,7 +58,38 @@ public final class Main {
         }
         if (refusal != null) return refusal;
         Thread.currentThread().setContextClassLoader(loader);
+        dropOwnClassPathEntry();
         return main;
+    }
+
+    /**
+     * java.class.path as under java, the application's entries only: the
+     * system class loader read the class path when the VM started and
+     * keeps this side's jar, so only the property the application reads
+     * changes, before its main class initialises.
+     */
+    static void dropOwnClassPathEntry() {
+        String path = System.getProperty("java.class.path");
+        CodeSource source = Main.class.getProtectionDomain().getCodeSource();
+        URL own = source == null ? null : source.getLocation();
+        if (path == null || own == null || !"file".equals(own.getProtocol())) return;
+        File ownFile;
+        try {
+            ownFile = new File(own.toURI()).getAbsoluteFile();
+        } catch (Exception e) {
+            return;
+        }
+        StringBuilder kept = new StringBuilder();
+        boolean dropped = false;
+        for (String element : path.split(File.pathSeparator, -1)) {
+            if (!dropped && new File(element).getAbsoluteFile().equals(ownFile)) {
+                dropped = true;
+                continue;
+            }
+            if (kept.length() > 0) kept.append(File.pathSeparator);
+            kept.append(element);
+        }
+        if (dropped) System.setProperty("java.class.path", kept.toString());
     }
 
     // What java says of a main class whose main it cannot start, or null.

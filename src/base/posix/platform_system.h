@@ -22,6 +22,12 @@ constexpr char16_t FALLBACK_TEMP_DIR[] = u"/tmp";
 // any character.
 constexpr bool SETTINGS_IN_UTF8 = true;
 
+// A run ends as java's ends where the VM or the application has spoken:
+// an uncaught exception's trace, or the VM's own lines when it would not
+// start or aborted, and then status 1 (or the VM's own abort), with no
+// report of the launcher's after them; a console holds what was said.
+constexpr bool ENDS_AS_JAVA = true;
+
 #define HULL_STDCALL
 
 namespace platform_texts {

@@ -21,6 +21,11 @@ constexpr char16_t FALLBACK_TEMP_DIR[] = u"C:\\temp";
 // system's code page, which holds no more.
 constexpr bool SETTINGS_IN_UTF8 = false;
 
+// A window program has no console for java's lines: its numbered report
+// (the uncaught exception's 50, the VM's 40 and 666) is the user's only
+// word of how the run ended.
+constexpr bool ENDS_AS_JAVA = false;
+
 // The system entries are called with the system's own calling convention
 // (on x64 the compiler ignores the word: there is only one).
 #define HULL_STDCALL __stdcall

@@ -132,11 +132,16 @@ public final class JavaSideTest {
         Resources r = new Resources();
         r.put("res/from-entry.txt", bytes("entry"));
         Thread.currentThread().setContextClassLoader(ClassLoader.getSystemClassLoader());
+        // This side's jar first on the test's class path, the test's classes after it.
+        String classPath = System.getProperty("java.class.path");
         Object result = Main.boot(launch("DV", "\nheap.mb=300\nmain.class=app.Main\nmain.class=app.NoMain\n", r,
                                          "one", "two words", ""));
         Class<?> main = Class.forName("app.Main", false, Loader.instance());
         check(result == main, "the entry names the main class: " + result);
         check(Thread.currentThread().getContextClassLoader() == Loader.instance(), "the context loader is the loader");
+        String rest = classPath.substring(classPath.indexOf(File.pathSeparatorChar) + 1);
+        check(rest.equals(System.getProperty("java.class.path")),
+              "java.class.path without this side's jar: " + System.getProperty("java.class.path"));
         check("/opt/app/App".equals(System.getProperty("hull.exe.path")), "hull.exe.path");
         check("/tmp/r1-2".equals(System.getProperty("hull.resource.dir")), "hull.resource.dir");
         check("4096,8192".equals(System.getProperty("hull.data.offsets")), "hull.data.offsets");
