@@ -27,6 +27,10 @@ command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/share/jedit/jedit.jar ] || need+=(jedit)
 [ -d /usr/share/maven/lib ] || need+=(maven)
 [ -f /usr/share/openjfx/lib/javafx.base.jar ] || need+=(openjfx libopenjfx-java)
+# The Maven plugin builds and is tested offline on Debian's Maven repository.
+dpkg -s maven-debian-helper >/dev/null 2>&1 || need+=(maven-debian-helper)
+dpkg -s libmaven-plugin-tools-java >/dev/null 2>&1 || need+=(libmaven-plugin-tools-java)
+dpkg -s libmaven-install-plugin-java >/dev/null 2>&1 || need+=(libmaven-install-plugin-java)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 command -v flock >/dev/null || need+=(util-linux)
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)
@@ -54,5 +58,6 @@ if [ ${#need[@]} -gt 0 ]; then
     g++ cmake ninja-build g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 googletest libgtest-dev \
     libbenchmark-dev libzip-dev pkg-config file util-linux ca-certificates xvfb xauth openjdk-17-jdk-headless \
     openjdk-17-jre x11-utils osslsigncode openssl clang libclang-rt-14-dev strace libssl-dev rhino groovy \
-    jython ant jedit maven openjfx libopenjfx-java
+    jython ant jedit maven openjfx libopenjfx-java maven-debian-helper libmaven-plugin-tools-java \
+    libmaven-install-plugin-java
 fi

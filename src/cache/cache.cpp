@@ -162,7 +162,7 @@ bool publish(const char16_t* root16, const char16_t* temp16, const char16_t* ent
 char16_t* usable_root(char16_t** why16) {
   char16_t* root = cache_root();
   if (root == nullptr) {
-    *why16 = format_stored(cache_texts::no_root.bytes);
+    *why16 = format_stored(platform_texts::no_cache_root.bytes);
     return nullptr;
   }
   make_with_parents(root);

@@ -30,7 +30,6 @@ STORED_TEXT(trace_replaced, "cache: %s was damaged and is replaced");
 STORED_TEXT(trace_file_written, "cache: wrote %s");
 STORED_TEXT(trace_pruned, "cache: pruned %s");
 // Why the cache cannot be used, for the trace of the fallback.
-STORED_TEXT(no_root, "no cache directory (HOME or the cache variable is not an absolute path)");
 STORED_TEXT(root_not_own, "%s is not a directory of the user's alone");
 STORED_TEXT(not_written, "%s cannot be written: %s");
 STORED_TEXT(misnamed, "the files are not the content the name %s was made from");

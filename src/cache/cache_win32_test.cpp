@@ -11,6 +11,7 @@
 #include "base/memory.h"
 #include "base/text.h"
 #include "base/wine_test_support.h"
+#include "cache/cache_parts.h"
 
 namespace {
 
@@ -60,6 +61,21 @@ TEST(CacheFile, TheRunLetsGoOfWhatItWroteBeforeItIsPublishedOrDropped) {
   SetEnvironmentVariableW(L"LOCALAPPDATA", n > 0 && n < MAX_PATH ? saved : nullptr);
   std::error_code ignored;
   std::filesystem::remove_all(std::filesystem::path(w(root)), ignored);
+}
+
+// Without a usable LOCALAPPDATA the run goes on without the cache, and the
+// trace names the variable it would have used.
+TEST(CacheRoot, NoneWithoutAnAbsoluteLocalAppData) {
+  wchar_t saved[MAX_PATH];
+  DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", saved, MAX_PATH);
+  for (const wchar_t* value : {static_cast<const wchar_t*>(nullptr), L"relative\\dir"}) {
+    SetEnvironmentVariableW(L"LOCALAPPDATA", value);
+    char16_t* why = nullptr;
+    EXPECT_EQ(usable_root(&why), nullptr);
+    EXPECT_EQ(to_8(why ? why : u""), "no cache directory (LOCALAPPDATA is not set to an absolute path)");
+    tracked_free(why, __LINE__);
+  }
+  SetEnvironmentVariableW(L"LOCALAPPDATA", n > 0 && n < MAX_PATH ? saved : nullptr);
 }
 
 }  // namespace

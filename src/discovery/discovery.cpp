@@ -42,12 +42,37 @@ char16_t* private_runtime(const char16_t* exe_dir16, const char* settings8) {
 
 namespace {
 
-// The message naming a runtime of the other bitness, the only one in range.
-char16_t* other_bitness_message(const RuntimeChoice* other, const char16_t* exe_name16) {
+// The lines of the runtimes passed over that are of the program's own
+// bitness: all but those of the other bitness, at most the lines kept.
+char16_t* own_bitness_lines(const RuntimeSeen* seen, const char* own8) {
+  char16_t* lines = copy_text(u"");
+  char* foreign_reason = unscramble_text(discovery_texts::passed_other_bitness.bytes);
+  char16_t* reason = widen(foreign_reason);
+  tracked_free(foreign_reason, __LINE__);
+  int32_t kept = seen->count < MAX_SEEN_LINES ? seen->count : MAX_SEEN_LINES;
+  for (int32_t i = 0; i < kept; ++i) {
+    if (ends_with_16(seen->lines[i], reason)) continue;
+    char16_t* joined = format_text("%s%s", lines, seen->lines[i]);
+    tracked_free(lines, __LINE__);
+    lines = joined;
+  }
+  tracked_free(reason, __LINE__);
+  if (lines[0] == 0) return lines;
+  char16_t* text = format_stored(discovery_texts::own_bitness_passed.bytes, own8, lines);
+  tracked_free(lines, __LINE__);
+  return text;
+}
+
+// The message naming a runtime of the other bitness, the only one in
+// range, with the range and what of the program's own bitness did not fit.
+char16_t* other_bitness_message(const RuntimeSearch* search, const char16_t* exe_name16, const char16_t* range16) {
+  const RuntimeChoice* other = &search->other;
   char* own = unscramble_text(OWN_BITNESS == 64 ? discovery_texts::word_64.bytes : discovery_texts::word_32.bytes);
   char* foreign = unscramble_text(OTHER_BITNESS == 64 ? discovery_texts::word_64.bytes : discovery_texts::word_32.bytes);
-  char16_t* message = format_stored(discovery_texts::other_bitness.bytes, exe_name16, own, foreign,
-                                    other->other_library, other->other_version, other->other_place, own);
+  char16_t* passed = own_bitness_lines(&search->seen, own);
+  char16_t* message = format_stored(discovery_texts::other_bitness.bytes, exe_name16, own, range16, foreign,
+                                    other->other_library, other->other_version, other->other_place, own, passed);
+  tracked_free(passed, __LINE__);
   tracked_free(own, __LINE__);
   tracked_free(foreign, __LINE__);
   return message;
@@ -69,6 +94,10 @@ char16_t* find_jvm(const char* settings8, const char16_t* exe_dir16, char16_t* j
   // Not tested: a path that is no JVM library fails at VM creation. A
   // directory is a runtime's home, its library found as below any home.
   if (jvm_path_switch16 != nullptr) {
+    // The library loads while its bin directory is the current one, and
+    // the chdir setting changes it before that: a relative path is the
+    // user's, from where they stood.
+    jvm_path_switch16 = absolute_at_start(jvm_path_switch16);
     if (!is_directory(jvm_path_switch16)) return jvm_path_switch16;
     char16_t* library = library_below_home(jvm_path_switch16);
     if (library == nullptr) search->switch_home = jvm_path_switch16;
@@ -149,8 +178,12 @@ char16_t* no_runtime_at_all(const RuntimeSearch* search, const char16_t* exe_nam
 // and every runtime passed over, and why.
 char16_t* no_runtime_message(const RuntimeSearch* search, const char16_t* exe_name16, bool installer_ran) {
   if (search->switch_home != nullptr) return switch_home_message(search->switch_home);
-  if (search->other.other_library != nullptr) return other_bitness_message(&search->other, exe_name16);
   char16_t* range = range_text(search);
+  if (search->other.other_library != nullptr) {
+    char16_t* message = other_bitness_message(search, exe_name16, range);
+    tracked_free(range, __LINE__);
+    return message;
+  }
   char16_t* seen = seen_text(&search->seen);
   char16_t* message;
   if (installer_ran) message = format_stored(discovery_texts::runtime_still_missing.bytes, range, seen);

@@ -99,6 +99,9 @@ char16_t* registry_search(int64_t min_version, int64_t max_version);
 // first and puts its own directories in front of the second. Tests call
 // it again after changing them.
 void keep_start_environment();
+// A runtime path as the user meant it: a relative one taken from the
+// current directory as the process started (a new text either way).
+char16_t* absolute_at_start(const char16_t* path16);
 // The launcher's own bitness, and the one whose libraries it cannot load.
 constexpr int32_t OWN_BITNESS = sizeof(void*) == 8 ? 64 : 32;
 constexpr int32_t OTHER_BITNESS = OWN_BITNESS == 64 ? 32 : 64;

@@ -47,7 +47,12 @@ char* start_variable(const char* stored_name8) {
   return value != nullptr ? strdup(value) : nullptr;
 }
 
+// The current directory as the process started, before the chdir
+// setting changes it.
+char start_dir8[PATH_MAX];
+
 __attribute__((constructor)) void keep_start_variables() {
+  if (getcwd(start_dir8, sizeof start_dir8) == nullptr) start_dir8[0] = 0;
   start_search_path8 = start_variable(environment_texts::variable_search_path.bytes);
   start_java_home8 = start_variable(discovery_texts::variable_java_home.bytes);
   start_roots8 = start_variable(discovery_texts::variable_runtime_roots.bytes);
@@ -424,4 +429,12 @@ void each_source_runtime(int32_t source, RuntimeVisitor visit, void* context) {
   } else {
     each_runtime(visit, context);
   }
+}
+
+char16_t* absolute_at_start(const char16_t* path16) {
+  if (path16[0] == 0 || path16[0] == u'/' || start_dir8[0] == 0) return copy_text(path16);
+  char16_t* dir = utf16_text(start_dir8);
+  char16_t* path = format_text("%s/%s", dir, path16);
+  tracked_free(dir, __LINE__);
+  return path;
 }

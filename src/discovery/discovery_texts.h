@@ -130,8 +130,12 @@ STORED_TEXT(runtime_still_missing,
             "found on this computer.%s");
 // "%s": the executable's name; "%S": its bitness, the runtime's, its
 // own again; then the runtime's version, library and place.
+// "%s": the executable, the range, the library, its version, where it was
+// found, then the runtimes of the program's own bitness passed over.
 STORED_TEXT(other_bitness,
-            "12 %s needs a %S Java runtime, and the only one of a suitable version found here is "
-            "%S:\r\n%s (version %s),\r\nfound %s. A %S program cannot load it.");
+            "12 %s needs a %S Java runtime of version %s, and the only one in that range found here is "
+            "%S:\r\n%s (version %s),\r\nfound %s. A %S program cannot load it.%s");
+// "%S": the program's own bitness; "%s": the lines of those passed over.
+STORED_TEXT(own_bitness_passed, "\r\nThe %S runtimes found do not fit:%s");
 
 }  // namespace discovery_texts

@@ -114,7 +114,7 @@ TEST_F(Discovery, SwitchPathThenPrivateRuntimeThenRegistry) {
   char16_t* error = nullptr;
   char16_t no_such[] = u"C:\\no\\such\\jvm.dll";
   RuntimeSearch search;
-  EXPECT_EQ(no_such, find_jvm(settings, dir_.c_str(), no_such, &search));
+  EXPECT_EQ(std::u16string(no_such), text(find_jvm(settings, dir_.c_str(), no_such, &search)));
   std::filesystem::create_directories(std::filesystem::path(w(dir_)) / "folder" / "jvm.dll");
   trace_flag = 1;
   testing::internal::CaptureStdout();
@@ -320,8 +320,9 @@ TEST_F(Discovery, SourcesInOrder) {
 
 // The search path's first java.exe is its current runtime, as the one a
 // command would start, while it fits; out of range, the highest fitting
-// one further on. A directory without java.exe, a relative element and an
-// empty one are passed over.
+// one further on. A directory without java.exe and an empty element are
+// passed over; a relative element is taken from the current directory as
+// the process started, wherever it is at the search.
 TEST_F(Discovery, SearchPathFirstJavaThenBest) {
   std::u16string eleven = make_home(u"jdk11", "11.0.22");
   make_home(u"jdk17", "17.0.2");
@@ -331,9 +332,18 @@ TEST_F(Discovery, SearchPathFirstJavaThenBest) {
                         home_of(u"jdk21\\bin") + u";" + home_of(u"jdk17\\bin");
   start_environment(nullptr, path.c_str());
   char16_t* error = nullptr;
-  EXPECT_EQ(eleven, found("\njava.min=8\n", &error));
+  EXPECT_EQ(eleven, found("\njava.min=8\n", &error)) << "jdk17\\bin is not below this directory";
   EXPECT_EQ(twenty_one, found("\njava.min=12\n", &error));
   EXPECT_EQ(u"(null)", found("\njava.min=22\n", &error));
+
+  wchar_t before[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, before);
+  ASSERT_TRUE(SetCurrentDirectoryW(w(dir_)));
+  start_environment(nullptr, path.c_str());
+  SetCurrentDirectoryW(before);
+  EXPECT_EQ(dir_ + u"\\jdk17\\bin\\server\\jvm.dll", found("\njava.min=8\n", &error));
+  EXPECT_EQ(twenty_one, found("\njava.min=18\n", &error));
+  start_environment(nullptr, nullptr);
 }
 
 // The libraries the tests build: the stand-in of the launcher's bitness,
@@ -362,13 +372,16 @@ TEST_F(Discovery, OtherBitness) {
   std::u16string other = make_home(u"other", "17.0.9", SERVER, OTHER_IMAGE);
   std::u16string other21 = make_home(u"other21", "21.0.1", SERVER, OTHER_IMAGE);
   std::u16string own = make_home(u"own", "11.0.22", SERVER, OWN_IMAGE);
-  auto named = [&](const std::u16string& library, const std::u16string& version, const std::string& where) {
-    return u16("12 App.exe needs a " + std::string(OWN_WORD) +
-               " Java runtime, and the only one of a suitable version found here is " + OTHER_WORD + ":\r\n") +
+  auto named = [&](const std::u16string& library, const std::u16string& version, const std::string& where,
+                   const char* range = "1.8 or later") {
+    return u16("12 App.exe needs a " + std::string(OWN_WORD) + " Java runtime of version " + range +
+               ", and the only one in that range found here is " + OTHER_WORD + ":\r\n") +
            library + u" (version " + version + u"),\r\n" + u16("found " + where + ". A " + OWN_WORD) +
            u" program cannot load it.";
   };
-  auto message = [&](const std::u16string& version, const std::string& where) { return named(other, version, where); };
+  auto message = [&](const std::u16string& version, const std::string& where, const char* range = "1.8 or later") {
+    return named(other, version, where, range);
+  };
   struct Row {
     const char* name;
     std::function<void()> put;
@@ -377,7 +390,19 @@ TEST_F(Discovery, OtherBitness) {
   };
   const Row rows[] = {
       {"other view", [&] { set_value(OTHER, adoptium, u"Path", home_of(u"other")); }, "\njava.min=17\n",
-       message(u"17.0.9.9", "in the registry at HKEY_LOCAL_MACHINE\\" + to_8(adoptium) + " (" + OTHER_WORD + " view)")},
+       message(u"17.0.9.9", "in the registry at HKEY_LOCAL_MACHINE\\" + to_8(adoptium) + " (" + OTHER_WORD + " view)",
+               "17 or later")},
+      // The runtimes of the program's own bitness that did not fit are named too.
+      {"other view, and an own one too old through JAVA_HOME",
+       [&] {
+         set_value(OTHER, adoptium, u"Path", home_of(u"other"));
+         start_environment(home_of(u"own").c_str(), nullptr);
+       },
+       "\njava.min=17\n",
+       message(u"17.0.9.9", "in the registry at HKEY_LOCAL_MACHINE\\" + to_8(adoptium) + " (" + OTHER_WORD + " view)",
+               "17 or later") +
+           u16("\r\nThe " + std::string(OWN_WORD) + " runtimes found do not fit:\r\n- Java 11.0.22 (" + OWN_WORD + "), ") +
+           own + u" through JAVA_HOME (" + home_of(u"own") + u"): older than the program needs"},
       {"own view, other image",
        [&] { set_value(OWN, std::u16string(CLASSIC) + u"\\1.8.0_402", u"RuntimeLib", other); }, "\n",
        message(u"1.8.0_402", "in the registry at HKEY_LOCAL_MACHINE\\" + to_8(CLASSIC) + "\\1.8.0_402 (" + OWN_WORD +

@@ -17,6 +17,10 @@ constexpr int32_t WORD_BYTES = 64;
 
 char16_t* start_java_home = nullptr;
 char16_t* start_search_path = nullptr;
+// The current directory as the process started, before the launch or the
+// chdir setting changes it and before the library loads from its bin
+// directory: what a relative runtime path means to the user who gave it.
+char16_t* start_dir = nullptr;
 
 bool is_absolute(const char16_t* path16, int32_t n) {
   if (n >= 2 && path16[0] == PATH_SEPARATOR && path16[1] == PATH_SEPARATOR) return true;
@@ -35,8 +39,8 @@ char16_t* launcher_home(const char16_t* bin16) {
 
 // Calls `visit` with the home and the java.exe of every directory of the
 // start-up search path that holds one, in order, until it returns false.
-// Relative elements are passed over: the search runs after the launcher
-// may have changed its current directory.
+// A relative element is taken from the start-up directory, where a
+// command started then would have found it.
 typedef bool (*LauncherVisitor)(void* context, const char16_t* home16, const char16_t* java16);
 
 void each_java_launcher(LauncherVisitor visit, void* context) {
@@ -47,8 +51,10 @@ void each_java_launcher(LauncherVisitor visit, void* context) {
   for (const char16_t* at = start_search_path; more && *at != 0;) {
     int32_t n = 0;
     while (at[n] != 0 && at[n] != SEARCH_PATH_SEPARATOR) ++n;
-    if (n > 0 && is_absolute(at, n)) {
-      char16_t* dir = format_text("%*.*s", n, n, at);
+    if (n > 0) {
+      char16_t* given = format_text("%*.*s", n, n, at);
+      char16_t* dir = absolute_at_start(given);
+      tracked_free(given, __LINE__);
       char16_t* bin = plain_home(dir);
       char16_t* java = format_text("%s%S", bin, launcher);
       if (path_exists(java) && !is_directory(java)) {
@@ -89,10 +95,31 @@ __attribute__((constructor)) void keep_at_start() { keep_start_environment(); }
 
 }  // namespace
 
+char16_t* absolute_at_start(const char16_t* path16) {
+  const int32_t n = length_16(path16);
+  if (n == 0 || start_dir == nullptr || is_absolute(path16, n)) return copy_text(path16);
+  const bool rooted = path16[0] == PATH_SEPARATOR || path16[0] == ALTERNATE_PATH_SEPARATOR;
+  // "\dir" is on the start-up directory's drive; "X:dir" names a drive's
+  // own current directory, which only Windows knows: it stays as given.
+  if (n >= 2 && path16[1] == u':') return copy_text(path16);
+  if (rooted) return format_text("%.2s%s", start_dir, path16);
+  const int32_t d = length_16(start_dir);
+  const bool ends = d > 0 && (start_dir[d - 1] == PATH_SEPARATOR || start_dir[d - 1] == ALTERNATE_PATH_SEPARATOR);
+  return format_text(ends ? "%s%s" : "%s\\%s", start_dir, path16);
+}
+
 void keep_start_environment() {
+  // Not freed when kept again: the directory may be the static fallback
+  // text, which is no block to free.
+  start_dir = current_dir();
   char name[WORD_BYTES];
   unscramble_into(name, WORD_BYTES, discovery_texts::variable_java_home.bytes);
   start_java_home = env_get(name);
+  if (start_java_home != nullptr && start_java_home[0] != 0) {
+    char16_t* absolute = absolute_at_start(start_java_home);
+    tracked_free(start_java_home, __LINE__);
+    start_java_home = absolute;
+  }
   unscramble_into(name, WORD_BYTES, environment_texts::variable_search_path.bytes);
   start_search_path = env_get(name);
 }

@@ -138,12 +138,22 @@ char16_t* identity_text(uint64_t device, uint64_t file) {
 
 RunDir make_resource_dir(const char16_t* run_name16) {
   RunDir r = {};
+  // The base's path tried first (the base itself when it is not usable),
+  // then the temporary directory's: the message names both, the first
+  // being where the user's runs belong.
+  char16_t* first = nullptr;
   char16_t* tried = nullptr;
   char16_t* base = base_directory();
-  if (base && usable_base(base)) r.in_base = make_run_dir_in(base, run_name16, &r, &tried);
+  if (base && usable_base(base)) r.in_base = make_run_dir_in(base, run_name16, &r, &first);
+  else if (base) first = copy_text(base);
   tracked_free(base, __LINE__);
-  if (!r.in_base && !make_in_temp(run_name16, &r, &tried) && !r.error)
-    r.error = format_stored(environment_texts::resource_dir_failure.bytes, tried ? tried : u"");
+  if (!r.in_base && !make_in_temp(run_name16, &r, &tried) && !r.error) {
+    char16_t* places = first == nullptr ? copy_text(tried ? tried : u"")
+                                        : format_text("%s\r\n%s", first, tried ? tried : u"");
+    r.error = format_stored(environment_texts::resource_dir_failure.bytes, places);
+    tracked_free(places, __LINE__);
+  }
+  tracked_free(first, __LINE__);
   tracked_free(tried, __LINE__);
   return r;
 }

@@ -133,26 +133,29 @@ TEST_F(RunDir, TheResourceDirIsAlwaysMadeAfresh) {
     const char* what;
     std::function<bool()> plant;  // false: this system cannot make it
     std::u16string dir;           // expected, empty for none
-    const char* error;
+    std::u16string error;         // how it starts
   } cases[] = {
       {"a directory at the name", [&] { return CreateDirectoryW(w(base() + u"\\r1-2"), nullptr) != 0; },
-       base() + u"\\r2-2", ""},
+       base() + u"\\r2-2", u""},
       {"a file at the name", [&] {
          HANDLE f = CreateFileW(w(base() + u"\\r1-2"), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
          return f != INVALID_HANDLE_VALUE && CloseHandle(f);
-       }, base() + u"\\r2-2", ""},
+       }, base() + u"\\r2-2", u""},
       {"every name taken", [&] {
          for (const std::u16string& in : {base(), temp})
            for (int i = 0; i < RUN_NAME_TRIES; ++i) CreateDirectoryW(w(in + u"\\r" + u16(std::to_string(1 + i)) + u"-2"), nullptr);
          return true;
-       }, u"", "20 "},
+       // Both places, the user's own first.
+       }, u"", u"20 The folder for the program's files could not be made:\r\n" + base() + u"\\r" +
+                   u16(std::to_string(RUN_NAME_TRIES)) + u"-2\r\n" + temp + u"\\r" +
+                   u16(std::to_string(RUN_NAME_TRIES)) + u"-2\r\n"},
       {"a base that is a link", [&] {
          return RemoveDirectoryW(w(base())) && make_unix_link(base(), outside);
-       }, temp + u"\\r1-2", ""},
+       }, temp + u"\\r1-2", u""},
       {"a temporary directory that is a link", [&] {
          SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
          return RemoveDirectoryW(w(temp)) && make_unix_link(temp, outside);
-       }, u"", "24 "},
+       }, u"", u"24 "},
   };
   for (const Case& c : cases) {
     std::error_code ignored;
@@ -172,7 +175,8 @@ TEST_F(RunDir, TheResourceDirIsAlwaysMadeAfresh) {
     }
     ::RunDir r = make_resource_dir(u"r1-2");
     EXPECT_EQ(c.dir, r.dir ? own(r.dir) : u"") << c.what;
-    EXPECT_EQ(0u, own(r.error).find(u16(c.error))) << c.what;
+    const std::u16string error = own(r.error);
+    EXPECT_EQ(0u, error.find(c.error)) << c.what << ": " << std::string(error.begin(), error.end());
     EXPECT_EQ("mine", read_all(outside + u"\\keep")) << c.what;
     EXPECT_FALSE(is_directory((outside + u"\\r1-2").c_str())) << c.what;
   }

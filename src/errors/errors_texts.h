@@ -33,7 +33,7 @@ STORED_TEXT(explain_class_4,
             "or reinstall the Java runtime, and try again.");
 STORED_TEXT(explain_class_5, "%s stopped with an error of its own.%sIts documentation or support can help.");
 STORED_TEXT(explain_class_9,
-            "The file %s is damaged or incomplete.%sCopy or download %s again and start the new copy.");
+            "The file is damaged or incomplete.%sCopy or download %s again and start the new copy.");
 
 // The message, then the explanation tail.
 STORED_TEXT(report_format, "%s%s");

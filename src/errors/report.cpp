@@ -63,7 +63,7 @@ char16_t* explanation(int32_t n, const char16_t* installer16, bool page_opened, 
   } else if (n / 10 == 5) {
     text = format_stored(errors_texts::explain_class_5.bytes, display_name(), joint16);
   } else if (n / 10 == 9) {
-    text = format_stored(errors_texts::explain_class_9.bytes, built_in_exe_name(), joint16, display_name());
+    text = format_stored(errors_texts::explain_class_9.bytes, joint16, display_name());
   }
   tracked_free(availability, __LINE__);
   return text;

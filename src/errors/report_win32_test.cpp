@@ -125,8 +125,8 @@ TEST_F(Report, ExplanationFollowsTheNumbersClass) {
           {49, formatted(errors_texts::explain_class_4.bytes, joint)},
           {50, formatted(errors_texts::explain_class_5.bytes, name, joint)},
           {59, formatted(errors_texts::explain_class_5.bytes, name, joint)},
-          {90, formatted(errors_texts::explain_class_9.bytes, built_in_exe_name(), joint, name)},
-          {99, formatted(errors_texts::explain_class_9.bytes, built_in_exe_name(), joint, name)},
+          {90, formatted(errors_texts::explain_class_9.bytes, joint, name)},
+          {99, formatted(errors_texts::explain_class_9.bytes, joint, name)},
           {0, none},   {7, none},  {9, none},    {60, none},  {81, none},
           {89, none},  {100, none}, {120, none}, {998, none}, {-12, none},
           {-1, none},
@@ -192,7 +192,7 @@ TEST_F(Report, AConsoleReportIsLinesOnStandardError) {
   console_stub = false;
   EXPECT_EQ("", out);
   EXPECT_TRUE(boxes.empty()) << "no box either";
-  std::u16string explained = formatted(errors_texts::explain_class_9.bytes, built_in_exe_name(), u"\n", display_name());
+  std::u16string explained = formatted(errors_texts::explain_class_9.bytes, u"\n", display_name());
   EXPECT_EQ(to_8(std::u16string(display_name()) + u" (" + built_in_exe_name() + u"): 91 The file is damaged:\n- block 3\n"
                  u"- block 4\n" + explained + u"\n"),
             err);

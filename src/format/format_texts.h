@@ -12,6 +12,10 @@ namespace format_texts {
 STORED_TEXT(open_failure, "82 %s cannot be opened for reading: %s");
 STORED_TEXT(incomplete_file,
             "90 %s is incomplete: the file is shorter than it was packaged. Copy or download it again.");
+// A renamed copy: the name it has now, then the one it was packaged as.
+STORED_TEXT(incomplete_renamed_file,
+            "90 %s (packaged as %s) is incomplete: the file is shorter than it was packaged. Copy or download it "
+            "again.");
 STORED_TEXT(damaged_block, "%d The application data inside the executable is damaged. Copy or download it again.");
 STORED_TEXT(count_mismatch, "92 The package should hold %d data blocks, but %s holds %d.");
 STORED_TEXT(missing_settings, "93 The package carries no launch settings.");
@@ -36,9 +40,12 @@ STORED_TEXT(default_max_version, settings_keys::java_max_default);
 STORED_TEXT(key_private_runtime, settings_keys::private_runtime);
 STORED_TEXT(key_extra_options, settings_keys::jvm_options);
 STORED_TEXT(key_main_class, settings_keys::main_class);
+STORED_TEXT(key_splash_image, settings_keys::splash_image);
+STORED_TEXT(key_splash_jar, settings_keys::splash_jar);
 STORED_TEXT(key_jars_entry, settings_keys::jars_entry);
 STORED_TEXT(key_runtime_entry, settings_keys::runtime_entry);
 STORED_TEXT(key_app_entry, settings_keys::app_entry);
+STORED_TEXT(key_options_file, settings_keys::options_file);
 STORED_TEXT(key_manifest_exports, settings_keys::manifest_exports);
 STORED_TEXT(key_manifest_opens, settings_keys::manifest_opens);
 STORED_TEXT(key_manifest_native_access, settings_keys::manifest_native_access);

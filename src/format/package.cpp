@@ -1,6 +1,8 @@
 #include "format/package.h"
 
+#include "base/entries.h"
 #include "base/memory.h"
+#include "base/platform.h"
 #include "base/stored.h"
 #include "format/block_types.h"
 #include "format/blocks.h"
@@ -9,9 +11,28 @@
 #include "format/own_constants.h"
 #include "format/records.h"
 
+namespace {
+
+// Two file names as the system compares them (ASCII case folded where it
+// ignores case).
+bool same_name(const char16_t* a16, const char16_t* b16) {
+  const auto fold = [](char16_t c) {
+    return PATHS_IGNORE_CASE && c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+  };
+  for (; *a16 != 0 && fold(*a16) == fold(*b16); ++a16, ++b16) {
+  }
+  return fold(*a16) == fold(*b16);
+}
+
+}  // namespace
+
 char16_t* check_file_size(int32_t size, const char16_t* exe_name) {
-  if (size < expected_file_size()) return format_stored(format_texts::incomplete_file.bytes, exe_name);
-  return nullptr;
+  if (size >= expected_file_size()) return nullptr;
+  // Both names, once: the box's caption and a copy's download page know
+  // the file by the name it was packaged as.
+  const char16_t* built_in = built_in_exe_name();
+  if (same_name(exe_name, built_in)) return format_stored(format_texts::incomplete_file.bytes, exe_name);
+  return format_stored(format_texts::incomplete_renamed_file.bytes, exe_name, built_in);
 }
 
 char16_t* make_block_table(const uint8_t*** block_table) {

@@ -18,6 +18,9 @@ inline constexpr char private_runtime[] = "jre.path";
 inline constexpr char jvm_options[] = "jvm.options";
 inline constexpr char main_class[] = "main.class";
 inline constexpr char startup_archive[] = "startup.archive";
+// "off": the launcher reads no options file beside the executable, for a
+// package whose JVM options must not be changed where it is installed.
+inline constexpr char options_file[] = "options.file";
 // The cache entry of the jars a package carries whole: "sha256-" and the
 // hash of their content, written by hullpack.
 inline constexpr char jars_entry[] = "jars.entry";
@@ -37,6 +40,11 @@ inline constexpr char manifest_exports[] = "jvm.manifest.exports";
 inline constexpr char manifest_opens[] = "jvm.manifest.opens";
 inline constexpr char manifest_native_access[] = "jvm.manifest.native.access";
 inline constexpr char manifest_agent[] = "jvm.manifest.agent";
+// The splash screen: the image, a file the package writes into the run
+// directory under this name, and the jar it came from (a class path
+// element, %JARDIR% and all), which names it as java names a jar's splash.
+inline constexpr char splash_image[] = "splash.image";
+inline constexpr char splash_jar[] = "splash.jar";
 
 // What the launcher takes for a key that is absent or empty.
 inline constexpr char heap_mb_default[] = "256";

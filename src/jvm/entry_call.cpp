@@ -8,6 +8,8 @@
 #include "base/switches.h"
 #include "base/text.h"
 #include "base/trace.h"
+#include "format/format_texts.h"
+#include "format/records.h"
 #include "jvm/java_names.h"
 #include "jvm/jni_text.h"
 #include "jvm/jvm_texts.h"
@@ -74,20 +76,90 @@ char16_t* end_as_java_does(JNIEnv* env, const char16_t* jvm_path16) {
   return uncaught ? format_stored(jvm_texts::uncaught_exception.bytes, jvm_path16) : nullptr;
 }
 
-// main(String[]) of the class the entry named, called as java calls it, so
-// the application's main is the thread's bottom frame. A class whose
-// initializer throws leaves that exception pending, as under java.
-char16_t* call_main(JNIEnv* env, jclass main_class, int32_t argc, char16_t** argv, const char16_t* jvm_path16) {
+// The form of main the entry chose (its mainType), as java's launcher asks
+// its helper: 0, a static main(String[]), for a Java side without one; 4,
+// a JavaFX application, goes through java's own JavaFX helper.
+constexpr int32_t MAIN_WITHOUT_ARGUMENTS = 1;
+constexpr int32_t MAIN_OF_INSTANCE = 2;
+constexpr int32_t MAIN_THROUGH_JAVAFX = 4;
+// java's launch mode of a class named on the class path.
+constexpr jint LAUNCH_MODE_CLASS = 1;
+
+int32_t main_type(JNIEnv* env, jclass bootstrap) {
+  char* name = unscramble_text(java_names::main_type_method.bytes);
+  char* signature = unscramble_text(java_names::main_type_signature.bytes);
+  jmethodID m = env->GetStaticMethodID(bootstrap, name, signature);
+  tracked_free(name, __LINE__);
+  tracked_free(signature, __LINE__);
+  if (m == nullptr) {
+    env->ExceptionClear();
+    return 0;
+  }
+  int32_t type = env->CallStaticIntMethod(bootstrap, m);
+  return env->ExceptionCheck() ? 0 : type;
+}
+
+// The instance an instance main runs on, made with the class's
+// constructor without arguments, as java makes it; NULL with its
+// exception pending.
+jobject main_instance(JNIEnv* env, jclass main_class) {
+  char* name = unscramble_text(java_names::constructor_method.bytes);
+  char* signature = unscramble_text(java_names::no_arguments_signature.bytes);
+  jmethodID constructor = env->GetMethodID(main_class, name, signature);
+  tracked_free(name, __LINE__);
+  tracked_free(signature, __LINE__);
+  return constructor != nullptr ? env->NewObject(main_class, constructor) : nullptr;
+}
+
+// java's JavaFX helper, told the application's class as java tells it:
+// its main, which the caller then calls, hands the class to JavaFX's
+// launcher. NULL with the exception pending.
+jclass javafx_helper(JNIEnv* env, const char16_t* main_class16) {
+  char* name = unscramble_text(java_names::fx_helper_class.bytes);
+  jclass helper = env->FindClass(name);
+  tracked_free(name, __LINE__);
+  if (helper == nullptr) return nullptr;
+  name = unscramble_text(java_names::fx_parameters_method.bytes);
+  char* signature = unscramble_text(java_names::fx_parameters_signature.bytes);
+  jmethodID set = env->GetStaticMethodID(helper, name, signature);
+  tracked_free(name, __LINE__);
+  tracked_free(signature, __LINE__);
+  if (set == nullptr) return nullptr;
+  env->CallStaticVoidMethod(helper, set, new_jstring(env, main_class16 ? main_class16 : u""), LAUNCH_MODE_CLASS);
+  return env->ExceptionCheck() ? nullptr : helper;
+}
+
+// The main of the class the entry named, in the form it chose, called as
+// java calls it, so the application's main is the thread's bottom frame. A
+// class whose initializer (or constructor) throws leaves that exception
+// pending, as under java.
+char16_t* call_main(JNIEnv* env, const EntryCall& call, jclass main_class, const char16_t* jvm_path16) {
+  const int32_t type = main_type(env, call.bootstrap);
+  if ((type & MAIN_THROUGH_JAVAFX) != 0) {
+    main_class = javafx_helper(env, call.main_class16);
+    if (main_class == nullptr) return end_as_java_does(env, jvm_path16);
+  }
+  const bool with_arguments = (type & MAIN_WITHOUT_ARGUMENTS) == 0;
+  jobject instance = nullptr;
+  if ((type & MAIN_OF_INSTANCE) != 0 && (type & MAIN_THROUGH_JAVAFX) == 0) {
+    instance = main_instance(env, main_class);
+    if (instance == nullptr) return end_as_java_does(env, jvm_path16);
+  }
   char* name = unscramble_text(java_names::main_method.bytes);
-  char* signature = unscramble_text(java_names::main_signature.bytes);
-  jmethodID m = env->GetStaticMethodID(main_class, name, signature);
+  char* signature = unscramble_text(with_arguments ? java_names::main_signature.bytes
+                                                   : java_names::no_arguments_signature.bytes);
+  jmethodID m = instance != nullptr ? env->GetMethodID(main_class, name, signature)
+                                    : env->GetStaticMethodID(main_class, name, signature);
   tracked_free(name, __LINE__);
   tracked_free(signature, __LINE__);
   if (m == nullptr && !env->ExceptionCheck()) return format_stored(jvm_texts::entry_missing.bytes, jvm_path16);
   if (m != nullptr) {
-    jobjectArray args = main_arguments(env, argc, argv);
+    jobjectArray args = main_arguments(env, call.argc, call.argv);
     TRACE_STORED(jvm_texts::trace_main_call.bytes);
-    env->CallStaticVoidMethod(main_class, m, args);
+    if (instance != nullptr && with_arguments) env->CallVoidMethod(instance, m, args);
+    if (instance != nullptr && !with_arguments) env->CallVoidMethod(instance, m);
+    if (instance == nullptr && with_arguments) env->CallStaticVoidMethod(main_class, m, args);
+    if (instance == nullptr && !with_arguments) env->CallStaticVoidMethod(main_class, m);
     TRACE_STORED(jvm_texts::trace_main_returned.bytes);
   }
   return end_as_java_does(env, jvm_path16);
@@ -111,7 +183,7 @@ char16_t* prepare_entry(int32_t argc, char16_t** argv, const char16_t* jvm_path1
   if (element == nullptr) return format_stored(jvm_texts::entry_missing.bytes, jvm_path16);
 
   *call = {c, m, argument_array(env, element, argc, argv, settings8, z_list16, module_path16, resource_dir16), argc,
-           argv};
+           argv, stored_setting(settings8 ? settings8 : "", format_texts::key_main_class.bytes, nullptr)};
   // Last, so that the caller's own threads come right after it.
   start_thread(returns_at_once);
   return nullptr;
@@ -125,7 +197,7 @@ char16_t* call_entry(const EntryCall& call, const char16_t* jvm_path16) {
   // The exception is looked at first: with one pending, the JNI forbids
   // looking at the result, and the exception wins over it anyway.
   if (env->ExceptionCheck() || r == nullptr) return end_as_java_does(env, jvm_path16);
-  if (is_class(env, r)) return call_main(env, static_cast<jclass>(r), call.argc, call.argv, jvm_path16);
+  if (is_class(env, r)) return call_main(env, call, static_cast<jclass>(r), jvm_path16);
   // A returned text is reported, and the VM is left as it is.
   char16_t* text = text_of_jstring(env, static_cast<jstring>(r));
   return text ? text : end_as_java_does(env, jvm_path16);

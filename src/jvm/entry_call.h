@@ -16,6 +16,7 @@ struct EntryCall {
   jobjectArray arguments;
   int32_t argc;
   char16_t** argv;
+  char16_t* main_class16;  // the settings' main class, dotted; NULL: none
 };
 
 // The number of the report after an uncaught exception.

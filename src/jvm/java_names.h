@@ -13,8 +13,18 @@
 //                        [2] ResourceDir, [3] settings, [4] Z offsets,
 //                        [5] the Resources object, [6...] the user's arguments;
 //                        returns the main class, a numbered message, or null
-//                        when the Java side has run the application itself
-//   the main class       static void main(String[] args), as java calls it
+//                        when the Java side has run the application itself;
+//                        static int mainType()
+//                        how main is called: bit 1 without arguments, bit 2
+//                        on an instance made by its constructor ()V, bit 4
+//                        through java's own JavaFX helper (below)
+//   sun.launcher.LauncherHelper$FXHelper
+//                        static void setFXLaunchParameters(String, int),
+//                        then static void main(String...): how java starts
+//                        a JavaFX application, told its class (mode 1, a
+//                        class of the class path)
+//   the main class       static void main(String[] args), as java calls it,
+//                        or the form mainType() names
 #pragma once
 
 #include "base/stored.h"
@@ -44,5 +54,12 @@ STORED_TEXT(class_class, "java/lang/Class");
 STORED_TEXT(string_class, "java/lang/String");
 STORED_TEXT(main_method, "main");
 STORED_TEXT(main_signature, "([Ljava/lang/String;)V");
+STORED_TEXT(main_type_method, "mainType");
+STORED_TEXT(main_type_signature, "()I");
+STORED_TEXT(no_arguments_signature, "()V");
+STORED_TEXT(constructor_method, "<init>");
+STORED_TEXT(fx_helper_class, "sun/launcher/LauncherHelper$FXHelper");
+STORED_TEXT(fx_parameters_method, "setFXLaunchParameters");
+STORED_TEXT(fx_parameters_signature, "(Ljava/lang/String;I)V");
 
 }  // namespace java_names

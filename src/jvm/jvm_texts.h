@@ -18,6 +18,15 @@ STORED_TEXT(hook_vfprintf, "vfprintf");
 STORED_TEXT(heap_format, "-Xmx%sm");
 STORED_TEXT(java_command_format, "-Dsun.java.command=%s");
 STORED_TEXT(heap_share_format, "-XX:MaxRAMPercentage=%s");
+// java's module options whose value may follow as the next word, which the
+// VM takes only joined to the option by '=', each between blanks; -p is
+// --module-path's short form.
+STORED_TEXT(spaced_module_options,
+            " --module-path -p --upgrade-module-path --add-modules --enable-native-access --limit-modules "
+            "--add-exports --add-opens --add-reads --patch-module ");
+STORED_TEXT(short_module_path, "-p");
+STORED_TEXT(long_module_path, "--module-path");
+STORED_TEXT(joined_option_format, "%s=%s");
 // In the extra options, beside the executable and resource directory tokens.
 STORED_TEXT(token_runtime_home, "%JAVAHOME%");
 
@@ -64,6 +73,14 @@ STORED_TEXT(stack_flag, "-XX:ThreadStackSize=");
 // error; class 9: a badly assembled package.
 // 30, a library outside a runtime's directory, is the system's: platform_texts.
 STORED_TEXT(missing_export, "31 The Java runtime library %s could not be loaded, or it is not a Java VM.");
+// A class whose superclass or interface is missing (the VM's error above):
+// no newer runtime helps; JavaFX's classes come from modules the options
+// name. "%s": the class.
+STORED_TEXT(class_without_supertype,
+            "52 The application's class %s cannot be defined: a class it extends or implements is missing "
+            "(above). A JavaFX application needs JavaFX's modules, given in jvm.options "
+            "(--module-path DIR --add-modules javafx.controls).");
+STORED_TEXT(missing_class_error, "java/lang/NoClassDefFoundError");
 STORED_TEXT(class_refused,
             "32 The Java runtime %s cannot load the application's class %s; the application may need a "
             "newer Java runtime.");
@@ -79,6 +96,11 @@ STORED_TEXT(property_signature, "(Ljava/lang/String;)Ljava/lang/String;");
 STORED_TEXT(version_property, "java.version");
 STORED_TEXT(entry_missing, "33 The Java runtime %s cannot find the application's start class or its entry method.");
 STORED_TEXT(creation_failed, "40 The Java VM could not be created (error %d) with %s.");
+// A 32-bit VM asked for more heap than its address space holds: "%d" the
+// error, "%s" the library, the heap asked for, "%d" the most it can have.
+STORED_TEXT(creation_failed_heap,
+            "40 The Java VM could not be created (error %d) with %s. It was asked for a heap of %s MiB, and a "
+            "32-bit Java VM can have at most about %d MiB: give --hull-heap= (or the heap.mb setting) less.");
 STORED_TEXT(uncaught_exception, "50 The application ended with an uncaught Java exception (Java runtime %s).");
 STORED_TEXT(agent_failed,
             "54 The application's Java agent (the Launcher-Agent-Class of its jar) could not be started: error "
@@ -97,6 +119,7 @@ STORED_TEXT(trace_heap, "vm heap mb=%s");
 STORED_TEXT(trace_extra, "vm options=%s");
 STORED_TEXT(trace_extra_option, "vm option[%d]=%S");
 STORED_TEXT(trace_launcher_option, "launcher option=%S");
+STORED_TEXT(trace_file_option, "vm file option[%d]=%S");
 STORED_TEXT(trace_java_command, "vm command=%S");
 STORED_TEXT(trace_vm_created, "java vm created");
 STORED_TEXT(trace_main_stack, "main thread stack KiB=%d");

@@ -209,6 +209,21 @@ TEST_F(Vm, ExtraOptionsAreSplitAfterTheirTokensAreReplaced) {
   EXPECT_NE(logged({"JNI_CreateJavaVM version=0x10002 options=13 "}).size(), 0u);
 }
 
+// A module option written as java's users write it, its value the next
+// word, reaches the VM joined by '=', as java passes it; -p is
+// --module-path. One already joined, or last with no value, stays as it is.
+TEST_F(Vm, ModuleOptionsTakeTheNextWordAsTheirValue) {
+  ASSERT_EQ(text(create(runtime(u"rtm"), u"--module-path C:\\fx\\lib --add-modules javafx.controls,javafx.fxml "
+                                         u"-p C:\\m --add-opens=a/b=ALL-UNNAMED -Dx=1 --add-exports")),
+            u"(null)");
+  std::vector<std::string> texts = option_texts();
+  ASSERT_EQ(texts.size(), 12u);
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + 6, texts.end()),
+            (std::vector<std::string>{"--module-path=C:\\fx\\lib", "--add-modules=javafx.controls,javafx.fxml",
+                                      "--module-path=C:\\m", "--add-opens=a/b=ALL-UNNAMED", "-Dx=1",
+                                      "--add-exports"}));
+}
+
 TEST_F(Vm, MoreThan94ExtraOptionsAreRefusedBeforeTheLibraryLoads) {
   std::u16string many;
   for (int i = 0; i < 94; ++i) many += u"-Dk" + u16(std::to_string(i)) + u"=v ";
@@ -248,6 +263,18 @@ TEST_F(Vm, EachFailureHasItsMessage) {
   std::u16string lib = runtime(u"rt");
   EXPECT_EQ(text(create(lib)), u"40 The Java VM could not be created (error -6) with " + lib + u".");
   EXPECT_EQ(java_vm, nullptr);
+  // A heap beyond what a 32-bit process holds is named as the likely cause
+  // there; a 64-bit VM, or a share of memory, has no such bound.
+  for (const char16_t* heap : {u"4096", u"1537", u"1536", u"90%"}) {
+    heap_size_text = copy_text(heap);
+    const bool named = sizeof(void*) == 4 && (heap == std::u16string(u"4096") || heap == std::u16string(u"1537"));
+    EXPECT_EQ(text(create(lib)), u"40 The Java VM could not be created (error -6) with " + lib + u"." +
+                                     (named ? u" It was asked for a heap of " + std::u16string(heap) +
+                                                  u" MiB, and a 32-bit Java VM can have at most about 1536 MiB: give "
+                                                  u"--hull-heap= (or the heap.mb setting) less."
+                                            : u""))
+        << std::string(heap, heap + std::char_traits<char16_t>::length(heap));
+  }
   EXPECT_NE(thread_dump_entry, nullptr) << "looked up before the creation";
 }
 
@@ -358,6 +385,20 @@ TEST_F(Vm, ARefusedClassIsDescribedAndNamed) {
   EXPECT_EQ(calls[2], "ExceptionDescribe other:java/lang/ClassFormatError");
 }
 
+// A class whose supertype is missing (JavaFX's, without its modules) is
+// said to be so, described above the message: no newer runtime would help.
+TEST_F(Vm, AClassWithoutItsSupertypeIsNoRuntimeProblem) {
+  script("no_super=demo/Fx");
+  std::vector<std::vector<uint8_t>> blocks = {file_block('B', u"demo/Fx.class", {1})};
+  std::u16string lib = runtime(u"rt");
+  ASSERT_EQ(text(create(lib)), u"(null)");
+  EXPECT_EQ(text(define_payload(table_of(blocks).data(), 1, lib.c_str(), EXE)),
+            u"52 The application's class demo.Fx cannot be defined: a class it extends or implements is missing "
+            u"(above). A JavaFX application needs JavaFX's modules, given in jvm.options "
+            u"(--module-path DIR --add-modules javafx.controls).");
+  EXPECT_EQ(logged({"ExceptionDescribe"}), std::vector<std::string>{"ExceptionDescribe other:java/lang/NoClassDefFoundError"});
+}
+
 TEST_F(Vm, WithoutARegistryResourcesAreNotRegistered) {
   script("missing=hull/boot/Resources");
   std::vector<std::vector<uint8_t>> blocks = {file_block('b', u"a.txt", {1}), file_block('b', u"A.class", {2})};
@@ -417,6 +458,48 @@ TEST_F(Vm, EachEndOfTheEntryGivesItsResult) {
     const std::vector<std::string> main_call = {"CallStaticVoidMethod class:demo/Main main ([Ljava/lang/String;)V"};
     EXPECT_EQ(logged({"CallStaticVoidMethod"}), c.main_called ? main_call : none) << c.script;
     EXPECT_EQ(logged({"uncaught"}).size(), c.result == uncaught ? 1u : 0u) << c.script;
+  }
+}
+
+// The entry's mainType() names the form of main, and main is called in it
+// as java calls it: static or on an instance made by the constructor
+// without arguments, with the user's arguments or none; or java's JavaFX
+// helper's, once told the main class.
+TEST_F(Vm, TheEntrysMainTypeNamesHowMainIsCalled) {
+  const std::string ask = "CallStaticIntMethod class:hull/boot/Main mainType ()I";
+  const struct {
+    int type;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {0, {ask, "CallStaticVoidMethod class:demo/Main main ([Ljava/lang/String;)V", "main argument 0 string:one"}},
+      {1, {ask, "CallStaticVoidMethod class:demo/Main main ()V"}},
+      {2, {ask, "NewObject class:demo/Main <init> ()V", "CallVoidMethod object:demo/Main main ([Ljava/lang/String;)V",
+           "main argument 0 string:one"}},
+      {3, {ask, "NewObject class:demo/Main <init> ()V", "CallVoidMethod object:demo/Main main ()V"}},
+      // A JavaFX application: java's helper is told its class, then its main runs.
+      {4, {ask, "CallStaticVoidMethod class:sun/launcher/LauncherHelper$FXHelper setFXLaunchParameters "
+                "(Ljava/lang/String;I)V", "with string:demo.Main 1",
+           "CallStaticVoidMethod class:sun/launcher/LauncherHelper$FXHelper main ([Ljava/lang/String;)V",
+           "main argument 0 string:one"}},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    DeleteFileW(w(log_));
+    script(("entry=main:demo/Main;main=print:main ran;main_type=" + std::to_string(c.type)).c_str());
+    java_vm = nullptr;
+    std::u16string lib = runtime(u"mt" + u16(std::to_string(++serial)));
+    ASSERT_EQ(text(create(lib)), u"(null)");
+    ASSERT_EQ(text(define_payload(nullptr, 0, lib.c_str(), EXE)), u"(null)");
+    char16_t one[] = u"one";
+    char16_t* argv[] = {one};
+    EXPECT_EQ(text(run_entry(1, argv, lib.c_str(), "\nmain.class=demo.Main\n", u"", u"C:\\app\\App.exe", u"C:\\res")),
+              u"(null)")
+        << c.type;
+    EXPECT_EQ(logged({"CallStaticIntMethod", "NewObject class:demo", "CallVoidMethod", "CallStaticVoidMethod",
+                      "main argument", "with "}),
+              c.calls)
+        << c.type;
+    EXPECT_EQ(logged({"main step"}).size(), 1u) << c.type;
   }
 }
 

@@ -83,10 +83,14 @@ char16_t* runtime_version(JNIEnv* env) {
 
 // A class for a newer Java is one message, without the VM's stack trace:
 // the version it needs from its own header, and the runtime's.
-bool version_refused(JNIEnv* env, jthrowable thrown) {
-  jclass refusal = find_stored_class(env, jvm_texts::version_error_class.bytes);
+bool thrown_is(JNIEnv* env, jthrowable thrown, const char* stored_class8) {
+  jclass c = find_stored_class(env, stored_class8);
   env->ExceptionClear();
-  return refusal != nullptr && env->IsInstanceOf(thrown, refusal);
+  return c != nullptr && env->IsInstanceOf(thrown, c);
+}
+
+bool version_refused(JNIEnv* env, jthrowable thrown) {
+  return thrown_is(env, thrown, jvm_texts::version_error_class.bytes);
 }
 
 char16_t* too_new_message(JNIEnv* env, const char16_t* dotted16, const PayloadRecord& r, const char16_t* jvm_path16) {
@@ -118,9 +122,11 @@ char16_t* define_class(JNIEnv* env, const Definer& definer, char16_t* name16, co
   if (version_refused(env, thrown)) {
     message = too_new_message(env, dotted, r, jvm_path16);
   } else {
+    const bool missing = thrown_is(env, thrown, jvm_texts::missing_class_error.bytes);
     env->Throw(thrown);
     describe_pending(env);
-    message = format_stored(jvm_texts::class_refused.bytes, jvm_path16, dotted);
+    message = missing ? format_stored(jvm_texts::class_without_supertype.bytes, dotted)
+                      : format_stored(jvm_texts::class_refused.bytes, jvm_path16, dotted);
   }
   tracked_free(dotted, __LINE__);
   return message;

@@ -24,6 +24,8 @@ namespace {
 JavaVMOption options[VM_OPTION_SLOTS];
 char* java_command;
 char* launcher_options[LAUNCHER_VM_OPTIONS];
+char* file_options[MAX_FILE_VM_OPTIONS];
+int32_t file_option_count;
 
 char* formatted_option(const char* stored_format8, const char16_t* value16) {
   char16_t* text = format_stored(stored_format8, value16);
@@ -49,6 +51,27 @@ void set_hook(int32_t slot, const char* stored_name8, void* hook) {
   options[slot].extraInfo = hook;
 }
 
+// One of java's module options that takes its value as the next word.
+bool spaced_module_option(const char16_t* token16) {
+  char16_t* list = format_stored(jvm_texts::spaced_module_options.bytes);
+  char16_t* word = format_text(" %s ", token16);
+  const bool found = find_16(list, word) >= 0;
+  tracked_free(list, __LINE__);
+  tracked_free(word, __LINE__);
+  return found;
+}
+
+// The option and its value as one, as java passes them to the VM.
+char16_t* joined_module_option(const char16_t* option16, const char16_t* value16) {
+  char16_t* short_form = format_stored(jvm_texts::short_module_path.bytes);
+  char16_t* name = equals_16(option16, short_form) ? format_stored(jvm_texts::long_module_path.bytes)
+                                                   : copy_text(option16);
+  char16_t* joined = format_stored(jvm_texts::joined_option_format.bytes, name, value16);
+  tracked_free(short_form, __LINE__);
+  tracked_free(name, __LINE__);
+  return joined;
+}
+
 // Fills the options from `first` on with the extra ones; the count of all
 // options, or -1 with `*error` set when there are more than the table holds.
 int32_t add_extra_options(int32_t first, const char16_t* extra16, const char16_t* exe_dir16,
@@ -65,12 +88,18 @@ int32_t add_extra_options(int32_t first, const char16_t* extra16, const char16_t
     *error = format_stored(jvm_texts::too_many_options.bytes, k);
     return -1;
   }
-  for (int32_t i = 0; i < k; ++i) {
-    options[first + i].optionString = vm_option_text(tokens[i]);
-    options[first + i].extraInfo = nullptr;
-    TRACE_STORED(jvm_texts::trace_extra_option.bytes, i, options[first + i].optionString);
+  // A module option and its value, written as java's users write them
+  // ("--module-path DIR"), make one option.
+  int32_t n = first;
+  for (int32_t i = 0; i < k; ++i, ++n) {
+    char16_t* joined = i + 1 < k && spaced_module_option(tokens[i]) ? joined_module_option(tokens[i], tokens[i + 1]) : nullptr;
+    if (joined != nullptr) ++i;
+    options[n].optionString = vm_option_text(joined != nullptr ? joined : tokens[i]);
+    options[n].extraInfo = nullptr;
+    if (joined != nullptr) tracked_free(joined, __LINE__);
+    TRACE_STORED(jvm_texts::trace_extra_option.bytes, n - first, options[n].optionString);
   }
-  return first + k;
+  return n;
 }
 
 // The fixed options; their count. An empty library path is left out: the
@@ -108,6 +137,22 @@ Handle load_from_bin_dir(const char16_t* jvm_path16, const char16_t* home16) {
   return library;
 }
 
+// A 32-bit process holds at most this much heap in one piece beside the
+// VM, its libraries and the mapped package.
+constexpr int32_t MAX_32BIT_HEAP_MB = 1536;
+
+// The creation's failure; on 32 bits a heap asked for beyond what the
+// address space can give is the likely reason, and is named.
+char16_t* creation_failure(int error, const char16_t* jvm_path16) {
+  const char16_t* heap = heap_size_text ? heap_size_text : u"";
+  int32_t mb = 0;
+  for (int32_t i = 0; heap[i] >= u'0' && heap[i] <= u'9' && mb <= MAX_32BIT_HEAP_MB; ++i) mb = mb * 10 + (heap[i] - u'0');
+  const bool percent = heap[0] != 0 && heap[length_16(heap) - 1] == u'%';
+  if (sizeof(void*) == 4 && !percent && mb > MAX_32BIT_HEAP_MB)
+    return format_stored(jvm_texts::creation_failed_heap.bytes, error, jvm_path16, heap, MAX_32BIT_HEAP_MB);
+  return format_stored(jvm_texts::creation_failed.bytes, error, jvm_path16);
+}
+
 void* export_of(Handle library, const char* stored_name8) {
   if (library == nullptr) return nullptr;
   char* name = unscramble_text(stored_name8);
@@ -130,7 +175,11 @@ struct InitArgs11 {
 
 constexpr jint JNI_VERSION_11 = 0x00010001;
 
+void (*before_creation)();
+
 }  // namespace
+
+void set_before_creation(void (*hook)()) { before_creation = hook; }
 
 int64_t vm_default_stack_bytes(const char16_t* jvm_path16) {
   char16_t* home = library_dir(jvm_path16);
@@ -152,6 +201,12 @@ void set_launcher_options(const char16_t* const* given16, int32_t count) {
     tracked_free(launcher_options[i], __LINE__);
     launcher_options[i] = ended ? nullptr : vm_option_text(given16[i]);
   }
+}
+
+void set_file_options(const char16_t* const* given16, int32_t count) {
+  for (int32_t i = 0; i < file_option_count; ++i) tracked_free(file_options[i], __LINE__);
+  file_option_count = count < MAX_FILE_VM_OPTIONS ? count : MAX_FILE_VM_OPTIONS;
+  for (int32_t i = 0; i < file_option_count; ++i) file_options[i] = vm_option_text(given16[i]);
 }
 
 void set_java_command(const char16_t* main_class16, int32_t argc, char16_t** argv) {
@@ -196,6 +251,10 @@ char16_t* create_vm(const char16_t* jvm_path16, const char16_t* class_path16, co
     n = add_extra_options(n, extra_options16, exe_dir16, resource_dir16, home, &error);
     if (n < 0) return error;
   }
+  for (int32_t i = 0; i < file_option_count; ++i) {
+    TRACE_STORED(jvm_texts::trace_file_option.bytes, i, file_options[i]);
+    options[n++] = {file_options[i], nullptr};
+  }
   if (java_command != nullptr) {
     TRACE_STORED(jvm_texts::trace_java_command.bytes, java_command);
     options[n++] = {java_command, nullptr};
@@ -211,10 +270,11 @@ char16_t* create_vm(const char16_t* jvm_path16, const char16_t* class_path16, co
   thread_dump_entry = reinterpret_cast<ThreadDumpEntry>(export_of(library, platform_texts::dump_export.bytes));
   auto create = reinterpret_cast<decltype(&JNI_CreateJavaVM)>(export_of(library, jvm_texts::create_export.bytes));
   if (create == nullptr) return format_stored(jvm_texts::missing_export.bytes, jvm_path16);
+  if (before_creation != nullptr) before_creation();
   JavaVM* vm = nullptr;
   JNIEnv* env = nullptr;
   jint r = create(&vm, reinterpret_cast<void**>(&env), &args);
-  if (r < 0) return format_stored(jvm_texts::creation_failed.bytes, int(r), jvm_path16);
+  if (r < 0) return creation_failure(int(r), jvm_path16);
   java_vm = vm;
   main_env = env;
   // Beyond the creation's own trace lines: with it the trace tells the VM's

@@ -17,10 +17,12 @@
 //   16  the payload's files checked and written
 //   17  the runtime: the carried one's library, or the runtime search with
 //       the installer; then the locale's check of the paths
-//   17a the start-up archive planned
-//   17b the thread of the VM and the entry started, with the stack the
+//   17a the options file beside the executable read
+//   17b the start-up archive planned, weighing the file's options too
+//   17c the thread of the VM and the entry started, with the stack the
 //       options ask for (then 18 to 22 run there)
-//   18  the VM created and the packaged classes defined
+//   18  the VM created (the splash screen shown once its library is
+//       loaded, as java shows it) and the packaged classes defined
 //   19  the image released (always)
 //   20  the main jar's manifest applied, then the entry call
 //   20a the start-up archive published (always)
@@ -56,7 +58,10 @@
 #include "launch/command_line.h"
 #include "launch/launch_texts.h"
 #include "launch/main_manifest.h"
+#include "launch/options_file.h"
+#include "launch/options_file_texts.h"
 #include "launch/shutdown.h"
+#include "launch/splash.h"
 #include "launch/startup_archive.h"
 #include "launch/stages.h"
 #include "launch/sweep.h"
@@ -91,6 +96,8 @@ static char16_t* app_dir;
 static char16_t* runtime_home;
 // The extracted installer: none until a J block was written.
 static char16_t* installer_path;
+// The options beside the executable: no path when the package says off.
+static OptionsFile options_file;
 
 static void trace_start_facts(int32_t argc, char16_t** argv) {
   TRACE_STORED(launch_texts::trace_display_name.bytes, display_name());
@@ -220,6 +227,48 @@ static void check_locale() {
   }
 }
 
+static void show_package_splash() { show_splash(settings, jvm_path, resource_dir, jar_dir); }
+
+// Unless the package says no, the administrator's options, after its own.
+static void read_beside_options() {
+  char16_t* setting = stored_setting(settings, format_texts::key_options_file.bytes, nullptr);
+  char* off = unscramble_text(options_file_texts::setting_off.bytes);
+  bool is_off = setting != nullptr && equals_8_16(off, setting);
+  tracked_free(off, __LINE__);
+  tracked_free(setting, __LINE__);
+  if (is_off) {
+    TRACE_STORED(options_file_texts::trace_off.bytes);
+    return;
+  }
+  options_file.path = options_file_path(exe_dir, exe_name);
+  error = read_options_file(&options_file, {exe_dir, app_dir, resource_dir});
+  if (!error) set_file_options(options_file.options, options_file.count);
+  set_beside_options(options_file.options, options_file.count);
+}
+
+// A VM that refused to start and named an option of the file: the
+// administrator's line, not the runtime, is what to fix.
+static void name_refused_line() {
+  int32_t i = refused_option(options_file, kept_vm_text());
+  if (i < 0) return;
+  tracked_free(error, __LINE__);
+  error = format_stored(options_file_texts::vm_refused.bytes, options_file.lines[i], options_file.path,
+                        options_file.options[i]);
+}
+
+// A VM that gave up while it started (a heap too small to start with): the
+// line it names, or the file and the VM's last line.
+static char16_t* abort_with_file_options(const char* vm_text8) {
+  int32_t i = refused_option(options_file, vm_text8);
+  if (i >= 0)
+    return format_stored(options_file_texts::vm_refused.bytes, options_file.lines[i], options_file.path,
+                         options_file.options[i]);
+  char* last = last_line(vm_text8);
+  char16_t* message = format_stored(options_file_texts::vm_gave_up.bytes, options_file.path, last);
+  tracked_free(last, __LINE__);
+  return message;
+}
+
 // The VM, named after the application as java names it, then
 // the packaged classes while the image is mapped.
 static void start_vm(int32_t argc, char16_t** argv) {
@@ -228,8 +277,14 @@ static void start_vm(int32_t argc, char16_t** argv) {
   char16_t* main_class = stored_setting(settings, format_texts::key_main_class.bytes, nullptr);
   if (main_class) set_java_command(main_class, argc, argv);
   tracked_free(main_class, __LINE__);
+  // The copy that assembles a start-up archive shows no window.
+  if (!assemble_flag) set_before_creation(show_package_splash);
+  keep_vm_text(options_file.count > 0);
+  abort_while_kept = &abort_with_file_options;
   error = create_vm(jvm_path, class_path_option, library_path_option, extra, exe_dir, resource_dir,
                     {&exit_hook, &abort_hook, &vfprintf_hook});
+  keep_vm_text(false);
+  if (error && options_file.count > 0) name_refused_line();
   if (!error) error = define_payload(block_table, found, jvm_path, module_path_text);
 }
 
@@ -281,6 +336,13 @@ static char16_t** user_argv;
 // (-Xss, else the VM's default); where none starts, here.
 static void start_vm_thread() {
   char16_t* extra = stored_setting(settings, format_texts::key_extra_options.bytes, nullptr);
+  // The options file's come after jvm.options, so its -Xss is the last.
+  for (int32_t i = 0; i < options_file.count; ++i) {
+    if (asked_stack_bytes(options_file.options[i]) == 0) continue;
+    char16_t* joined = format_text("%s \"%s\"", extra ? extra : u"", options_file.options[i]);
+    tracked_free(extra, __LINE__);
+    extra = joined;
+  }
   int64_t stack = main_stack_bytes(jvm_path, extra);
   tracked_free(extra, __LINE__);
   if (!run_on_new_thread(finish_launch, nullptr, stack)) finish_launch(nullptr);
@@ -302,6 +364,7 @@ void launch(int32_t argc, char16_t** argv) {
   if (!error && runtime_home) jvm_path = carried_runtime_library(runtime_home, &error);
   else if (!error) jvm_path = find_runtime(settings, exe_dir, exe_name, jvm_path_switch, &installer_path, &error);
   if (jvm_path) check_locale();
+  if (jvm_path && !error) read_beside_options();
   if (jvm_path && !error) plan_startup_archive(settings, jvm_path, class_path_option, jar_dir ? jar_dir : app_dir, resource_dir);
   user_argc = argc;
   user_argv = argv;

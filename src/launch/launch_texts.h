@@ -109,9 +109,20 @@ STORED_TEXT(why_switch, "--hull-no-archive");
 STORED_TEXT(why_setting, "startup.archive");
 STORED_TEXT(why_runtime, "the runtime makes none, or its version is unknown");
 STORED_TEXT(why_class_path, "a directory, or the run's own, on the class path");
-STORED_TEXT(why_options, "jvm.options says how to share, or rules an archive out");
+STORED_TEXT(why_options, "jvm.options or the options file says how to share, or rules an archive out");
 STORED_TEXT(why_no_base, "the runtime has no class-data archive of its own");
 STORED_TEXT(why_cache, "no cache");
+// The splash screen library's entries, as java's launcher calls them.
+STORED_TEXT(splash_init, "SplashInit");
+STORED_TEXT(splash_load_file, "SplashLoadFile");
+STORED_TEXT(splash_set_names, "SplashSetFileJarName");
+STORED_TEXT(splash_set_scale, "SplashSetScaleFactor");
+STORED_TEXT(splash_scaled_length, "SplashGetScaledImgNameMaxPstfixLen");
+STORED_TEXT(splash_scaled_name, "SplashGetScaledImageName");
+STORED_TEXT(trace_splash, "splash %s from %s: %S");
+STORED_TEXT(splash_shown, "shown");
+STORED_TEXT(splash_no_library, "no library");
+STORED_TEXT(splash_not_shown, "not shown");
 // A leftover run directory the sweep removed, and how many entries went.
 STORED_TEXT(trace_swept, "swept %S (%d)");
 

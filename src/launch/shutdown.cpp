@@ -11,6 +11,7 @@
 #include "base/syscalls.h"
 #include "base/text.h"
 #include "base/trace.h"
+#include "errors/report.h"
 #include "launch/command_line.h"
 #include "launch/launch.h"
 #include "launch/launch_texts.h"
@@ -20,9 +21,6 @@
 #include "launch/ticket.h"
 
 namespace {
-
-// Error icon with one OK button.
-constexpr uint32_t BOX_ERROR = 16;
 
 // Every format here takes at most two numbers; spare ones are never read.
 void trace_stored(const char* stored8, int32_t a = 0, int32_t b = 0) {
@@ -57,7 +55,27 @@ void end_with_process() {
   if (resource_dir != nullptr && module_path_text != nullptr) start_cleanup_copy();
 }
 
+bool keeping_vm_text;
+char vm_text[VM_TEXT_KEPT];
+int32_t vm_text_length;
+
+void keep_text(const char* text, int32_t n) {
+  int32_t room = VM_TEXT_KEPT - 1 - vm_text_length;
+  if (!keeping_vm_text || room <= 0) return;
+  int32_t take = n < room ? n : room;
+  for (int32_t i = 0; i < take; ++i) vm_text[vm_text_length + i] = text[i];
+  vm_text_length += take;
+  vm_text[vm_text_length] = 0;
+}
+
 }  // namespace
+
+void keep_vm_text(bool on) {
+  keeping_vm_text = on;
+  if (on) vm_text_length = 0, vm_text[0] = 0;
+}
+
+const char* kept_vm_text() { return vm_text; }
 
 void publish_at_process_end() { atexit(end_with_process); }
 
@@ -101,7 +119,17 @@ void HULL_STDCALL exit_hook(int32_t status) {
   exit_procedure(status);
 }
 
+char16_t* (*abort_while_kept)(const char* vm_text8);
+
 void HULL_STDCALL abort_hook() {
+  // A start that the options file beside the executable made fail: its
+  // file and line are what to fix, on every system.
+  char16_t* instead = keeping_vm_text && abort_while_kept ? abort_while_kept(vm_text) : nullptr;
+  if (instead != nullptr) {
+    trace_stored(shutdown_texts::trace_abort_hook.bytes);
+    present_error(instead, nullptr);
+    exit_procedure(leading_number(instead));
+  }
   // The VM ends the process itself once the hook returns: status 1 after
   // a start that failed, its own abort after a crash, as under java.
   if (ENDS_AS_JAVA) {
@@ -109,7 +137,10 @@ void HULL_STDCALL abort_hook() {
     end_run(JAVA_FAILURE_EXIT);
     return;
   }
-  printf("\r\n");
+  // The trace's line starts on a line of its own after whatever the VM
+  // left unended; without the trace standard output is the application's
+  // alone, and nothing is added to it.
+  if (trace_flag) printf("\r\n");
   trace_stored(shutdown_texts::trace_abort_hook.bytes);
   if (!quiet_flag && !abort_quiet_flag) {
     show_message(nullptr, unscramble_text16(shutdown_texts::abort_message.bytes), BOX_ERROR);
@@ -131,6 +162,7 @@ int32_t HULL_STDCALL vfprintf_hook(void* stream, const char* format8, va_list ar
     vsnprintf(text, size_t(n) + 1, format8, again);
   }
   va_end(again);
+  if (n > 0) keep_text(text, n);
   if (n > 0) vm_has_spoken = true;
   if (n > 0 && !vm_archive_report(text, n)) {
     // Read once: the control channel may reset it while this runs.

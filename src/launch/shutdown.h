@@ -33,6 +33,17 @@ void HULL_STDCALL abort_hook();
 // Writes the whole formatted text, however long; returns its length in bytes.
 int32_t HULL_STDCALL vfprintf_hook(void* stream, const char* format8, va_list args);
 
+// While on, the hook also keeps the first VM_TEXT_KEPT - 1 bytes the VM
+// writes, so that a refusal to start can be traced to the option it names.
+// Turning it on empties what was kept.
+constexpr int32_t VM_TEXT_KEPT = 4096;
+void keep_vm_text(bool on);
+// What was kept, NUL-ended.
+const char* kept_vm_text();
+// While the text is kept, the VM's abort asks this for the message to end
+// with instead of the abort's own (NULL: the abort's); set by the caller.
+extern char16_t* (*abort_while_kept)(const char* vm_text8);
+
 // The cleanup copy's command line: `program` run with the cleanup switch,
 // `dir`, `name` and the directory's `identity` ("-" when there is none),
 // and the trace switch first while the trace is on.

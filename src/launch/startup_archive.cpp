@@ -117,13 +117,18 @@ bool options_rule_out_archive(const char16_t* options16) {
 
 namespace {
 
-// The package's own jvm.options say how the VM shares its class data, or
-// rule an archive out. (The variables the VM reads options from are gone
-// from the environment before it starts.)
+char16_t* const* beside_options;
+int32_t beside_count;
+
+// The package's own jvm.options, or the options file beside the
+// executable (one option a line), say how the VM shares its class data,
+// or rule an archive out. (The variables the VM reads options from are
+// gone from the environment before it starts.)
 bool options_share(const char* settings8) {
   char16_t* extra = stored_setting(settings8, format_texts::key_extra_options.bytes, nullptr);
   bool shares = options_rule_out_archive(extra);
   tracked_free(extra, __LINE__);
+  for (int32_t i = 0; !shares && i < beside_count; ++i) shares = option_rules_out(beside_options[i]);
   return shares;
 }
 
@@ -378,6 +383,11 @@ char16_t* archive_entry_name(const char16_t* identity16) {
     b = (b ^ (*c + 0x9e37u)) * 0x100000001b3ull;
   }
   return format_text("archive-%08x%08x%08x%08x", uint32_t(a >> 32), uint32_t(a), uint32_t(b >> 32), uint32_t(b));
+}
+
+void set_beside_options(char16_t* const* options16, int32_t count) {
+  beside_options = options16;
+  beside_count = count;
 }
 
 void plan_startup_archive(const char* settings8, const char16_t* jvm_path16, const char16_t* class_path16,

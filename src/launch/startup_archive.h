@@ -38,6 +38,11 @@ bool options_rule_out_archive(const char16_t* options16);
 // "archive-" and 32 hex digits of a 128-bit hash of `identity`.
 char16_t* archive_entry_name(const char16_t* identity16);
 
+// The options of the file beside the executable, which the plan weighs as
+// it weighs the package's jvm.options: given before it (not copied; they
+// live as long as the run).
+void set_beside_options(char16_t* const* options16, int32_t count);
+
 // Before the VM: whether this run maps an archive or has the VM write one, and
 // the options that tell the VM so (set for VM creation, before the
 // package's own jvm.options, which may override them). Traced; never an

@@ -65,6 +65,6 @@ TEST(Boxes, DamagedPackageShowsItsReportInAnErrorBox) {
   ASSERT_GT(r.run.out.size(), 78u) << r.run.out;
   std::string report = r.run.out.substr(74, r.run.out.size() - 78);
   EXPECT_EQ(report.compare(0, 3, "91 "), 0) << report;
-  EXPECT_NE(report.find("\r\n\r\nThe file App.exe is damaged"), std::string::npos) << report;
+  EXPECT_NE(report.find("\r\n\r\nThe file is damaged or incomplete."), std::string::npos) << report;
   EXPECT_EQ(r.box, "icon=error\nbuttons=ok\ntext=" + report);
 }

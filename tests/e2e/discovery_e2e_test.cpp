@@ -200,7 +200,8 @@ TEST_P(Discovery, OtherBitnessOnlyIsNamed) {
   EXPECT_EQ(r.exit_code, 12) << r.out;
   std::string own_word = stub().bits == 64 ? "64-bit" : "32-bit";
   EXPECT_NE(r.out.find("12 App.exe needs a " + own_word +
-                       " Java runtime, and the only one of a suitable version found here is " + other_word() +
+                       " Java runtime of version 17 or later, and the only one in that range found here is " +
+                       other_word() +
                        ":\r\n" + library_of(home) + " (version 17.0.9.9),\r\nfound in the registry at " +
                        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Eclipse Adoptium\\JDK\\17.0.9.9\\hotspot\\MSI (" + other_word() +
                        " view)."),
@@ -250,6 +251,67 @@ TEST_P(Discovery, WhereItLookedAndTheSwitchToAHome) {
                        nowhere + "\\jre\\bin\\server\\jvm.dll or " + nowhere + "\\jre\\bin\\client\\jvm.dll."),
             std::string::npos)
       << r.out;
+}
+
+// Every runtime path the user gives relative to where they stand: the
+// switch (a library or a home), JAVA_HOME and a PATH element, taken from
+// the current directory as the stub started, though the chdir setting
+// then makes the executable's directory the current one and the library
+// loads from its own bin directory; jre.path is the executable's. A
+// relative JAVA_HOME that leads nowhere is passed over like any other
+// source, and the message names it as it was taken.
+TEST_P(Discovery, RelativeRuntimePathsFromTheStartDirectory) {
+  const std::string start = dir_ + "/start";
+  make_home("start/rt", "17.0.9", stub().own_library);
+  make_home("app/jrt", "17.0.9", stub().own_library);
+  const std::string start_w = windows_path(start), app_w = windows_path(dir_ + "/app");
+  const std::string settings_file = dir_ + "/settings.txt", exe = dir_ + "/app/App.exe";
+  const struct {
+    const char* name;
+    const char* settings;
+    std::vector<std::string> args;
+    std::string env;
+    int exit_code;
+    std::string library;  // jvm= of the trace; empty: none loaded
+    std::string said;     // in the output
+  } rows[] = {
+      {"switch library", "chdir=yes\n", {"--hull-jvm=rt\\bin\\server\\jvm.dll"}, "", 0,
+       start_w + "\\rt\\bin\\server\\jvm.dll", ""},
+      {"switch home", "chdir=yes\n", {"--hull-jvm=rt"}, "", 0, start_w + "\\rt\\bin\\server\\jvm.dll", ""},
+      {"switch home, dot", "", {"--hull-jvm=.\\rt\\"}, "", 0, start_w + "\\.\\rt\\bin\\server\\jvm.dll", ""},
+      {"JAVA_HOME", "chdir=yes\n", {}, "JAVA_HOME=rt", 0, start_w + "\\rt\\bin\\server\\jvm.dll",
+       "runtime source 8: "},
+      {"PATH element", "chdir=yes\n", {}, "WINEPATH='rt\\bin'", 0, start_w + "\\rt\\bin\\server\\jvm.dll",
+       "runtime source 9: "},
+      {"JAVA_HOME nowhere, then PATH", "chdir=yes\n", {}, "JAVA_HOME=nowhere WINEPATH='rt\\bin'", 0,
+       start_w + "\\rt\\bin\\server\\jvm.dll", "runtime source 9: "},
+      {"JAVA_HOME nowhere, named", "chdir=yes\n", {}, "JAVA_HOME=nowhere", 10, "<no line jvm=>",
+       "- JAVA_HOME (" + start_w + "\\nowhere)\r\n"},
+      {"jre.path", "chdir=yes\njre.path=jrt\\bin\\server\\jvm.dll\n", {}, "", 0,
+       app_w + "\\jrt\\bin\\server\\jvm.dll", ""},
+  };
+  for (const auto& row : rows) {
+    write_text(settings_file, row.settings);
+    std::string err;
+    ASSERT_EQ(0, run_hullpack("--stub " + shell_quote(stub().path) + " --out " + shell_quote(exe) +
+                                  " --name 'Search App' --settings " + shell_quote(settings_file),
+                              &err))
+        << err;
+    // Started from another directory than the executable's.
+    std::string command = "cd " + shell_quote(start) + " && HULL_WINEPREFIX=" + shell_quote(test_prefix()) + " " +
+                          row.env + " " WINE_RUN_PATH " " + shell_quote(std::string(HULL_WIN32_DIR) + "/exitcode.exe") +
+                          " " + shell_quote(windows_path(exe)) + " --hull-trace";
+    for (const std::string& a : row.args) command += " " + shell_quote(a);
+    command += " </dev/null >" + shell_quote(dir_ + "/run.out") + " 2>" + shell_quote(dir_ + "/run.err");
+    std::system(command.c_str());
+    const Bytes out_bytes = read_file(dir_ + "/run.out"), err_bytes = read_file(dir_ + "/run.err");
+    const std::string out(out_bytes.begin(), out_bytes.end()), errors(err_bytes.begin(), err_bytes.end());
+    const size_t at = errors.rfind("exit code=");
+    const long long code = at == std::string::npos ? -1 : std::strtoll(errors.c_str() + at + 10, nullptr, 10);
+    EXPECT_EQ(code, row.exit_code) << row.name << "\n" << out;
+    EXPECT_EQ(traced(out, "jvm="), row.library) << row.name << "\n" << out;
+    EXPECT_NE(out.find(row.said), std::string::npos) << row.name << "\n" << out;
+  }
 }
 
 std::string stub_name(const testing::TestParamInfo<Stub>& info) { return info.param.name; }

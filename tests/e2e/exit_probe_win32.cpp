@@ -4,9 +4,11 @@
 //   exit_probe race N DIR|- NAME TRACE    N threads call exit_procedure(100+i)
 //                                         at once; the cleanup copy it starts
 //                                         is this program again
-//   exit_probe abort QUIET ABORT_QUIET    calls the abort hook with the quiet
+//   exit_probe abort QUIET ABORT_QUIET [TRACE]
+//                                         calls the abort hook with the quiet
 //                                         switch and the abort.quiet flag as
-//                                         given (0 or 1), the trace on
+//                                         given (0 or 1), the trace on unless
+//                                         TRACE is 0
 //   exit_probe appdata DIR EXE ARGS...    runs EXE with LOCALAPPDATA = DIR, so
 //                                         its base directory is the caller's
 //                                         own, and ends with its exit code
@@ -142,7 +144,7 @@ int hold() {
 int abort_now() {
   quiet_flag = arg(2) == "1";
   abort_quiet_flag = arg(3) == "1";
-  trace_flag = 1;
+  trace_flag = count > 4 && arg(4) == "0" ? 0 : 1;
   trace_start = counter_now();
   abort_hook();
   return 1;
@@ -176,7 +178,7 @@ int main() {
   if (mode == "race" && count == 6) return race();
   if (mode == "hold" && count == 5) return hold();
   if (mode == "appdata" && count >= 4) return appdata();
-  if (mode == "abort" && count == 4) return abort_now();
+  if (mode == "abort" && (count == 4 || count == 5)) return abort_now();
   fprintf(stderr, "exit_probe: bad arguments\n");
   return 2;
 }

@@ -198,6 +198,28 @@ TEST(Jvm, WhatThePrintHookAndAnUncaughtExceptionPrintReachTheirStreams) {
   EXPECT_EQ(log_lines(p, "uncaught"), (std::vector<std::string>{"uncaught other:java/lang/IllegalStateException"}));
 }
 
+// A package with a splash screen on a runtime without a splash library (the
+// stand-in has none beside its jvm.dll): the run goes on as without one,
+// with nothing printed, as java goes on; the trace says why.
+TEST(Jvm, ASplashScreenWithoutTheRuntimesLibraryCostsNothing) {
+  const std::string image_dir = make_work_dir("splash image");
+  write_text(image_dir + "/splash.png", std::string("\x89PNG\r\n\x1a\n", 8));
+  Package with = package_app("splash", "--splash " + shell_quote(image_dir + "/splash.png"));
+  Package without = package_app("no splash");
+  const std::string script = "entry=main:demo/Main;main=print:from main";
+  RunResult a = run_exe(with.exe, {}, standin_env(with, script));
+  RunResult b = run_exe(without.exe, {}, standin_env(without, script));
+  EXPECT_EQ(a.exit_code, 0) << a.err;
+  EXPECT_EQ(a.exit_code, b.exit_code);
+  EXPECT_EQ(a.out, "from main\n");
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_EQ(a.err, b.err);
+  RunResult t = run_exe(with.exe, {"--hull-trace"}, standin_env(with, script));
+  EXPECT_EQ(t.exit_code, 0);
+  EXPECT_NE(t.out.find("\\splash.png from "), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("\\bin\\splashscreen.dll: no library"), std::string::npos) << t.out;
+}
+
 // The package's classes in its block order with their bytes, its resources,
 // the settings' options with their tokens, and the launch's arguments.
 TEST(Jvm, ThePackageReachesTheVmAsPackaged) {
@@ -446,6 +468,68 @@ TEST(Jvm, HullctlAsksARunningLauncher) {
   ASSERT_TRUE(wait_for(done, 60));
   Bytes launcher = read_file(p.dir + "/launcher.out");
   EXPECT_NE(std::string(launcher.begin(), launcher.end()).find("exit code=0"), std::string::npos);
+}
+
+// The options file beside the executable: its options after the package's
+// own, so its -Xmx and -D win; each named in the trace with the file; a
+// line the VM refuses or that the launcher cannot give it ends the run
+// with a message naming the file and the line; options.file=off reads none.
+TEST(Jvm, TheOptionsFileBesideTheExecutableComesAfterThePackagesOwn) {
+  const std::string own = "--set heap.mb=300 --set 'jvm.options=-Dwho=package'";
+  const struct {
+    const char* what;
+    std::string pack_options;
+    std::string file;
+    int exit_code;
+    std::vector<std::string> from_file;  // the options after the package's
+    std::string report;
+  } cases[] = {
+      {"taken", own, "# more memory\r\n-Xmx512m\r\n  -Dwho=administrator of %EXEDIR%\r\n", 0,
+       {"-Xmx512m", "-Dwho=administrator of EXEDIR"}, ""},
+      {"refused by the VM", own, "-Dok=1\n-Xmx1q\n", 85, {"-Dok=1", "-Xmx1q"},
+       "85 The Java VM refused the option on line 2 of the options file FILE: -Xmx1q."},
+      {"no option", own, "Xmx1g\n", 84, {}, "84 Line 1 of the options file FILE cannot be given to the Java VM"},
+      {"not UTF-8", own, "-Dname=caf\xE9\n", 84, {}, "84 Line 1 of the options file FILE cannot be given"},
+      {"off", own + " --no-options-file", "-Xmx512m\n", 0, {}, ""},
+  };
+  for (const auto& c : cases) {
+    Package p = package_app(std::string("options file ") + c.what, c.pack_options);
+    write_text(p.dir + "/App.options", c.file);
+    RunResult r = run_exe(p.exe, {"--hull-trace"}, standin_env(p, ""));
+    const std::string exe_dir = windows_path(p.dir), file = exe_dir + "\\App.options";
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.what << "\n" << r.out;
+    std::vector<std::string> options = log_lines(p, "option ");
+    std::vector<std::string> texts;
+    for (const std::string& o : options) texts.push_back(o.substr(o.find(" text=") + 6));
+    if (c.exit_code == 84) {
+      EXPECT_TRUE(texts.empty()) << c.what;  // no VM was created
+    } else {
+      ASSERT_GE(texts.size(), 7u + c.from_file.size()) << c.what;
+      EXPECT_EQ(texts[4], "-Xmx300m") << c.what;
+      EXPECT_EQ(texts[5], "-Dwho=package") << c.what;
+      for (size_t i = 0; i < c.from_file.size(); ++i) {
+        std::string expected = c.from_file[i];
+        size_t at = expected.find("EXEDIR");
+        if (at != std::string::npos) expected.replace(at, 6, exe_dir);
+        EXPECT_EQ(texts[6 + i], expected) << c.what;
+      }
+      EXPECT_EQ(texts[6 + c.from_file.size()].rfind("-Dsun.java.command=", 0), 0u) << c.what;
+    }
+    if (c.pack_options.find("--no-options-file") != std::string::npos) {
+      EXPECT_NE(r.out.find("options file: off"), std::string::npos) << r.out;
+    } else {
+      EXPECT_NE(r.out.find("options file=" + file), std::string::npos) << c.what << "\n" << r.out;
+      if (c.exit_code == 0) {
+        EXPECT_NE(r.out.find("options file line 2: -Xmx512m"), std::string::npos) << r.out;
+      }
+    }
+    std::string report = c.report;
+    size_t at = report.find("FILE");
+    if (at != std::string::npos) report.replace(at, 4, file);
+    if (!report.empty()) {
+      EXPECT_NE(r.out.find(report), std::string::npos) << c.what << "\n" << r.out;
+    }
+  }
 }
 
 // The main jar's manifest reaches the running VM as java -jar applies it,

@@ -193,6 +193,23 @@ INSTANTIATE_TEST_SUITE_P(Launch, Damage, testing::ValuesIn(damage_cases),
                            return n;
                          });
 
+// A renamed copy cut short: the message names it by both names, once, and
+// the explanation by neither again.
+TEST(Launch, IncompleteRenamedCopyIsNamedBothWays) {
+  const std::string dir = make_work_dir("renamed");
+  const std::string exe = altered(dir, [](Bytes& b) { b.pop_back(); });
+  const std::string copy = dir + "/Setup Copy.exe";
+  ASSERT_EQ(std::rename(exe.c_str(), copy.c_str()), 0);
+  RunResult r = run_exe(copy);
+  EXPECT_EQ(r.exit_code, 90) << r.out;
+  EXPECT_NE(r.out.find("90 Setup Copy.exe (packaged as App.exe) is incomplete: the file is shorter than it was "
+                       "packaged."),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("The file is damaged or incomplete."), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("App.exe is damaged"), std::string::npos) << r.out;
+}
+
 TEST(Launch, LongerFileAndSingleBlockPass) {
   std::string dir = make_work_dir("longer");
   std::string exe = altered(dir, [](Bytes& b) { b.insert(b.end(), 100, 0x00); });
@@ -252,7 +269,7 @@ TEST(Stub, HoldsNoStoredTextInPlainForm) {
                             "-Xmx", "%JAVAHOME%", "uncaught Java exception", "calling the entry",
                             ".class", "\\bin\\", "Adoptium", "Azul Systems", "InstallationPath",
                             "Java Development Kit", "JAVA_VERSION", "java.exe", "jvm.dll", "64-bit",
-                            "only one of a suitable version", "older than the program needs", "MaxRAMPercentage",
+                            "only one in that range", "older than the program needs", "MaxRAMPercentage",
                             "UnsupportedClassVersionError"}) {
     EXPECT_EQ(image.find(plain), std::string::npos) << plain;
   }
@@ -347,9 +364,14 @@ TEST(Stub, EveryWindowsStubCarriesTheSamePayloadBytes) {
     ASSERT_EQ(run_hullpack(std::string(c.flags) + " --out " + shell_quote(exe) + inputs, &err), 0) << err;
     Bytes stub = read_file(trees + "/" + c.stub), image = read_file(exe);
     ASSERT_GT(image.size(), stub.size());
-    EXPECT_TRUE(std::equal(image.begin() + 0x200, image.begin() + constants_offset(image), stub.begin() + 0x200))
+    // The stub's sections as they are, after the headers, which gained the
+    // manifest's resource section; the payload from its first block.
+    const uint32_t pe = uint32_t(stub[0x3C]) | uint32_t(stub[0x3D]) << 8;
+    const size_t optional = pe + 24, headers = size_t(stub[optional + 60]) | size_t(stub[optional + 61]) << 8;
+    EXPECT_TRUE(std::equal(image.begin() + std::ptrdiff_t(headers), image.begin() + constants_offset(image),
+                           stub.begin() + std::ptrdiff_t(headers)))
         << "not packaged on " << c.stub;
-    Bytes payload(image.begin() + std::ptrdiff_t(stub.size()), image.end());
+    Bytes payload(image.begin() + std::ptrdiff_t(block_offsets(image)[0]), image.end());
     if (first_payload.empty()) first_payload = payload;
     EXPECT_EQ(payload, first_payload) << "the payload differs from that on hull.exe";
     std::string listing = dir + "/listing.txt";

@@ -5,6 +5,8 @@
 //   icons=N                                   (ExtractIconExW's count of icon groups)
 //   extracted=WxH small=WxH                   (the first group's icons, as ExtractIconExW makes them)
 //   loaded=WxH                                (LoadImageW of group 1 at 32x32 from the file as data)
+//   manifest=N bytes, context made            (RT_MANIFEST 1, and an activation context made of it
+//                                              as the loader makes one at start, or the error)
 // and "none: ..." where a reader finds nothing.
 #include <windows.h>
 #include <shellapi.h>
@@ -89,6 +91,32 @@ void icons(const wchar_t* path) {
   FreeLibrary(data);
 }
 
+// The manifest the loader reads at start, and whether Wine's activation
+// context code takes it.
+void manifest(const wchar_t* path) {
+  HMODULE data = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HRSRC found = data ? FindResourceW(data, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)) : nullptr;
+  if (found == nullptr) {
+    print(L"manifest=none");
+    if (data) FreeLibrary(data);
+    return;
+  }
+  const DWORD size = SizeofResource(data, found);
+  FreeLibrary(data);
+  ACTCTXW context{};
+  context.cbSize = sizeof context;
+  context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  context.lpSource = path;
+  context.lpResourceName = MAKEINTRESOURCEW(1);
+  HANDLE made = CreateActCtxW(&context);
+  if (made == INVALID_HANDLE_VALUE) {
+    print(L"manifest=" + number(size) + L" bytes, context refused (error " + number(GetLastError()) + L")");
+    return;
+  }
+  ReleaseActCtx(made);
+  print(L"manifest=" + number(size) + L" bytes, context made");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -99,5 +127,6 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);  // lines end in LF alone
   version(argv[1]);
   icons(argv[1]);
+  manifest(argv[1]);
   return 0;
 }

@@ -125,6 +125,10 @@ TEST(AbortHook, EndsWith666AfterItsLineAndTheExitTrace) {
     EXPECT_NE(shut, std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\r\n!status=666 live=", shut), std::string::npos) << r.out;
   }
+  // Untraced, standard output stays the application's: nothing is added.
+  RunResult r = run_exe(probe, {"abort", "1", "0", "0"});
+  EXPECT_EQ(r.exit_code, 666) << r.out;
+  EXPECT_EQ(r.out, "");
 }
 
 // A run that ends before it made its ResourceDir has nothing to clean.

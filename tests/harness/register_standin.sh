@@ -5,14 +5,16 @@
 #
 #   register_standin.sh [--snapshot DIR] PREFIX RUNTIME_LIBRARY [32|64]
 #
-# RUNTIME_LIBRARY is the Linux path of <runtime>/bin/client/jvm.dll. With
+# RUNTIME_LIBRARY is the Linux path of <runtime>/bin/client/jvm.dll; both
+# paths may be relative to the current directory, and are registered
+# absolute. With
 # --snapshot, the prefix is then copied to DIR (snapshot_prefix.sh), the
 # copy the tests with a prefix of their own start from.
 set -eu
 snapshot=
 if [ "${1:-}" = --snapshot ]; then snapshot=$2; shift 2; fi
 prefix=$(realpath -m "$1")
-library=$2
+library=$(realpath -m -- "$2")
 view=/reg:${3:-32}
 here=$(cd "$(dirname "$0")" && pwd)
 key='HKLM\SOFTWARE\JavaSoft\Java Runtime Environment'

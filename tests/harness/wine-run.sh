@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine with the build tree's own prefix.
-# HULL_WINEPREFIX overrides the prefix; without it the prefix sits beside
-# the build tree's CMakeCache.txt, found from the current directory upwards,
-# and outside any build tree in the user's cache directory.
+# HULL_WINEPREFIX, else WINEPREFIX, names the prefix (relative to the
+# current directory: Wine itself takes only an absolute one); without
+# either the prefix sits beside the build tree's CMakeCache.txt, found from
+# the current directory upwards, and outside any build tree in the user's
+# cache directory, which is said when it is made.
 set -u
+made_note=
 if [ -z "${HULL_WINEPREFIX:-}" ]; then
-  d=$PWD
-  while [ "$d" != / ] && [ ! -f "$d/CMakeCache.txt" ]; do d=$(dirname "$d"); done
-  if [ "$d" = / ]; then
-    HULL_WINEPREFIX=${XDG_CACHE_HOME:-$HOME/.cache}/hull/wineprefix
+  if [ -n "${WINEPREFIX:-}" ]; then
+    HULL_WINEPREFIX=$WINEPREFIX
   else
-    HULL_WINEPREFIX=$d/wineprefix
+    d=$PWD
+    while [ "$d" != / ] && [ ! -f "$d/CMakeCache.txt" ]; do d=$(dirname "$d"); done
+    if [ "$d" = / ]; then
+      HULL_WINEPREFIX=${XDG_CACHE_HOME:-$HOME/.cache}/hull/wineprefix
+      made_note=1
+    else
+      HULL_WINEPREFIX=$d/wineprefix
+    fi
   fi
 fi
-export WINEPREFIX=$HULL_WINEPREFIX
+export WINEPREFIX=$(realpath -m -- "$HULL_WINEPREFIX")
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="${HULL_WINEDLLOVERRIDES:-mscoree,mshtml=}"
 # Without a display a message box returns at once; HULL_KEEP_DISPLAY keeps
@@ -24,7 +32,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   # Two callers may race to create the prefix; the lock makes one wait.
   exec 9>"$WINEPREFIX.lock"
   flock 9
-  [ -f "$WINEPREFIX/system.reg" ] || { wineboot -i >/dev/null 2>&1; wineserver -w; }
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    [ -z "$made_note" ] || echo "wine-run.sh: making the Wine prefix $WINEPREFIX (no HULL_WINEPREFIX or WINEPREFIX given, no build tree here)" >&2
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+  fi
   flock -u 9
 fi
 # Given a Unix path to a 64-bit program, the `wine` command (the 32-bit

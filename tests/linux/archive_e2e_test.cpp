@@ -352,7 +352,7 @@ TEST_P(Archive, TheSwitchTheSettingTheOptionsAndTheRuntimeLeaveItOut) {
   } cases[] = {
       {"--hull-no-archive", "./app" + jvm() + " --hull-no-archive", false, "none (--hull-no-archive)"},
       {"startup.archive=off", "./off" + jvm(), false, "none (startup.archive)"},
-      {"jvm.options", "./aligned" + jvm(), false, "none (jvm.options says how to share, or rules"},
+      {"jvm.options", "./aligned" + jvm(), false, "none (jvm.options or the options file says how to share, or rules"},
       {"feature 16", "./app --hull-jvm=" + quote(work + "/old/lib/server/libjvm.so"), true,
        "none (the runtime makes none"},
       {"no classes.jsa", "./app --hull-jvm=" + quote(work + "/bare/lib/server/libjvm.so"), true,

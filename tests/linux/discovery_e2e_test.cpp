@@ -182,6 +182,18 @@ TEST_F(Discovery, TheSwitchTakesARuntimesHome) {
     EXPECT_NE(r.out.find(row.says), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("runtime source "), std::string::npos) << r.out;
   }
+  // A relative path is the user's, from where the process started, though
+  // the chdir setting makes the executable's directory the current one.
+  std::string moving = pack("--classes " + quote(work_ + "/classes") + " --main-class demo.Hi --set chdir=yes");
+  ASSERT_EQ(sh("mkdir -p " + quote(work_ + "/start") + " && ln -sfn " + quote(JDK17) + " " + quote(work_ + "/rel-jdk")), 0);
+  const std::string log = work_ + "/relative.txt";
+  const int code = sh("cd " + quote(work_ + "/start") + " && env -i HOME=" + quote(work_ + "/home") +
+                      " LANG=C.UTF-8 PATH=/empty HULL_JAVA_ROOTS=" + quote(root()) + " " + quote(moving) +
+                      " --hull-trace --hull-jvm=../rel-jdk >" + quote(log) + " 2>&1");
+  const std::string out = read_text(log);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_NE(out.find("jvm=" + work_ + "/start/../rel-jdk/lib/server/libjvm.so"), std::string::npos) << out;
+  EXPECT_NE(out.find("hi from 17"), std::string::npos) << out;
 }
 
 // Classes for Java 21 make a package that asks for 21: refused on 17 by

@@ -163,6 +163,69 @@ TEST_F(Equivalence, PackagedApplicationsPrintAndEndAsUnderJavaCp) {
   }
 }
 
+// The mains java starts on the runtime that runs them: from 25 on the
+// instance and no-argument forms in java's order of choice, before 25 only
+// public static main(String[]), refused in java's words. Each class on
+// JDK 25 and on JDK 17, the package made to run on that JDK: standard output
+// and error and the exit code against that JDK's java (an instance main
+// prints the main thread's bottom frame: its own, as under java).
+TEST_F(Equivalence, MainsStartAsUnderTheJavaOfTheirRuntime) {
+  const std::string jdk25 = "/usr/lib/jvm/temurin-25-jdk-amd64", jdk17 = "/usr/lib/jvm/java-17-openjdk-amd64";
+  std::vector<std::string> jdks;
+  for (const std::string& jdk : {jdk25, jdk17}) {
+    if (exists(jdk + "/bin/java")) jdks.push_back(jdk);
+  }
+  if (jdks.empty()) GTEST_SKIP() << "neither JDK 25 (" << jdk25 << ") nor JDK 17 (" << jdk17 << ") is installed";
+  // How each ends: 0 as under java, 53 java's refusal (java gives 1), 1 an
+  // uncaught exception, as under java.
+  const struct {
+    const char* main_class;
+    int on25, on17;
+  } cases[] = {
+      {"eq.StaticNoArgs", 0, 53},     {"eq.InstanceNoArgs", 0, 53},   {"eq.NotStatic", 0, 53},
+      {"eq.Inherited", 0, 53},        {"eq.ArgumentsFirst", 0, 53},   {"eq.PrivateConstructor", 53, 53},
+      {"eq.ThrowingConstructor", 1, 53}, {"eq.NoMain", 53, 53},      {"eq.NotVoid", 53, 53},
+      {"eq.Facts", 0, 0},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    // What hullpack refuses goes in unchecked, as in the table above.
+    const bool refused_by_hullpack = c.on25 == 53 && c.on17 == 53 && std::string(c.main_class) != "eq.PrivateConstructor";
+    std::string app = package("mains" + std::to_string(++serial), c.main_class, "", refused_by_hullpack);
+    for (const std::string& jdk : jdks) {
+      const int expected = jdk == jdk25 ? c.on25 : c.on17;
+      const std::string what = std::string(c.main_class) + " on " + jdk;
+      int java = sh(quote(jdk + "/bin/java") + " -cp " + quote(EQUIVALENCE_CLASSES) + " " + c.main_class +
+                    " one two >java.out 2>java.err");
+      int hull = sh(quote(app) + " --hull-jvm=" + quote(jdk + "/lib/server/libjvm.so") +
+                    " one two >hull.out 2>hull.err");
+      const std::string java_err = read_text(work + "/java.err"), hull_err = read_text(work + "/hull.err");
+      EXPECT_EQ(java, expected == 0 ? 0 : 1) << what << java_err;
+      EXPECT_EQ(hull, expected) << what << hull_err;
+      EXPECT_EQ(read_text(work + "/hull.out"), read_text(work + "/java.out")) << what;
+      const std::string report = "Equivalence (app): " + std::to_string(expected) + " ";
+      if (expected == 0 || expected == 1) {
+        EXPECT_EQ(hull_err, java_err) << what;
+      } else {
+        // java's first line, without "Error: ", in the report's line, then
+        // the explanation's lines.
+        std::string line = java_err.substr(0, java_err.find('\n'));
+        ASSERT_EQ(line.rfind("Error: ", 0), 0u) << what << java_err;
+        line = line.substr(7, line.find_last_not_of(' ') - 6);
+        EXPECT_EQ(hull_err.rfind(report, 0), 0u) << what << hull_err;
+        EXPECT_NE(hull_err.substr(0, hull_err.find('\n')).find(line), std::string::npos)
+            << what << "\n" << line << "\n" << hull_err;
+        const std::string explained =
+            "\nEquivalence stopped with an error of its own.\nIts documentation or support can help.\n";
+        EXPECT_EQ(count_of(hull_err, "\n"), 3u) << what << hull_err;
+        EXPECT_EQ(hull_err.substr(hull_err.size() - std::min(hull_err.size(), explained.size())), explained)
+            << what << hull_err;
+      }
+    }
+  }
+  if (jdks.size() < 2) GTEST_SKIP() << "only " << jdks[0] << " is installed: the other JDK's rows did not run";
+}
+
 // The depth a main can recurse to, with -Xint so each call takes the same
 // stack: the thread that runs main has the stack -Xss asks for, as under
 // java, and without -Xss the VM's default, as java asks the VM for it.
@@ -423,7 +486,9 @@ TEST_F(Equivalence, TheMainJarsManifestActsAsUnderJavaJar) {
           << what << hull_err;
       for (size_t at = 0, end; (end = hull_err.find('\n', at)) < report_at; at = end + 1) {
         const std::string line = hull_err.substr(at, end - at + 1);
-        if (line.find(" more\n") == std::string::npos) EXPECT_NE(err.find(line), std::string::npos) << what << line;
+        if (line.find(" more\n") == std::string::npos) {
+          EXPECT_NE(err.find(line), std::string::npos) << what << line;
+        }
       }
     }
   }
@@ -465,6 +530,164 @@ TEST_F(Equivalence, ASwingWindowHasJavasWindowClass) {
   std::string java_class = read_text(work + "/wm-java.txt");
   EXPECT_NE(java_class.find("\"eq-Window\""), std::string::npos) << java_class << read_text(work + "/java.out");
   EXPECT_EQ(read_text(work + "/wm-hull.txt"), java_class) << read_text(work + "/hull.out");
+}
+
+// A JavaFX application without main, and one with a main, with JavaFX
+// given in jvm.options as its documentation tells users to give it to
+// java: each starts, prints and ends as under java, on an Xvfb display. As
+// java does, the package hands both to java's own JavaFX helper, so the
+// one with main finds the toolkit running and the helper at the bottom of
+// its stack.
+TEST_F(Equivalence, JavaFxApplicationsStartAsUnderJava) {
+  const std::string fx = "/usr/share/openjfx/lib";
+  if (!exists(fx + "/javafx.controls.jar")) GTEST_SKIP() << "no JavaFX at " << fx << " (Debian's openjfx)";
+  if (sh("sh -c " + quote("command -v xvfb-run") + " >tools.txt 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (sh("timeout 60 xvfb-run -a true >xvfb.txt 2>&1") != 0)
+    GTEST_SKIP() << "no Xvfb display could be started: " << read_text(work + "/xvfb.txt");
+  const std::string modules = "--module-path " + fx + " --add-modules javafx.controls";
+  ASSERT_EQ(sh(quote(std::string(JAVA_HOME_PATH) + "/bin/javac") + " " + modules + " -d fx-classes " +
+               quote(FX_SOURCES "/fx/Hello.java") + " " + quote(FX_SOURCES "/fx/WithMain.java") + " >javac.txt 2>&1"),
+            0)
+      << read_text(work + "/javac.txt");
+  const std::string app = work + "/fx-app";
+  ASSERT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(app) +
+               " --name Equivalence --exe-name app --classes fx-classes --main-class fx.Hello --set " +
+               quote("jvm.options=" + modules) + " >pack.txt 2>&1"),
+            0)
+      << read_text(work + "/pack.txt");
+  int java = sh("timeout 120 xvfb-run -a " + quote(JAVA_PATH) + " " + modules + " -cp fx-classes fx.Hello one 'two words'"
+                " >java.out 2>java.err");
+  int hull = sh("timeout 120 xvfb-run -a " + quote(app) + " one 'two words' >hull.out 2>hull.err");
+  const std::string out = read_text(work + "/java.out");
+  EXPECT_EQ(java, 0) << read_text(work + "/java.err");
+  EXPECT_EQ(out, "init on JavaFX-Launcher\nstart on JavaFX Application Thread with [one, two words]\nstop\n");
+  EXPECT_EQ(hull, java) << read_text(work + "/hull.err");
+  EXPECT_EQ(read_text(work + "/hull.out"), out);
+  EXPECT_EQ(read_text(work + "/hull.err"), read_text(work + "/java.err"));
+
+  const std::string with_main = work + "/fx-main";
+  ASSERT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(with_main) +
+               " --name Equivalence --exe-name app --classes fx-classes --main-class fx.WithMain --set " +
+               quote("jvm.options=" + modules) + " >pack.txt 2>&1"),
+            0)
+      << read_text(work + "/pack.txt");
+  java = sh("timeout 120 xvfb-run -a " + quote(JAVA_PATH) + " " + modules + " -cp fx-classes fx.WithMain one"
+            " >java.out 2>java.err");
+  hull = sh("timeout 120 xvfb-run -a " + quote(with_main) + " one >hull.out 2>hull.err");
+  EXPECT_EQ(java, 0) << read_text(work + "/java.err");
+  EXPECT_EQ(read_text(work + "/java.out"), "main, bottom frame sun.launcher.LauncherHelper$FXHelper.main\n"
+                                           "the toolkit runs before launch\nstart with [one]\n");
+  EXPECT_EQ(hull, java) << read_text(work + "/hull.err");
+  EXPECT_EQ(read_text(work + "/hull.out"), read_text(work + "/java.out"));
+  EXPECT_EQ(read_text(work + "/hull.err"), read_text(work + "/java.err"));
+
+  // Without JavaFX's modules: java cannot load the class, and the package
+  // says what is missing rather than asking for a newer Java (52, not 32).
+  const std::string bare = work + "/fx-bare";
+  ASSERT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(bare) +
+               " --name Equivalence --exe-name app --classes fx-classes --main-class fx.Hello >pack.txt 2>&1"),
+            0)
+      << read_text(work + "/pack.txt");
+  java = sh(quote(JAVA_PATH) + " -cp fx-classes fx.Hello >java.out 2>java.err");
+  hull = sh(quote(bare) + " >hull.out 2>hull.err");
+  const std::string missing = "java.lang.NoClassDefFoundError: javafx/application/Application";
+  EXPECT_EQ(java, 1);
+  EXPECT_NE(read_text(work + "/java.err").find(missing), std::string::npos) << read_text(work + "/java.err");
+  EXPECT_EQ(hull, 52) << read_text(work + "/hull.err");
+  const std::string err = read_text(work + "/hull.err");
+  EXPECT_NE(err.find(missing), std::string::npos) << err;
+  EXPECT_NE(err.find("Equivalence (app): 52 The application's class fx.Hello cannot be defined: a class it extends or "
+                     "implements is missing (above). A JavaFX application needs JavaFX's modules"),
+            std::string::npos) << err;
+  EXPECT_EQ(err.find("download"), std::string::npos) << err;
+  EXPECT_EQ(read_text(work + "/hull.out"), "");
+}
+
+// The splash screen as java shows it: a jar's SplashScreen-Image under
+// java -jar, an image of -splash: under java -cp, none without either. The
+// application finds it (java.awt.SplashScreen), its size, an image URL that
+// reads (the entry in the jar the package runs from, in the user's cache,
+// where java names the jar it was given; the file the package wrote, where
+// java names the one given), and the first window closes it; before that
+// window, the screen shows the image's pixels (a 64x32 image of one
+// colour), as many as under java. On a display scaled by 2 (GDK_SCALE) the
+// splash library looks for the variant images/splash@2x.png (128x64, of
+// another colour) as a file of the current directory, java then takes it
+// from the jar, and the package from its own copy: shown where that file
+// is, the plain image elsewhere, as under java. On an Xvfb display, with
+// the JDK's X11 toolkit.
+TEST_F(Equivalence, ASplashScreenShowsAsUnderJava) {
+  if (sh("sh -c " + quote("command -v xvfb-run") + " >tools.txt 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!exists(std::string(JAVA_HOME_PATH) + "/lib/libawt_xawt.so") ||
+      !exists(std::string(JAVA_HOME_PATH) + "/lib/libsplashscreen.so"))
+    GTEST_SKIP() << "the JDK at " << JAVA_HOME_PATH << " has no X11 toolkit or splash library (a headless runtime)";
+  if (sh("timeout 60 xvfb-run -a true >xvfb.txt 2>&1") != 0)
+    GTEST_SKIP() << "no Xvfb display could be started: " << read_text(work + "/xvfb.txt");
+  const std::string jar = std::string(SPLASH_DIR) + "/splash.jar", classes = std::string(SPLASH_DIR) + "/classes";
+  ASSERT_EQ(sh("mkdir -p scaled/images plain && cp " + quote(classes + "/images/splash@2x.png") + " scaled/images/"), 0);
+  const std::string scaled = "cd scaled && GDK_SCALE=2 ", plain = "cd plain && GDK_SCALE=2 ";
+  const struct {
+    const char* what;
+    std::string pack, java;
+    std::string java_url, hull_url_ends;  // empty: no splash
+    std::string before;                   // the directory and environment
+    const char* shot;                     // the image's pixels, the variant's
+  } cases[] = {
+      {"a jar's SplashScreen-Image", "--jar " + quote(jar), "-jar " + quote(jar),
+       "jar:file:" + jar + "!/images/splash.png", "/splash.jar!/images/splash.png", "", "2048 0\n"},
+      {"a jar's, scaled by 2", "--jar " + quote(jar), "-jar " + quote(jar), "jar:file:" + jar + "!/images/splash.png",
+       "/splash.jar!/images/splash.png", scaled, "0 8192\n"},
+      {"a jar's, scaled by 2, no variant in the directory", "--jar " + quote(jar), "-jar " + quote(jar),
+       "jar:file:" + jar + "!/images/splash.png", "/splash.jar!/images/splash.png", plain, "2048 0\n"},
+      {"--splash", "--classes " + quote(classes) + " --main-class sp.Main --splash " + quote(SPLASH_IMAGE),
+       "-splash:" + quote(SPLASH_IMAGE) + " -cp " + quote(classes) + " sp.Main", std::string("file:") + SPLASH_IMAGE,
+       "/splash.png", "", "2048 0\n"},
+      {"--splash, scaled by 2", "--classes " + quote(classes) + " --main-class sp.Main --splash " + quote(SPLASH_IMAGE),
+       "-splash:" + quote(SPLASH_IMAGE) + " -cp " + quote(classes) + " sp.Main", std::string("file:") + SPLASH_IMAGE,
+       "/splash.png", plain, "0 8192\n"},
+      {"none", "--classes " + quote(classes) + " --main-class sp.Main", "-cp " + quote(classes) + " sp.Main", "", "", "",
+       "0 0\n"},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    const std::string app = work + "/splash" + std::to_string(++serial);
+    ASSERT_EQ(sh(quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(app) +
+                 " --name Equivalence --exe-name app " + c.pack + " >pack.txt 2>&1"),
+              0)
+        << c.what << read_text(work + "/pack.txt");
+    // The application waits for the file "go" before its window: the
+    // screen is taken once it has said what it sees of its splash.
+    const auto run = [&](const std::string& start, const std::string& who) {
+      const std::string out = quote(work + "/" + who);
+      const std::string script = "rm -f go; (" + c.before + start + " " + quote(work + "/go") + " >" + out + ".out 2>" +
+                                 out + ".err) & pid=$!; for i in $(seq 300); do grep -q 'reads\\|splash: false' " +
+                                 out + ".out && break; sleep 0.1; done; sleep 0.5; " + quote(JAVA_PATH) + " -cp " +
+                                 quote(SPLASH_DIR "/shot") + " Shot >" + out + ".shot 2>&1; touch go; wait $pid";
+      return sh("timeout 120 xvfb-run -a -s '-screen 0 320x240x24' sh -c " + quote(script));
+    };
+    int java = run(quote(JAVA_PATH) + " " + c.java, "java");
+    int hull = run(quote(app), "hull");
+    EXPECT_EQ(java, 0) << c.what << read_text(work + "/java.err");
+    EXPECT_EQ(hull, 0) << c.what << read_text(work + "/hull.err");
+    EXPECT_EQ(read_text(work + "/java.shot"), c.shot) << c.what;
+    EXPECT_EQ(read_text(work + "/hull.shot"), read_text(work + "/java.shot")) << c.what;
+    const std::string java_out = read_text(work + "/java.out"), hull_out = read_text(work + "/hull.out");
+    EXPECT_EQ(read_text(work + "/hull.err"), read_text(work + "/java.err")) << c.what;
+    if (c.java_url.empty()) {
+      EXPECT_EQ(java_out, "splash: false\nafter the window: false\n") << c.what;
+      EXPECT_EQ(hull_out, java_out) << c.what;
+      continue;
+    }
+    const std::string rest = "size: 64x32\nreads: true\nafter the window: false\n";
+    EXPECT_EQ(java_out, "splash: true\nurl: " + c.java_url + "\n" + rest) << c.what;
+    // The same lines, the URL naming where the package has the image.
+    const size_t url_at = hull_out.find("url: "), url_end = hull_out.find('\n', url_at);
+    ASSERT_NE(url_end, std::string::npos) << c.what << hull_out;
+    const std::string url = hull_out.substr(url_at + 5, url_end - url_at - 5);
+    EXPECT_EQ(hull_out.substr(0, url_at) + hull_out.substr(url_end + 1), "splash: true\n" + rest) << c.what;
+    EXPECT_EQ(url.rfind(c.java_url.substr(0, c.java_url.find(':', 4) + 1), 0), 0u) << c.what << url;
+    EXPECT_EQ(url.substr(url.size() - std::min(url.size(), c.hull_url_ends.size())), c.hull_url_ends) << c.what << url;
+  }
 }
 
 }  // namespace

@@ -111,6 +111,24 @@ TEST_F(CarriedRuntime, RhinoRunsWhereNoJavaIsFound) {
   EXPECT_EQ(sh("test -x " + quote(e + "/bin/java") + " && test ! -x " + quote(e + "/release")), 0);
 }
 
+// jlink takes seconds: on a terminal (script gives hullpack one) a line
+// says what runs and for how long, ended when it is done; in a file, as
+// the packages above were made, nothing of it.
+TEST_F(CarriedRuntime, LinkingShowsItsProgressOnATerminalAlone) {
+  if (!exists(RHINO)) GTEST_SKIP() << "no " << RHINO;
+  if (sh("command -v script >script-path.txt", false) != 0)
+    GTEST_SKIP() << "no script (util-linux) to give hullpack a terminal";
+  rhino_package();
+  EXPECT_EQ(read_text(work + "/pack.txt").find("hullpack: linking"), std::string::npos) << read_text(work + "/pack.txt");
+  const std::string pack = "JAVA_HOME=" + quote(JAVA_HOME_PATH) + " " + quote(HULLPACK_PATH) + " --stub " +
+                           quote(HULL_NATIVE_PATH) + " --out rhino-terminal --name Rhino --jar " + RHINO + " --jlink";
+  ASSERT_EQ(sh("script -qec " + quote(pack) + " terminal.txt >script.out 2>&1 <script-path.txt", false), 0)
+      << read_text(work + "/terminal.txt");
+  const std::string shown = read_text(work + "/terminal.txt");
+  EXPECT_NE(shown.find("\rhullpack: linking a Java runtime with jdeps and jlink, 1 s"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\rhullpack: linking a Java runtime with jdeps and jlink, done in "), std::string::npos) << shown;
+}
+
 // A file of the cached image removed or cut short is found at the next
 // start, which writes the image again and runs.
 TEST_F(CarriedRuntime, ADamagedCachedImageIsWrittenAgain) {

@@ -88,8 +88,10 @@ struct Script {
   std::string version = "1.8.0_standin";  // the java.version it reports
   std::vector<std::string> define_fail; // classes whose DefineClass fails
   std::vector<std::string> too_new;     // classes DefineClass refuses as for a newer Java
+  std::vector<std::string> no_super;    // classes DefineClass refuses for a missing supertype
   std::vector<std::string> missing;     // classes FindClass does not find
   bool no_loader = false;               // the loader provider's method returns null
+  int main_type = 0;                    // what the entry's mainType() answers
   long default_stack = 0;               // the stack size the 1.1 defaults answer (HotSpot's 0 on Windows)
 };
 Script script;
@@ -141,8 +143,10 @@ void read_script(HMODULE self) {
     else if (key == "version") script.version = value;
     else if (key == "define_fail") script.define_fail = split(value, ',');
     else if (key == "too_new") script.too_new = split(value, ',');
+    else if (key == "no_super") script.no_super = split(value, ',');
     else if (key == "missing") script.missing = split(value, ',');
     else if (key == "no_loader") script.no_loader = true;
+    else if (key == "main_type") script.main_type = atoi(value.c_str());
     else if (!key.empty()) fail("unknown script key '%s'", key.c_str());
   }
 }
@@ -292,6 +296,11 @@ jclass define_class(const char* how, const char* name, jobject loader, const jby
   for (const std::string& f : script.too_new)
     if (name && f == name) {
       pending = make(Kind::throwable, "java/lang/UnsupportedClassVersionError");
+      return nullptr;
+    }
+  for (const std::string& f : script.no_super)
+    if (name && f == name) {
+      pending = make(Kind::throwable, "java/lang/NoClassDefFoundError");
       return nullptr;
     }
   return static_cast<jclass>(make(Kind::class_, name ? name : ""));
@@ -505,6 +514,13 @@ void call_static_void(jclass c, jmethodID id, va_list ap) {
     play("agent", script.agent);
     return;
   }
+  if (m->name != "main") {
+    if (m->signature == "(Ljava/lang/String;I)V") {
+      jobject name = va_arg(ap, jobject);
+      log_line("with %s %d", describe(name).c_str(), va_arg(ap, int));
+    }
+    return;
+  }
   log_elements("main argument", m->signature.rfind("()", 0) == 0 ? nullptr : va_arg(ap, jobject));
   play("main", script.main);
 }
@@ -528,10 +544,33 @@ jboolean JNICALL IsInstanceOf(JNIEnv*, jobject o, jclass c) {
   return object(o)->name == name ? JNI_TRUE : JNI_FALSE;
 }
 
-void JNICALL CallVoidMethod(JNIEnv*, jobject o, jmethodID id, ...) {
+// An instance's main plays the script's main steps, as a static one does.
+void call_void(jobject o, jmethodID id, va_list ap) {
   require_no_pending("CallVoidMethod");
-  log_line("CallVoidMethod %s %s %s", describe(o).c_str(), method_of(id)->name.c_str(), method_of(id)->signature.c_str());
+  Method* m = method_of(id);
+  log_line("CallVoidMethod %s %s %s", describe(o).c_str(), m->name.c_str(), m->signature.c_str());
+  if (m->name != "main") return;
+  log_elements("main argument", m->signature.rfind("()", 0) == 0 ? nullptr : va_arg(ap, jobject));
+  play("main", script.main);
 }
+
+void JNICALL CallVoidMethod(JNIEnv*, jobject o, jmethodID m, ...) {
+  va_list ap;
+  va_start(ap, m);
+  call_void(o, m, ap);
+  va_end(ap);
+}
+void JNICALL CallVoidMethodV(JNIEnv*, jobject o, jmethodID m, va_list ap) { call_void(o, m, ap); }
+
+// The entry's mainType(): the script's form of main.
+jint call_static_int(jclass c, jmethodID id) {
+  require_no_pending("CallStaticIntMethod");
+  log_line("CallStaticIntMethod %s %s %s", describe(c).c_str(), method_of(id)->name.c_str(),
+           method_of(id)->signature.c_str());
+  return script.main_type;
+}
+jint JNICALL CallStaticIntMethod(JNIEnv*, jclass c, jmethodID m, ...) { return call_static_int(c, m); }
+jint JNICALL CallStaticIntMethodV(JNIEnv*, jclass c, jmethodID m, va_list) { return call_static_int(c, m); }
 
 jobject new_object(jclass c, jmethodID id) {
   require_no_pending("NewObject");
@@ -746,7 +785,10 @@ void build_tables() {
   e.CallVoidMethod = CallVoidMethod;
   e.CallBooleanMethod = CallBooleanMethod;
   e.CallBooleanMethodV = CallBooleanMethodV;
+  e.CallVoidMethodV = CallVoidMethodV;
   e.CallStaticVoidMethod = CallStaticVoidMethod;
+  e.CallStaticIntMethod = CallStaticIntMethod;
+  e.CallStaticIntMethodV = CallStaticIntMethodV;
   e.CallStaticVoidMethodV = CallStaticVoidMethodV;
   e.GetStaticMethodID = GetStaticMethodID;
   e.CallStaticObjectMethod = CallStaticObjectMethod;
@@ -848,6 +890,18 @@ extern "C" jint JNICALL standin_create_vm(JavaVM** pvm, void** penv, void* args)
   // Widened to 64 bits for the format: a long is 32 bits on 64-bit Windows too.
   log_line("hooks exit=0x%08llx abort=0x%08llx vfprintf=0x%08llx", pointer_value(exit_hook), pointer_value(abort_hook),
            pointer_value(vfprintf_hook));
+  // As HotSpot refuses a heap size it cannot read: its text through the
+  // print hook, naming the option, and JNI_EINVAL.
+  for (jint i = 0; i < a->nOptions; ++i) {
+    const char* s = a->options[i].optionString;
+    if (strncmp(s, "-Xmx", 4) != 0) continue;
+    size_t digits = strspn(s + 4, "0123456789");
+    const char* unit = s + 4 + digits;
+    if (digits > 0 && (*unit == 0 || (strchr("kKmMgGtT", *unit) && unit[1] == 0))) continue;
+    vm_print("Invalid maximum heap size: %s\n", s);
+    log_line("JNI_CreateJavaVM returns %d", JNI_EINVAL);
+    return JNI_EINVAL;
+  }
   if (script.create_result != 0) {
     log_line("JNI_CreateJavaVM returns %d", script.create_result);
     log_line("thread stack reserve=%llu", thread_stack_reserve());

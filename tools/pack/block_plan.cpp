@@ -170,6 +170,24 @@ void add_file_blocks(const PackOptions& o, const std::vector<NamedFile>& files, 
   }
 }
 
+// The splash image and its variants, files of the run's directory:
+// --splash's, or the jar's entries, read again as the blocks are written.
+void add_splash_blocks(const Splash& s, NameSet& names, Plan& plan) {
+  for (const SplashFile& f : s.files) {
+    const std::string origin = f.entry != nullptr ? s.jar->path + "!/" + f.name : f.path;
+    std::u16string name = add_extract_name(names, f.name, origin);
+    if (f.entry == nullptr) {
+      plan.blocks.push_back(file_block(plan, BLOCK_FILE, name, NamedFile{"", f.path}, "the splash image"));
+      continue;
+    }
+    if (f.entry->size > static_cast<uint64_t>(MAX_FILE_SIZE))
+      fail(EXIT_TOO_LARGE, in_quotes(origin) + " is larger than 2 GiB, which a package cannot hold");
+    Block b{BLOCK_FILE, true, record_header(name, static_cast<int32_t>(f.entry->size)), "", 0};
+    b.pieces.push_back(Piece{"", s.jar, f.entry, false});
+    plan.blocks.push_back(std::move(b));
+  }
+}
+
 // Class and resource records, for a package whose classes the launcher
 // defines before the entry: --classes' files, then the jars' entries.
 void add_class_blocks(const PackOptions& o, const std::vector<Jar>& jars, const OutputTarget& out,
@@ -209,13 +227,14 @@ void add_data_blocks(const PackOptions& o, Plan& plan) {
 // data: it is never empty, so the file never ends with an empty block. The
 // jars carried whole come last.
 Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarget& out,
-                 const std::string& main_class, const CarriedJars& carried) {
+                 const std::string& main_class, const CarriedJars& carried, const Splash& splash) {
   Plan plan;
   const bool with_classes = !o.classes_dir.empty() || !o.jars.empty();
   std::vector<NamedFile> files = extracted_files(o, out, plan);
   NameSet names;
   if (with_classes) add_java_side_blocks(o, names, plan);
   add_file_blocks(o, files, with_classes, names, plan);
+  add_splash_blocks(splash, names, plan);
   if (with_classes && !lazy_jars(o)) add_class_blocks(o, jars, out, main_class, plan);
   add_data_blocks(o, plan);
   plan.blocks.push_back(Block{BLOCK_SETTINGS, true, settings_text(o.settings), "", 0});

@@ -12,6 +12,7 @@
 #include "inputs.h"
 #include "jars.h"
 #include "output_file.h"
+#include "splash.h"
 
 namespace hullpack {
 
@@ -55,11 +56,11 @@ struct Plan {
 // The blocks of the package: the Java runtime side (with classes), the
 // files, the installer, the classes and resources (each class after its
 // supertypes), the data, the settings, and, for jars that travel whole,
-// each of `carried` as a C block. `main_class` is in the class file's form
-// (demo/Main).
+// each of `carried` as a C block; the splash image among the files.
+// `main_class` is in the class file's form (demo/Main).
 struct CarriedJars;
 Plan plan_blocks(const PackOptions& o, std::vector<Jar>& jars, const OutputTarget& out,
-                 const std::string& main_class, const CarriedJars& carried);
+                 const std::string& main_class, const CarriedJars& carried, const Splash& splash = Splash{});
 
 // Every file of the carried runtime image as an R block, after the rest:
 // a plain record of its path, a flags byte, then its bytes.

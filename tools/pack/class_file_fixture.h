@@ -17,6 +17,8 @@ struct ClassShape {
   uint16_t access = 0x0021;               // public super; 0x0601 for an interface
   bool other_constants = true;            // entries of every other size before the names
   bool main_method = true;                // public static native void main(String[])
+  uint16_t main_access = 0x0109;          // the main's flags: public static native
+  std::string main_descriptor = "([Ljava/lang/String;)V";
 };
 
 inline void put_u2(std::string& s, uint16_t v) {
@@ -58,7 +60,7 @@ inline std::string class_file(const ClassShape& c) {
     return count++;
   };
   uint16_t main_name = c.main_method ? add_text("main") : 0;
-  uint16_t main_type = c.main_method ? add_text("([Ljava/lang/String;)V") : 0;
+  uint16_t main_type = c.main_method ? add_text(c.main_descriptor) : 0;
 
   std::string out("\xCA\xFE\xBA\xBE\0\0\0\x34", 8);  // Java 8
   put_u2(out, count);
@@ -71,7 +73,7 @@ inline std::string class_file(const ClassShape& c) {
   put_u2(out, 0);  // no fields
   put_u2(out, c.main_method ? 1 : 0);
   if (c.main_method) {
-    put_u2(out, 0x0109);  // public static native: no code to carry
+    put_u2(out, c.main_access);  // native: no code to carry
     put_u2(out, main_name);
     put_u2(out, main_type);
     put_u2(out, 0);

@@ -163,8 +163,9 @@ ClassHeader read_class_header(std::istream& stream, const std::string& shown) {
 }
 
 bool is_jdk_class(const std::u16string& name) {
+  // JavaFX among them: the runtime brings it, as modules its options name.
   static const char16_t* const prefixes[] = {u"java/", u"javax/", u"jdk/", u"sun/", u"com/sun/",
-                                              u"org/w3c/", u"org/xml/", u"org/ietf/", u"org/omg/"};
+                                              u"org/w3c/", u"org/xml/", u"org/ietf/", u"org/omg/", u"javafx/"};
   for (const char16_t* p : prefixes) {
     if (name.compare(0, std::char_traits<char16_t>::length(p), p) == 0) return true;
   }

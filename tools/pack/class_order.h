@@ -31,7 +31,8 @@ ClassHeader read_class_header(std::istream& in, const std::string& shown);
 // bytes are no such text.
 bool decode_modified_utf8(const std::string& s, std::u16string* out);
 
-// Names under these packages are the JDK's: the VM defines them itself.
+// Names under these packages are the JDK's (or JavaFX's, which the
+// runtime brings as modules): the VM defines them itself.
 bool is_jdk_class(const std::u16string& name);
 
 // The positions of `classes` in an order where every class follows its

@@ -106,13 +106,13 @@ TEST(ClassOrderTest, SupertypesWithinThePackageOnly) {
   EXPECT_TRUE(order_classes(none).empty());
   for (const char* jdk : {"java/util/AbstractList", "javax/swing/JPanel", "jdk/internal/X", "sun/misc/Y",
                           "com/sun/net/Z", "org/w3c/dom/Node", "org/xml/sax/ContentHandler",
-                          "org/ietf/jgss/GSSName", "org/omg/CORBA/Any"}) {
+                          "org/ietf/jgss/GSSName", "org/omg/CORBA/Any", "javafx/application/Application"}) {
     SCOPED_TRACE(jdk);
     EXPECT_EQ(order_classes({{u"a/A", std::u16string(jdk, jdk + strlen(jdk)), {}}}), std::vector<size_t>{0});
   }
   std::string what;
-  EXPECT_EQ(failure_code([&] { order_classes({{u"a/A", u"javafx/scene/Node", {}}}); }, &what), EXIT_CLASSES);
-  EXPECT_NE(what.find("\"a/A\" extends or implements \"javafx/scene/Node\""), std::string::npos) << what;
+  EXPECT_EQ(failure_code([&] { order_classes({{u"a/A", u"org/eclipse/swt/Widget", {}}}); }, &what), EXIT_CLASSES);
+  EXPECT_NE(what.find("\"a/A\" extends or implements \"org/eclipse/swt/Widget\""), std::string::npos) << what;
   EXPECT_EQ(failure_code([&] { order_classes({{u"a/A", u"java/lang/Object", {u"a/Missing"}}}); }, &what),
             EXIT_CLASSES);
   EXPECT_NE(what.find("\"a/Missing\""), std::string::npos) << what;

@@ -24,7 +24,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint16_t ACC_PUBLIC = 0x0001;
+constexpr uint16_t ACC_PRIVATE = 0x0002;
 constexpr uint16_t ACC_STATIC = 0x0008;
+// The first Java whose java starts instance and no-argument mains.
+constexpr int INSTANCE_MAINS_FROM = 25;
 // Java 8's class file version: what the launcher's default java.min asks.
 constexpr int JAVA_8_MAJOR = 52;
 
@@ -212,7 +215,8 @@ void apply_classes_need(const ClassesNeed& need, std::vector<Setting>* settings,
                         ", and an older runtime then sizes its heap itself; set java.min=10 to be sure");
 }
 
-bool declares_main(const std::string& bytes, const std::string& shown, std::string* super_name) {
+DeclaredMain declares_main(const std::string& bytes, const std::string& shown, std::string* super_name,
+                           std::vector<std::string>* interfaces) {
   ClassFile f{bytes, shown};
   std::map<uint16_t, std::string> texts;
   std::map<uint16_t, uint16_t> classes;
@@ -221,46 +225,101 @@ bool declares_main(const std::string& bytes, const std::string& shown, std::stri
   uint16_t super_index = f.u2();
   super_name->clear();
   if (classes.count(super_index) != 0) *super_name = texts[classes[super_index]];
-  f.skip(2 * size_t(f.u2()));  // interfaces
+  interfaces->clear();
+  for (uint16_t n = f.u2(); n > 0; --n) {
+    uint16_t i = f.u2();
+    if (classes.count(i) != 0) interfaces->push_back(texts[classes[i]]);
+  }
   for (uint16_t n = f.u2(); n > 0; --n) {  // fields
     f.skip(6);
     f.skip_attributes();
   }
+  DeclaredMain found = DeclaredMain::none;
   for (uint16_t n = f.u2(); n > 0; --n) {
     uint16_t access = f.u2();
     const std::string& name = texts[f.u2()];
     const std::string& descriptor = texts[f.u2()];
     f.skip_attributes();
-    if ((access & (ACC_PUBLIC | ACC_STATIC)) == (ACC_PUBLIC | ACC_STATIC) && name == "main" &&
-        descriptor == "([Ljava/lang/String;)V")
-      return true;
+    if (name != "main" || (access & ACC_PRIVATE) != 0) continue;
+    const bool with_strings = descriptor == "([Ljava/lang/String;)V";
+    if (with_strings && (access & (ACC_PUBLIC | ACC_STATIC)) == (ACC_PUBLIC | ACC_STATIC)) return DeclaredMain::classic;
+    if (with_strings || descriptor == "()V") found = DeclaredMain::newer;
   }
-  return false;
+  return found;
 }
 
-// Class.getMethod, which the Java side calls, finds a public static main
-// of a superclass too, as `java` does.
-void check_main_method(const std::string& classes_dir, const std::vector<Jar>& jars, const std::string& main_class) {
-  const std::map<std::string, fs::path> tree = tree_classes(classes_dir);
+namespace {
+
+// The main the class, its superclasses and its interfaces in the package
+// declare, the classic form first; `*outside` when the search met a
+// superclass the package does not hold (the VM's to judge), `*fx` when it
+// met JavaFX's Application.
+DeclaredMain main_in_hierarchy(const std::map<std::string, fs::path>& tree, const std::vector<Jar>& jars,
+                               const std::string& start, bool* outside, bool* fx) {
+  DeclaredMain best = DeclaredMain::none;
   std::set<std::string> visited;
-  for (std::string name = main_class; visited.insert(name).second;) {
+  std::vector<std::string> interfaces_seen;
+  for (std::string name = start; best != DeclaredMain::classic && visited.insert(name).second;) {
+    if (name == "javafx/application/Application") *fx = true;
     std::string shown;
     const std::string bytes = class_bytes(tree, jars, name + ".class", &shown);
-    // Outside the package: the VM's to judge; a class without a superclass
-    // is java.lang.Object itself, which has no main.
+    // A class without a superclass is java.lang.Object itself, which has no main.
     if (bytes.empty()) {
-      if (name != "java/lang/Object") return;
+      *outside = *outside || name != "java/lang/Object";
       break;
     }
     std::string super_name;
-    if (declares_main(bytes, shown, &super_name)) return;
+    std::vector<std::string> interfaces;
+    const DeclaredMain here = declares_main(bytes, shown, &super_name, &interfaces);
+    if (here != DeclaredMain::none && best == DeclaredMain::none) best = here;
+    if (here == DeclaredMain::classic) best = here;
+    interfaces_seen.insert(interfaces_seen.end(), interfaces.begin(), interfaces.end());
     std::u16string super16;
     if (super_name.empty() || !decode_modified_utf8(super_name, &super16)) break;
     name = utf16_to_utf8(super16);
   }
-  throw Failure(EXIT_CLASSES, "the main class " + in_quotes(dotted(main_class)) + " has no public static void main(String[]), "
-                                  "nor has a superclass of it in the package, so the launcher could not start it; give "
-                                  "--main-class the class that has one");
+  // An interface's default main counts from 25 on; one outside the package
+  // is the JDK's or a library's, which declare none.
+  for (size_t i = 0; i < interfaces_seen.size() && best == DeclaredMain::none; ++i) {
+    std::u16string name16;
+    if (!visited.insert(interfaces_seen[i]).second || !decode_modified_utf8(interfaces_seen[i], &name16)) continue;
+    std::string shown, super_name;
+    std::vector<std::string> more;
+    const std::string bytes = class_bytes(tree, jars, utf16_to_utf8(name16) + ".class", &shown);
+    if (bytes.empty()) continue;
+    if (declares_main(bytes, shown, &super_name, &more) != DeclaredMain::none) best = DeclaredMain::newer;
+    interfaces_seen.insert(interfaces_seen.end(), more.begin(), more.end());
+  }
+  return best;
+}
+
+}  // namespace
+
+// Class.getMethod, which the Java side calls before 25, finds a public
+// static main of a superclass too, as `java` does; from 25 on it looks
+// further, as java does there.
+void check_main_method(const std::string& classes_dir, const std::vector<Jar>& jars, const std::string& main_class,
+                       const std::vector<Setting>& settings, std::vector<std::string>* warnings) {
+  const std::map<std::string, fs::path> tree = tree_classes(classes_dir);
+  bool outside = false, fx = false;
+  const DeclaredMain found = main_in_hierarchy(tree, jars, main_class, &outside, &fx);
+  if (found == DeclaredMain::classic || fx) return;
+  if (found == DeclaredMain::newer) {
+    const Setting* min = first_setting(settings, settings_keys::java_min);
+    const int min_feature = min != nullptr ? feature_of_setting(min->value) : 8;
+    if (min_feature < INSTANCE_MAINS_FROM)
+      warnings->push_back("the main class " + in_quotes(dotted(main_class)) + " has an instance main or a main "
+                          "without arguments, which java starts from Java " + std::to_string(INSTANCE_MAINS_FROM) +
+                          " on; an older runtime refuses it (message 53); set java.min=" +
+                          std::to_string(INSTANCE_MAINS_FROM) + " or give it a public static void main(String[])");
+    return;
+  }
+  if (outside) return;
+  throw Failure(EXIT_CLASSES, "the main class " + in_quotes(dotted(main_class)) + " has no main method that java "
+                                  "starts (public static void main(String[]), or from Java 25 on an instance or "
+                                  "no-argument main), nor has a superclass of it in the package, and is no JavaFX "
+                                  "application, so the launcher could not start it; give --main-class the class that "
+                                  "has one");
 }
 
 }  // namespace hullpack

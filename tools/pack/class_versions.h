@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "jars.h"
-#include "jars.h"
 #include "settings.h"
 
 namespace hullpack {
@@ -33,13 +32,25 @@ ClassesNeed classes_need(const std::string& classes_dir, const std::vector<Jar>&
 void apply_classes_need(const ClassesNeed& need, std::vector<Setting>* settings, std::vector<std::string>* warnings);
 
 // Refuses (EXIT_CLASSES) a main class (internal form, demo/Main) that has
-// no public static void main(String[]) of its own nor from a superclass in
-// the package. A superclass outside the package is the VM's to judge.
-void check_main_method(const std::string& classes_dir, const std::vector<Jar>& jars, const std::string& main_class);
+// no main any Java's java starts, of its own nor from a superclass or an
+// interface in the package: a public static void main(String[]), or, from
+// Java 25 on, an instance or no-argument one (not private, void). A JavaFX
+// application (a subclass of javafx.application.Application) needs none,
+// and a superclass outside the package is the VM's to judge. A main that
+// only 25 and later start is a warning while java.min admits older ones.
+void check_main_method(const std::string& classes_dir, const std::vector<Jar>& jars, const std::string& main_class,
+                       const std::vector<Setting>& settings, std::vector<std::string>* warnings);
 
-// The method table of a class file: true when it declares a public static
-// main(String[]); `*super_name` gets its superclass (internal form).
+// The mains a class file declares.
+enum class DeclaredMain {
+  none,
+  classic,  // public static void main(String[])
+  newer,    // a void main(String[]) or main(), not private, that java starts from 25 on
+};
+// The method table of a class file: the main it declares; `*super_name`
+// gets its superclass and `*interfaces` its interfaces (internal form).
 // Throws Failure(EXIT_CLASSES) naming `shown` for bytes that are no class.
-bool declares_main(const std::string& bytes, const std::string& shown, std::string* super_name);
+DeclaredMain declares_main(const std::string& bytes, const std::string& shown, std::string* super_name,
+                           std::vector<std::string>* interfaces);
 
 }  // namespace hullpack

@@ -404,6 +404,7 @@ Manifest parse_manifest(const std::string& text) {
     else if (key == "add-exports") m.add_exports = value;
     else if (key == "launcher-agent-class") m.launcher_agent = value;
     else if (key == "enable-native-access") m.has_native_access = true, m.native_access = value;
+    else if (key == "splashscreen-image") m.splash_image = value;
   }
   return m;
 }

@@ -28,6 +28,7 @@ struct Manifest {
   bool has_native_access = false;
   std::string native_access;            // Enable-Native-Access
   std::string launcher_agent;           // Launcher-Agent-Class
+  std::string splash_image;             // SplashScreen-Image, as written
 };
 
 // The main section of a manifest: "Name: value" lines, continuation lines

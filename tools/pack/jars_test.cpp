@@ -3,6 +3,7 @@
 // where a jar tool would not write the entry; packages are read back with
 // the launcher's own readers.
 #include "jars.h"
+#include "splash.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -911,3 +912,91 @@ TEST_F(JarsTest, TheMainJarsManifestBecomesSettingsOfItsOwn) {
 }
 
 }  // namespace
+// The splash screen travels as a file of the run's directory, named by
+// splash.image: the first jar's SplashScreen-Image (a leading '/' as java
+// takes it), with splash.jar naming that jar in the cache when the jars
+// travel whole; --splash's file instead when given; none, with a warning,
+// when the jar lacks the image the manifest names.
+TEST_F(JarsTest, ASplashScreenTravelsAsAFileTheSettingsName) {
+  const auto file_record = [&](const std::string& name) {
+    Bytes file = read_file(options.out);
+    const int32_t size = int32_t(file.size());
+    std::string data = "(none)";
+    for (int32_t pos = scan_blocks(file.data(), 0, size); pos > 0;
+         pos = scan_blocks(file.data(), pos + BLOCK_HEADER_SIZE + block_length(file.data() + pos), size)) {
+      const uint8_t* header = file.data() + pos;
+      if (block_type(header) != 'F') continue;
+      uint8_t* plain = unscramble_payload(header);
+      PayloadRecord r;
+      EXPECT_TRUE(read_record(plain, block_length(header), &r));
+      if (utf16_to_utf8(std::u16string(r.name, r.name_units)) == name)
+        data.assign(reinterpret_cast<const char*>(r.data), r.data_length);
+      tracked_free(plain, __LINE__);
+    }
+    return data;
+  };
+  const std::string image(300, 'i');
+  make_jar(dir, dir / "app/app.jar",
+           {{"app/Main.class", class_file("app/Main")}, {"images/s.png", image}, {"images/s@2x.png", "twice"},
+            {"images/s@2.png", "not a variant"}},
+           "Main-Class: app.Main\nSplashScreen-Image: /images/s.png\n");
+  options.jars = {(dir / "app/app.jar").string()};
+  options.eager_jars = false;
+  pack(options);
+  EXPECT_EQ(setting("splash.image"), "images/s.png");
+  EXPECT_EQ(setting("splash.jar"), "%JARDIR%\\app.jar");
+  EXPECT_EQ(file_record("images/s.png"), image);
+  // The variant for a display scaled by 2 travels beside it.
+  EXPECT_EQ(file_record("images/s@2x.png"), "twice");
+  EXPECT_EQ(file_record("images/s@2.png"), "(none)");
+
+  // Jars defined from their records run from no jar: the image is its file.
+  fs::remove(options.out);
+  options.eager_jars = true;
+  pack(options);
+  EXPECT_EQ(setting("splash.image"), "images/s.png");
+  EXPECT_EQ(setting("splash.jar"), "(none)");
+  EXPECT_EQ(file_record("images/s.png"), image);
+
+  fs::remove(options.out);
+  write_file(dir / "given.gif", "GIF89a");
+  write_file(dir / "given@150pct.gif", "GIF89a 1.5");
+  options.splash = (dir / "given.gif").string();
+  pack(options);
+  EXPECT_EQ(setting("splash.image"), "given.gif");
+  EXPECT_EQ(file_record("given@150pct.gif"), "GIF89a 1.5");
+  EXPECT_EQ(setting("splash.jar"), "(none)");
+  EXPECT_EQ(file_record("given.gif"), "GIF89a");
+  EXPECT_EQ(file_record("images/s.png"), "(none)");
+
+  fs::remove(options.out);
+  options.splash.clear();
+  make_jar(dir, dir / "app/app.jar", {{"app/Main.class", class_file("app/Main")}},
+           "Main-Class: app.Main\nSplashScreen-Image: images/gone.png\n");
+  PackResult r = pack(options);
+  EXPECT_EQ(setting("splash.image"), "(none)");
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_NE(r.warnings[0].find("names the splash screen image \"images/gone.png\" (SplashScreen-Image), which it does "
+                               "not hold"), std::string::npos) << r.warnings[0];
+
+  options.splash = (dir / "missing.png").string();
+  std::string what;
+  EXPECT_EQ(failure_code([&] { pack(options); }, &what), EXIT_INPUT) << what;
+}
+
+// The names the splash library tries for a scaled display: the scale's
+// suffix before the last '.', or at the end without one.
+TEST(SplashTest, ScaledVariantsAreTheLibrarysNames) {
+  const struct {
+    const char* image;
+    const char* candidate;
+    bool variant;
+  } cases[] = {
+      {"s.png", "s@2x.png", true},         {"s.png", "s@150pct.png", true}, {"a/s.png", "a/s@3x.png", true},
+      {"s", "s@2x", true},                 {"s.png", "s@x.png", false},     {"s.png", "s@2.png", false},
+      {"s.png", "s@2x.gif", false},        {"s.png", "t@2x.png", false},    {"s.png", "s2x.png", false},
+      {"s.png", "s@2xpct.png", false},     {"s.png", "s.png", false},       {"v1.0/s", "v1@2x.0/s", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scaled_variant(c.image, c.candidate), c.variant) << c.image << " " << c.candidate;
+}
+

@@ -25,7 +25,9 @@
 #include "stub_image.h"
 #include "utf.h"
 #include "runtime_image.h"
+#include "app_manifest.h"
 #include "pe_image.h"
+#include "pe_resources.h"
 #include "stubs.h"
 #include "format/blocks.h"
 #include "format/build_constants.h"
@@ -345,6 +347,35 @@ bool check_image(Reader& r, const uint8_t* head, size_t head_size, bool head_rea
   return small_stub;
 }
 
+// Which manifest Windows starts the package with: the image is read up to
+// the end of its resource section, which lies before the payload.
+void describe_manifest(Reader& r, const uint8_t* head, size_t head_size, Listing& l) {
+  PeImage pe;
+  std::string why;
+  if (!read_pe(head, head_size, &pe, &why)) return;
+  l.manifest = "none";
+  const PeDirectory dir = pe_directory(head, pe, PE_DIRECTORY_RESOURCE);
+  if (dir.address == 0) return;
+  int64_t end = 0;
+  for (const PeSection& s : pe.sections) {
+    if (dir.address >= s.virtual_address && dir.address - s.virtual_address < s.raw_size)
+      end = int64_t(s.raw_offset) + s.raw_size;
+  }
+  // A stub's resources are a few hundred KiB at most; a larger section is
+  // not one hullpack wrote.
+  if (end <= 0 || end > r.size || end > (int64_t(64) << 20)) return;
+  std::vector<uint8_t> image(static_cast<size_t>(end));
+  std::vector<Resource> resources;
+  if (!read_at(r, 0, image.data(), image.size()) || !read_resources(image, pe, &resources, &why)) return;
+  for (const Resource& res : resources) {
+    if (!res.type.text.empty() || res.type.number != RT_MANIFEST_TYPE || !res.name.text.empty() ||
+        res.name.number != PROCESS_MANIFEST_ID)
+      continue;
+    l.manifest = res.data == default_manifest() ? "default" : "own";
+    l.manifest_size = static_cast<int64_t>(res.data.size());
+  }
+}
+
 // The build constants the packager wrote; returns the block count they
 // expect (0 when there are none).
 int32_t read_constants(Reader& r, const std::string& path, int32_t size, Listing& l) {
@@ -620,6 +651,7 @@ Listing list_package(const std::string& path) {
   uint8_t head[4096] = {};
   size_t head_size = static_cast<size_t>(std::min<int64_t>(sizeof head, r.size));
   const bool small_stub = check_image(r, head, head_size, read_at(r, 0, head, head_size), l);
+  if (read_at(r, 0, head, head_size)) describe_manifest(r, head, head_size, l);
   const int32_t count = read_constants(r, path, size, l);
   Walked w;
   w.elf = head_size >= 4 && std::memcmp(head, "\x7F" "ELF", 4) == 0;
@@ -673,6 +705,13 @@ void print_holds(const std::map<std::string, int32_t>& kinds, std::ostream& out)
 void print_text(const Listing& l, std::ostream& out) {
   out << l.path << ": " << l.size << " bytes\n";
   if (!l.stub.empty()) out << "stub: " << l.stub << "\n";
+  if (l.manifest == "default")
+    out << "manifest: the default (" << l.manifest_size << " bytes: Common Controls 6, asInvoker, per-monitor DPI aware, "
+        << "Windows Vista to 11)\n";
+  else if (l.manifest == "own")
+    out << "manifest: the package's own (" << l.manifest_size << " bytes, from --manifest)\n";
+  else if (l.manifest == "none")
+    out << "manifest: none (Windows runs it as a legacy program)\n";
   if (!l.java_range.empty()) out << "java: " << l.java_range << "\n";
   if (l.have_constants)
     out << "build constants at " << hex(l.constants_at) << "\n"
@@ -756,7 +795,7 @@ std::string json(const std::string& utf8) {
 
 void print_json(const Listing& l, std::ostream& out) {
   out << "{\n  \"file\": " << json(l.path) << ",\n  \"size\": " << l.size << ",\n  \"stub\": " << json(l.stub)
-      << ",\n  \"java\": " << json(l.java_range)
+      << ",\n  \"java\": " << json(l.java_range) << ",\n  \"manifest\": " << (l.manifest.empty() ? "null" : json(l.manifest))
       << ",\n  \"build_constants\": ";
   if (l.have_constants)
     out << "{\"offset\": " << l.constants_at << ", \"display_name\": " << json(l.display_name)

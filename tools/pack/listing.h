@@ -51,6 +51,10 @@ struct Listing {
   int64_t size = 0;
   std::string stub;
   std::string java_range;  // the runtimes the launcher takes: "21 or later (java.min)"
+  // A Windows package's application manifest: "default", "own" (the user's,
+  // from --manifest), "none"; empty for a Linux one.
+  std::string manifest;
+  int64_t manifest_size = 0;
   bool have_constants = false;
   int64_t constants_at = 0;
   std::u16string display_name, exe_name;

@@ -17,6 +17,7 @@
 #include "pack.h"
 #include "package_limits.h"
 #include "stubs.h"
+#include "format/settings_keys.h"
 
 namespace {
 
@@ -128,7 +129,10 @@ constexpr const char* HELP =
     "  that is none of the inputs. It is written beside itself and renamed when\n"
     "  complete; an interrupted run removes the temporary file. When standard\n"
     "  error is a terminal, a run that takes more than a second shows its\n"
-    "  progress there on one updating line; otherwise it shows none.\n"
+    "  progress there on one updating line: a step that takes more than a\n"
+    "  second (--jlink's jdeps and jlink, reading the jars, an --app-dir or a\n"
+    "  --runtime image) its name and seconds, writing the bytes and blocks\n"
+    "  written; otherwise it shows none.\n"
     "\n"
     "OPTIONS\n"
     "  Every option also takes the form --option=VALUE, for a value that begins\n"
@@ -162,6 +166,8 @@ constexpr const char* HELP =
     "                     the VM aborts\n"
     "    startup.archive  off, dynamic or on (default):\n"
     "                     the start-up archive\n"
+    "    options.file     off: no options file beside the\n"
+    "                     executable (--no-options-file)\n"
     "    app.tag          shown in the trace\n"
     "    launcher.switches\n"
     "                     off: every argument is the\n"
@@ -193,7 +199,8 @@ constexpr const char* HELP =
     "  6  the stub holds the build constants marker not exactly once,\n"
     "     or already carries payload blocks; a Windows stub whose layout\n"
     "     Windows would not load (alignments, sections, sizes), whose signature\n"
-    "     is not at its end, or that cannot take --icon and --version-info\n"
+    "     is not at its end, or that cannot take its resources (the manifest,\n"
+    "     --icon, --version-info)\n"
     "  7  the output could not be written, or is not a regular file\n"
     "     (--extract: DIR exists and is not an empty directory)\n"
     "  8  the package would be larger than the stub can start, or hold more\n"
@@ -208,7 +215,9 @@ constexpr const char* HELP =
     "  11 --icon is not a valid .ico file (a PNG image is checked up to its\n"
     "     end, its size against the directory's), or a --version-info item is\n"
     "     unknown, repeated, empty, longer than 256 UTF-16 units, holds a\n"
-    "     control character, or is a version that is not 1 to 4 numbers\n"
+    "     control character, or is a version that is not 1 to 4 numbers; the\n"
+    "     --manifest file is not well-formed UTF-8 XML whose root is an\n"
+    "     <assembly> of urn:schemas-microsoft-com:asm.v1, manifestVersion 1.0\n"
     "  12 --runtime names no runtime image for the stub (no release file or\n"
     "     version, no JVM library of the stub's system, or one of another\n"
     "     machine or bitness: the message names both), or --jlink found no\n"
@@ -362,7 +371,9 @@ hullpack::PackOptions pack_options(const CommandLine& c) {
   o.runtime_side = value_of(c, "--runtime-side");
   o.files_dir = value_of(c, "--files");
   o.installer = value_of(c, "--installer");
+  o.splash = value_of(c, "--splash");
   o.icon = value_of(c, "--icon");
+  o.manifest = value_of(c, "--manifest");
   for (const std::string& item : list_of(c, "--version-info"))
     o.version_info.push_back(split_item(item, "--version-info needs KEY=VALUE", false));
   if (given(c, "--settings")) {
@@ -374,6 +385,8 @@ hullpack::PackOptions pack_options(const CommandLine& c) {
   // First, so that it wins over a launcher.switches of the settings.
   if (given(c, "--no-launcher-switches"))
     o.settings.insert(o.settings.begin(), hullpack::Setting{settings_keys::launcher_switches, "off", "--no-launcher-switches"});
+  if (given(c, "--no-options-file"))
+    o.settings.push_back(hullpack::make_setting(settings_keys::options_file, "off", "--no-options-file"));
   for (const std::string& f : list_of(c, "--file")) {
     auto [name, path] = split_item(f, "--file needs NAME=PATH", true);
     o.files.push_back({name, path});

@@ -118,6 +118,8 @@ TEST_F(MainTest, JavaOptionsJoinTheJvmOptionsTheLauncherReads) {
       {"--set jvm.options=-Dset=1 --java-options -Dsign=\xE2\x82\xAC", EXIT_SETTINGS,
        "--set and --java-options: setting \"jvm.options\""},
       {"--java-options ''", EXIT_USAGE, "--java-options needs a value"},
+      // Beside the options, the package's word on the file beside the executable.
+      {"--java-options -Da=1 --no-options-file", EXIT_OK, "-Da=1"},
   };
   int serial = 0;
   for (const auto& c : cases) {
@@ -136,6 +138,8 @@ TEST_F(MainTest, JavaOptionsJoinTheJvmOptionsTheLauncherReads) {
       lines += (lines.empty() ? "" : "|") + listed.substr(from, listed.find('\n', from) - from);
     }
     EXPECT_EQ(lines, c.gives) << c.args << "\n" << listed;
+    const bool off = c.args.find("--no-options-file") != std::string::npos;
+    EXPECT_EQ(listed.find("\n  options.file = off\n") != std::string::npos, off) << c.args << "\n" << listed;
   }
 }
 

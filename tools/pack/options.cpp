@@ -27,6 +27,9 @@ const Option OPTIONS[] = {
      "every argument is the application's: the launcher takes\nnone of its own switches from the command line\n"
      "(sets launcher.switches=off); for a package run with\nmore rights than its caller's (sudo) or by a service\n"
      "that passes on others' input"},
+    {"--no-options-file", nullptr, OptionKind::FLAG, false, nullptr,
+     "the launcher reads no options file beside the\nexecutable (sets options.file=off): for a package whose\n"
+     "JVM options must not be changed where it is installed"},
     {"--classes", "DIR", OptionKind::VALUE, false, nullptr,
      "classes and resources: *.class files become class records,\nevery other file a resource, named by relative path; each\n"
      "class is written after its superclass and interfaces"},
@@ -38,7 +41,8 @@ const Option OPTIONS[] = {
      "jars whole; what is lost: each jar's manifest (no\nImplementation-Version, no code source but the\n"
      "executable's), its signature, multi-release jars\n(refused), and every class is defined at start"},
     {"--main-class", "NAME", OptionKind::VALUE, false, nullptr,
-     "the class whose main(String[]) starts the application, a\ndotted name (demo.Main); sets main.class, which a package\n"
+     "the class whose main starts the application, as java\nstarts it (from Java 25 on an instance or no-argument\n"
+     "main too; a JavaFX Application needs none), a dotted\nname (demo.Main); sets main.class, which a package\n"
      "with classes needs (default: the jars' Main-Class, when\nthose given name one; see DESCRIPTION)"},
     {"--runtime-side", "JAR", OptionKind::VALUE, false, nullptr,
      "a Java runtime side of your own (hull.boot.Loader,\nResources, Main) in place of the built-in hull-boot.jar"},
@@ -51,6 +55,9 @@ const Option OPTIONS[] = {
      "files to extract at start, named by relative path;\nsymbolic links are followed only inside DIR"},
     {"--file", "NAME=PATH", OptionKind::REPEATED, false, nullptr, "one more file to extract, under NAME (repeatable)"},
     {"--installer", "PATH", OptionKind::VALUE, false, nullptr, "a Java runtime installer, extracted under its file name"},
+    {"--splash", "IMAGE", OptionKind::VALUE, false, nullptr,
+     "a splash screen (GIF, PNG or JPEG) shown before the\nVM starts, as java -splash:IMAGE shows it, until the\n"
+     "first window opens (default: the first jar's\nSplashScreen-Image)"},
     {"--data", "PATH", OptionKind::REPEATED, false, nullptr, "raw data for the Java side, stored as is (repeatable)"},
     {"--runtime", "DIR", OptionKind::VALUE, false, "A Java runtime carried inside the package:",
      "a runtime image (a directory with release and the JVM\nlibrary of the stub's system and bitness:\n"
@@ -70,6 +77,10 @@ const Option OPTIONS[] = {
      "printable text): product (ProductName),\nversion (FileVersion and ProductVersion: 1 to 4 numbers\n"
      "such as 2.1.0.7, text after them allowed: 2.1-beta),\ncompany (CompanyName), description (FileDescription),\n"
      "copyright (LegalCopyright); OriginalFilename and\nInternalName are the executable name"},
+    {"--manifest", "FILE", OptionKind::VALUE, false, nullptr,
+     "the application manifest, in place of the default one\n(which every Windows package gets, declaring what\n"
+     "java.exe declares: Common Controls 6, asInvoker,\nper-monitor DPI awareness, Windows Vista to 11):\n"
+     "UTF-8 XML whose root is an <assembly> of\nurn:schemas-microsoft-com:asm.v1, manifestVersion 1.0"},
     {"--inspect", "FILE", OptionKind::VALUE, false, "Looking inside a package:",
      "list the blocks of a packaged executable and check them\nthe way the launcher does at start: the build constants,\n"
      "a table of the blocks (offset, type, kind, length, name\nand size), what they hold, the settings as key = value\n"

@@ -27,6 +27,7 @@
 #include "package_limits.h"
 #include "progress.h"
 #include "runtime_image.h"
+#include "splash.h"
 #include "stub_image.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +68,7 @@ std::string class_settings(PackOptions& o, const Stub& stub, const CarriedJars& 
 void refuse_output_as_input(Plan& plan, const PackOptions& o, const Stub& stub, const OutputTarget& target) {
   plan.inputs.emplace_back(stub.id, o.stub);
   if (!o.icon.empty()) plan.inputs.emplace_back(input_file(o.icon, "the icon").id, o.icon);
+  if (!o.manifest.empty()) plan.inputs.emplace_back(input_file(o.manifest, "the manifest").id, o.manifest);
   if (!o.settings_file.empty()) {
     struct stat st {};
     if (::stat(o.settings_file.c_str(), &st) == 0) plan.inputs.emplace_back(id_of(st), o.settings_file);
@@ -173,9 +175,13 @@ RuntimeImage carried_runtime(PackOptions& o, const Stub& stub, LinkedImage& link
     linked.dir = pattern + "/image";
     std::vector<std::string> inputs = o.jars;
     if (!o.classes_dir.empty()) inputs.insert(inputs.begin(), o.classes_dir);
-    jlink_image(inputs, o.add_modules, linked.dir);
+    {
+      StepProgress step(o.progress, "linking a Java runtime with jdeps and jlink");
+      jlink_image(inputs, o.add_modules, linked.dir);
+    }
     o.runtime_dir = linked.dir;
   }
+  StepProgress step(o.progress, "reading the runtime image " + o.runtime_dir);
   RuntimeImage image = read_runtime_image(o.runtime_dir, stub);
   // An image of hullpack's own making is no one's to fix; one given is.
   if (!o.jlink) {
@@ -258,14 +264,20 @@ PackResult pack(const PackOptions& options) {
   if (!o.runtime_dir.empty() || o.jlink || !o.add_modules.empty()) runtime = carried_runtime(o, stub, linked, &runtime_warnings);
   PackResult result{0, 0, stub.warnings, {}};
   AppDir app;
-  if (!o.app_dir.empty()) app = carried_app_dir(o, stub, result);
+  if (!o.app_dir.empty()) {
+    StepProgress step(o.progress, "reading the application directory " + o.app_dir);
+    app = carried_app_dir(o, stub, result);
+  }
   JarPath jars;
   refuse_manifest_settings(o.settings);
-  if (!o.jars.empty()) jars = read_jar_path(o.jars, !lazy_jars(o));
-  if (!jars.jars.empty()) o.main_class = default_main_class(o, jars.jars);
   CarriedJars carried;
-  if (lazy_jars(o)) carried = carried_jars(o, target, jars, app);
-  else if (carries_java_side(o)) carried = carried_java_side(o);
+  {
+    StepProgress step(o.progress, "reading the jars");
+    if (!o.jars.empty()) jars = read_jar_path(o.jars, !lazy_jars(o));
+    if (!jars.jars.empty()) o.main_class = default_main_class(o, jars.jars);
+    if (lazy_jars(o)) carried = carried_jars(o, target, jars, app);
+    else if (carries_java_side(o)) carried = carried_java_side(o);
+  }
   const std::string main_class = class_settings(o, stub, carried);
   std::vector<std::string> manifest_warnings;
   if (!jars.jars.empty()) apply_main_manifest(o, stub, jars.jars, carried, main_class, &manifest_warnings);
@@ -283,9 +295,11 @@ PackResult pack(const PackOptions& options) {
   if (carries_java_side(o)) o.settings.push_back(Setting{JARS_ENTRY_KEY, carried.entry});
   // Only a Linux launcher reads UTF-8; any other stub, as Windows' do, Latin-1.
   const bool elf = stub.head.size() >= 4 && std::memcmp(stub.head.data(), "\x7F" "ELF", 4) == 0;
+  const Splash splash = find_splash(o, jars.jars, carried, elf, &result.warnings);
+  add_splash_settings(splash, &o.settings);
   settings_for_stub(&o.settings, !elf);
 
-  Plan plan = plan_blocks(o, jars.jars, target, main_class, carried);
+  Plan plan = plan_blocks(o, jars.jars, target, main_class, carried, splash);
   add_runtime_blocks(plan, runtime);
   add_tree_blocks(plan, app.files, BLOCK_APP);
   refuse_output_as_input(plan, o, stub, target);
@@ -293,7 +307,8 @@ PackResult pack(const PackOptions& options) {
   const int64_t size = check_package_size(static_cast<int64_t>(stub.image.size()), plan.blocks, stub.small);
   // After the size checks, as it reads the main class and its superclasses
   // whole. A Java side of the user's own starts the main class its own way.
-  if (with_classes && o.runtime_side.empty()) check_main_method(o.classes_dir, jars.jars, main_class);
+  if (with_classes && o.runtime_side.empty())
+    check_main_method(o.classes_dir, jars.jars, main_class, o.settings, &result.warnings);
 
   write_package(o, target, stub, names, plan, size, progress);
   result.block_count = static_cast<int32_t>(plan.blocks.size());

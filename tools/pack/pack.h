@@ -30,6 +30,7 @@ struct PackOptions {
   std::string files_dir;        // empty: none
   std::vector<NamedFile> files; // --file NAME=PATH
   std::string installer;        // empty: none
+  std::string splash;           // --splash IMAGE; empty: the first jar's SplashScreen-Image, if any
   std::vector<std::string> data;
   std::string runtime_dir;      // --runtime DIR; empty: none
   std::string app_dir;          // --app-dir DIR, the application's installation; empty: none
@@ -37,6 +38,7 @@ struct PackOptions {
   std::vector<std::string> add_modules;  // --add-modules, each M,... as given
   bool progress = false;        // show progress on standard error (a terminal) after a second
   std::string icon;             // --icon FILE.ico; empty: the stub's own
+  std::string manifest;         // --manifest FILE; empty: the default manifest
   std::vector<std::pair<std::string, std::string>> version_info;  // --version-info KEY=VALUE
 };
 

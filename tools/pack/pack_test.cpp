@@ -215,6 +215,30 @@ TEST_F(PackTest, ClassesPastTheDescriptorLimitGiveTheSameBytes) {
   EXPECT_EQ(read_file(dir / "out/few/App.exe"), read_file(dir / "out/App.exe"));
 }
 
+// A main that only Java 25's java starts is a warning while java.min admits
+// an older runtime, and none once it does not.
+TEST_F(PackTest, AnInstanceMainWarnsWhileOlderRuntimesAreAdmitted) {
+  ClassShape c;
+  c.name = "demo/Main";
+  c.main_access = 0x0100;  // an instance's main()
+  c.main_descriptor = "()V";
+  write_file(dir / "classes/demo/Main.class", class_file(c));
+  const auto warnings_of = [&](const std::vector<Setting>& settings) {
+    PackOptions o = options;
+    o.settings = settings;
+    std::string all;
+    for (const std::string& w : pack(o).warnings) all += w + "\n";
+    return all;
+  };
+  std::string w = warnings_of({});
+  EXPECT_NE(w.find("the main class \"demo.Main\" has an instance main or a main without arguments, which java "
+                   "starts from Java 25 on"), std::string::npos) << w;
+  w = warnings_of({make_setting("java.min", "17", "t")});
+  EXPECT_NE(w.find("from Java 25 on"), std::string::npos) << w;
+  w = warnings_of({make_setting("java.min", "25", "t")});
+  EXPECT_EQ(w.find("from Java 25 on"), std::string::npos) << w;
+}
+
 // Every refusal leaves the previous output untouched and no temporary
 // file behind.
 TEST_F(PackTest, Refusals) {
@@ -227,6 +251,19 @@ TEST_F(PackTest, Refusals) {
   shape.name = "demo/Base";
   shape.super_name = "java/lang/Object";
   const std::string no_main_base = class_file(shape);
+  // Mains that java starts from 25 on, and two it never starts.
+  const auto main_of = [](uint16_t access, const std::string& descriptor, const std::string& super_name) {
+    ClassShape c;
+    c.name = "demo/Main";
+    c.super_name = super_name;
+    c.main_access = access;
+    c.main_descriptor = descriptor;
+    return class_file(c);
+  };
+  const std::string strings = "([Ljava/lang/String;)V";
+  shape.name = "demo/Main";
+  shape.super_name = "javafx/application/Application";
+  const std::string fx_application = class_file(shape);
   const std::string k97(97, 'k');
   struct Case {
     const char* what;
@@ -298,6 +335,38 @@ TEST_F(PackTest, Refusals) {
          write_file(dir / "classes/demo/Base.class", no_main_base);
        },
        EXIT_CLASSES},
+      // From 25 on java starts instance and no-argument mains too, and a
+      // JavaFX application needs none; a private main or one returning a
+      // value it never starts.
+      {"an instance main(String[])",
+       [&](PackOptions&) { write_file(dir / "classes/demo/Main.class", main_of(0x0101, strings, "java/lang/Object")); },
+       EXIT_OK},
+      {"a package-private static main()",
+       [&](PackOptions&) { write_file(dir / "classes/demo/Main.class", main_of(0x0108, "()V", "java/lang/Object")); },
+       EXIT_OK},
+      {"an instance main() of a superclass", [&](PackOptions&) {
+         write_file(dir / "classes/demo/Main.class", no_main_below_base);
+         write_file(dir / "classes/demo/Base.class", [&] {
+           ClassShape base;
+           base.name = "demo/Base";
+           base.main_access = 0x0100;
+           base.main_descriptor = "()V";
+           return class_file(base);
+         }());
+       },
+       EXIT_OK},
+      {"a private static main(String[])",
+       [&](PackOptions&) { write_file(dir / "classes/demo/Main.class", main_of(0x010A, strings, "java/lang/Object")); },
+       EXIT_CLASSES},
+      {"a main returning int", [&](PackOptions&) {
+         write_file(dir / "classes/demo/Main.class", main_of(0x0109, "([Ljava/lang/String;)I", "java/lang/Object"));
+       },
+       EXIT_CLASSES},
+      {"a main(String) of another parameter",
+       [&](PackOptions&) { write_file(dir / "classes/demo/Main.class", main_of(0x0109, "(Ljava/lang/String;)V", "java/lang/Object")); },
+       EXIT_CLASSES},
+      {"a JavaFX application without main",
+       [&](PackOptions&) { write_file(dir / "classes/demo/Main.class", fx_application); }, EXIT_OK},
       {"--jar of a directory without jars", [&](PackOptions& o) {
          fs::create_directories(dir / "nojars");
          o.jars = {(dir / "nojars").string()};

@@ -173,7 +173,8 @@ TEST(PeImage, PackagesCarryTheirChecksumAndNoSignatureOfTheStub) {
     EXPECT_EQ(written, pe_checksum_finish(sum, int64_t(out.size()))) << name;
     EXPECT_EQ(read_le32(out.data() + pe.directory_at(PE_DIRECTORY_SECURITY) + 4), 0u) << name;
     EXPECT_EQ(std::search(out.begin(), out.end(), stub.end() - 64, stub.end()), out.end()) << name << ": the table stayed";
-    EXPECT_LT(out.size(), bare_size + 200) << name;
+    // The payload, and the resource section of the default manifest.
+    EXPECT_LT(out.size(), bare_size + 200 + 4096) << name;
   }
   fs::remove_all(dir);
 }
@@ -312,11 +313,10 @@ TEST(PeImage, ALayoutWindowsCannotLoadIsRefused) {
       std::string what;
       const int code = failure_code([&] { pack(o); }, &what);
       if (c.says.empty()) {
-        // Sound, but a resource section would have to start at 4 GiB.
-        if (icon) {
-          EXPECT_NE(what.find("would pass the end of the address space"), std::string::npos) << what;
-        }
-        EXPECT_EQ(code, icon ? EXIT_STUB : EXIT_OK) << c.name;
+        // Sound, but a resource section, which the manifest of every
+        // Windows package needs, would have to start at 4 GiB.
+        EXPECT_NE(what.find("would pass the end of the address space"), std::string::npos) << what;
+        EXPECT_EQ(code, EXIT_STUB) << c.name;
       } else {
         EXPECT_EQ(code, EXIT_STUB) << c.name << (icon ? " with --icon" : "");
         EXPECT_NE(what.find("is not an image Windows loads: "), std::string::npos) << c.name << ": " << what;

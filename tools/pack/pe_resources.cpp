@@ -532,7 +532,7 @@ void check_stub_layout(const std::vector<uint8_t>& image, const PeImage& pe, con
 }
 
 void set_resources(std::vector<uint8_t>& image, const std::string& stub_path, const std::string& icon,
-                   const std::string& icon_path, const Resource* version) {
+                   const std::string& icon_path, const Resource* version, const Resource* manifest) {
   const std::string stub = "the stub " + quoted_path(stub_path);
   PeImage pe;
   std::string why;
@@ -545,20 +545,24 @@ void set_resources(std::vector<uint8_t>& image, const std::string& stub_path, co
   std::vector<Resource> added;
   if (!icon_path.empty()) added = icon_resources(icon, icon_path);
   if (version != nullptr) added.push_back(*version);
+  if (manifest != nullptr) added.push_back(*manifest);
   // An icon replaces every icon of the stub, and the version its version:
-  // a shell shows the first icon group, and a file has one version.
+  // a shell shows the first icon group, and a file has one version; the
+  // loader reads one manifest, and another language of it would be a
+  // second.
   resources.erase(std::remove_if(resources.begin(), resources.end(),
                                  [&](const Resource& r) {
                                    if (!r.type.text.empty()) return false;
                                    uint16_t t = r.type.number;
                                    return (!icon_path.empty() && (t == RT_ICON_TYPE || t == RT_GROUP_ICON_TYPE)) ||
-                                          (version != nullptr && t == RT_VERSION_TYPE);
+                                          (version != nullptr && t == RT_VERSION_TYPE) ||
+                                          (manifest != nullptr && t == RT_MANIFEST_TYPE);
                                  }),
                   resources.end());
   resources.insert(resources.end(), added.begin(), added.end());
   std::string section = resource_section(resources, resource_section_rva(image, pe));
   if (!set_resource_section(image, pe, section, &why))
-    fail(EXIT_STUB, stub + " cannot take an icon or version information: " + why);
+    fail(EXIT_STUB, stub + " cannot take its resources (the manifest, an icon, version information): " + why);
   // The image must read back as Windows will read it, with exactly these
   // resources; a writer fault is caught here, not by a user's Explorer.
   PeImage written;

@@ -16,6 +16,7 @@ namespace hullpack {
 constexpr uint16_t RT_ICON_TYPE = 3;
 constexpr uint16_t RT_GROUP_ICON_TYPE = 14;
 constexpr uint16_t RT_VERSION_TYPE = 16;
+constexpr uint16_t RT_MANIFEST_TYPE = 24;
 // English (United States), with the Unicode code page in the version
 // information's translation.
 constexpr uint16_t RESOURCE_LANGUAGE = 0x0409;
@@ -72,13 +73,14 @@ Resource version_resource(const std::vector<std::pair<std::string, std::string>>
 void check_stub_layout(const std::vector<uint8_t>& image, const PeImage& pe, const std::string& stub_path);
 
 // Gives the PE image in `image` the icon (when `icon` holds the bytes of an
-// .ico file, read from `icon_path`) and the version information (when
-// `version` is one) in place of any it had; other resources stay. Throws
+// .ico file, read from `icon_path`), the version information (when
+// `version` is one) and the manifest (when `manifest` is one) in place of
+// any it had; other resources stay. Throws
 // Failure: EXIT_RESOURCE for the icon or version, EXIT_STUB for a stub
 // whose layout or resources cannot be read or that has no room for them,
 // 1 (internal) when the written image does not read back with the same
 // resources.
 void set_resources(std::vector<uint8_t>& image, const std::string& stub_path, const std::string& icon,
-                   const std::string& icon_path, const Resource* version);
+                   const std::string& icon_path, const Resource* version, const Resource* manifest = nullptr);
 
 }  // namespace hullpack

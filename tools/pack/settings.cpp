@@ -124,6 +124,9 @@ std::vector<std::string> settings_warnings(const std::vector<Setting>& settings)
     if (!warned.insert(s.key).second) continue;  // the launcher never reads a repetition
     if (s.value.empty()) {
       warnings.push_back("the value of " + in_quotes(s.key) + " is empty; the launcher treats the key as absent");
+    } else if (s.key == settings_keys::options_file && s.value != "off" && s.value != "on") {
+      warnings.push_back(s.key + "=" + s.value + " is neither off nor on; the launcher reads the options file beside "
+                         "the executable unless the value is off");
     } else if (s.key == settings_keys::heap_mb) {
       // A share of the machine's memory: 1% to 100%.
       const std::string share = s.value.back() == '%' ? s.value.substr(0, s.value.size() - 1) : "";

@@ -72,6 +72,9 @@ TEST(SettingsTest, Warnings) {
       {{"chdir="}, {"empty"}},
       {{"k=1", "k=2", "k=3", "k=4"}, {"more than once"}},
       {{"heap.mb=512", "heap.mb=1"}, {"more than once"}},  // the launcher never reads the second
+      {{"options.file=off"}, {}},
+      {{"options.file=on"}, {}},
+      {{"options.file=no"}, {"neither off nor on"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines[0]);

@@ -11,6 +11,7 @@
 #include "pack.h"
 #include "package_limits.h"
 #include "format/blocks.h"
+#include "app_manifest.h"
 #include "pe_resources.h"
 #include "stubs.h"
 
@@ -77,19 +78,23 @@ void prepare_windows_stub(std::vector<uint8_t>& image, const PeImage& pe, const 
   if (dropped)
     warnings->push_back("the stub " + in_quotes(o.stub) + " was signed; its signature covers the bare stub only and is "
                         "left out: sign the package after packaging");
-  if (o.icon.empty() && o.version_info.empty()) return;
   std::string icon;
   if (!o.icon.empty()) icon = read_whole(o.icon, "the icon");
   Resource version;
   if (!o.version_info.empty()) version = version_resource(o.version_info, exe);
-  set_resources(image, o.stub, icon, o.icon, o.version_info.empty() ? nullptr : &version);
+  // Every package has a manifest: without one Windows takes the process
+  // for a legacy one (a stretched bitmap on a high-DPI screen, installer
+  // detection, unthemed boxes, compatibility shims).
+  const Resource manifest = o.manifest.empty() ? manifest_resource(default_manifest(), "(the default manifest)")
+                                               : manifest_resource(read_whole(o.manifest, "the manifest"), o.manifest);
+  set_resources(image, o.stub, icon, o.icon, o.version_info.empty() ? nullptr : &version, &manifest);
   std::FILE* memory = ::fmemopen(image.data(), image.size(), "rb");
   if (memory == nullptr) fail(1, "cannot scan the stub's image in memory: " + system_error());
   File scanned(memory, std::fclose);
   StubScan again = scan_stub(scanned.get(), o.stub);
   if (again.markers.size() != 1 || again.markers[0] != marker || again.header >= 0)
-    fail(EXIT_RESOURCE, "the icon or version information holds bytes that the launcher would take for its build "
-                        "constants or for a payload block; give another icon file");
+    fail(EXIT_RESOURCE, "the icon, version information or manifest holds bytes that the launcher would take for its "
+                        "build constants or for a payload block; give another icon or manifest file");
 }
 
 // The stub's marker and no payload yet: a stub packaged again would carry
@@ -135,9 +140,9 @@ Stub read_stub(const PackOptions& o, const std::u16string& exe) {
   file.reset();
   std::string not_pe;
   stub.windows = read_pe(stub.image.data(), stub.image.size(), &stub.pe, &not_pe);
-  if (!stub.windows && (!o.icon.empty() || !o.version_info.empty()))
-    fail(EXIT_USAGE, std::string(o.icon.empty() ? "--version-info" : "--icon") + " needs a Windows stub; " +
-                         in_quotes(o.stub) + " is none (" + not_pe + ")");
+  if (!stub.windows && (!o.icon.empty() || !o.version_info.empty() || !o.manifest.empty()))
+    fail(EXIT_USAGE, std::string(!o.icon.empty() ? "--icon" : !o.manifest.empty() ? "--manifest" : "--version-info") +
+                         " needs a Windows stub; " + in_quotes(o.stub) + " is none (" + not_pe + ")");
   if (stub.windows) {
     prepare_windows_stub(stub.image, stub.pe, o, exe, stub.marker, &stub.warnings);
     // Summed as zeros, filled in once the whole file is written.

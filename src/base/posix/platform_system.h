@@ -32,6 +32,10 @@ constexpr bool ENDS_AS_JAVA = true;
 
 namespace platform_texts {
 
+// Why the user's cache has no directory, for the trace of the fallback:
+// the variable it is taken from.
+STORED_TEXT(no_cache_root, "no cache directory (neither XDG_CACHE_HOME nor HOME is an absolute path)");
+
 // A JDK's library is <home>/lib/server/libjvm.so (9 and later) or
 // <home>/jre/lib/amd64/server/libjvm.so (8): the home precedes the last
 // "/lib/". For a JDK 8 that home is its jre directory, which is the
@@ -41,6 +45,9 @@ STORED_TEXT(library_marker, "/lib/");
 // its embedded search path; the directory is current while it loads all
 // the same, as on Windows, so a relative dependency resolves alike.
 STORED_TEXT(bin_dir_format, "%s/lib");
+// The runtime's splash screen library, beside the directory of its JVM
+// library (<home>/lib/server/libjvm.so: <home>/lib).
+STORED_TEXT(splash_library, "libsplashscreen.so");
 // HotSpot exports the thread dump undecorated.
 STORED_TEXT(dump_export, "JVM_DumpAllStacks");
 // Class 3: a library path with no /lib/ in it ("%s" the path).

@@ -32,10 +32,17 @@ constexpr bool ENDS_AS_JAVA = false;
 
 namespace platform_texts {
 
+// Why the user's cache has no directory, for the trace of the fallback:
+// the variable it is taken from.
+STORED_TEXT(no_cache_root, "no cache directory (LOCALAPPDATA is not set to an absolute path)");
+
 // The runtime's home is what precedes the last "\bin\" of the library path.
 STORED_TEXT(library_marker, "\\bin\\");
 // "%s": the runtime's home.
 STORED_TEXT(bin_dir_format, "%s\\bin");
+// The runtime's splash screen library, beside the directory of its JVM
+// library (<home>\bin\server\jvm.dll: <home>\bin).
+STORED_TEXT(splash_library, "splashscreen.dll");
 // The thread dump export, as a JVM library of the stub's bitness names it:
 // a 32-bit one exports it with its stdcall decoration, a 64-bit one plain
 // (x64 has one calling convention and no decoration).

@@ -43,6 +43,7 @@ public final class JavaSideTest {
         run("loader", JavaSideTest::loader);
         run("entry", JavaSideTest::entry);
         run("entry refusals", JavaSideTest::entryRefusals);
+        run("main by the runtime's rules", JavaSideTest::mainByRuntime);
         if (failures > 0) {
             System.out.println(failures + " failed");
             System.exit(1);
@@ -177,6 +178,22 @@ public final class JavaSideTest {
             check(result instanceof String && ((String) result).startsWith(c[1]) && ((String) result).length() > 4,
                   "settings " + c[0].replace('\n', '|') + " give " + result);
         }
+    }
+
+    // The same classes under the rules of java before 25 and from 25 on,
+    // whatever Java runs the test: an instance main(String[]) is form 2
+    // from 25 on and refused before; the release comes from
+    // java.specification.version.
+    static void mainByRuntime() throws Throwable {
+        ClassLoader l = Loader.instance();
+        Class<?> instance = Class.forName("app.NoMain", false, l);
+        check(Integer.valueOf(Main.INSTANCE).equals(Main.choose(instance, 25)), "instance main(String[]) on 25");
+        check(String.valueOf(Main.choose(instance, 24)).startsWith("53 Main method is not static"), "and on 24");
+        check(Integer.valueOf(0).equals(Main.choose(Class.forName("app.Main", false, l), 25)), "a static main on 25");
+        check(String.valueOf(Main.choose(Class.forName("app.IntMain", false, l), 25)).startsWith("53 Main method not found"),
+              "a main returning int on 25");
+        check(Main.feature("1.8") == 8 && Main.feature("17") == 17 && Main.feature("25") == 25 && Main.feature(null) == 8,
+              "feature releases");
     }
 
     static Object[] launch(String flags, String settings, Resources r, String... args) {

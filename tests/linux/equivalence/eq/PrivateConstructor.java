@@ -1,0 +1,11 @@
+package eq;
+
+// An instance main whose class cannot be made.
+public class PrivateConstructor {
+    private PrivateConstructor() {
+    }
+
+    void main() {
+        System.out.println("not reached");
+    }
+}
