@@ -32,5 +32,6 @@ STORED_TEXT(trace_pruned, "cache: pruned %s");
 // Why the cache cannot be used, for the trace of the fallback.
 STORED_TEXT(root_not_own, "%s is not a directory of the user's alone");
 STORED_TEXT(not_written, "%s cannot be written: %s");
+STORED_TEXT(misnamed, "the files are not the content the name %s was made from");
 
 }  // namespace cache_texts

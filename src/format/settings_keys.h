@@ -29,6 +29,9 @@ inline constexpr char runtime_entry[] = "runtime.entry";
 // The cache entry of the application's directory a package carries
 // (BLOCK_APP), whose place the token %APPDIR% names.
 inline constexpr char app_entry[] = "app.entry";
+// "off": the launcher takes none of its switches from the command line,
+// every argument is the application's.
+inline constexpr char launcher_switches[] = "launcher.switches";
 // What the main jar's manifest asks of the VM, as java -jar reads it,
 // written by hullpack: the "module/package" pairs of Add-Exports and
 // Add-Opens, Enable-Native-Access's value, and the jar whose

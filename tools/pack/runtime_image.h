@@ -33,6 +33,9 @@ struct RuntimeImage {
   std::string vendor;              // IMPLEMENTOR of the release file, or ""
   std::string library;             // the JVM library's path in the image
   int64_t size = 0;                // all files' bytes
+  // Links that lead out of the image, carried as the files they name:
+  // "NAME -> TARGET" each.
+  std::vector<std::string> outside_links;
 };
 
 // Reads the image at `dir` and checks that it suits the stub: a release
