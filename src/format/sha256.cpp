@@ -1,6 +1,7 @@
 #include "format/sha256.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define HULL_SHA_EXTENSIONS 1
 #endif
@@ -97,11 +98,23 @@ __attribute__((target("sha,sse4.1"))) HULL_REALIGN void compress_extended(uint32
 
 bool extensions_allowed = true;
 
+#if HULL_SHA_EXTENSIONS
+// The SHA extensions (leaf 7, EBX bit 29) and SSE4.1 (leaf 1, ECX bit 19),
+// asked of the processor itself: every compiler that builds this reads
+// cpuid alike, where not every one knows "sha" as a feature name.
+bool cpu_has_sha() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid_max(0, nullptr) < 7) return false;
+  __cpuid(1, a, b, c, d);
+  const bool sse41 = (c & (1u << 19)) != 0;
+  __cpuid_count(7, 0, a, b, c, d);
+  return sse41 && (b & (1u << 29)) != 0;
+}
+#endif
+
 void compress_blocks(uint32_t* h, const uint8_t* p, int64_t blocks) {
 #if HULL_SHA_EXTENSIONS
-  __builtin_cpu_init();
-  if (extensions_allowed && __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1"))
-    return compress_extended(h, p, blocks);
+  if (extensions_allowed && cpu_has_sha()) return compress_extended(h, p, blocks);
 #endif
   for (; blocks > 0; --blocks, p += 64) compress(h, p);
 }
