@@ -9,12 +9,13 @@
 #include "base/trace.h"
 #include "cache/cache_parts.h"
 #include "cache/cache_texts.h"
+#include "format/settings_keys.h"
 #include "environment/extract.h"
 #include "environment/run_dir.h"
 
 namespace {
 
-constexpr int32_t NAME_DIGITS = 32;
+constexpr int32_t NAME_DIGITS = cache_names::entry_digits;
 constexpr int32_t TEMP_TRIES = 16;
 // A record older than this is renewed when its entry is used.
 constexpr int32_t RENEW_HOURS = 24;

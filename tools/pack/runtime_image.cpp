@@ -141,7 +141,7 @@ std::string tree_entry(const std::vector<RuntimeFile>& files) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
   EVP_DigestFinal_ex(md.get(), digest, &n);
-  std::string entry = "sha256-";
+  std::string entry = cache_names::entry_prefix;
   for (unsigned int i = 0; i < 16 && i < n; ++i) {
     entry += "0123456789abcdef"[digest[i] >> 4];
     entry += "0123456789abcdef"[digest[i] & 15];

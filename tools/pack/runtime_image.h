@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "format/settings_keys.h"
+
 namespace hullpack {
 
 struct Setting;
 struct Stub;
 
 // The settings key that names the image's cache entry.
-constexpr const char* RUNTIME_ENTRY_KEY = "runtime.entry";
+constexpr const char* RUNTIME_ENTRY_KEY = settings_keys::runtime_entry;
 
 struct RuntimeFile {
   std::string name;  // the path in the image, "/" between its parts
