@@ -57,7 +57,7 @@ inline constexpr char java_max_default[] = "9999";
 
 // The tokens the launcher replaces in class.path, library.path and
 // jvm.options (docs/running.md says which where).
-namespace tokens {
+namespace setting_tokens {
 
 inline constexpr char resource_dir[] = "%RESDIR%";
 inline constexpr char exe_dir[] = "%EXEDIR%";
@@ -68,7 +68,7 @@ inline constexpr char jar_dir[] = "%JARDIR%";
 inline constexpr char app_dir[] = "%APPDIR%";
 inline constexpr char runtime_home[] = "%JAVAHOME%";
 
-}  // namespace tokens
+}  // namespace setting_tokens
 
 // The user's cache: an entry is "sha256-" and 32 lowercase hex digits of
 // its content's hash, and its record, written last, this file.

@@ -16,7 +16,7 @@ namespace hullpack {
 // The settings key that names the tree's cache entry, and the token of
 // its place.
 constexpr const char* APP_ENTRY_KEY = settings_keys::app_entry;
-constexpr const char* APP_DIR_TOKEN = tokens::app_dir;
+constexpr const char* APP_DIR_TOKEN = setting_tokens::app_dir;
 
 struct AppDir {
   std::string dir;                  // as given, made absolute and lexically normal

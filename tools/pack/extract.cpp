@@ -142,9 +142,9 @@ void make_target(const std::string& dir) {
 
 // The leading entry of a class path that hullpack wrote, or 0.
 size_t added_entry(const std::u16string& v) {
-  const std::u16string res = utf8_to_utf16(tokens::resource_dir, EXIT_NAME), jars = utf8_to_utf16(tokens::jar_dir, EXIT_NAME);
+  const std::u16string res = utf8_to_utf16(setting_tokens::resource_dir, EXIT_NAME), jars = utf8_to_utf16(setting_tokens::jar_dir, EXIT_NAME);
   for (const std::u16string& e : {res + u"\\hull-boot", res + u"/hull-boot", res + u"\\hull-boot.jar", res + u"/hull-boot.jar",
-                                  utf8_to_utf16(tokens::exe_path, EXIT_NAME)}) {
+                                  utf8_to_utf16(setting_tokens::exe_path, EXIT_NAME)}) {
     if (v.compare(0, e.size(), e) == 0 && (v.size() == e.size() || v[e.size()] == u';' || v[e.size()] == u':'))
       return e.size();
   }

@@ -18,7 +18,7 @@ namespace hullpack {
 // The settings key that names the cache entry, and the class path token
 // the launcher replaces with the entry's directory.
 constexpr const char* JARS_ENTRY_KEY = settings_keys::jars_entry;
-constexpr const char* JAR_DIR_TOKEN = tokens::jar_dir;
+constexpr const char* JAR_DIR_TOKEN = setting_tokens::jar_dir;
 // The record the launcher writes last into an entry; no carried file takes
 // its name.
 constexpr const char* ENTRY_RECORD_NAME = cache_names::record;
