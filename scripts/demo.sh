@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${HULL_BUILD_DIR:-$root/build}
 export HULL_BUILD_DIR=$build
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" --demo
 pack=$build/host/tools/pack/hullpack
 out=$build/demo
 rm -rf "$out" && mkdir -p "$out/classes"
@@ -27,6 +27,7 @@ args=(hello "from Hull" "Grüße")
 set +e
 echo
 echo "--- demo on Linux, HotSpot in-process: ./demo ${args[*]}"
+echo "    (the demo ends with System.exit(args.length): its exit code is its number of arguments)"
 (cd "$out" && ./demo "${args[@]}")
 echo "exit code=$?"
 echo
@@ -41,6 +42,8 @@ set -e
   "$build/win32/standin-runtime/bin/client/jvm.dll"
 echo
 echo "--- Demo.exe under Wine, runtime: the stand-in JVM library (trace on)"
+echo "    (the stand-in runs no Java code, so the application prints nothing here: the trace shows"
+echo "    the launch up to the entry call and back, and the exit code is the stand-in's 0)"
 set +e
 (cd "$out" && HULL_WINEPREFIX="$build/win32/wineprefix" "$root/tests/harness/wine-run.sh" \
   "$build/win32/exitcode.exe" Demo.exe --hull-trace "${args[@]}")

@@ -60,15 +60,18 @@ enum FileUse {
 };
 // HULL_INVALID_HANDLE when the file cannot be opened so.
 Handle open_file(const char16_t* path16, FileUse use);
-// `own_session` (Linux): the process leads a session of its own, out of
-// reach of a signal to our process group.
-Handle start_process(const char16_t* command_line16, bool own_session = false);
+// `variable` ("NAME=value"), when given, is added to the environment the
+// child gets, and to no other process's. `own_session` (Linux): the process
+// leads a session of its own, out of reach of a signal to our process group.
+Handle start_process(const char16_t* command_line16, const char16_t* variable16 = nullptr, bool own_session = false);
 // A process that lives on alone: no standard stream of ours (its input
 // empty, its output and errors into the new file `output`, on Windows
 // nowhere), in a session of its own, so neither a reader of our output nor
 // a signal to our group waits for it or reaches it; on Linux at a lower
 // priority, so runs the user starts meanwhile come first. Never waited for.
-bool start_detached(const char16_t* command_line16, const char16_t* output16);
+bool start_detached(const char16_t* command_line16, const char16_t* output16, const char16_t* variable16 = nullptr);
+// `n` bytes from the system's source of secrets; false when it gives none.
+bool random_bytes(uint8_t* out, int32_t n);
 char16_t* system_error_text();
 // Runs `body` on a new thread whose stack is `stack_bytes` (0: the
 // system's default), reserved and not committed, and waits for it to end;

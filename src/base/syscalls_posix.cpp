@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,10 +161,36 @@ void free_words(char** argv, int32_t n) {
   for (int32_t i = 0; i < n; ++i) tracked_free(argv[i], __LINE__);
 }
 
+// Our environment for a child, with `variable` ("NAME=value") added in
+// place of any of its name: a new NULL-ended array whose texts are ours,
+// but for the added one (`*added`, freed by the caller). Without a
+// variable, the environment itself.
+char** child_environment(const char16_t* variable16, char** added) {
+  *added = nullptr;
+  if (variable16 == nullptr) return environ;
+  *added = utf8_text(variable16);
+  int32_t name = find_8(*added, "=") + 1;
+  int32_t n = 0;
+  while (environ[n] != nullptr) ++n;
+  char** env = static_cast<char**>(tracked_alloc(int32_t(sizeof(char*)) * (n + 2)));
+  int32_t k = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (name <= 0 || strncmp(environ[i], *added, size_t(name)) != 0) env[k++] = environ[i];
+  }
+  env[k++] = *added;
+  env[k] = nullptr;
+  return env;
+}
+
+void free_environment(char** env, char* added) {
+  if (env != environ) tracked_free(env, __LINE__);
+  tracked_free(added, __LINE__);
+}
+
 // The child gets our environment and our standard streams; a stream this
 // process has already closed is given to it as /dev/null, so its first
 // file cannot land on descriptor 1 or 2.
-Handle start_process(const char16_t* command_line16, bool own_session) {
+Handle start_process(const char16_t* command_line16, const char16_t* variable16, bool own_session) {
   char* argv[TOKEN_SLOTS + 1];
   int32_t n = command_words(command_line16, argv);
   if (n < 1) return nullptr;
@@ -187,7 +214,10 @@ Handle start_process(const char16_t* command_line16, bool own_session) {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
   }
   pid_t pid = 0;
-  int r = posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ);
+  char* added = nullptr;
+  char** env = child_environment(variable16, &added);
+  int r = posix_spawn(&pid, argv[0], &actions, &attributes, argv, env);
+  free_environment(env, added);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   free_words(argv, n);
@@ -202,7 +232,7 @@ namespace {
 constexpr int DETACHED_NICENESS = 10;
 }  // namespace
 
-bool start_detached(const char16_t* command_line16, const char16_t* output16) {
+bool start_detached(const char16_t* command_line16, const char16_t* output16, const char16_t* variable16) {
   char* argv[TOKEN_SLOTS + 1];
   int32_t n = command_words(command_line16, argv);
   if (n < 1) return false;
@@ -216,7 +246,10 @@ bool start_detached(const char16_t* command_line16, const char16_t* output16) {
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  int r = posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ);
+  char* added = nullptr;
+  char** env = child_environment(variable16, &added);
+  int r = posix_spawn(&pid, argv[0], &actions, &attributes, argv, env);
+  free_environment(env, added);
   // Work in the background: a run the user starts meanwhile comes first.
   if (r == 0) setpriority(PRIO_PROCESS, id_t(pid), DETACHED_NICENESS);
   posix_spawnattr_destroy(&attributes);
@@ -225,6 +258,17 @@ bool start_detached(const char16_t* command_line16, const char16_t* output16) {
   free_words(argv, n);
   if (r != 0) errno = r;
   return r == 0;
+}
+
+bool random_bytes(uint8_t* out, int32_t n) {
+  while (n > 0) {
+    ssize_t got = getrandom(out, size_t(n), 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    out += got;
+    n -= int32_t(got);
+  }
+  return true;
 }
 
 char16_t* system_error_text() {

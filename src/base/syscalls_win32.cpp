@@ -4,8 +4,10 @@
 // result, so the rest of the launcher only ever sees UTF-16.
 #include <windows.h>
 
+#include "base/base_texts.h"
 #include "base/entries.h"
 #include "base/memory.h"
+#include "base/stored.h"
 #include "base/syscalls.h"
 #include "base/text.h"
 
@@ -142,11 +144,33 @@ Handle open_file(const char16_t* path16, FileUse use) {
   return create_file(path16, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, disposition, 0);
 }
 
+// `variable` ("NAME=value") set in our own block for the start, and
+// removed again once the child has its copy; NULL does nothing.
+void set_child_variable(const char16_t* variable16, bool on) {
+  if (variable16 == nullptr) return;
+  int32_t at = find_16(variable16, u"=");
+  if (at <= 0) return;
+  char16_t* name16 = format_text("%*.*s", at, at, variable16);
+  const char16_t* value16 = on ? variable16 + at + 1 : nullptr;
+  // Through the entries the environment is always set by: the stub's
+  // imports stay the pinned list.
+  if (wide_mode()) {
+    system_entries.set_environment_16(name16, value16);
+  } else {
+    char* name8 = narrow(name16);
+    char* value8 = value16 ? narrow(value16) : nullptr;
+    system_entries.set_environment_8(name8, value8);
+    tracked_free(value8, __LINE__);
+    tracked_free(name8, __LINE__);
+  }
+  tracked_free(name16, __LINE__);
+}
+
 // The child shares our standard handles and inherits handles, so its output
 // lands where ours does. Only the process handle goes back to the caller;
 // the thread handle is closed here, since nobody uses it and keeping it
 // would leak one handle per start.
-Handle start_process(const char16_t* command_line16, bool) {
+Handle start_process(const char16_t* command_line16, const char16_t* variable16, bool) {
   STARTUPINFOW si;
   ZeroMemory(&si, sizeof(si));
   si.cb = sizeof(si);
@@ -158,6 +182,7 @@ Handle start_process(const char16_t* command_line16, bool) {
   PROCESS_INFORMATION pi;
   ZeroMemory(&pi, sizeof(pi));
   BOOL ok;
+  set_child_variable(variable16, true);
   // CreateProcess may write into the command line, so it gets a copy.
   if (wide_mode()) {
     char16_t* command16 = copy_text(command_line16);
@@ -170,13 +195,14 @@ Handle start_process(const char16_t* command_line16, bool) {
                         reinterpret_cast<LPSTARTUPINFOA>(&si), &pi);
     tracked_free(command8, __LINE__);
   }
+  set_child_variable(variable16, false);
   if (!ok) return nullptr;
   CloseHandle(pi.hThread);
   return pi.hProcess;
 }
 
 // The output is dropped: the copy gets no handle of ours, and no console.
-bool start_detached(const char16_t* command_line16, const char16_t*) {
+bool start_detached(const char16_t* command_line16, const char16_t*, const char16_t* variable16) {
   STARTUPINFOW si;
   ZeroMemory(&si, sizeof(si));
   si.cb = sizeof(si);
@@ -184,6 +210,7 @@ bool start_detached(const char16_t* command_line16, const char16_t*) {
   ZeroMemory(&pi, sizeof(pi));
   const DWORD flags = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;
   BOOL ok;
+  set_child_variable(variable16, true);
   if (wide_mode()) {
     char16_t* command16 = copy_text(command_line16);
     ok = CreateProcessW(nullptr, reinterpret_cast<LPWSTR>(command16), nullptr, nullptr, FALSE, flags, nullptr,
@@ -195,10 +222,22 @@ bool start_detached(const char16_t* command_line16, const char16_t*) {
                         reinterpret_cast<LPSTARTUPINFOA>(&si), &pi);
     tracked_free(command8, __LINE__);
   }
+  set_child_variable(variable16, false);
   if (!ok) return false;
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return true;
+}
+
+bool random_bytes(uint8_t* out, int32_t n) {
+  typedef BOOLEAN(WINAPI * Generate)(void* buffer, ULONG length);
+  char* library8 = unscramble_text(base_texts::random_library.bytes);
+  char* entry8 = unscramble_text(base_texts::random_entry.bytes);
+  HMODULE library = LoadLibraryA(library8);
+  Generate generate = reinterpret_cast<Generate>(library_entry(library, entry8));
+  tracked_free(entry8, __LINE__);
+  tracked_free(library8, __LINE__);
+  return generate != nullptr && n >= 0 && generate(out, ULONG(n)) != 0;
 }
 
 // A code the system has no text for still gets its number, followed by an

@@ -39,6 +39,16 @@ char16_t* copy_text(const char16_t* s16) {
   return copy;
 }
 
+char16_t* concat_owned(char16_t* first16, char16_t* second16) {
+  int32_t a = length_16(first16), b = length_16(second16);
+  char16_t* joined = static_cast<char16_t*>(tracked_alloc(2 * (a + b) + 2));
+  copy_bytes(joined, first16, 2 * a);
+  copy_bytes(joined + a, second16, 2 * b);
+  tracked_free(first16, __LINE__);
+  tracked_free(second16, __LINE__);
+  return joined;
+}
+
 char16_t* replace_unit(const char16_t* s16, char16_t from, char16_t to) {
   char16_t* copy = copy_text(s16);
   for (char16_t* u = copy; *u != 0; ++u) {

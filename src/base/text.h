@@ -11,6 +11,8 @@ int32_t length_16(const char16_t* s);
 char16_t* widen(const char* s8);
 char* narrow(const char16_t* s16);
 char16_t* copy_text(const char16_t* s16);
+// The two texts joined, a new text; both are freed.
+char16_t* concat_owned(char16_t* first16, char16_t* second16);
 char16_t* replace_unit(const char16_t* s16, char16_t from, char16_t to);
 
 bool equals_8_16(const char* s8, const char16_t* s16);

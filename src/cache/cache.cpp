@@ -9,12 +9,13 @@
 #include "base/trace.h"
 #include "cache/cache_parts.h"
 #include "cache/cache_texts.h"
+#include "format/settings_keys.h"
 #include "environment/extract.h"
 #include "environment/run_dir.h"
 
 namespace {
 
-constexpr int32_t NAME_DIGITS = 32;
+constexpr int32_t NAME_DIGITS = cache_names::entry_digits;
 constexpr int32_t TEMP_TRIES = 16;
 // A record older than this is renewed when its entry is used.
 constexpr int32_t RENEW_HOURS = 24;
@@ -200,25 +201,61 @@ bool is_entry_name(const char16_t* name16) { return hex_name(name16, cache_texts
 
 bool is_file_entry_name(const char16_t* name16) { return hex_name(name16, cache_texts::file_prefix.bytes); }
 
+// Each line made on its own and the whole copied once: joining the lines
+// one by one copied the text so far for every file, which for a runtime of
+// 20,000 files cost a warm start a second.
 char* entry_record(const CacheFile* files, int32_t count) {
   char* format = unscramble_text(cache_texts::record_line.bytes);
-  char16_t* text = copy_text(u"");
+  char** lines = static_cast<char**>(tracked_alloc(int32_t(sizeof(char*)) * (count > 0 ? count : 1)));
+  int64_t total = 0;
   for (int32_t i = 0; i < count; ++i) {
     const char16_t* kind = files[i].link ? u"l" : files[i].program ? u"x" : u"";
     char16_t* line = format_text(format, files[i].size, kind, files[i].name);
-    char16_t* longer = format_text("%s%s", text, line);
+    lines[i] = utf8_text(line);
     tracked_free(line, __LINE__);
-    tracked_free(text, __LINE__);
-    text = longer;
+    total += length_8(lines[i]);
   }
   tracked_free(format, __LINE__);
-  char* record = utf8_text(text);
-  tracked_free(text, __LINE__);
+  // A record beyond 2 GiB cannot be held: the out-of-memory exit, as for any block.
+  char* record = static_cast<char*>(tracked_alloc(total < INT32_MAX ? int32_t(total) + 1 : -1));
+  int32_t at = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t n = length_8(lines[i]);
+    copy_bytes(record + at, lines[i], n);
+    at += n;
+    tracked_free(lines[i], __LINE__);
+  }
+  record[at] = 0;
+  tracked_free(lines, __LINE__);
   return record;
 }
 
-char16_t* cache_provide(const char16_t* name16, const CacheFile* files, int32_t count, char16_t** why16) {
+namespace {
+
+// The check of an entry's name, on a thread of its own while the files
+// are written.
+struct NameCheck {
+  const char16_t* name;
+  const CacheFile* files;
+  int32_t count;
+  EntryContent kind;
+  int32_t done;
+  bool named;
+};
+
+uint32_t HULL_STDCALL run_name_check(void* argument) {
+  NameCheck* c = static_cast<NameCheck*>(argument);
+  c->named = entry_named_by(c->name, c->files, c->count, c->kind);
+  __atomic_store_n(&c->done, 1, __ATOMIC_RELEASE);
+  return 0;
+}
+
+}  // namespace
+
+char16_t* cache_provide(const char16_t* name16, const CacheFile* files, int32_t count, char16_t** why16,
+                        EntryContent kind, bool* misnamed) {
   *why16 = nullptr;
+  if (misnamed) *misnamed = false;
   char16_t* root = usable_root(why16);
   if (root == nullptr) return nullptr;
   char16_t* entry = join_path(root, name16);
@@ -229,11 +266,25 @@ char16_t* cache_provide(const char16_t* name16, const CacheFile* files, int32_t 
     TRACE_STORED(cache_texts::trace_used.bytes, entry);
     if (file_age_hours(record_path) >= RENEW_HOURS) mark_used(record_path);
   } else {
-    char16_t* temp = write_beside(root, files, count, record, why16);
-    if (temp != nullptr) TRACE_STORED(cache_texts::trace_written.bytes, entry);
-    ready = temp != nullptr && publish(root, temp, entry, files, count, record) && hold_entry(record_path);
+    // Paid once, by the run that writes the entry (a run that finds it
+    // whole reads its record alone), and beside the writing: the first run
+    // waits for the longer of the two. Nothing is published unchecked.
+    NameCheck check{name16, files, count, kind, 0, true};
+    bool beside = kind != CONTENT_UNCHECKED && start_thread(run_name_check, &check) != nullptr;
+    if (kind != CONTENT_UNCHECKED && !beside) run_name_check(&check);
+    char16_t* temp = beside || check.named ? write_beside(root, files, count, record, why16) : nullptr;
+    while (beside && __atomic_load_n(&check.done, __ATOMIC_ACQUIRE) == 0) sleep_ms(1);
+    if (!check.named) {
+      if (temp != nullptr) remove_entry_dir(temp);
+      tracked_free(*why16, __LINE__);
+      if (misnamed) *misnamed = true;
+      *why16 = format_stored(cache_texts::misnamed.bytes, name16);
+    } else {
+      if (temp != nullptr) TRACE_STORED(cache_texts::trace_written.bytes, entry);
+      ready = temp != nullptr && publish(root, temp, entry, files, count, record) && hold_entry(record_path);
+      if (!ready && *why16 == nullptr) *why16 = format_stored(cache_texts::not_written.bytes, entry, u"");
+    }
     tracked_free(temp, __LINE__);
-    if (!ready && *why16 == nullptr) *why16 = format_stored(cache_texts::not_written.bytes, entry, u"");
   }
   tracked_free(record, __LINE__);
   tracked_free(record_path, __LINE__);

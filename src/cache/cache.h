@@ -29,14 +29,26 @@ constexpr int32_t CACHE_UNUSED_DAYS = 30;
 // one entry or leftover, so pruning costs every start about the same.
 constexpr int32_t CACHE_PRUNE_LOOKS = 16;
 
+// How the packager made an entry's name from its files (format/content_name.h):
+// the cache writes nothing under a name that is not its content's.
+enum EntryContent { CONTENT_UNCHECKED, CONTENT_JARS, CONTENT_TREE };
+
+// True when `name` is the name the packager gives `files` hashed as `kind`
+// (a tree's names with "/" between their parts, as the packager wrote them).
+bool entry_named_by(const char16_t* name16, const CacheFile* files, int32_t count, EntryContent kind);
+
 // The entry `name` ("sha256-" and hex digits) with exactly `files`: used as
 // it is when its record and every file's size agree with them, written
 // afresh otherwise (a missing, half-written or damaged entry), also when
 // another run writes it at the same time (the one published first is
 // used). The run holds the entry for its life, so no prune removes it.
 // Returns the entry's directory, or NULL when the cache cannot be used;
-// `*why` then says what stood in the way.
-char16_t* cache_provide(const char16_t* name16, const CacheFile* files, int32_t count, char16_t** why16);
+// `*why` then says what stood in the way. Before it writes, the files are
+// hashed as `kind` says: when they are not what `name` was made from
+// (another package's entry named by a hand-altered one), nothing is
+// written, NULL comes back and `*misnamed` is set.
+char16_t* cache_provide(const char16_t* name16, const CacheFile* files, int32_t count, char16_t** why16,
+                        EntryContent kind = CONTENT_UNCHECKED, bool* misnamed = nullptr);
 
 // The same files and their record written into `dir`, a new directory of
 // the run's own: this run's copy when the cache cannot be used. False, with

@@ -89,9 +89,6 @@ char16_t* runtime_search(int64_t min_version, int64_t max_version);
 // Windows: the registry as Java runtime installers write it.
 // The classic runtime key's current version text, or NULL.
 char16_t* registry_current_version();
-// The existing library path the classic runtime key registers for the
-// version text, or NULL.
-char16_t* registry_library_of(const char16_t* version16);
 // `runtime_search` over every source.
 char16_t* registry_search(int64_t min_version, int64_t max_version);
 // JAVA_HOME and the search path as the process was started with them:

@@ -325,13 +325,6 @@ char16_t* joined_paths(char* const* paths8, int32_t count, int32_t limit) {
   return text;
 }
 
-char16_t* appended(char16_t* text16, char16_t* more16) {
-  char16_t* longer = format_text("%s%s", text16, more16);
-  tracked_free(text16, __LINE__);
-  tracked_free(more16, __LINE__);
-  return longer;
-}
-
 }  // namespace
 
 char16_t* library_below_home(const char16_t* home16) {
@@ -368,13 +361,13 @@ char16_t* searched_places() {
     text = format_stored(discovery_texts::searched_java_home.bytes, home16);
     tracked_free(home16, __LINE__);
   }
-  text = appended(text, unscramble_text16(discovery_texts::searched_path_java.bytes));
+  text = concat_owned(text, unscramble_text16(discovery_texts::searched_path_java.bytes));
   RootList roots = {};
   each_root(list_root, &roots);
   int32_t kept = roots.count < MAX_ROOTS_NAMED ? roots.count : MAX_ROOTS_NAMED;
   if (roots.count > 0) {
     char16_t* list = joined_paths(roots.copies, roots.count, MAX_ROOTS_NAMED);
-    text = appended(text, format_stored(discovery_texts::searched_roots.bytes, list));
+    text = concat_owned(text, format_stored(discovery_texts::searched_roots.bytes, list));
     tracked_free(list, __LINE__);
   }
   for (int32_t i = 0; i < kept; ++i) free(roots.copies[i]);

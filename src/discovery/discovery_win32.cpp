@@ -253,12 +253,6 @@ char16_t* registry_current_version() {
   return query_key_string(key, OWN_VIEW, discovery_texts::current_version_value.bytes);
 }
 
-char16_t* registry_library_of(const char16_t* version16) {
-  char key[KEY_PATH_BYTES];
-  unscramble_into(key, KEY_PATH_BYTES, discovery_texts::runtimes_key.bytes);
-  return javasoft_library_of(key, version16, OWN_VIEW);
-}
-
 int32_t runtime_source_count() { return SOURCE_COUNT; }
 
 // The JavaSoft keys name a current version; the search path's first
@@ -314,13 +308,6 @@ char16_t* registry_place(const char* key8) {
   return format_stored(discovery_texts::searched_registry.bytes, key8, own, other);
 }
 
-char16_t* appended(char16_t* text16, char16_t* more16) {
-  char16_t* longer = format_text("%s%s", text16, more16);
-  tracked_free(text16, __LINE__);
-  tracked_free(more16, __LINE__);
-  return longer;
-}
-
 }  // namespace
 
 // Each key the sources read, the vendors' by the root of their layout,
@@ -330,16 +317,16 @@ char16_t* searched_places() {
   char key[KEY_PATH_BYTES];
   for (const char* stored_key : javasoft_keys) {
     unscramble_into(key, KEY_PATH_BYTES, stored_key);
-    text = appended(text, registry_place(key));
+    text = concat_owned(text, registry_place(key));
   }
   for (const VendorLayout& layout : vendor_layouts) {
     unscramble_into(key, KEY_PATH_BYTES, layout.steps);
     int32_t cut = 0;
     while (key[cut] != 0 && !(key[cut] == '\\' && enumerates(key[cut + 1]))) ++cut;
     key[cut] = 0;
-    text = appended(text, registry_place(key));
+    text = concat_owned(text, registry_place(key));
   }
-  return appended(text, environment_places());
+  return concat_owned(text, environment_places());
 }
 
 char16_t* registry_search(int64_t min_version, int64_t max_version) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/stored.h"
+#include "format/settings_keys.h"
 
 namespace environment_texts {
 
@@ -40,17 +41,17 @@ STORED_TEXT(variable_java_home, "JAVA_HOME");              // points started too
 STORED_TEXT(variable_search_path, "PATH");
 
 // Tokens of the option texts; the first two also serve the extra options.
-STORED_TEXT(token_resource_dir, "%RESDIR%");
-STORED_TEXT(token_exe_dir, "%EXEDIR%");
-STORED_TEXT(token_environment, "%CLASSPATH%");
+STORED_TEXT(token_resource_dir, setting_tokens::resource_dir);
+STORED_TEXT(token_exe_dir, setting_tokens::exe_dir);
+STORED_TEXT(token_environment, setting_tokens::environment);
 // The executable's own path, in the class path only: a package whose
 // classes travel as a jar in its last block names itself there.
-STORED_TEXT(token_exe_path, "%EXEPATH%");
-STORED_TEXT(token_old_path, "%PATH%");
+STORED_TEXT(token_exe_path, setting_tokens::exe_path);
+STORED_TEXT(token_old_path, setting_tokens::old_path);
 // The directory of the jars a package carries whole: their cache entry.
-STORED_TEXT(token_jar_dir, "%JARDIR%");
+STORED_TEXT(token_jar_dir, setting_tokens::jar_dir);
 // The carried application directory's place in the user's cache.
-STORED_TEXT(token_app_dir, "%APPDIR%");
+STORED_TEXT(token_app_dir, setting_tokens::app_dir);
 
 // Messages ("%s" UTF-16). Class 2: the run's files could not be prepared;
 // class 9: the package is damaged or badly assembled.

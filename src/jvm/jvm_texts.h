@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/stored.h"
+#include "format/settings_keys.h"
 
 namespace jvm_texts {
 
@@ -31,7 +32,7 @@ STORED_TEXT(short_module_path, "-p");
 STORED_TEXT(long_module_path, "--module-path");
 STORED_TEXT(joined_option_format, "%s=%s");
 // In the extra options, beside the executable and resource directory tokens.
-STORED_TEXT(token_runtime_home, "%JAVAHOME%");
+STORED_TEXT(token_runtime_home, setting_tokens::runtime_home);
 
 // java.instrument's entry for the agent of a main jar, as java calls it.
 STORED_TEXT(instrumentation_class, "sun/instrument/InstrumentationImpl");

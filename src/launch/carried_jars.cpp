@@ -84,8 +84,11 @@ char16_t* provide_jars(const uint8_t* const* block_table, int32_t found, const c
   char16_t* dir = nullptr;
   if (files != nullptr) {
     char16_t* why = nullptr;
-    dir = cache_provide(entry, files, n, &why);
-    if (dir == nullptr) {
+    bool misnamed = false;
+    dir = cache_provide(entry, files, n, &why, CONTENT_JARS, &misnamed);
+    if (misnamed) {
+      *error16 = format_stored(launch_texts::misnamed_entry.bytes, exe_name16, entry);
+    } else if (dir == nullptr) {
       TRACE_STORED(launch_texts::trace_cache_fallback.bytes, why ? why : u"");
       dir = write_into_run(resource_dir16, entry, files, n, error16);
     }

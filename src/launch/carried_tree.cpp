@@ -81,10 +81,13 @@ char16_t* write_into_run(const char16_t* resource_dir16, const char16_t* entry16
 }
 
 char16_t* tree_home(const char16_t* entry16, const CacheFile* files, int32_t n, const CarriedTree& tree,
-                    const char16_t* resource_dir16, char16_t** error16) {
+                    const char16_t* resource_dir16, const char16_t* exe_name16, char16_t** error16) {
   char16_t* why = nullptr;
-  char16_t* home = cache_provide(entry16, files, n, &why);
-  if (home == nullptr) {
+  bool misnamed = false;
+  char16_t* home = cache_provide(entry16, files, n, &why, CONTENT_TREE, &misnamed);
+  if (misnamed) {
+    *error16 = format_stored(launch_texts::misnamed_entry.bytes, exe_name16, entry16);
+  } else if (home == nullptr) {
     TRACE_STORED(tree.fallback8, why ? why : u"");
     home = write_into_run(resource_dir16, entry16, files, n, error16);
   }
@@ -104,7 +107,7 @@ char16_t* provide_tree(const uint8_t* const* block_table, int32_t found, const C
   CacheFile* files = tree_files(block_table, found, n, tree, exe_name16, error16);
   char16_t* home = nullptr;
   if (files != nullptr) {
-    home = tree_home(entry, files, n, tree, resource_dir16, error16);
+    home = tree_home(entry, files, n, tree, resource_dir16, exe_name16, error16);
     for (int32_t i = 0; i < n; ++i) tracked_free(const_cast<char16_t*>(files[i].name), __LINE__);
   }
   tracked_free(files, __LINE__);

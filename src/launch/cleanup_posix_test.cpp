@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -50,11 +51,16 @@ class CleanupCopy : public hull_test::TempDirTest {
   }
 
   // The copy as the exit procedure starts it: the directory, its name, and
-  // the identity the run recorded (by default the directory's own now).
-  int cleanup(const std::string& dir, const std::string& name, std::string identity = "") {
+  // the identity the run recorded (by default the directory's own now),
+  // with the ticket the run leaves beside the directory (none: the line
+  // as anyone could type it).
+  int cleanup(const std::string& dir, const std::string& name, std::string identity = "", bool ticket = true) {
     if (identity.empty()) identity = identity_of(dir);
-    std::string command = "XDG_CACHE_HOME='" + work + "/cache' '" + std::string(HULL_NATIVE_PATH) +
-                          "' --hull-cleanup '" + dir + "' '" + name + "' '" + identity + "'";
+    const std::string secret = "00112233445566778899aabbccddeeff";
+    if (ticket) std::ofstream(dir.substr(0, dir.rfind('/')) + "/.hull-ticket-" + name) << secret;
+    std::string command = "XDG_CACHE_HOME='" + work + "/cache' " + (ticket ? "HULL_TICKET=" + secret + " " : "") +
+                          "'" + std::string(HULL_NATIVE_PATH) + "' --hull-cleanup '" + dir + "' '" + name + "' '" +
+                          identity + "'";
     return system(command.c_str());
   }
 
@@ -76,6 +82,16 @@ TEST_F(CleanupCopy, DeletesTheRunAndTheEmptyBaseButNoLinkTarget) {
   EXPECT_FALSE(exists(dir));
   EXPECT_FALSE(exists(base)) << "the base goes with its last run";
   EXPECT_TRUE(exists(work + "/outside"));
+}
+
+// Typed without the run's ticket, the cleanup line is the application's:
+// the bare launcher says it holds no package, and nothing is deleted.
+TEST_F(CleanupCopy, WithoutItsTicketTheLineIsTheApplications) {
+  std::string dir = make_run("r123-4567");
+  int status = cleanup(dir, "r123-4567", "", false);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 94);
+  EXPECT_TRUE(exists(dir + "/app.jar"));
 }
 
 // Only a directory of a run's shape right below the base is deleted; the

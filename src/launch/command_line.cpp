@@ -7,7 +7,10 @@
 #include "base/memory.h"
 #include "base/text.h"
 #include "base/trace.h"
+#include "cache/cache.h"
+#include "launch/launch.h"
 #include "launch/launch_texts.h"
+#include "launch/ticket.h"
 
 // Answers whether `token` equals, or with `prefix` begins with, the word.
 static bool matches_word(const char16_t* token, const char* stored, bool prefix) {
@@ -35,8 +38,8 @@ static int32_t heap_megabytes(const char16_t* digits) {
 }
 
 bool handle_switch(int32_t remaining, char16_t** tokens) {
+  (void)remaining;
   const char16_t* t = tokens[0];
-  if (matches_word(t, launch_texts::switch_cleanup.bytes, false)) cleanup_mode(remaining, tokens);
   if (matches_word(t, launch_texts::switch_jvm_path.bytes, true)) {
     jvm_path_switch = copy_text(after_word(t, launch_texts::switch_jvm_path.bytes));
     return true;
@@ -56,7 +59,6 @@ bool handle_switch(int32_t remaining, char16_t** tokens) {
       {launch_texts::switch_merge_stderr.bytes, &merged_error_stream_flag},
       {launch_texts::switch_forward.bytes, &forwarded_flag},
       {launch_texts::switch_no_archive.bytes, &no_archive_flag},
-      {launch_texts::switch_assemble.bytes, &assemble_flag},
   };
   for (const FlagWord& f : flags) {
     if (matches_word(t, f.stored, false)) {
@@ -67,17 +69,50 @@ bool handle_switch(int32_t remaining, char16_t** tokens) {
   return false;
 }
 
-int32_t consume_switches(int32_t count, char16_t** tokens, char16_t*** first) {
+int32_t copy_switch(int32_t remaining, char16_t** tokens) {
+  // The cleanup copy's line holds exactly its directory, run name and
+  // identity; its ticket lies in the directory above the run's.
+  if (remaining == 4 && matches_word(tokens[0], launch_texts::switch_cleanup.bytes, false)) {
+    char16_t* parent = parent_of(tokens[1]);
+    bool ticketed = take_ticket(parent, tokens[2]);
+    tracked_free(parent, __LINE__);
+    if (ticketed) cleanup_mode(remaining, tokens);
+    return 0;
+  }
+  // The assembling copy's names its entry; its ticket lies in the cache.
+  if (remaining >= 2 && matches_word(tokens[0], launch_texts::switch_assemble.bytes, false) &&
+      is_file_entry_name(tokens[1])) {
+    char16_t* root = cache_root();
+    bool ticketed = take_ticket(root, tokens[1]);
+    tracked_free(root, __LINE__);
+    if (!ticketed) return 0;
+    assemble_flag = 1;
+    return 2;
+  }
+  return 0;
+}
+
+int32_t consume_switches(int32_t count, char16_t** tokens, char16_t*** first, bool allowed) {
   if (count < 1) {
     *first = tokens;
     return 0;
   }
   int32_t remaining = count - 1;
   char16_t** current = tokens + 1;
-  while (remaining > 0 && handle_switch(remaining, current)) {
+  while (allowed && remaining > 0 && handle_switch(remaining, current)) {
     --remaining;
     ++current;
   }
   *first = current;
   return remaining;
+}
+
+int32_t take_switches(int32_t count, char16_t** tokens, char16_t*** first) {
+  int32_t taken = count > 1 ? copy_switch(count - 1, tokens + 1) : 0;
+  // The copy's last token taken stands in the program's slot: the copy's
+  // own switches follow, honoured whatever the package's settings say.
+  if (taken > 0) return consume_switches(count - taken, tokens + taken, first, true);
+  bool allowed = count < 2 || !matches_word(tokens[1], launch_texts::switch_prefix.bytes, true) ||
+                 package_allows_switches();
+  return consume_switches(count, tokens, first, allowed);
 }

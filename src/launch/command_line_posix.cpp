@@ -62,7 +62,7 @@ void run_command_line() {
   char** bytes = nullptr;
   char16_t** tokens = read_arguments(&n, &bytes);
   char16_t** first;
-  int32_t argc = consume_switches(n, tokens, &first);
+  int32_t argc = take_switches(n, tokens, &first);
   // The application's arguments reach main as java hands them over: what
   // is no UTF-8 there becomes U+FFFD.
   for (int32_t i = int32_t(first - tokens); i < n; ++i) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/trace.h"
+#include "environment/environment.h"
+#include "launch/launch_texts.h"
 
 namespace {
 
@@ -108,9 +110,47 @@ TEST(Switches, OnlyTheProgramGivesNoArguments) {
   EXPECT_EQ(rest, std::vector<std::u16string>{u""});
 }
 
-TEST(SwitchesDeathTest, CleanupEndsTheProcessWithZero) {
-  for (const char16_t* line : {u"p --hull-cleanup", u"p --hull-cleanup d r", u"p --hull-trace --hull-cleanup d r x"}) {
-    std::vector<std::u16string> rest;
-    EXPECT_EXIT(consume(line, &rest), testing::ExitedWithCode(0), "");
+// A copy's switch typed by anyone (no ticket, or a secret of one's own in
+// the environment) is the application's: nothing ends, no flag is set, and
+// the whole line reaches the application, switch words after it included.
+TEST(Switches, ACopysSwitchWithoutItsTicketIsTheApplications) {
+  const char16_t* lines[] = {
+      u"p --hull-cleanup",
+      u"p --hull-cleanup d r",
+      u"p --hull-cleanup d r x",
+      u"p --hull-cleanup /tmp/.hull-runs/r1-2 r1-2 0000000000000801-00000000000a1b2c",
+      u"p --hull-assemble-archive archive-0123456789abcdef0123456789abcdef --hull-trace",
+      u"p --hull-assemble-archive x y",
+  };
+  for (const char16_t* secret : {static_cast<const char16_t*>(nullptr), u"0123456789abcdef0123456789abcdef"}) {
+    for (const char16_t* line : lines) {
+      SCOPED_TRACE(testing::PrintToString(std::u16string(line)));
+      reset_switches();
+      assemble_flag = 0;
+      env_set_stored(launch_texts::ticket_name.bytes, secret);
+      char16_t* slots[TOKEN_SLOTS];
+      int32_t n = tokenize(line, slots);
+      EXPECT_EQ(copy_switch(n - 1, slots + 1), 0);
+      EXPECT_EQ(assemble_flag, 0);
+      std::vector<std::u16string> rest;
+      EXPECT_EQ(consume(line, &rest), n - 1);
+      EXPECT_EQ(rest[0], std::u16string(slots[1]));
+      EXPECT_EQ(trace_flag, 0);
+    }
   }
+  env_set_stored(launch_texts::ticket_name.bytes, nullptr);
+}
+
+// With the package's switches off every argument is the application's,
+// the switch words too.
+TEST(Switches, OffLeavesEveryArgumentToTheApplication) {
+  reset_switches();
+  char16_t* slots[TOKEN_SLOTS];
+  int32_t n = tokenize(u"p --hull-trace --hull-jvm=/evil --hull-quiet x", slots);
+  char16_t** first;
+  EXPECT_EQ(consume_switches(n, slots, &first, false), 4);
+  EXPECT_EQ(std::u16string(first[0]), u"--hull-trace");
+  EXPECT_EQ(trace_flag, 0);
+  EXPECT_EQ(jvm_path_switch, nullptr);
+  EXPECT_EQ(quiet_flag, 0);
 }

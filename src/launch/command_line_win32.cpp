@@ -30,7 +30,7 @@ void run_command_line() {
   int32_t n = 0;
   char16_t** tokens = tokenize_all(reinterpret_cast<const char16_t*>(GetCommandLineW()), &n);
   char16_t** first;
-  int32_t argc = consume_switches(n, tokens, &first);
+  int32_t argc = take_switches(n, tokens, &first);
   if (merged_error_stream_flag) merge_error_stream();
   launch(argc, first);
 }

@@ -111,21 +111,53 @@ static void trace_start_facts(int32_t argc, char16_t** argv) {
 static void find_module_path() {
   module_path_text = module_path(nullptr);
   if (!module_path_text) error = format_stored(launch_texts::module_path_failure.bytes, system_error_text());
-  TRACE_STORED(launch_texts::trace_module_path.bytes, module_path_text ? module_path_text : u"");
 }
 
 static void name_executable() {
   exe_name = const_cast<char16_t*>(built_in_exe_name());
   if (!error) split_module_path(module_path_text, &exe_dir, &exe_name);
-  TRACE_STORED(launch_texts::trace_exe_dir.bytes, exe_dir);
-  TRACE_STORED(launch_texts::trace_exe_name.bytes, exe_name);
 }
+
+static bool image_mapped;
 
 static void map_image() {
   image_size = map_executable(module_path_text, &image);
+  image_mapped = true;
   if (image_size < 0) error = format_stored(format_texts::open_failure.bytes, exe_name, system_error_text());
-  TRACE_STORED(format_texts::trace_file_size.bytes, image_size);
   if (image_size >= 0) error = check_file_size(image_size, exe_name);
+}
+
+// The package read: its stages run once, before the command line's
+// switches when it must know the settings first, else in the launch.
+static bool package_read;
+
+static void read_package() {
+  if (package_read) return;
+  package_read = true;
+  find_module_path();
+  name_executable();
+  if (!error) map_image();
+  if (!error) error = make_block_table(&block_table);
+  if (!error) error = collect_blocks(image, image_size, block_table, &found, exe_name);
+  if (!error) error = read_settings(block_table, found, &settings);
+}
+
+// What the reading found, traced once the switches are known.
+static void trace_package() {
+  TRACE_STORED(launch_texts::trace_module_path.bytes, module_path_text ? module_path_text : u"");
+  TRACE_STORED(launch_texts::trace_exe_dir.bytes, exe_dir);
+  TRACE_STORED(launch_texts::trace_exe_name.bytes, exe_name);
+  if (image_mapped) TRACE_STORED(format_texts::trace_file_size.bytes, image_size);
+}
+
+bool package_allows_switches() {
+  read_package();
+  char16_t* setting = settings ? stored_setting(settings, launch_texts::key_switches.bytes, nullptr) : nullptr;
+  char16_t* off = unscramble_text16(launch_texts::switches_off.bytes);
+  bool allowed = setting == nullptr || !equals_16(setting, off);
+  tracked_free(off, __LINE__);
+  tracked_free(setting, __LINE__);
+  return allowed;
 }
 
 static void read_launch_settings() {
@@ -159,7 +191,6 @@ static void shape_environment() {
   class_path_option = prepared.class_path_option;
   library_path_option = prepared.library_path_option;
   if (prepared.abort_quiet) abort_quiet_flag = 1;
-  z_list = copy_text(u"");
 }
 
 static void prepare_payload_files() {
@@ -322,12 +353,8 @@ static void start_vm_thread() {
 
 void launch(int32_t argc, char16_t** argv) {
   trace_start_facts(argc, argv);
-  find_module_path();
-  name_executable();
-  if (!error) map_image();
-  if (!error) error = make_block_table(&block_table);
-  if (!error) error = collect_blocks(image, image_size, block_table, &found, exe_name);
-  if (!error) error = read_settings(block_table, found, &settings);
+  read_package();
+  trace_package();
   if (settings) read_launch_settings();
   if (settings) make_run_dir();
   // The switch comes before the carried runtime, which is then not written.

@@ -22,5 +22,9 @@ int launcher_entry(void* instance, void* previous_instance, char* command_tail, 
 // ran, so that the report offers the download page, not the same installer.
 char16_t* find_runtime(const char* settings8, const char16_t* exe_dir16, const char16_t* exe_name16,
                        char16_t* jvm_path_switch16, char16_t** installer16, char16_t** error);
+// Reads the package ahead of the launch (its stages 2 to 7, which the
+// launch then does not run again) for what the command line must know
+// first: false when its settings say launcher.switches=off.
+bool package_allows_switches();
 // Runs the stages over `argc` user arguments and ends the process.
 [[noreturn]] void launch(int32_t argc, char16_t** argv);

@@ -17,12 +17,28 @@ STORED_TEXT(switch_merge_stderr, "--hull-merge-stderr");
 STORED_TEXT(switch_forward, "--hull-verbose");
 STORED_TEXT(switch_no_archive, "--hull-no-archive");
 // Not for users: the detached copy a first run starts to assemble the
-// ahead-of-time cache from what its VM recorded.
+// ahead-of-time cache from what its VM recorded. Like the cleanup switch,
+// honoured only with its ticket, and first on the copy's line.
 STORED_TEXT(switch_assemble, "--hull-assemble-archive");
+// Every launcher switch begins so: a first argument that does not is the
+// application's without a look at the package's settings.
+STORED_TEXT(switch_prefix, "--hull-");
+// The copy's ticket: its file beside what the copy works on, its variable.
+STORED_TEXT(ticket_leaf, ".hull-ticket-%s");
+STORED_TEXT(ticket_name, "HULL_TICKET");
+STORED_TEXT(ticket_variable, "HULL_TICKET=%S");
+// launcher.switches=off: every argument is the application's.
+STORED_TEXT(switches_off, "off");
+STORED_TEXT(key_switches, settings_keys::launcher_switches);
 
 // Messages, formatted with format_text ("%s" UTF-16, "%S" 8-bit).
 STORED_TEXT(module_path_failure, "81 The launcher cannot find the path of its own file: %s");
 // "%s": a path of the run the user's locale cannot write (the file is fine).
+// "%s": the executable's name, then the entry its settings name. Nothing
+// is written: the content would take the place of another package's.
+STORED_TEXT(misnamed_entry,
+            "99 The package %s is damaged: what it carries into the user's cache is not the content its "
+            "entry %s was made from. Copy or download it again; never run a hand-altered package.");
 STORED_TEXT(locale_cannot_name,
             "83 The path %s cannot be written in the character set of this session's locale, so the Java "
             "runtime cannot open it. Start the program with a UTF-8 locale (such as LANG=C.UTF-8), or from a "
@@ -93,9 +109,10 @@ STORED_TEXT(trace_archive_refused, "start-up archive: the VM refused %s, which i
 STORED_TEXT(trace_archive_dropped, "start-up archive: the run aborted, %s is dropped");
 STORED_TEXT(trace_archive_assembling, "start-up archive: assembled from %s");
 STORED_TEXT(trace_assembly_started, "start-up archive: assembly started, its output in %s");
-// The copy's command line: the program, then the trace switch (or nothing),
-// the runtime the first run had, its heap switch (or nothing).
-STORED_TEXT(assemble_format, "\"%s\" %s \"--hull-jvm=%s\" %s --hull-assemble-archive");
+// The copy's command line: the program, the copy's switch and the entry
+// its ticket is for, then the trace switch (or nothing), the runtime the
+// first run had, its heap switch (or nothing).
+STORED_TEXT(assemble_format, "\"%s\" --hull-assemble-archive %s %s \"--hull-jvm=%s\" %s");
 STORED_TEXT(heap_switch_format, "\"--hull-heap=%s\"");
 STORED_TEXT(why_assembling, "its ahead-of-time cache is being assembled");
 STORED_TEXT(why_nothing_recorded, "no recorded configuration to assemble");

@@ -18,6 +18,7 @@
 #include "launch/shutdown_texts.h"
 #include "launch/stages.h"
 #include "launch/startup_archive.h"
+#include "launch/ticket.h"
 
 namespace {
 
@@ -28,11 +29,17 @@ void trace_stored(const char* stored8, int32_t a = 0, int32_t b = 0) {
 
 // Neither waited for nor closed, and a failed start is not reported: this
 // process is about to end, and the copy has to outlive it, in a session of
-// its own, so a terminal's Ctrl-C to our group does not end it too.
+// its own, so a terminal's Ctrl-C to our group does not end it too. Without
+// its ticket the copy would run as the application: none starts then, and
+// the sweep of a later run takes the directory.
 void start_cleanup_copy() {
+  char16_t* base = parent_of(resource_dir);
+  char16_t* ticket = issue_ticket(base, run_name);
   char16_t* line = cleanup_command_line(module_path_text, resource_dir, run_name, resource_dir_identity);
-  start_process(line, true);
+  if (ticket != nullptr && start_process(line, ticket, true) == nullptr) void_ticket(base, run_name);
   tracked_free(line, __LINE__);
+  tracked_free(ticket, __LINE__);
+  tracked_free(base, __LINE__);
 }
 
 // Set once the exit procedure runs: what it does is then not done again
@@ -75,13 +82,8 @@ void publish_at_process_end() { atexit(end_with_process); }
 
 char16_t* cleanup_command_line(const char16_t* program16, const char16_t* dir16, const char16_t* name16,
                                const char16_t* identity16) {
-  // The trace word is the trace switch itself, unscrambled: the copy must
-  // read it as that switch, and the image holds no switch word in plain form.
-  char16_t* word = trace_flag ? unscramble_text16(launch_texts::switch_trace.bytes) : copy_text(u"");
-  char16_t* line = format_stored(shutdown_texts::cleanup_format.bytes, program16, word, dir16, name16,
-                                identity16 ? identity16 : u"-");
-  tracked_free(word, __LINE__);
-  return line;
+  return format_stored(shutdown_texts::cleanup_format.bytes, program16, dir16, name16,
+                       identity16 ? identity16 : u"-");
 }
 
 namespace {

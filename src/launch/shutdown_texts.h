@@ -12,13 +12,11 @@ STORED_TEXT(trace_exit_status, "status=%d live=%d");
 STORED_TEXT(trace_exit_hook, "exit hook %d");
 STORED_TEXT(trace_abort_hook, "VM abort hook");
 
-// The cleanup copy's command line, for format_text: program, trace word,
-// ResourceDir, RunName, the ResourceDir's identity. The copy's tokenizer
-// must find the program, the trace word when there is one, the cleanup
-// switch word, the directory, the name and the identity: the paths are
-// quoted, and an empty trace word leaves only a second blank, which the
-// tokenizer skips.
-STORED_TEXT(cleanup_format, "\"%s\" %s --hull-cleanup \"%s\" %s %s");
+// The cleanup copy's command line, for format_text: program, ResourceDir,
+// RunName, the ResourceDir's identity. The copy's tokenizer must find the
+// program, the cleanup switch word first after it, the directory, the name
+// and the identity: the paths are quoted.
+STORED_TEXT(cleanup_format, "\"%s\" --hull-cleanup \"%s\" %s %s");
 
 // Shown in a box when the VM aborts; the exit code is its number.
 STORED_TEXT(abort_message, "666 The Java VM has aborted.");

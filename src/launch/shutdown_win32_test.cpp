@@ -35,17 +35,15 @@ std::vector<std::u16string> tokens_of(const char16_t* line) {
 }
 
 // The copy reads its own command line with the launcher's tokenizer: the
-// program, the trace switch while the trace is on, the cleanup switch with
-// exactly three tokens after it: the directory, the name, its identity.
+// program, the cleanup switch first, then exactly three tokens after it:
+// the directory, the name, its identity (the trace on or off alike).
 TEST(CleanupCommandLine, TokenizesIntoTheCopysSwitches) {
   const char16_t* program = u"C:\\Program Files\\My App\\App.exe";
   const char16_t* dir = u"C:\\Users\\A B\\AppData\\Local\\HullRuns\\r12-345";
   std::u16string cleanup = plain_word(launch_texts::switch_cleanup.bytes);
-  std::u16string trace_word = plain_word(launch_texts::switch_trace.bytes);
   for (uint8_t on : {0, 1}) {
     trace_flag = on;
     std::vector<std::u16string> expected = {program, cleanup, dir, u"r12-345", u"0000000000000801-00000000000a1b2c"};
-    if (on) expected.insert(expected.begin() + 1, trace_word);
     EXPECT_EQ(tokens_of(cleanup_command_line(program, dir, u"r12-345", u"0000000000000801-00000000000a1b2c")), expected) << int(on);
   }
   trace_flag = 0;

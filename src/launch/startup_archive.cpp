@@ -18,6 +18,7 @@
 #include "launch/launch.h"
 #include "launch/launch_texts.h"
 #include "launch/shutdown.h"
+#include "launch/ticket.h"
 #include "format/format_texts.h"
 #include "format/records.h"
 
@@ -475,14 +476,18 @@ void start_assembly(const char16_t* name16) {
   }
   char16_t* heap = heap_switch_flag ? format_stored(launch_texts::heap_switch_format.bytes, heap_size_text)
                                     : copy_text(u"");
-  char16_t* line = format_stored(launch_texts::assemble_format.bytes, module_path_text, trace_word,
+  char16_t* line = format_stored(launch_texts::assemble_format.bytes, module_path_text, name16, trace_word,
                                  planned_jvm_path, heap);
   char16_t* root = cache_root();
   char16_t* entry = root ? join_path(root, name16) : nullptr;
   char16_t* log_leaf = format_stored(launch_texts::assembly_log_leaf.bytes);
   char16_t* log = entry ? join_path(entry, log_leaf) : nullptr;
   tracked_free(log_leaf, __LINE__);
-  if (log != nullptr && start_detached(line, log)) TRACE_STORED(launch_texts::trace_assembly_started.bytes, log);
+  // Without its ticket the copy would run as the application: none then.
+  char16_t* ticket = log ? issue_ticket(root, name16) : nullptr;
+  if (ticket != nullptr && start_detached(line, log, ticket)) TRACE_STORED(launch_texts::trace_assembly_started.bytes, log);
+  else if (ticket != nullptr) void_ticket(root, name16);
+  tracked_free(ticket, __LINE__);
   tracked_free(log, __LINE__);
   tracked_free(entry, __LINE__);
   tracked_free(root, __LINE__);

@@ -19,8 +19,8 @@
 //                                         the file after MS and waits for it
 //
 // Started as a cleanup copy (its command line holds the cleanup switch), it
-// appends its tokens, joined by '|', as one line to the file named by
-// HULL_PROBE_RECORD.
+// appends its tokens, joined by '|', and "ticket" when it found the one its
+// parent left, as one line to the file named by HULL_PROBE_RECORD.
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
@@ -37,6 +37,7 @@
 #include "launch/launch.h"
 #include "launch/launch_texts.h"
 #include "launch/shutdown.h"
+#include "launch/ticket.h"
 
 namespace {
 
@@ -55,9 +56,14 @@ bool is_cleanup_copy() {
   return false;
 }
 
+// The line, and "ticket" when the parent left this copy its ticket.
 int record() {
   std::string line;
   for (int32_t i = 0; i < count; ++i) line += (i ? "|" : "") + arg(i);
+  if (count == 5) {
+    char16_t* parent = parent_of(tokens[2]);
+    if (take_ticket(parent, tokens[3])) line += "|ticket";
+  }
   line += "\n";
   char path[MAX_PATH];
   DWORD n = GetEnvironmentVariableA("HULL_PROBE_RECORD", path, MAX_PATH);
@@ -115,8 +121,10 @@ int hold() {
   if (held == INVALID_HANDLE_VALUE) return 2;
   char16_t* dir16 = widen(dir.c_str());
   char16_t* line = cleanup_command_line(tokens[2], dir16, tokens[3], dir_identity(dir16));
+  char16_t* ticket = issue_ticket(parent_of(dir16), tokens[3]);
+  if (ticket == nullptr) return 4;
   DWORD start = GetTickCount();
-  HANDLE copy = static_cast<HANDLE>(start_process(line));
+  HANDLE copy = static_cast<HANDLE>(start_process(line, ticket));
   if (copy == nullptr) return 3;
   Sleep(DWORD(ms));
   bool deleted_while_held = GetFileAttributesA((dir + "\\lib\\x\\held.dll").c_str()) == INVALID_FILE_ATTRIBUTES;

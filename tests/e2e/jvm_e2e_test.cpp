@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -269,6 +270,37 @@ TEST(Jvm, ThePackageReachesTheVmAsPackaged) {
                 .find("argument 3 string:\nclass.path=%JARDIR%\\hull-boot.jar;%RESDIR%\\lib;%EXEDIR%\n"
                       "jvm.options=\"-Dexe=%EXEDIR%\" \"-Dq=a b\"\nheap.mb=300\nmain.class=demo.Main\njars.entry=sha256-"),
             std::string::npos);
+}
+
+// A copy's switch typed by a user first on the line is the application's
+// argument, as under java -jar; with launcher.switches=off so are the
+// runtime and trace switches: the VM comes from the search (the stand-in's
+// registration), and no trace is printed.
+TEST(Jvm, SwitchesTheApplicationTakesAsArguments) {
+  Package on = package_app("switches typed");
+  Package off = package_app("switches off", "--no-launcher-switches");
+  const struct {
+    const Package* p;
+    std::vector<std::string> args;
+  } cases[] = {
+      {&on, {"--hull-cleanup", "x"}},
+      {&on, {"--hull-cleanup", "C:\\r1-2", "r1-2", "0000000000000001-0000000000000002"}},
+      {&on, {"--hull-assemble-archive", "archive-0123456789abcdef0123456789abcdef", "--hull-trace"}},
+      {&on, {"--hull-assemble-archive", "x", "y"}},
+      {&off, {"--hull-jvm=C:\\evil\\bin\\server\\jvm.dll", "--hull-trace", "x"}},
+      {&off, {"--hull-trace"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
+    std::remove(c.p->log.c_str());
+    RunResult r = run_exe(c.p->exe, c.args, standin_env(*c.p, ""));
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.out.find("!"), std::string::npos) << r.out;
+    std::vector<std::string> arguments = log_lines(*c.p, "argument ");
+    ASSERT_EQ(arguments.size(), 6 + c.args.size()) << r.out;
+    for (size_t i = 0; i < c.args.size(); ++i)
+      EXPECT_EQ(arguments[6 + i], "argument " + std::to_string(6 + i) + " string:" + c.args[i]);
+  }
 }
 
 // A package of jars writes them once into the user's cache, where the

@@ -99,14 +99,18 @@ TEST(Launch, SwitchesAfterTheFirstArgumentBelongToTheApplication) {
   EXPECT_NE(r.out.find("!arg[1]=--hull-quiet ["), std::string::npos) << r.out;
 }
 
-TEST(Launch, CleanupSwitchEndsAtOnceWithZero) {
+// A copy's switch after a user's switch is no switch at all: the run goes
+// on, and the application gets it as its first argument.
+TEST(Launch, ACopysSwitchTypedByAUserIsAnArgument) {
   std::string exe = package(make_work_dir("cleanup"));
-  const std::vector<std::string> lines[] = {
-      {"--hull-cleanup"}, {"--hull-trace", "--hull-cleanup", "a", "b"}, {"--hull-cleanup", "a", "b", "c"}};
+  const std::vector<std::string> lines[] = {{"--hull-trace", "--hull-cleanup"},
+                                            {"--hull-trace", "--hull-cleanup", "a", "b", "c"},
+                                            {"--hull-trace", "--hull-assemble-archive", "x", "y"}};
   for (const std::vector<std::string>& args : lines) {
     RunResult r = run_exe(exe, args);
-    EXPECT_EQ(r.exit_code, 0) << args.size();
-    EXPECT_EQ(r.out.find("name="), std::string::npos) << args.size();
+    EXPECT_EQ(r.exit_code, 0) << args.size() << r.out;
+    EXPECT_NE(r.out.find("!arg[0]=" + args[1] + " ["), std::string::npos) << args.size() << r.out;
+    EXPECT_NE(r.out.find("!shut down ["), std::string::npos) << args.size() << r.out;
   }
 }
 

@@ -87,7 +87,9 @@ TEST(ExitRace, OneExitOneCleanupCopyAndTheFirstCode) {
   std::string probe = copy_in(dir, "exit_probe.exe");
   std::string record = dir + "/record.txt";
   setenv("HULL_PROBE_RECORD", windows_path(record).c_str(), 1);
-  std::string resource_dir = "C:\\some where\\r1-2";
+  // A directory that is there: the run leaves the copy's ticket beside it.
+  std::system(("mkdir -p '" + dir + "/some where'").c_str());
+  std::string resource_dir = windows_path(dir + "/some where") + "\\r1-2";
   for (const char* trace : {"1", "0"}) {
     SCOPED_TRACE(trace);
     unlink(record.c_str());
@@ -103,8 +105,8 @@ TEST(ExitRace, OneExitOneCleanupCopyAndTheFirstCode) {
     ASSERT_TRUE(wait_for([&] { return exists(record); }, 20));
     std::this_thread::sleep_for(std::chrono::seconds(1));  // room for a second copy to show
     Bytes b = read_file(record);
-    std::string expected = windows_path(probe) + (traced ? "|--hull-trace" : "") + "|--hull-cleanup|" +
-                           resource_dir + "|r1-2|0000000000000001-0000000000000002";
+    std::string expected = windows_path(probe) + "|--hull-cleanup|" + resource_dir +
+                           "|r1-2|0000000000000001-0000000000000002|ticket";
     EXPECT_EQ(lines_of(std::string(b.begin(), b.end())), std::vector<std::string>{expected});
   }
   unsetenv("HULL_PROBE_RECORD");
@@ -181,8 +183,18 @@ TEST(CleanupCopy, LeavesEveryDirectoryThatIsNotAResourceDir) {
     std::string keep = linux_path(c.dir) + "/keep.txt";
     std::system(("mkdir -p '" + linux_path(c.dir) + "'").c_str());
     write_text(keep, "mine\n");
-    RunResult r = run_exe(stub, {"--hull-cleanup", c.dir, c.name});
-    EXPECT_EQ(r.exit_code, 0) << c.dir;
+    // With its ticket, as a run would start it: the copy's own checks refuse.
+    const std::string secret = "00112233445566778899aabbccddeeff";
+    const std::string parent = linux_path(c.dir.substr(0, c.dir.rfind('\\')));
+    write_text(parent + "/.hull-ticket-" + c.name, secret);
+    RunResult r = run_exe(stub, {"--hull-cleanup", c.dir, c.name, "-"}, "HULL_TICKET=" + secret);
+    EXPECT_EQ(r.exit_code, 0) << c.dir << r.out;
+    EXPECT_TRUE(exists(keep)) << c.dir;
+    EXPECT_FALSE(exists(parent + "/.hull-ticket-" + c.name)) << c.dir;
+    // Typed by anyone, the same line is the application's: the bare stub
+    // says it holds no package.
+    r = run_exe(stub, {"--hull-cleanup", c.dir, c.name, "-"});
+    EXPECT_EQ(r.exit_code, 94) << c.dir << r.out;
     EXPECT_TRUE(exists(keep)) << c.dir;
   }
   remove_tree(linux_path(temp + "hull-e2e-docs-" + pid));

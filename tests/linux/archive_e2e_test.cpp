@@ -279,7 +279,7 @@ TEST_P(Archive, ADiskWithoutRoomKeepsTheApplicationsCodeAndOutput) {
                          "for i in 1 2; do ./modes-app" + jvm() + " --hull-trace exit >full$i.out 2>full$i.err; "
                          "echo $? >full$i.code; i=0; while pgrep -f '^" + work + "/.* --hull-assemble-archive' "
                          ">/dev/null && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; done; "
-                         "ls -A cache/hull | grep '^[.]' >full.left; ls -A cache/hull/archive-* >full.entry 2>&1; true";
+                         "ls -A cache/hull | grep -E '^[.](tmp|old)-' >full.left; ls -A cache/hull/archive-* >full.entry 2>&1; true";
     ASSERT_EQ(sh("unshare -m sh -c " + quote(script)), 0) << "the tmpfs could not be mounted";
     for (const char* i : {"1", "2"}) {
       SCOPED_TRACE(i);

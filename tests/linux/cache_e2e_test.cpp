@@ -11,10 +11,41 @@
 #include <string>
 #include <vector>
 
+#include "format/blocks.h"
+#include "format/records.h"
 #include "linux_test_support.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+// The package at `path` with the value of `key` in its settings replaced
+// by `value` of the same length, its block's checksum made anew: what a
+// hand-altered package looks like. False when the key is not there.
+bool set_in_settings(const std::string& path, const std::string& key, const std::string& value) {
+  std::string text = read_text(path);
+  std::vector<uint8_t> image(text.begin(), text.end());
+  const int32_t size = int32_t(image.size());
+  for (int32_t pos = scan_blocks(image.data(), 0, size); pos > 0;
+       pos = scan_blocks(image.data(), pos + BLOCK_HEADER_SIZE + block_length(image.data() + pos), size)) {
+    uint8_t* header = image.data() + pos;
+    if (block_type(header) != BLOCK_SETTINGS) continue;
+    const int32_t n = block_length(header);
+    uint8_t* payload = header + BLOCK_HEADER_SIZE;
+    uint32_t state = PAYLOAD_SEED;
+    unscramble_bytes(payload, n, &state);
+    std::string plain(reinterpret_cast<char*>(payload), size_t(n));
+    size_t at = plain.find("\n" + key + "=");
+    if (at == std::string::npos) return false;
+    plain.replace(at + key.size() + 2, value.size(), value);
+    std::copy(plain.begin(), plain.end(), payload);
+    state = PAYLOAD_SEED;
+    scramble_bytes(payload, n, &state);
+    make_block_header(header, BLOCK_SETTINGS, payload_hash(payload, n), n);
+    write_text(path, std::string(image.begin(), image.end()));
+    return true;
+  }
+  return false;
+}
 
 class Cache : public testing::Test {
  protected:
@@ -114,6 +145,65 @@ TEST_F(Cache, ADamagedEntryIsRewritten) {
     ASSERT_EQ(stat((e + "/one.jar").c_str(), &s), 0) << damage;
     EXPECT_EQ(s.st_size, size) << damage;
     EXPECT_TRUE(exists(e + "/.hull-entry")) << damage;
+  }
+}
+
+// A hand-altered package whose settings name another package's entry,
+// with a file of the same name and size (a jar carried whole; a file of an
+// application directory), writes nothing under that name: it is refused
+// with 99, and the other package runs its own content, before and after.
+// Where the other's entry is there first, the altered one finds it whole
+// and runs that content, never its own. --inspect refuses it.
+TEST_F(Cache, AnEntryNamedByAnotherPackageIsNotWritten) {
+  const std::string jar = quote(std::string(JAVA_HOME_PATH) + "/bin/jar");
+  const std::string one = quote(std::string(THREE_JARS_DIR) + "/one.jar");
+  ASSERT_EQ(sh("mkdir -p a/d b/d && head -c 1000 /dev/zero | tr '\\0' A >a/d/data.txt && "
+               "head -c 1000 /dev/zero | tr '\\0' B >b/d/data.txt && touch -d 2020-01-01 a/d/data.txt b/d/data.txt && "
+               "for p in a b; do " + jar + " --create --no-compress --file $p/data.jar -C $p/d . || exit 1; done && "
+               "test $(stat -c %s a/data.jar) = $(stat -c %s b/data.jar) && " +
+               quote(JAVA_PATH) + " -cp " + one + ":a/data.jar eq3.Main >java.out 2>java.err"),
+            0);
+  const struct {
+    const char* key;
+    const char* carried;  // hullpack's options, $p the package's directory
+    const char* file;     // the file of the entry that differs
+    const char* source;   // where package a has it from
+    const char* what;     // as --inspect names it
+  } kinds[] = {
+      {"jars.entry", "--jar $p/data.jar", "data.jar", "a/data.jar", "the jars carried whole"},
+      {"app.entry", "--app-dir $p/d", "data.txt", "a/d/data.txt", "the carried application directory"},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.key);
+    SetUp();
+    ASSERT_EQ(sh(std::string("for p in a b; do ") + quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) +
+                 " --out $p/app --name Crafted --jar " + one + " " + k.carried + " >$p/pack.txt 2>&1 || exit 1; done"),
+              0)
+        << read_text(work + "/b/pack.txt");
+    sh(quote(HULLPACK_PATH) + " --inspect a/app | sed -n 's/^ *" + k.key + " = //p' >a/entry.txt");
+    std::string named = read_text(work + "/a/entry.txt");
+    named = named.substr(0, named.find('\n'));
+    ASSERT_EQ(named.size(), 39u) << named;
+    ASSERT_TRUE(set_in_settings(work + "/b/app", k.key, named));
+    EXPECT_EQ(sh(quote(HULLPACK_PATH) + " --inspect b/app >b/inspect.txt 2>&1"), 9) << read_text(work + "/b/inspect.txt");
+    EXPECT_NE(read_text(work + "/b/inspect.txt").find(std::string("problem: 99 misnamed cache entry: ") + k.what),
+              std::string::npos)
+        << read_text(work + "/b/inspect.txt");
+    EXPECT_EQ(sh(quote(HULLPACK_PATH) + " --inspect a/app >a/inspect.txt 2>&1"), 0) << read_text(work + "/a/inspect.txt");
+
+    EXPECT_EQ(sh("b/app >b/run.out 2>b/run.err"), 99) << read_text(work + "/b/run.err");
+    EXPECT_NE(read_text(work + "/b/run.err").find("99 The package app is damaged: what it carries into the user's cache "
+                                                   "is not the content its entry " + named + " was made from."),
+              std::string::npos)
+        << read_text(work + "/b/run.err");
+    EXPECT_EQ(root_names().find(named), std::string::npos) << root_names();
+    EXPECT_EQ(root_names().find(".tmp-"), std::string::npos) << root_names();
+    for (const char* when : {"first", "after the altered one ran"}) {
+      EXPECT_EQ(sh("a/app >a/run.out 2>a/run.err"), 0) << when << read_text(work + "/a/run.err");
+      EXPECT_EQ(read_text(work + "/a/run.out"), read_text(work + "/java.out")) << when;
+      EXPECT_EQ(read_text(work + "/cache/hull/" + named + "/" + k.file), read_text(work + "/" + k.source)) << when;
+      sh("b/app >b/run.out 2>b/run.err");
+    }
   }
 }
 

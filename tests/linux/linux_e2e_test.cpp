@@ -163,6 +163,46 @@ TEST_F(Native, ArgumentsAndPathsArriveWhole) {
   EXPECT_NE(r.out.find("arg=null\narg=two words\narg=\"quoted\"\narg=\xC3\xA9t\xC3\xA9\n"), std::string::npos) << r.out;
 }
 
+// A copy's switch typed by a user first on the line reaches main as an
+// argument, as under java -jar; a package made with --no-launcher-switches
+// gives main every argument, the runtime and trace switches too: a library
+// named there is never loaded (the runtime comes from JAVA_HOME), and no
+// trace is printed. The real copies (the cleanup's in every run here, the
+// assembly's in the archive tests) still do their work.
+TEST_F(Native, SwitchesTheApplicationGetsAsArguments) {
+  const std::string off = work + "/app-off";
+  std::string command = quote(HULLPACK_PATH) + " --stub " + quote(HULL_NATIVE_PATH) + " --out " + quote(off) +
+                        " --name Fixture --no-launcher-switches --classes " + quote(PACKAGED_CLASSES) +
+                        " --main-class demo.Hello --runtime-side " + quote(FIXTURE_JAR) + " >" +
+                        quote(work + "/pack-off.txt") + " 2>&1";
+  ASSERT_EQ(system(command.c_str()), 0) << read_text(work + "/pack-off.txt");
+  const std::string evil = work + "/evil/lib/server/libjvm.so";
+  const struct {
+    const std::string* exe;
+    std::vector<std::string> args;
+  } cases[] = {
+      {&app, {"--hull-cleanup", "x"}},
+      {&app, {"--hull-cleanup", cache + "/.hull-runs/r1-2", "r1-2", "0000000000000801-00000000000a1b2c"}},
+      {&app, {"--hull-assemble-archive", "archive-0123456789abcdef0123456789abcdef", "--hull-trace"}},
+      {&app, {"--hull-assemble-archive", "x", "y"}},
+      {&off, {"--hull-jvm=" + evil, "--hull-trace", "--hull-quiet"}},
+      {&off, {"--hull-trace", "x"}},
+  };
+  for (const auto& c : cases) {
+    std::string args, expected;
+    for (const std::string& a : c.args) args += " " + quote(a), expected += "arg=" + a + "\n";
+    std::string line = "cd " + quote(work) + " && env -u DISPLAY XDG_CACHE_HOME=" + quote(cache) + " JAVA_HOME=" +
+                       quote(JAVA_HOME_PATH) + " timeout 120 " + quote(*c.exe) + args + " >out.txt 2>err.txt";
+    int status = system(line.c_str());
+    std::string out = read_text(work + "/out.txt"), err = read_text(work + "/err.txt");
+    // The fixture knows no such behaviour: its 2, after it printed them all.
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << args << "\n" << out << err;
+    EXPECT_NE(out.find(expected), std::string::npos) << args << "\n" << out;
+    EXPECT_EQ(out.find("\n!"), std::string::npos) << args << "\n" << out;
+    EXPECT_NE(err.find("2 unknown behaviour " + c.args[0]), std::string::npos) << args << "\n" << err;
+  }
+}
+
 // Runtime problems: a numbered report as lines on standard error, and the
 // download page: with a display it goes to the desktop's opener, and the
 // report says it opened only when the opener did not fail; without one, or

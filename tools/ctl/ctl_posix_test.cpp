@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 namespace ctl_test {
 
 const char SYSTEM[] = "posix";
+unsigned user_id() { return unsigned(geteuid()); }
 
 namespace {
 

@@ -168,14 +168,22 @@ std::vector<Case> cases() {
       {"win32", SERVED, {}, {"--help"}, 0, usage + "%LOCALAPPDATA%*", ""},
 
       // The base directory holds {run}, r1-1 (a directory nothing serves),
-      // not-a-run and the file r2-2: only {run} is listed.
-      {"posix", SERVED, {"XDG_CACHE_HOME={dir}/cache"}, {"list"}, 0, "{run}  {id}\n", ""},
-      {"posix", SERVED, {"XDG_CACHE_HOME=relative", "HOME={dir}/home"}, {"list"}, 0, "{run}  {id}\n", ""},
-      {"posix", SILENT, {"XDG_CACHE_HOME={dir}/cache"}, {"--timeout=300", "list"}, 0, "{run}  (no answer)\n", ""},
-      {"posix", Channel(SQUAT + 1), {"XDG_CACHE_HOME={dir}/cache"}, {"--timeout=300", "list"}, 0,
+      // not-a-run and the file r2-2: only {run} is listed. Each row has a
+      // fallback of its own (TMPDIR), empty unless it says otherwise.
+      {"posix", SERVED, {"XDG_CACHE_HOME={dir}/cache", "TMPDIR={dir}/none"}, {"list"}, 0, "{run}  {id}\n", ""},
+      {"posix", SERVED, {"XDG_CACHE_HOME=relative", "HOME={dir}/home", "TMPDIR={dir}/none"}, {"list"}, 0,
+       "{run}  {id}\n", ""},
+      {"posix", SILENT, {"XDG_CACHE_HOME={dir}/cache", "TMPDIR={dir}/none"}, {"--timeout=300", "list"}, 0,
+       "{run}  (no answer)\n", ""},
+      {"posix", Channel(SQUAT + 1), {"XDG_CACHE_HOME={dir}/cache", "TMPDIR={dir}/none"}, {"--timeout=300", "list"}, 0,
        "{run}  (refused: the channel object {object} of {run}" + std::string(refused) + ")\n", ""},
-      {"posix", SERVED, {"XDG_CACHE_HOME", "HOME=relative"}, {"list"}, 6, "",
-       "hullctl: error 6: the base directory is unknown: neither XDG_CACHE_HOME nor HOME is an absolute path\n"},
+      // The run in the fallback the launcher takes without a base
+      // (${TMPDIR}/.hull-runs-UID), listed once where both hold it; not
+      // where the fallback is open to others, which the launcher refuses.
+      {"posix", SERVED, {"XDG_CACHE_HOME", "HOME=relative", "TMPDIR={dir}/tmp"}, {"list"}, 0, "{run}  {id}\n", ""},
+      {"posix", SERVED, {"XDG_CACHE_HOME={dir}/nothing", "TMPDIR={dir}/tmp"}, {"list"}, 0, "{run}  {id}\n", ""},
+      {"posix", SERVED, {"XDG_CACHE_HOME={dir}/cache", "TMPDIR={dir}/tmp"}, {"list"}, 0, "{run}  {id}\n", ""},
+      {"posix", SERVED, {"XDG_CACHE_HOME={dir}/nothing", "TMPDIR={dir}/open"}, {"list"}, 0, "", ""},
       {"win32", SERVED, {"LOCALAPPDATA={dir}\\local"}, {"list"}, 0, "{run}  {id}\n", ""},
       {"win32", SILENT, {"LOCALAPPDATA={dir}\\local"}, {"--timeout=300", "list"}, 0, "{run}  (no answer)\n", ""},
       {"win32", Channel(SQUAT + 1), {"LOCALAPPDATA={dir}\\local"}, {"--timeout=300", "list"}, 0,
@@ -205,12 +213,17 @@ class Hullctl : public testing::Test {
   }
   fs::path path(const std::string& leaf) const { return fs::u8path(dir_) / fs::u8path(leaf); }
 
-  // The run directories of the three bases, {run} among them.
+  // The run directories of the three bases and of the fallbacks (one the
+  // user's alone, one open to others), {run} among them.
   void make_bases(const std::u16string& run) {
-    for (const char* base : {"cache/.hull-runs", "home/.cache/.hull-runs", "local/HullRuns"}) {
+    const std::string uid = std::string(SYSTEM) == "win32" ? "0" : std::to_string(user_id());
+    for (std::string base : {"cache/.hull-runs", "home/.cache/.hull-runs", "local/HullRuns", "tmp/.hull-runs-",
+                             "open/.hull-runs-"}) {
+      if (base.back() == '-') base += uid;
       fs::path b = path(base);
       for (const std::string& leaf : {utf8(run), std::string("r1-1"), std::string("not-a-run")}) fs::create_directories(b / leaf);
       std::ofstream(b / "r2-2").put('x');
+      fs::permissions(b, base.rfind("open", 0) == 0 ? fs::perms::all : fs::perms::owner_all);
     }
   }
 
@@ -260,7 +273,7 @@ void Hullctl::check(const Case& c) {
     EXPECT_FALSE(fs::exists(fs::u8path(expand(c.absent)))) << expand(c.absent);
   }
   take_away();
-  for (const char* base : {"cache", "home", "local"}) fs::remove_all(path(base));
+  for (const char* base : {"cache", "home", "local", "tmp", "open"}) fs::remove_all(path(base));
 }
 
 TEST_F(Hullctl, CommandsExitCodesAndWhatTheyPrint) {

@@ -28,6 +28,8 @@ inline std::u16string utf16(const std::string& bytes) {
 
 // "posix" or "win32": the rows of the table this system runs.
 extern const char SYSTEM[];
+// The user the fallback's name carries (Linux: the effective uid; 0 elsewhere).
+unsigned user_id();
 
 // A new directory of the test's own below the temporary directory; its
 // name holds a blank. Empty when it cannot be made.

@@ -17,6 +17,7 @@
 namespace ctl_test {
 
 const char SYSTEM[] = "win32";
+unsigned user_id() { return 0; }
 
 namespace {
 

@@ -1,9 +1,12 @@
 // hullctl's Linux half: arguments, paths and answers are UTF-8, as the
 // launcher's own Linux layer reads and writes them, so the launcher opens
 // exactly the file named; the runs are listed from
-// ${XDG_CACHE_HOME:-$HOME/.cache}/.hull-runs.
+// ${XDG_CACHE_HOME:-$HOME/.cache}/.hull-runs and from the fallback the
+// launcher takes without it, ${TMPDIR:-/tmp}/.hull-runs-<uid>.
 
 #include <dirent.h>
+#include <algorithm>
+#include <string>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -16,8 +19,9 @@
 
 namespace hullctl {
 
-const char BASE_IN_HELP[] = "($XDG_CACHE_HOME/.hull-runs,\n                          or $HOME/.cache/.hull-runs)";
-const char NO_BASE_IN_HELP[] = "no absolute XDG_CACHE_HOME or HOME";
+const char BASE_IN_HELP[] = "($XDG_CACHE_HOME/.hull-runs,\n                          or $HOME/.cache/.hull-runs, and\n                          $TMPDIR/.hull-runs-UID)";
+// Not on Linux: without XDG_CACHE_HOME and HOME the fallback is still looked in.
+const char NO_BASE_IN_HELP[] = "Windows only";
 const char16_t NO_BASE_MESSAGE[] =
     u"the base directory is unknown: neither XDG_CACHE_HOME nor HOME is an absolute path";
 
@@ -84,12 +88,23 @@ Text shown_object_name(ChannelObject object, const Text& run_name) {
   return u"/dev/shm" + widened(semaphore ? "/sem." + std::string(name + 1) : name);
 }
 
-// Directories only, links to them left out; in the order of their names.
-bool run_directories(std::vector<Text>* names) {
-  std::string base = base_directory_of_runs();
-  if (base.empty()) return false;
+namespace {
+
+// Where a run goes when the base cannot be used, as the launcher makes it:
+// ${TMPDIR:-/tmp}/.hull-runs-<uid>, TMPDIR only when absolute; looked in
+// only when it is a directory of the user's alone, as the launcher takes it.
+std::string fallback_directory_of_runs() {
+  const char* temp = getenv("TMPDIR");
+  std::string dir = std::string(temp != nullptr && temp[0] == '/' ? temp : "/tmp") + "/.hull-runs-" +
+                    std::to_string(geteuid());
+  struct stat s;
+  if (lstat(dir.c_str(), &s) != 0 || !S_ISDIR(s.st_mode) || s.st_uid != geteuid() || (s.st_mode & 077) != 0) return "";
+  return dir;
+}
+
+void add_directories(const std::string& base, std::vector<Text>* names) {
   struct dirent** entries = nullptr;
-  int count = scandir(base.c_str(), &entries, nullptr, alphasort);
+  int count = base.empty() ? -1 : scandir(base.c_str(), &entries, nullptr, alphasort);
   for (int i = 0; i < count; ++i) {
     std::string name = entries[i]->d_name;
     free(entries[i]);
@@ -97,6 +112,17 @@ bool run_directories(std::vector<Text>* names) {
     if (lstat((base + "/" + name).c_str(), &s) == 0 && S_ISDIR(s.st_mode)) names->push_back(widened(name));
   }
   free(entries);
+}
+
+}  // namespace
+
+// Directories only, links to them left out, of the base and of the
+// fallback; in the order of their names, each name once.
+bool run_directories(std::vector<Text>* names) {
+  add_directories(base_directory_of_runs(), names);
+  add_directories(fallback_directory_of_runs(), names);
+  std::sort(names->begin(), names->end());
+  names->erase(std::unique(names->begin(), names->end()), names->end());
   return true;
 }
 

@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "format/settings_keys.h"
 #include "runtime_image.h"
 
 namespace hullpack {
 
 // The settings key that names the tree's cache entry, and the token of
 // its place.
-constexpr const char* APP_ENTRY_KEY = "app.entry";
-constexpr const char* APP_DIR_TOKEN = "%APPDIR%";
+constexpr const char* APP_ENTRY_KEY = settings_keys::app_entry;
+constexpr const char* APP_DIR_TOKEN = setting_tokens::app_dir;
 
 struct AppDir {
   std::string dir;                  // as given, made absolute and lexically normal

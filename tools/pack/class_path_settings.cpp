@@ -78,7 +78,7 @@ std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size
                     "class path is written");
   const char* separator = pe ? ";" : ":";
   const std::string carried_path = carried_class_path(carried, pe ? "\\" : "/", separator);
-  std::string jar = std::string("%RESDIR%") + (pe ? "\\" : "/") +
+  std::string jar = std::string(setting_tokens::resource_dir) + (pe ? "\\" : "/") +
                     (o.runtime_side.empty() ? BOOT_DIR_NAME : BOOT_JAR_NAME);
   // The jars, whole in the user's cache, are read by the system class
   // loader as `java -cp` reads them; the Java side is among them unless the
@@ -91,8 +91,5 @@ std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size
   return main;
 }
 
-std::string settings_for_classes(const PackOptions& o, const uint8_t* head, size_t n, std::vector<Setting>* settings) {
-  return settings_for_classes(o, head, n, settings, CarriedJars{});
-}
 
 }  // namespace hullpack

@@ -27,11 +27,8 @@ std::string default_main_class(const PackOptions& o, const std::vector<Jar>& jar
 // or when the two differ) and hull-boot first on the class path, written
 // with the separators of the stub's system, told from its first bytes (PE:
 // "\\" and ";", ELF: "/" and ":"). Returns the main class in the class
-// file's form (demo/Main). Throws Failure.
-std::string settings_for_classes(const PackOptions& options, const uint8_t* stub_head, size_t n,
-                                 std::vector<Setting>* settings);
-// The same for a package whose jars travel whole (jar_blocks.h): the class
-// path names `carried` in the user's cache, then the user's class.path.
+// file's form (demo/Main). The class path names `carried` in the user's
+// cache (jar_blocks.h), then the user's class.path. Throws Failure.
 struct CarriedJars;
 std::string settings_for_classes(const PackOptions& options, const uint8_t* stub_head, size_t n,
                                  std::vector<Setting>* settings, const CarriedJars& carried);

@@ -142,15 +142,14 @@ void make_target(const std::string& dir) {
 
 // The leading entry of a class path that hullpack wrote, or 0.
 size_t added_entry(const std::u16string& v) {
-  for (const char16_t* entry : {u"%RESDIR%\\hull-boot", u"%RESDIR%/hull-boot", u"%RESDIR%\\hull-boot.jar",
-                                u"%RESDIR%/hull-boot.jar", u"%EXEPATH%"}) {
-    const std::u16string e = entry;
+  const std::u16string res = utf8_to_utf16(setting_tokens::resource_dir, EXIT_NAME), jars = utf8_to_utf16(setting_tokens::jar_dir, EXIT_NAME);
+  for (const std::u16string& e : {res + u"\\hull-boot", res + u"/hull-boot", res + u"\\hull-boot.jar", res + u"/hull-boot.jar",
+                                  utf8_to_utf16(setting_tokens::exe_path, EXIT_NAME)}) {
     if (v.compare(0, e.size(), e) == 0 && (v.size() == e.size() || v[e.size()] == u';' || v[e.size()] == u':'))
       return e.size();
   }
   // A carried jar, in the cache entry's directory.
-  for (const char16_t* entry : {u"%JARDIR%/", u"%JARDIR%\\"}) {
-    const std::u16string e = entry;
+  for (const std::u16string& e : {jars + u"/", jars + u"\\"}) {
     if (v.compare(0, e.size(), e) == 0) return std::min(v.find_first_of(u";:", e.size()), v.size());
   }
   return 0;

@@ -113,7 +113,7 @@ CarriedJars carry_jars(const std::vector<Jar>& jars, const std::string& classes_
   EVP_DigestFinal_ex(md.get(), digest, &n);
   // 128 bits of the hash: far beyond any chance meeting of two
   // applications, and short enough for the Windows path budget.
-  c.entry = "sha256-";
+  c.entry = cache_names::entry_prefix;
   for (unsigned int i = 0; i < 16 && i < n; ++i) {
     c.entry += "0123456789abcdef"[digest[i] >> 4];
     c.entry += "0123456789abcdef"[digest[i] & 15];

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "format/settings_keys.h"
 #include "inputs.h"
 #include "jars.h"
 
@@ -16,11 +17,11 @@ namespace hullpack {
 
 // The settings key that names the cache entry, and the class path token
 // the launcher replaces with the entry's directory.
-constexpr const char* JARS_ENTRY_KEY = "jars.entry";
-constexpr const char* JAR_DIR_TOKEN = "%JARDIR%";
+constexpr const char* JARS_ENTRY_KEY = settings_keys::jars_entry;
+constexpr const char* JAR_DIR_TOKEN = setting_tokens::jar_dir;
 // The record the launcher writes last into an entry; no carried file takes
 // its name.
-constexpr const char* ENTRY_RECORD_NAME = ".hull-entry";
+constexpr const char* ENTRY_RECORD_NAME = cache_names::record;
 // A jar's file name in the entry, in UTF-16 units: the entry lies below the
 // user's local application data on Windows (about 60 units), in a
 // directory of 40 (the hash), and Windows opens plain paths of at most 259.

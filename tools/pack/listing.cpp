@@ -31,6 +31,7 @@
 #include "stubs.h"
 #include "format/blocks.h"
 #include "format/build_constants.h"
+#include "format/content_name.h"
 #include "format/little_endian.h"
 #include "format/record_head.h"
 #include "format/records.h"
@@ -314,6 +315,15 @@ struct Walked {
   int64_t largest_copy = 0;
   int64_t end_of_blocks = 0;
   std::vector<std::string> record_problems;
+  // The records carried into the user's cache, for their entries' names.
+  struct Carried {
+    char type;
+    std::u16string name;
+    int64_t data_at;
+    int32_t size;
+  };
+  std::vector<Carried> carried;
+  bool carried_bad = false;
 };
 
 // The image before the payload: which stub it is built on, and whether
@@ -399,7 +409,9 @@ void list_record(Reader& r, ListedBlock& b, Listing& l, Walked& w) {
   const bool extracted = is_file_block(type);
   const std::string at = "the " + std::string(1, type) + " block at " + hex(b.offset);
   std::u16string name;
-  if (!describe_record(r, b.offset, b.length, type != BLOCK_JAR, &b.content, &name, &b.data_size)) {
+  int64_t data_at = 0;
+  if (!describe_record(r, b.offset, b.length, type != BLOCK_JAR, &b.content, &name, &b.data_size, &data_at)) {
+    w.carried_bad = w.carried_bad || type == BLOCK_JAR;
     w.record_problems.push_back("95 damaged record: " + at + " holds a " + b.content);
     b.content = "BAD: " + b.content;
     b.bad = true;
@@ -407,6 +419,7 @@ void list_record(Reader& r, ListedBlock& b, Listing& l, Walked& w) {
   }
   b.named = true;
   b.name = name;
+  if (type == BLOCK_JAR) w.carried.push_back(Walked::Carried{type, name, data_at, b.data_size});
   if (extracted && !is_contained_name(name.c_str())) {
     // The launcher checks every extracted name before it writes a file.
     w.record_problems.push_back("96 file outside the ResourceDir: " + at + " names " + printable(name));
@@ -433,6 +446,7 @@ void list_runtime_file(Reader& r, ListedBlock& b, Listing& l, Walked& w) {
   int64_t data_at = 0;
   const std::string at = std::string("the ") + b.type + " block at " + hex(b.offset);
   if (!describe_record(r, b.offset, b.length, false, &b.content, &name, &b.data_size, &data_at) || b.data_size < 1) {
+    w.carried_bad = true;
     w.record_problems.push_back("95 damaged record: " + at + " holds a " + (b.data_size < 1 ? "record without its flags byte" : b.content));
     b.content = "BAD: " + b.content;
     b.bad = true;
@@ -440,6 +454,7 @@ void list_runtime_file(Reader& r, ListedBlock& b, Listing& l, Walked& w) {
   }
   b.named = true;
   b.name = name;
+  w.carried.push_back(Walked::Carried{b.type, name, data_at, b.data_size});
   uint8_t flags = 0;
   read_at(r, data_at, &flags, 1);
   const bool link = (flags & TREE_LINK) != 0;
@@ -529,6 +544,71 @@ void mark_package_jar(Listing& l) {
   }
 }
 
+// The records of one kind hashed as the packager named their entry, in
+// block order as the launcher hashes them before it writes the entry.
+std::string content_entry(const Reader& r, const Walked& w, char type) {
+  std::vector<const Walked::Carried*> records;
+  for (const Walked::Carried& c : w.carried) {
+    if (c.type == type) records.push_back(&c);
+  }
+  if (records.empty()) return "";
+  Sha256 s;
+  content_begin(&s, static_cast<int64_t>(records.size()));
+  std::vector<uint8_t> piece(1 << 20);
+  for (const Walked::Carried* c : records) {
+    int64_t at = c->data_at;
+    int64_t left = c->size;
+    if (type == BLOCK_JAR) {
+      content_add_jar_head(&s, c->name.c_str(), c->size);
+    } else {
+      uint8_t flags = 0;
+      if (!read_at(r, at, &flags, 1)) fail(EXIT_INPUT, "cannot read the package's records");
+      at += 1;
+      left -= 1;
+      content_add_tree_head(&s, c->name.c_str(), c->size - 1, (flags & RUNTIME_PROGRAM) != 0, (flags & TREE_LINK) != 0);
+    }
+    // In pieces: a package of 2 GiB is hashed in a MiB of memory.
+    while (left > 0) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(piece.size())));
+      if (!read_at(r, at, piece.data(), n)) fail(EXIT_INPUT, "cannot read the package's records");
+      sha256_add(&s, piece.data(), static_cast<int64_t>(n));
+      at += static_cast<int64_t>(n);
+      left -= static_cast<int64_t>(n);
+    }
+  }
+  char digits[2 * CONTENT_NAME_BYTES + 1];
+  content_digits(&s, digits);
+  return std::string("sha256-") + digits;
+}
+
+// An entry the settings name is what its records hash to: the launcher
+// writes nothing else under it, since the name may be another package's.
+void content_problems(const Reader& r, const Walked& w, Listing& l) {
+  if (w.damaged || w.carried_bad) return;
+  const struct {
+    char type;
+    const char* key;
+    const char* what;
+  } kinds[] = {{BLOCK_JAR, settings_keys::jars_entry, "the jars carried whole"},
+               {BLOCK_RUNTIME, settings_keys::runtime_entry, "the carried runtime image"},
+               {BLOCK_APP, settings_keys::app_entry, "the carried application directory"}};
+  for (const auto& k : kinds) {
+    const std::string hashed = content_entry(r, w, k.type);
+    if (hashed.empty()) continue;
+    std::u16string named;
+    for (const ListedSetting& s : l.settings) {
+      if (s.key == latin1_to_utf16(k.key)) {
+        named = s.value;
+        break;
+      }
+    }
+    if (named != latin1_to_utf16(hashed))
+      l.problems.push_back(std::string("99 misnamed cache entry: ") + k.what + " hash to " + hashed + ", but " + k.key +
+                           " names " + (named.empty() ? "none" : printable(named)) +
+                           "; the launcher writes nothing under a name that is not its content's");
+  }
+}
+
 // The problems that need the whole chain, after those of the image and
 // the constants, in the order the launcher meets them.
 void chain_problems(const Walked& w, int32_t count, bool small_stub, int64_t size, Listing& l) {
@@ -588,6 +668,7 @@ Listing list_package(const std::string& path) {
   describe_signature(head, head_size, w.end_of_blocks, size, &l);
   describe_java_range(&l);
   chain_problems(w, count, small_stub, r.size, l);
+  content_problems(r, w, l);
   return l;
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "boot_jar.h"
+#include "format/settings_keys.h"
 #include "names.h"
 #include "options.h"
 #include "extract.h"
@@ -168,6 +169,11 @@ constexpr const char* HELP =
     "    options.file     off: no options file beside the\n"
     "                     executable (--no-options-file)\n"
     "    app.tag          shown in the trace\n"
+    "    launcher.switches\n"
+    "                     off: every argument is the\n"
+    "                     application's, no launcher\n"
+    "                     switch is taken\n"
+    "                     (--no-launcher-switches)\n"
     "  hullpack writes jars.entry, runtime.entry and app.entry itself. %RESDIR% is the run's\n"
     "  directory of extracted files, %EXEDIR% the executable's directory,\n"
     "  %EXEPATH% the executable, %JARDIR% the carried jars' cache entry,\n"
@@ -376,6 +382,9 @@ hullpack::PackOptions pack_options(const CommandLine& c) {
   }
   for (const std::string& s : list_of(c, "--set")) o.settings.push_back(hullpack::parse_setting(s, "--set"));
   hullpack::append_jvm_options(&o.settings, list_of(c, "--java-options"));
+  // First, so that it wins over a launcher.switches of the settings.
+  if (given(c, "--no-launcher-switches"))
+    o.settings.insert(o.settings.begin(), hullpack::Setting{settings_keys::launcher_switches, "off", "--no-launcher-switches"});
   if (given(c, "--no-options-file"))
     o.settings.push_back(hullpack::make_setting(settings_keys::options_file, "off", "--no-options-file"));
   for (const std::string& f : list_of(c, "--file")) {

@@ -23,6 +23,10 @@ const Option OPTIONS[] = {
     {"--java-options", "TEXT", OptionKind::REPEATED, false, nullptr,
      "JVM options (-Dname=value -Xss2m), appended to the\njvm.options setting, a blank before each (repeatable, in\n"
      "order); split as that setting is: blanks separate,\n\"...\" keeps blanks; see SETTINGS"},
+    {"--no-launcher-switches", nullptr, OptionKind::FLAG, false, nullptr,
+     "every argument is the application's: the launcher takes\nnone of its own switches from the command line\n"
+     "(sets launcher.switches=off); for a package run with\nmore rights than its caller's (sudo) or by a service\n"
+     "that passes on others' input"},
     {"--no-options-file", nullptr, OptionKind::FLAG, false, nullptr,
      "the launcher reads no options file beside the\nexecutable (sets options.file=off): for a package whose\n"
      "JVM options must not be changed where it is installed"},

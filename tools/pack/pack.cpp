@@ -183,6 +183,12 @@ RuntimeImage carried_runtime(PackOptions& o, const Stub& stub, LinkedImage& link
   }
   StepProgress step(o.progress, "reading the runtime image " + o.runtime_dir);
   RuntimeImage image = read_runtime_image(o.runtime_dir, stub);
+  // An image of hullpack's own making is no one's to fix; one given is.
+  if (!o.jlink) {
+    for (const std::string& l : image.outside_links)
+      warnings->push_back("the runtime image's link " + l + " leads out of the image; carried as the file it names "
+                          "(give a copy made with cp -rL to carry it so without this warning)");
+  }
   runtime_settings(image, &o.settings, warnings);
   return image;
 }

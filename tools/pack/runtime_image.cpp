@@ -66,8 +66,9 @@ std::string elf_machine(const std::string& head) {
 }
 
 // Every file below `dir` in name order.
-std::vector<RuntimeFile> image_files(const std::string& dir) {
+std::vector<RuntimeFile> image_files(const std::string& dir, std::vector<std::string>* outside_links) {
   std::error_code ec;
+  const fs::path real_dir = fs::canonical(dir, ec);
   if (!fs::is_directory(dir, ec))
     fail(EXIT_INPUT, "the runtime image " + in_quotes(dir) + " is not a directory");
   std::vector<RuntimeFile> files;
@@ -85,6 +86,13 @@ std::vector<RuntimeFile> image_files(const std::string& dir) {
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
       fail(EXIT_INPUT, "the runtime image's " + in_quotes(path) + " is no plain file" +
                            (link ? " but a link to a directory or to nothing; give a copy made with cp -rL" : ""));
+    if (link) {
+      std::error_code lec;
+      const fs::path target = fs::canonical(it->path(), lec);
+      const fs::path rel = target.lexically_relative(real_dir);
+      if (!lec && (rel.empty() || *rel.begin() == ".."))
+        outside_links->push_back(name + " -> " + target.string());
+    }
     check_file_name(fs::path(name).filename().string(), "the file name of " + in_quotes(path), IMAGE_PATH_UNITS);
     if (utf8_to_utf16(name, EXIT_NAME).size() > static_cast<size_t>(IMAGE_PATH_UNITS))
       fail(EXIT_NAME, "the path " + in_quotes(name) + " in the runtime image is longer than " +
@@ -133,7 +141,7 @@ std::string tree_entry(const std::vector<RuntimeFile>& files) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
   EVP_DigestFinal_ex(md.get(), digest, &n);
-  std::string entry = "sha256-";
+  std::string entry = cache_names::entry_prefix;
   for (unsigned int i = 0; i < 16 && i < n; ++i) {
     entry += "0123456789abcdef"[digest[i] >> 4];
     entry += "0123456789abcdef"[digest[i] & 15];
@@ -193,7 +201,7 @@ std::string release_value(const std::string& text, const std::string& key) {
 RuntimeImage read_runtime_image(const std::string& dir, const Stub& stub) {
   RuntimeImage image;
   image.dir = dir;
-  image.files = image_files(dir);
+  image.files = image_files(dir, &image.outside_links);
   const fs::path release = fs::path(dir) / "release";
   std::error_code ec;
   if (!fs::is_regular_file(release, ec))

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "format/settings_keys.h"
+
 namespace hullpack {
 
 struct Setting;
 struct Stub;
 
 // The settings key that names the image's cache entry.
-constexpr const char* RUNTIME_ENTRY_KEY = "runtime.entry";
+constexpr const char* RUNTIME_ENTRY_KEY = settings_keys::runtime_entry;
 
 struct RuntimeFile {
   std::string name;  // the path in the image, "/" between its parts
@@ -33,6 +35,9 @@ struct RuntimeImage {
   std::string vendor;              // IMPLEMENTOR of the release file, or ""
   std::string library;             // the JVM library's path in the image
   int64_t size = 0;                // all files' bytes
+  // Links that lead out of the image, carried as the files they name:
+  // "NAME -> TARGET" each.
+  std::vector<std::string> outside_links;
 };
 
 // Reads the image at `dir` and checks that it suits the stub: a release

@@ -19,6 +19,12 @@ namespace {
 using namespace hullpack;
 using namespace hullpack_test;
 
+size_t count_of_warnings(const std::vector<std::string>& warnings, const std::string& part) {
+  size_t n = 0;
+  for (const std::string& w : warnings) n += w.find(part) != std::string::npos ? 1 : 0;
+  return n;
+}
+
 // An ELF header's first 20 bytes: the class (1 or 2) and the machine.
 std::string elf(char elf_class, uint16_t machine) {
   std::string h = "\x7F" "ELF" + std::string(16, '\0');
@@ -81,6 +87,49 @@ TEST_F(RuntimeImageTest, EveryFileIsAPlainRecordWithItsProgramBit) {
   for (const ListedSetting& s : list_package((dir / "app").string()).settings)
     settings += utf16_to_utf8(s.key) + "=" + utf16_to_utf8(s.value).substr(0, 7) + "\n";
   EXPECT_EQ(settings, "runtime.entry=sha256-\njava.min=17.0.9\njava.max=17.0.9\n");
+}
+
+// A link to a file is carried as that file; one that leads out of the
+// image is said, naming it and where it leads, and one inside is not.
+TEST_F(RuntimeImageTest, ALinkOutOfTheImageIsCarriedWithAWarning) {
+  write_file(dir / "notice.txt", "outside");
+  fs::create_symlink(dir / "notice.txt", dir / "image/NOTICE");
+  fs::create_symlink("java", dir / "image/bin/java2");
+  PackResult result = pack(options);
+  std::string warnings;
+  for (const std::string& w : result.warnings) warnings += w + "\n";
+  EXPECT_NE(warnings.find("the runtime image's link NOTICE -> " + fs::canonical(dir / "notice.txt").string() +
+                          " leads out of the image; carried as the file it names"),
+            std::string::npos)
+      << warnings;
+  EXPECT_EQ(warnings.find("java2"), std::string::npos) << warnings;
+  EXPECT_EQ(count_of_warnings(result.warnings, "leads out of the image"), 1u);
+}
+
+// A runtime whose bytes are not the content runtime.entry was made from (a
+// file changed after packaging, its block's checksums made anew) is refused
+// by --inspect as the launcher refuses it, naming both names; the package
+// as made is accepted.
+TEST_F(RuntimeImageTest, InspectRefusesARuntimeThatIsNotItsEntrysContent) {
+  ASSERT_EQ(pack_code(), 0);
+  EXPECT_TRUE(list_package((dir / "app").string()).problems.empty());
+  Bytes out = read_file(dir / "app");
+  const int32_t size = int32_t(out.size());
+  for (int32_t pos = scan_blocks(out.data(), 0, size); pos > 0;
+       pos = scan_blocks(out.data(), pos + BLOCK_HEADER_SIZE + block_length(out.data() + pos), size)) {
+    uint8_t* header = out.data() + pos;
+    if (block_type(header) != BLOCK_RUNTIME) continue;
+    // The record is stored plain: its last byte is the file's last.
+    const int32_t n = block_length(header);
+    header[BLOCK_HEADER_SIZE + n - 1] ^= 1;
+    make_block_header(header, BLOCK_RUNTIME, payload_hash(header + BLOCK_HEADER_SIZE, n), n);
+    break;
+  }
+  write_file(dir / "app", std::string(out.begin(), out.end()));
+  const Listing l = list_package((dir / "app").string());
+  ASSERT_EQ(l.problems.size(), 1u);
+  EXPECT_EQ(l.problems[0].rfind("99 misnamed cache entry: the carried runtime image hash to sha256-", 0), 0u) << l.problems[0];
+  EXPECT_NE(l.problems[0].find(", but runtime.entry names sha256-"), std::string::npos) << l.problems[0];
 }
 
 // What keeps an image out, each refused before anything is written.

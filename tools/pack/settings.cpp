@@ -34,6 +34,9 @@ Setting make_setting(const std::string& key, const std::string& value, const std
                             std::to_string(MAX_SETTINGS_KEY));
   if (value.find('\n') != std::string::npos || value.find('\0') != std::string::npos)
     fail(EXIT_SETTINGS, at + "the value of " + in_quotes(key) + " holds a line feed or NUL");
+  // Any other word would leave the switches on without a word.
+  if (key == settings_keys::launcher_switches && value != "off" && value != "on")
+    fail(EXIT_SETTINGS, at + "the setting " + key + " takes off or on, not " + in_quotes(value));
   return s;
 }
 

@@ -48,6 +48,6 @@ std::vector<std::string> settings_warnings(const std::vector<Setting>& settings)
 // The keys are format/settings_keys.h's; the main class is read by the
 // Java side.
 // The launcher replaces it in the class path with the executable's own path.
-constexpr const char* EXE_PATH_TOKEN = "%EXEPATH%";
+constexpr const char* EXE_PATH_TOKEN = setting_tokens::exe_path;
 
 }  // namespace hullpack
