@@ -483,8 +483,9 @@ void start_assembly(const char16_t* name16) {
   char16_t* log_leaf = format_stored(launch_texts::assembly_log_leaf.bytes);
   char16_t* log = entry ? join_path(entry, log_leaf) : nullptr;
   tracked_free(log_leaf, __LINE__);
-  // Without its ticket the copy would run as the application: none then.
-  char16_t* ticket = log ? issue_ticket(root, name16) : nullptr;
+  // Without its ticket the copy would run as the application: none then,
+  // also while another run's copy of the same entry is starting.
+  char16_t* ticket = log ? issue_ticket(root, name16, true) : nullptr;
   if (ticket != nullptr && start_detached(line, log, ticket)) TRACE_STORED(launch_texts::trace_assembly_started.bytes, log);
   else if (ticket != nullptr) void_ticket(root, name16);
   tracked_free(ticket, __LINE__);

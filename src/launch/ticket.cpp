@@ -24,7 +24,7 @@ char16_t* ticket_path(const char16_t* dir16, const char16_t* name16) {
 
 }  // namespace
 
-char16_t* issue_ticket(const char16_t* dir16, const char16_t* name16) {
+char16_t* issue_ticket(const char16_t* dir16, const char16_t* name16, bool one_at_a_time) {
   uint8_t secret[SECRET_BYTES];
   if (dir16 == nullptr || !random_bytes(secret, SECRET_BYTES)) return nullptr;
   char digits[2 * SECRET_BYTES + 1];
@@ -35,8 +35,10 @@ char16_t* issue_ticket(const char16_t* dir16, const char16_t* name16) {
   digits[2 * SECRET_BYTES] = 0;
   char16_t* path = ticket_path(dir16, name16);
   // One left by a copy that never started goes first; the write itself
-  // never follows a link nor replaces a file.
-  remove_own_file(path);
+  // never follows a link nor replaces a file, so of two runs at once one
+  // issues it.
+  int32_t age = one_at_a_time ? file_age_hours(path) : -1;
+  if (age < 0 || age >= 1) remove_own_file(path);
   bool written = write_whole_file(path, reinterpret_cast<const uint8_t*>(digits), 2 * SECRET_BYTES, false);
   tracked_free(path, __LINE__);
   return written ? format_stored(launch_texts::ticket_variable.bytes, digits) : nullptr;

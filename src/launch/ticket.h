@@ -15,7 +15,10 @@
 // "NAME=secret" variable for the copy's environment (start_process), or
 // NULL when no ticket could be made: then no copy should start, since it
 // would run as the application.
-char16_t* issue_ticket(const char16_t* dir16, const char16_t* name16);
+// With `one_at_a_time` a ticket for `name` that another run left within
+// the hour stands (its copy is starting): NULL then, and no second copy
+// starts, since the one file can hold one secret only.
+char16_t* issue_ticket(const char16_t* dir16, const char16_t* name16, bool one_at_a_time = false);
 // Removes a ticket whose copy did not start.
 void void_ticket(const char16_t* dir16, const char16_t* name16);
 // In the copy: true when its environment's secret is the ticket's in

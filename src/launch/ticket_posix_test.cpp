@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "base/memory.h"
@@ -15,6 +17,13 @@
 #include "support/temp_dir.h"
 
 namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 class Ticket : public hull_test::TempDirTest {
  protected:
@@ -43,6 +52,23 @@ class Ticket : public hull_test::TempDirTest {
     std::string secret = variable.substr(variable.find('=') + 1);
     setenv("HULL_TICKET", secret.c_str(), 1);
     return secret;
+  }
+
+  // The variable of a ticket issued one at a time, or "" for none.
+  std::string issue_once(const std::string& name) {
+    char16_t* dir16 = utf16_text(work.c_str());
+    char16_t* name16 = utf16_text(name.c_str());
+    char16_t* variable16 = issue_ticket(dir16, name16, true);
+    std::string variable;
+    if (variable16 != nullptr) {
+      char* variable8 = utf8_text(variable16);
+      variable = variable8;
+      tracked_free(variable8, __LINE__);
+    }
+    tracked_free(variable16, __LINE__);
+    tracked_free(name16, __LINE__);
+    tracked_free(dir16, __LINE__);
+    return variable;
   }
 
   bool take(const std::string& name) {
@@ -112,6 +138,24 @@ TEST_F(Ticket, RefusedUnlessFileAndSecretAgree) {
     EXPECT_EQ(lstat(file("r1-2").c_str(), &s), 0) << c.what;
     unlink(file("r1-2").c_str());
   }
+}
+
+// The assembling copy's ticket is one at a time: while another run's copy
+// of the same entry has not taken its ticket, a second run starts none (it
+// would have overwritten the first's secret, and that copy would have run
+// as the application); one left over two hours goes.
+TEST_F(Ticket, OneAtATimeStandsWhileItsCopyStarts) {
+  const std::string first = issue_once("archive-1");
+  ASSERT_NE(first, "");
+  EXPECT_EQ(issue_once("archive-1"), "");
+  EXPECT_EQ(read_file(file("archive-1")), first.substr(first.find('=') + 1));
+  EXPECT_NE(issue_once("archive-2"), "");
+  struct timeval old[2] = {};
+  old[0].tv_sec = old[1].tv_sec = time(nullptr) - 2 * 3600;
+  ASSERT_EQ(lutimes(file("archive-1").c_str(), old), 0);
+  const std::string again = issue_once("archive-1");
+  ASSERT_NE(again, "");
+  EXPECT_NE(again, first);
 }
 
 }  // namespace
