@@ -33,32 +33,11 @@ class Ticket : public hull_test::TempDirTest {
     TempDirTest::TearDown();
   }
 
-  // Issues the ticket for `name` and hands its variable to this process,
-  // as the copy would find it; returns the secret.
-  std::string issue(const std::string& name) {
+  // The variable of the ticket issued for `name`, or "" for none.
+  std::string issue_once(const std::string& name, bool one_at_a_time = true) {
     char16_t* dir16 = utf16_text(work.c_str());
     char16_t* name16 = utf16_text(name.c_str());
-    char16_t* variable16 = issue_ticket(dir16, name16);
-    std::string variable;
-    if (variable16 != nullptr) {
-      char* variable8 = utf8_text(variable16);
-      variable = variable8;
-      tracked_free(variable8, __LINE__);
-    }
-    tracked_free(variable16, __LINE__);
-    tracked_free(name16, __LINE__);
-    tracked_free(dir16, __LINE__);
-    EXPECT_EQ(variable.rfind("HULL_TICKET=", 0), 0u) << variable;
-    std::string secret = variable.substr(variable.find('=') + 1);
-    setenv("HULL_TICKET", secret.c_str(), 1);
-    return secret;
-  }
-
-  // The variable of a ticket issued one at a time, or "" for none.
-  std::string issue_once(const std::string& name) {
-    char16_t* dir16 = utf16_text(work.c_str());
-    char16_t* name16 = utf16_text(name.c_str());
-    char16_t* variable16 = issue_ticket(dir16, name16, true);
+    char16_t* variable16 = issue_ticket(dir16, name16, one_at_a_time);
     std::string variable;
     if (variable16 != nullptr) {
       char* variable8 = utf8_text(variable16);
@@ -69,6 +48,15 @@ class Ticket : public hull_test::TempDirTest {
     tracked_free(name16, __LINE__);
     tracked_free(dir16, __LINE__);
     return variable;
+  }
+  // Issues the ticket for `name` and hands its variable to this process,
+  // as the copy would find it; returns the secret.
+  std::string issue(const std::string& name) {
+    const std::string variable = issue_once(name, false);
+    EXPECT_EQ(variable.rfind("HULL_TICKET=", 0), 0u) << variable;
+    std::string secret = variable.substr(variable.find('=') + 1);
+    setenv("HULL_TICKET", secret.c_str(), 1);
+    return secret;
   }
 
   bool take(const std::string& name) {
