@@ -71,7 +71,7 @@ public final class Main {
                 dropOwnClassPathEntry();
                 return main;
             }
-            Object chosen = choose(main, feature(System.getProperty("java.specification.version")));
+            Object chosen = choose(main, feature(System.getProperty("java.class.version")));
             refusal = chosen instanceof String ? (String) chosen : null;
             if (chosen instanceof Integer) mainType = (Integer) chosen;
             // An application of JavaFX without a main of its own starts as
@@ -134,13 +134,13 @@ public final class Main {
         return mainType;
     }
 
-    // The feature release of a java.specification.version: "1.8" is 8.
-    static int feature(String version) {
-        if (version == null) return 8;
-        String first = version.startsWith("1.") ? version.substring(2) : version;
+    // The feature release of the runtime, from the newest class file
+    // version it reads (java.class.version): "52.0" is 8, "69.0" is 25.
+    static int feature(String classVersion) {
+        if (classVersion == null) return 8;
         int end = 0;
-        while (end < first.length() && Character.isDigit(first.charAt(end))) end++;
-        return end == 0 ? 8 : Integer.parseInt(first.substring(0, Math.min(end, 6)));
+        while (end < classVersion.length() && end < 6 && Character.isDigit(classVersion.charAt(end))) end++;
+        return end == 0 ? 8 : Math.max(8, Integer.parseInt(classVersion.substring(0, end)) - 44);
     }
 
     /**

@@ -182,8 +182,8 @@ public final class JavaSideTest {
 
     // The same classes under the rules of java before 25 and from 25 on,
     // whatever Java runs the test: an instance main(String[]) is form 2
-    // from 25 on and refused before; the release comes from
-    // java.specification.version.
+    // from 25 on and refused before; the release comes from the runtime's
+    // class file version.
     static void mainByRuntime() throws Throwable {
         ClassLoader l = Loader.instance();
         Class<?> instance = Class.forName("app.NoMain", false, l);
@@ -192,7 +192,8 @@ public final class JavaSideTest {
         check(Integer.valueOf(0).equals(Main.choose(Class.forName("app.Main", false, l), 25)), "a static main on 25");
         check(String.valueOf(Main.choose(Class.forName("app.IntMain", false, l), 25)).startsWith("53 Main method not found"),
               "a main returning int on 25");
-        check(Main.feature("1.8") == 8 && Main.feature("17") == 17 && Main.feature("25") == 25 && Main.feature(null) == 8,
+        check(Main.feature("52.0") == 8 && Main.feature("61.0") == 17 && Main.feature("69.0") == 25
+                      && Main.feature(null) == 8 && Main.feature("45.3") == 8,
               "feature releases");
     }
 
