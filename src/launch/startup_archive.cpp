@@ -249,12 +249,8 @@ void set_static_options(char16_t* a16, char16_t* b16 = nullptr, char16_t* c16 = 
 
 // The file `leaf` beside `path` in its entry.
 char16_t* beside(const char16_t* path16, const char* leaf8) {
-  const char16_t separator[] = {PATH_SEPARATOR, 0};
-  int32_t at = find_last_16(path16, separator);
-  char16_t* dir = format_text("%*.*s", at, at, path16);
-  char16_t* leaf = format_stored(leaf8);
-  char16_t* path = join_path(dir, leaf);
-  tracked_free(leaf, __LINE__);
+  char16_t* dir = parent_of(path16);
+  char16_t* path = join_stored(dir ? dir : u"", leaf8);
   tracked_free(dir, __LINE__);
   return path;
 }
