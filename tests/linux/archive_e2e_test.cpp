@@ -487,6 +487,9 @@ TEST_P(Archive, HoweverMainEndsTheArchiveChangesNothing) {
       EXPECT_EQ(sh(run + " >run.out 2>run.err"), plain);
       EXPECT_EQ(read_text(work + "/run.out"), read_text(work + "/plain.out"));
       EXPECT_EQ(read_text(work + "/run.err"), read_text(work + "/plain.err"));
+      // A copy that publishes its archive moves the list's entry aside
+      // for a moment: the entry is looked for once it is done.
+      wait_for_assembly();
       EXPECT_NE(archive_entry(), "");
     }
   }
